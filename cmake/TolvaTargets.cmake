@@ -1,0 +1,70 @@
+# Every layer and feature folder is one static library built from the sources
+# found below it, so adding a file never needs a CMake edit.
+#
+#   tolva_folder_library(<target> <folder> [EXCLUDE regex ...] [LINK dep ...])
+#
+# A folder with no sources yet gives an INTERFACE library so that dependants
+# still link.
+function(tolva_folder_library target folder)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;LINK" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.qrc")
+  foreach(rx IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${rx}")
+  endforeach()
+  set(cpp_sources ${sources})
+  list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+  if(cpp_sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_LINK})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARG_LINK})
+  endif()
+endfunction()
+
+# Unit tests: every tests/<folder>/ becomes one GoogleTest executable whose
+# cases are registered one by one with ctest under the label "unit", run on
+# the offscreen Qt platform.
+function(tolva_unit_tests target folder)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE tolva_test_main ${ARG_LINK})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS unit ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# X11 tests: every tests/x11/<name>_test.cpp is its own executable, run by
+# the harness under its own Xvfb and openbox. A line "// x11-layouts: a b"
+# in the file runs it once per monitor layout (default: side).
+function(tolva_x11_tests folder)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${folder}/*_test.cpp")
+  file(GLOB helpers CONFIGURE_DEPENDS "${folder}/support/*.cpp" "${folder}/support/*.h")
+  foreach(test_source IN LISTS tests)
+    get_filename_component(name ${test_source} NAME_WE)
+    set(target x11_${name})
+    add_executable(${target} ${test_source} ${helpers})
+    target_link_libraries(${target} PRIVATE tolva_test_main ${ARG_LINK})
+    file(STRINGS ${test_source} layout_line REGEX "^// x11-layouts:")
+    set(layouts side)
+    if(layout_line)
+      string(REGEX REPLACE "^// x11-layouts:[ ]*" "" layouts "${layout_line}")
+      separate_arguments(layouts)
+    endif()
+    foreach(layout IN LISTS layouts)
+      add_test(NAME x11.${name}.${layout}
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/x11/run-under-x.sh --layout ${layout}
+                -- $<TARGET_FILE:${target}>)
+      set_tests_properties(x11.${name}.${layout} PROPERTIES
+        LABELS x11 TIMEOUT 300
+        ENVIRONMENT "TOLVA_BUILD_DIR=${PROJECT_BINARY_DIR};TOLVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    endforeach()
+  endforeach()
+endfunction()

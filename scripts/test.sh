@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: unit tests
+# on the offscreen Qt platform, X11 tests under their own Xvfb and openbox.
+#
+#   TOLVA_SANITIZE=1 ./scripts/test.sh     build with ASan and UBSan
+#   ./scripts/test.sh -L unit              extra arguments go to ctest
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+
+build="$root/build/test"
+sanitize=OFF
+if [ "${TOLVA_SANITIZE:-0}" = 1 ]; then build="$root/build/test-sanitize"; sanitize=ON; fi
+export CCACHE_BASEDIR="$root"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_SANITIZE=$sanitize >/dev/null
+cmake --build "$build"
+jobs=$(nproc)
+cd "$build"
+ctest --output-on-failure -j "$jobs" "$@"

@@ -1,0 +1,47 @@
+#include <cstdlib>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "harness/test_environment.h"
+
+namespace {
+
+// Every run gets its own $HOME and XDG folders so that no test reads or writes
+// the user's settings, notes or autostart entries.
+void isolateUserFolders(const QString& root) {
+    const auto make = [&](const char* var, const char* sub, bool privateDir) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(sub);
+        QDir().mkpath(path);
+        if (privateDir) QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(var, QFile::encodeName(path));
+    };
+    make("HOME", "home", false);
+    make("XDG_CONFIG_HOME", "config", false);
+    make("XDG_DATA_HOME", "data", false);
+    make("XDG_CACHE_HOME", "cache", false);
+    make("XDG_RUNTIME_DIR", "runtime", true);
+    qputenv("TOLVA_TEST_SANDBOX", QFile::encodeName(root));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+
+    QTemporaryDir sandbox;
+    if (!sandbox.isValid()) return 2;
+    isolateUserFolders(sandbox.path());
+
+    if (!tolva::test::isX11Run()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The theme of the machine must not change sizes or colours in tests.
+    qputenv("QT_QPA_PLATFORMTHEME", "");
+    qputenv("QT_SCALE_FACTOR", "1");
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    tolva::test::testFontFamily();
+    return RUN_ALL_TESTS();
+}

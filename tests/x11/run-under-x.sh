@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs one command under its own Xvfb (Composite on, -noreset) with openbox,
+# in a monitor layout given by --layout, and tears everything down afterwards,
+# whatever happens. Used by ctest for every X11 test.
+#
+#   run-under-x.sh [--layout L] [--keep-shot FILE] -- command args...
+#
+# Layouts (A is the primary monitor, 1600x900; B is 1280x1024):
+#   single         one 1920x1080 monitor
+#   side           A left, B right
+#   side-right     B left, A right
+#   stacked        A above B
+#   stacked-below  B above A
+set -u
+layout=side
+shot=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --layout) layout=$2; shift 2 ;;
+    --keep-shot) shot=$2; shift 2 ;;
+    --) shift; break ;;
+    *) echo "run-under-x: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "run-under-x: no command" >&2; exit 2; }
+
+here=$(cd "$(dirname "$0")" && pwd)
+dir=$(mktemp -d /tmp/tolva-x11.XXXXXX)
+xvfb_pid=""; wm_pid=""; cmd_pid=""
+
+cleanup() {
+  local rc=$?
+  [ -n "$cmd_pid" ] && kill -TERM "$cmd_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$dir"
+  exit $rc
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+case "$layout" in
+  single)        fb=1920x1080; a=1920/508x1080/286+0+0;   b="" ;;
+  side)          fb=2880x1024; a=1600/423x900/238+0+0;    b=1280/338x1024/270+1600+0 ;;
+  side-right)    fb=2880x1024; a=1600/423x900/238+1280+0; b=1280/338x1024/270+0+0 ;;
+  stacked)       fb=1600x1924; a=1600/423x900/238+0+0;    b=1280/338x1024/270+0+900 ;;
+  stacked-below) fb=1600x1924; a=1600/423x900/238+0+1024; b=1280/338x1024/270+0+0 ;;
+  *) echo "run-under-x: unknown layout $layout" >&2; exit 2 ;;
+esac
+
+# -noreset keeps the RandR monitors when the last client disconnects.
+Xvfb -displayfd 3 -screen 0 "${fb}x24" -nolisten tcp -noreset +extension Composite \
+  +extension RANDR 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
+if [ ! -s "$dir/display" ]; then
+  echo "run-under-x: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1
+fi
+export DISPLAY=":$(cat "$dir/display")"
+
+# Monitor A takes the output "screen" so that exactly the declared monitors exist.
+xrandr --setmonitor '*A' "$a" screen >/dev/null || { echo "run-under-x: setmonitor A failed" >&2; exit 1; }
+if [ -n "$b" ]; then
+  xrandr --setmonitor B "$b" none >/dev/null || { echo "run-under-x: setmonitor B failed" >&2; exit 1; }
+fi
+
+openbox --config-file "$here/openbox-rc.xml" >"$dir/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "run-under-x: openbox did not start" >&2; cat "$dir/openbox.log" >&2; exit 1
+fi
+
+export TOLVA_X11_TEST=1 TOLVA_X11_LAYOUT="$layout" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+# No session bus: the tray and portals take their X11 paths.
+unset DBUS_SESSION_BUS_ADDRESS
+
+"$@" &
+cmd_pid=$!
+wait "$cmd_pid"
+rc=$?
+cmd_pid=""
+if [ -n "$shot" ]; then import -window root "$shot" 2>/dev/null || true; fi
+exit $rc
