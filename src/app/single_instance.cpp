@@ -1,0 +1,188 @@
+#include "app/single_instance.h"
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+#include <QtEndian>
+#include <nlohmann/json.hpp>
+
+#include <QLoggingCategory>
+
+namespace tolva {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcInstance, "com.brellin.tarnwick.app")
+
+constexpr char kSocketName[] = "tarnwick.socket";
+constexpr char kLockName[] = "tarnwick.lock";
+constexpr int kMaxEntries = 1024;
+
+QString defaultRuntimeDir() {
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && QFileInfo(xdg).isDir()) return xdg;
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+// Only a process of our own user may talk to the running instance.
+bool peerIsSameUser(const QLocalSocket* socket) {
+    ucred cred{};
+    socklen_t len = sizeof(cred);
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    return cred.uid == ::getuid();
+}
+
+std::optional<QStringList> readStrings(const nlohmann::json& j, const char* key) {
+    QStringList out;
+    auto it = j.find(key);
+    if (it == j.end()) return out;
+    if (!it->is_array() || it->size() > kMaxEntries) return std::nullopt;
+    for (const auto& v : *it) {
+        if (!v.is_string()) return std::nullopt;
+        out << QString::fromStdString(v.get<std::string>());
+    }
+    return out;
+}
+
+}  // namespace
+
+InstanceMessage InstanceMessage::fromArguments(const QStringList& arguments, const QString& workingDir) {
+    InstanceMessage m;
+    const QDir base(workingDir);
+    for (const QString& arg : arguments) {
+        if (arg.isEmpty()) continue;
+        if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            m.files << QDir::cleanPath(QUrl(arg).toLocalFile());
+        else if (arg.contains(QLatin1String("://")) && !arg.startsWith(QLatin1Char('/')))
+            m.urls << arg;
+        else
+            m.files << QDir::cleanPath(base.absoluteFilePath(arg));
+    }
+    return m;
+}
+
+QByteArray InstanceMessage::encode() const {
+    nlohmann::json j;
+    j["urls"] = nlohmann::json::array();
+    j["files"] = nlohmann::json::array();
+    for (const QString& u : urls) j["urls"].push_back(u.toStdString());
+    for (const QString& f : files) j["files"].push_back(f.toStdString());
+    const std::string body = j.dump();
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(body.size()), out.data());
+    out.append(body.data(), qsizetype(body.size()));
+    return out;
+}
+
+std::optional<InstanceMessage> InstanceMessage::decode(const QByteArray& payload) {
+    const nlohmann::json j = nlohmann::json::parse(payload.constBegin(), payload.constEnd(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    auto urls = readStrings(j, "urls");
+    auto files = readStrings(j, "files");
+    if (!urls || !files) return std::nullopt;
+    return InstanceMessage{*urls, *files};
+}
+
+SingleInstance::SingleInstance(QString runtimeDir, QObject* parent)
+    : QObject(parent), dir_(runtimeDir.isEmpty() ? defaultRuntimeDir() : std::move(runtimeDir)) {}
+
+SingleInstance::~SingleInstance() {
+    if (server_) server_->close();
+}
+
+QString SingleInstance::socketPath() const { return dir_ + QLatin1Char('/') + QLatin1String(kSocketName); }
+QString SingleInstance::lockPath() const { return dir_ + QLatin1Char('/') + QLatin1String(kLockName); }
+
+SingleInstance::Role SingleInstance::claimOrForward(const InstanceMessage& message, int timeoutMs) {
+    QDir().mkpath(dir_);
+    lock_ = std::make_unique<QLockFile>(lockPath());
+    // A lock left by a process that is gone is taken over (QLockFile checks
+    // the pid); a live holder makes us the second instance.
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0)) {
+        if (listen()) return Role::primary;
+        qCWarning(lcInstance) << "Could not listen for other launches:" << server_->errorString();
+        return Role::primary;
+    }
+    lock_.reset();
+    return forward(message, timeoutMs) ? Role::forwarded : Role::failed;
+}
+
+bool SingleInstance::listen() {
+    // We hold the lock, so any socket file left behind is stale.
+    QLocalServer::removeServer(socketPath());
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    return server_->listen(socketPath());
+}
+
+bool SingleInstance::forward(const InstanceMessage& message, int timeoutMs) {
+    const QByteArray data = message.encode();
+    if (data.size() > kMaxMessageBytes) return false;
+    QElapsedTimer clock;
+    clock.start();
+    // The primary may still be starting: retry the connection until the deadline.
+    while (clock.elapsed() < timeoutMs) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (socket.waitForConnected(int(std::max<qint64>(1, timeoutMs - clock.elapsed())))) {
+            socket.write(data);
+            if (!socket.waitForBytesWritten(int(std::max<qint64>(1, timeoutMs - clock.elapsed())))) return false;
+            // The primary answers one byte once it has taken the message.
+            if (!socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - clock.elapsed())))) return false;
+            return socket.read(1) == QByteArray("1");
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void SingleInstance::acceptConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (!peerIsSameUser(socket)) {
+            qCWarning(lcInstance) << "Refused a launch message from another user";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.erase(socket); });
+        readFrom(socket);
+    }
+}
+
+void SingleInstance::readFrom(QLocalSocket* socket) {
+    QByteArray& buffer = buffers_[socket];
+    buffer.append(socket->readAll());
+    if (buffer.size() < 4) return;
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length > quint32(kMaxMessageBytes) || buffer.size() > qsizetype(length) + 4) {
+        qCWarning(lcInstance) << "Refused a malformed launch message";
+        socket->abort();
+        return;
+    }
+    if (buffer.size() < qsizetype(length) + 4) return;
+    const auto message = InstanceMessage::decode(buffer.mid(4, length));
+    buffer.clear();
+    if (!message) {
+        qCWarning(lcInstance) << "Refused a malformed launch message";
+        socket->abort();
+        return;
+    }
+    socket->write("1");
+    socket->flush();
+    if (onMessage) onMessage(*message);
+}
+
+}  // namespace tolva

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include <QByteArray>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace tolva {
+
+// What a second launch hands to the running instance.
+struct InstanceMessage {
+    // URLs of our scheme, in the order given.
+    QStringList urls;
+    // Absolute paths of files to pin, in the order given.
+    QStringList files;
+
+    // A plain relaunch with nothing to open: the running instance shows its
+    // settings.
+    bool isReopen() const { return urls.isEmpty() && files.isEmpty(); }
+
+    // Splits command-line arguments: URLs with a scheme ("tarnwick://…") stay
+    // URLs, everything else is a file path made absolute against `workingDir`.
+    static InstanceMessage fromArguments(const QStringList& arguments, const QString& workingDir);
+
+    // Wire form: 4-byte big-endian length, then a UTF-8 JSON object. Decoding
+    // refuses anything but that exact shape.
+    QByteArray encode() const;
+    static std::optional<InstanceMessage> decode(const QByteArray& payload);
+
+    friend bool operator==(const InstanceMessage&, const InstanceMessage&) = default;
+};
+
+// Makes sure only one Tarnwick runs per user. The first process holds a lock
+// file and listens on a local socket in $XDG_RUNTIME_DIR (user-only); a later
+// process forwards its arguments there and exits.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    // Biggest message either side sends or accepts.
+    static constexpr int kMaxMessageBytes = 256 * 1024;
+
+    enum class Role { primary, forwarded, failed };
+
+    // `runtimeDir` empty means $XDG_RUNTIME_DIR (or Qt's runtime location).
+    explicit SingleInstance(QString runtimeDir = {}, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Becomes the primary instance, or forwards `message` to the running one.
+    // `failed`: another instance holds the lock but did not take the message
+    // within `timeoutMs` (it hangs); this process must not start a second
+    // instance then.
+    Role claimOrForward(const InstanceMessage& message, int timeoutMs = 3000);
+
+    QString socketPath() const;
+    QString lockPath() const;
+
+    // Called on the GUI thread for each message a later launch sends.
+    std::function<void(const InstanceMessage&)> onMessage;
+
+private:
+    bool listen();
+    bool forward(const InstanceMessage& message, int timeoutMs);
+    void acceptConnection();
+    void readFrom(QLocalSocket* socket);
+
+    QString dir_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+    // Bytes received so far from each connected later launch.
+    std::unordered_map<QLocalSocket*, QByteArray> buffers_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,116 @@
+#include <future>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include "app/single_instance.h"
+
+namespace tolva {
+namespace {
+
+TEST(InstanceMessageTest, ArgumentsSplitIntoUrlsAndAbsoluteFiles) {
+    const auto m = InstanceMessage::fromArguments(
+        {"tarnwick://notes", "shot.png", "/tmp/a b.txt", "../up.png", "file:///tmp/x%20y.png", ""}, "/home/u/pics");
+    EXPECT_EQ(m.urls, QStringList({"tarnwick://notes"}));
+    EXPECT_EQ(m.files, QStringList({"/home/u/pics/shot.png", "/tmp/a b.txt", "/home/u/up.png", "/tmp/x y.png"}));
+    EXPECT_FALSE(m.isReopen());
+    EXPECT_TRUE(InstanceMessage::fromArguments({}, "/").isReopen());
+}
+
+TEST(InstanceMessageTest, WireFormRoundTripsAndRefusesOtherShapes) {
+    const InstanceMessage m{{"tarnwick://video?url=https%3A%2F%2Fexample.com"}, {"/tmp/ä.png"}};
+    const QByteArray wire = m.encode();
+    ASSERT_GE(wire.size(), 4);
+    EXPECT_EQ(qFromBigEndian<quint32>(wire.constData()), quint32(wire.size() - 4));
+    EXPECT_EQ(InstanceMessage::decode(wire.mid(4)), m);
+
+    const char* bad[] = {"", "[]", "{\"urls\":\"x\"}", "{\"urls\":[1]}", "{\"files\":[null]}", "not json",
+                         "{\"urls\":[\"a\"],\"files\":{}}"};
+    for (const char* text : bad) EXPECT_FALSE(InstanceMessage::decode(QByteArray(text)).has_value()) << text;
+}
+
+// Runs the second launch on another thread while this thread serves the first.
+SingleInstance::Role forwardFromAnotherThread(const QString& dir, const InstanceMessage& m, int timeoutMs) {
+    auto result = std::async(std::launch::async, [&] {
+        SingleInstance second(dir);
+        return second.claimOrForward(m, timeoutMs);
+    });
+    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return result.get();
+}
+
+TEST(SingleInstanceTest, SecondLaunchForwardsItsMessageToTheFirst) {
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    std::vector<InstanceMessage> received;
+    first.onMessage = [&](const InstanceMessage& m) { received.push_back(m); };
+    ASSERT_EQ(first.claimOrForward({}), SingleInstance::Role::primary);
+
+    const InstanceMessage m{{"tarnwick://notes"}, {"/tmp/a.png"}};
+    EXPECT_EQ(forwardFromAnotherThread(dir.path(), m, 3000), SingleInstance::Role::forwarded);
+    EXPECT_EQ(forwardFromAnotherThread(dir.path(), {}, 3000), SingleInstance::Role::forwarded);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], m);
+    EXPECT_TRUE(received[1].isReopen());
+}
+
+TEST(SingleInstanceTest, StaleSocketFileIsRecoveredByTheLockHolder) {
+    QTemporaryDir dir;
+    {
+        QFile stale(dir.path() + "/tarnwick.socket");
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    SingleInstance first(dir.path());
+    ASSERT_EQ(first.claimOrForward({}), SingleInstance::Role::primary);
+    bool got = false;
+    first.onMessage = [&](const InstanceMessage&) { got = true; };
+    EXPECT_EQ(forwardFromAnotherThread(dir.path(), {}, 3000), SingleInstance::Role::forwarded);
+    EXPECT_TRUE(got);
+}
+
+TEST(SingleInstanceTest, UnansweredLockHolderNeverYieldsASecondInstance) {
+    QTemporaryDir dir;
+    // The lock is held (by this live process) but nobody listens: a hung first
+    // instance. The second launch must fail, not become primary.
+    QLockFile lock(dir.path() + "/tarnwick.lock");
+    ASSERT_TRUE(lock.tryLock(0));
+    SingleInstance second(dir.path());
+    EXPECT_EQ(second.claimOrForward({}, 300), SingleInstance::Role::failed);
+}
+
+TEST(SingleInstanceTest, OversizedOrMalformedMessagesAreDropped) {
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    int messages = 0;
+    first.onMessage = [&](const InstanceMessage&) { ++messages; };
+    ASSERT_EQ(first.claimOrForward({}), SingleInstance::Role::primary);
+
+    const auto sendRaw = [&](const QByteArray& bytes) {
+        QLocalSocket s;
+        s.connectToServer(first.socketPath());
+        ASSERT_TRUE(s.waitForConnected(1000));
+        s.write(bytes);
+        s.flush();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200 && s.state() == QLocalSocket::ConnectedState) {
+            QCoreApplication::processEvents();
+            s.waitForReadyRead(5);
+        }
+    };
+    QByteArray huge(4, '\0');
+    qToBigEndian<quint32>(quint32(SingleInstance::kMaxMessageBytes + 1), huge.data());
+    sendRaw(huge);
+    QByteArray garbage(4, '\0');
+    qToBigEndian<quint32>(5, garbage.data());
+    sendRaw(garbage + "hello");
+    EXPECT_EQ(messages, 0);
+}
+
+}  // namespace
+}  // namespace tolva

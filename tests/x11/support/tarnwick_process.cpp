@@ -1,0 +1,76 @@
+#include "x11/support/tarnwick_process.h"
+
+#include <csignal>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+
+namespace tolva::test {
+
+namespace {
+QProcessEnvironment environment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.brellin.tarnwick.*=true"));
+    return env;
+}
+}  // namespace
+
+TarnwickProcess::TarnwickProcess() {
+    process_.setProcessEnvironment(environment());
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+TarnwickProcess::~TarnwickProcess() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+}
+
+QString TarnwickProcess::binaryPath() { return qEnvironmentVariable("TOLVA_BUILD_DIR") + QStringLiteral("/src/tarnwick"); }
+
+bool TarnwickProcess::start(const QStringList& arguments) {
+    process_.start(binaryPath(), arguments);
+    return process_.waitForStarted(5000);
+}
+
+QString TarnwickProcess::output() {
+    output_ += QString::fromUtf8(process_.readAll());
+    return output_;
+}
+
+bool TarnwickProcess::waitForOutput(const QString& text, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (output().contains(text)) return true;
+        if (process_.state() == QProcess::NotRunning) return output().contains(text);
+        process_.waitForReadyRead(20);
+        QCoreApplication::processEvents();
+    }
+    return output().contains(text);
+}
+
+bool TarnwickProcess::terminate(int timeoutMs) {
+    ::kill(pid_t(process_.processId()), SIGTERM);
+    const bool ended = process_.waitForFinished(timeoutMs);
+    output();
+    return ended;
+}
+
+int TarnwickProcess::runOnce(const QStringList& arguments, int timeoutMs, QString* output) {
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(binaryPath(), arguments);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    if (output) *output = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+}  // namespace tolva::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace tolva::test {
+
+// The real tarnwick binary of this build, started as a user would start it,
+// with our log categories on so tests can wait for what it says.
+class TarnwickProcess {
+public:
+    TarnwickProcess();
+    ~TarnwickProcess();
+
+    static QString binaryPath();
+
+    bool start(const QStringList& arguments = {});
+    // Waits until the combined output contains `text`.
+    bool waitForOutput(const QString& text, int timeoutMs = 5000);
+    QString output();
+    // Sends SIGTERM and waits for the exit; false when it did not end in time.
+    bool terminate(int timeoutMs = 1000);
+    int exitCode() const { return process_.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
+
+    // Runs a second, short-lived launch and returns its exit code (-1 when it
+    // did not end within the timeout).
+    static int runOnce(const QStringList& arguments, int timeoutMs = 5000, QString* output = nullptr);
+
+private:
+    QProcess process_;
+    QString output_;
+};
+
+}  // namespace tolva::test
