@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLoggingCategory>
 
 #include "app/build_info.h"
@@ -33,6 +34,7 @@ int runTarnwick(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationDomain(QStringLiteral("brellin.com"));
     QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/tarnwick.svg")));
     // A tray utility: closing its last window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
