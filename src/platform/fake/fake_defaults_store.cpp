@@ -1,0 +1,29 @@
+#include "platform/fake/fake_defaults_store.h"
+
+namespace tolva {
+
+QVariant FakeDefaultsStore::value(const QString& key) const {
+    const auto it = values_.find(key);
+    return it == values_.end() ? QVariant() : it->second;
+}
+
+bool FakeDefaultsStore::setValue(const QString& key, const QVariant& value) {
+    values_[key] = value;
+    ++writes_[key];
+    ++totalWrites_;
+    return true;
+}
+
+bool FakeDefaultsStore::remove(const QString& key) {
+    values_.erase(key);
+    ++writes_[key];
+    ++totalWrites_;
+    return true;
+}
+
+int FakeDefaultsStore::writeCount(const QString& key) const {
+    const auto it = writes_.find(key);
+    return it == writes_.end() ? 0 : it->second;
+}
+
+}  // namespace tolva

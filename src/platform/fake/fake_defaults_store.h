@@ -1,0 +1,26 @@
+#pragma once
+
+#include <map>
+
+#include "platform/defaults_store.h"
+
+namespace tolva {
+
+// User defaults in memory, counting the writes made to each key.
+class FakeDefaultsStore final : public IDefaultsStore {
+public:
+    QVariant value(const QString& key) const override;
+    bool contains(const QString& key) const override { return values_.count(key) != 0; }
+    bool setValue(const QString& key, const QVariant& value) override;
+    bool remove(const QString& key) override;
+
+    int writeCount(const QString& key) const;
+    int totalWrites() const { return totalWrites_; }
+
+private:
+    std::map<QString, QVariant> values_;
+    std::map<QString, int> writes_;
+    int totalWrites_ = 0;
+};
+
+}  // namespace tolva
