@@ -130,7 +130,9 @@ TEST(CapturePresetTest, IdentifierForms) {
         j["id"] = c.id;
         const auto read = CapturePreset::fromJson(j);
         EXPECT_EQ(read.has_value(), c.readable) << c.id;
-        if (read) EXPECT_EQ(read->id, samplePreset().id) << c.id;
+        if (read) {
+            EXPECT_EQ(read->id, samplePreset().id) << c.id;
+        }
     }
     Json numeric = samplePreset().toJson();
     numeric["id"] = 5;
