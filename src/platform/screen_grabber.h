@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+namespace tolva {
+
+// One monitor as the display server lists it, in desktop pixels.
+struct GrabMonitor {
+    std::uint32_t id = 0;  // displayIdForName(name)
+    QString name;
+    QRect geometry;
+    bool primary = false;
+};
+
+struct GrabRequest {
+    // Only these monitors; absent means every monitor.
+    std::optional<std::set<std::uint32_t>> ids;
+    bool includeCursor = false;
+    // The windows of this process that must not appear in the images (native
+    // window ids of its visible top-level windows).
+    std::vector<std::uint32_t> ownWindows;
+};
+
+struct GrabbedMonitor {
+    std::uint32_t id = 0;
+    QImage image;  // the monitor's pixels, Format_RGB32
+};
+
+struct MonitorGrabFailure {
+    std::uint32_t id = 0;
+    QString description;
+};
+
+// The result of one pass over the monitors. `error` is set when the pass
+// itself failed (the monitor list could not be read, the connection is gone);
+// a single monitor that fails is listed in `failures` and the others go on.
+struct GrabOutcome {
+    std::vector<GrabbedMonitor> images;  // in the server's monitor order
+    std::vector<MonitorGrabFailure> failures;
+    std::optional<QString> error;
+    bool noMonitors = false;  // no monitor matched the request
+};
+
+struct WindowGrabOutcome {
+    enum class Status { ok, windowUnavailable, failed };
+    Status status = Status::failed;
+    QImage image;        // the window with its frame, device pixels
+    QRect geometry;      // where it lies on the desktop, device pixels
+    QString description;  // for `failed`
+};
+
+// Takes screenshots of whole monitors and of single windows. Calls block and
+// may run on any thread (never the GUI thread); an implementation serialises
+// them itself.
+class IScreenGrabber {
+public:
+    virtual ~IScreenGrabber() = default;
+
+    // False when the display server cannot be captured at all (no X11
+    // connection, e.g. a Wayland session).
+    virtual bool hasAccess() const = 0;
+    virtual std::vector<GrabMonitor> monitors() = 0;
+    virtual GrabOutcome grabMonitors(const GrabRequest& request) = 0;
+    virtual WindowGrabOutcome grabWindow(std::uint32_t window) = 0;
+};
+
+}  // namespace tolva

@@ -1,0 +1,571 @@
+#include "platform/x11/x11_screen_grabber.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <QLoggingCategory>
+#include <QPainter>
+#include <xcb/composite.h>
+#include <xcb/randr.h>
+#include <xcb/render.h>
+#include <xcb/shape.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include "platform/display_id.h"
+
+namespace tolva {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcGrab, "com.brellin.tarnwick.capture")
+
+template <typename T>
+struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
+
+QString describeError(const xcb_generic_error_t* e) {
+    return QStringLiteral("X11 error %1 (request %2.%3)")
+        .arg(int(e->error_code))
+        .arg(int(e->major_code))
+        .arg(int(e->minor_code));
+}
+
+// The parts of a top-level window the composer needs.
+struct TopLevel {
+    xcb_window_t id = 0;
+    QRect outer;  // including the border, desktop pixels
+    int border = 0;
+    xcb_visualid_t visual = 0;
+    bool viewable = false;
+    bool inputOutput = false;
+    bool shaped = false;
+};
+
+constexpr std::uint32_t kParentRelative = 1;  // background_pixmap ParentRelative
+
+}  // namespace
+
+struct X11ScreenGrabber::Impl {
+    std::mutex mutex;
+    xcb_connection_t* c = nullptr;
+    xcb_screen_t* screen = nullptr;
+    bool connected = false;
+
+    bool randrMonitors = false;
+    bool xfixes = false;
+    bool composite = false;  // Composite and Render, with the root's children redirected
+    bool shmAvailable = false;
+    bool shmEnabled = true;
+    bool loggedHiding = false;
+
+    // The shared-memory segment, reused from one grab to the next.
+    xcb_shm_seg_t shmSeg = 0;
+    void* shmAddr = nullptr;
+    std::size_t shmSize = 0;
+
+    std::map<xcb_visualid_t, xcb_render_pictformat_t> formatForVisual;
+    xcb_render_pictformat_t rootFormat = 0;
+
+    explicit Impl(const char* display) {
+        c = xcb_connect(display, nullptr);
+        if (!c || xcb_connection_has_error(c)) return;
+        connected = true;
+        screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        queryExtensions();
+    }
+
+    ~Impl() {
+        if (!c) return;
+        releaseSegment();
+        xcb_disconnect(c);
+    }
+
+    bool alive() const { return connected && !xcb_connection_has_error(c); }
+    xcb_window_t root() const { return screen->root; }
+
+    void queryExtensions() {
+        auto randrCookie = xcb_randr_query_version(c, 1, 5);
+        auto fixesCookie = xcb_xfixes_query_version(c, 5, 0);
+        auto compCookie = xcb_composite_query_version(c, 0, 4);
+        auto renderCookie = xcb_render_query_version(c, 0, 11);
+        auto shmCookie = xcb_shm_query_version(c);
+
+        XcbReply<xcb_randr_query_version_reply_t> randr(xcb_randr_query_version_reply(c, randrCookie, nullptr));
+        randrMonitors = randr && (randr->major_version > 1 || randr->minor_version >= 5);
+        XcbReply<xcb_xfixes_query_version_reply_t> fixes(xcb_xfixes_query_version_reply(c, fixesCookie, nullptr));
+        xfixes = fixes && fixes->major_version >= 2;
+        XcbReply<xcb_composite_query_version_reply_t> comp(
+            xcb_composite_query_version_reply(c, compCookie, nullptr));
+        XcbReply<xcb_render_query_version_reply_t> render(xcb_render_query_version_reply(c, renderCookie, nullptr));
+        XcbReply<xcb_shm_query_version_reply_t> shm(xcb_shm_query_version_reply(c, shmCookie, nullptr));
+        shmAvailable = bool(shm);
+
+        const bool compositeUsable = comp && (comp->major_version > 0 || comp->minor_version >= 2) && render &&
+                                     xfixes && loadPictureFormats();
+        if (compositeUsable) {
+            // From now on every top-level window keeps its own pixmap, so a
+            // window's contents stay readable wherever ours cover it.
+            auto cookie = xcb_composite_redirect_subwindows_checked(c, root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            XcbReply<xcb_generic_error_t> err(xcb_request_check(c, cookie));
+            composite = !err;
+        }
+    }
+
+    bool loadPictureFormats() {
+        XcbReply<xcb_render_query_pict_formats_reply_t> reply(
+            xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
+        if (!reply) return false;
+        for (auto s = xcb_render_query_pict_formats_screens_iterator(reply.get()); s.rem;
+             xcb_render_pictscreen_next(&s)) {
+            for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d)) {
+                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
+                    formatForVisual[v.data->visual] = v.data->format;
+            }
+        }
+        const auto it = formatForVisual.find(screen->root_visual);
+        if (it == formatForVisual.end()) return false;
+        rootFormat = it->second;
+        return true;
+    }
+
+    // Draining errors of requests whose failure only means "skip that window".
+    void discardPendingErrors() {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+    }
+
+    std::vector<GrabMonitor> listMonitors(QString* error) {
+        std::vector<GrabMonitor> out;
+        if (!randrMonitors) {
+            out.push_back({displayIdForName(QStringLiteral("screen")), QStringLiteral("screen"),
+                           QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels), true});
+            return out;
+        }
+        xcb_generic_error_t* e = nullptr;
+        XcbReply<xcb_randr_get_monitors_reply_t> reply(
+            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root(), 1), &e));
+        if (!reply) {
+            if (error) *error = e ? describeError(e) : QStringLiteral("The X server connection was lost.");
+            std::free(e);
+            return out;
+        }
+        std::vector<xcb_get_atom_name_cookie_t> names;
+        std::vector<xcb_randr_monitor_info_t> infos;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
+            infos.push_back(*it.data);
+            names.push_back(xcb_get_atom_name(c, it.data->name));
+        }
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            XcbReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c, names[i], nullptr));
+            const QString n = name ? QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+                                                       xcb_get_atom_name_name_length(name.get()))
+                                   : QString();
+            const auto& m = infos[i];
+            out.push_back({displayIdForName(n), n, QRect(m.x, m.y, m.width, m.height), bool(m.primary)});
+        }
+        return out;
+    }
+
+    // --- reading pixels -------------------------------------------------
+
+    void releaseSegment() {
+        if (shmSeg) xcb_shm_detach(c, shmSeg);
+        if (shmAddr) shmdt(shmAddr);
+        shmSeg = 0;
+        shmAddr = nullptr;
+        shmSize = 0;
+    }
+
+    bool ensureSegment(std::size_t bytes) {
+        if (shmAddr && shmSize >= bytes) return true;
+        releaseSegment();
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0) return false;
+        void* addr = shmat(id, nullptr, 0);
+        if (addr == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(c);
+        XcbReply<xcb_generic_error_t> err(xcb_request_check(c, xcb_shm_attach_checked(c, seg, id, 0)));
+        // Marked for removal now: the kernel frees it once both sides detach.
+        shmctl(id, IPC_RMID, nullptr);
+        if (err) {
+            shmdt(addr);
+            return false;
+        }
+        shmSeg = seg;
+        shmAddr = addr;
+        shmSize = bytes;
+        return true;
+    }
+
+    static QImage toImage(const std::uint8_t* data, int w, int h) {
+        QImage img(w, h, QImage::Format_RGB32);
+        if (img.isNull()) return img;
+        for (int y = 0; y < h; ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(data) + std::size_t(y) * w;
+            auto* dst = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+            for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xff000000u;
+        }
+        return img;
+    }
+
+    bool formatSupported(QString* error) const {
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        bool bpp32 = false;
+        for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+            if (it.data->depth == screen->root_depth) bpp32 = it.data->bits_per_pixel == 32;
+        if (screen->root_depth != 24 || !bpp32 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+            *error = QStringLiteral("The screen's pixel format (depth %1) is not supported.")
+                         .arg(int(screen->root_depth));
+            return false;
+        }
+        return true;
+    }
+
+    // One GetImage of a drawable of the root's depth.
+    QImage readPixels(xcb_drawable_t drawable, QRect r, QString* error) {
+        if (!formatSupported(error)) return {};
+        const std::size_t bytes = std::size_t(r.width()) * std::size_t(r.height()) * 4;
+        if (shmAvailable && shmEnabled && ensureSegment(bytes)) {
+            xcb_generic_error_t* e = nullptr;
+            XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+                c,
+                xcb_shm_get_image(c, drawable, std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
+                                  std::uint16_t(r.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shmSeg, 0),
+                &e));
+            if (reply) return toImage(static_cast<const std::uint8_t*>(shmAddr), r.width(), r.height());
+            *error = e ? describeError(e) : QStringLiteral("The X server connection was lost.");
+            std::free(e);
+            return {};
+        }
+        xcb_generic_error_t* e = nullptr;
+        XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, std::int16_t(r.x()), std::int16_t(r.y()),
+                          std::uint16_t(r.width()), std::uint16_t(r.height()), ~0u),
+            &e));
+        if (!reply) {
+            *error = e ? describeError(e) : QStringLiteral("The X server connection was lost.");
+            std::free(e);
+            return {};
+        }
+        if (std::size_t(xcb_get_image_data_length(reply.get())) < bytes) {
+            *error = QStringLiteral("The X server returned a short image.");
+            return {};
+        }
+        return toImage(xcb_get_image_data(reply.get()), r.width(), r.height());
+    }
+
+    // --- windows -----------------------------------------------------------
+
+    std::vector<TopLevel> topLevels() {
+        std::vector<TopLevel> out;
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root()), nullptr));
+        if (!tree) return out;
+        const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+        const int n = xcb_query_tree_children_length(tree.get());
+        std::vector<xcb_get_window_attributes_cookie_t> attrs(n);
+        std::vector<xcb_get_geometry_cookie_t> geoms(n);
+        std::vector<xcb_shape_query_extents_cookie_t> shapes(n);
+        for (int i = 0; i < n; ++i) {
+            attrs[i] = xcb_get_window_attributes(c, kids[i]);
+            geoms[i] = xcb_get_geometry(c, kids[i]);
+            shapes[i] = xcb_shape_query_extents(c, kids[i]);
+        }
+        for (int i = 0; i < n; ++i) {
+            XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attrs[i], nullptr));
+            XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geoms[i], nullptr));
+            XcbReply<xcb_shape_query_extents_reply_t> s(xcb_shape_query_extents_reply(c, shapes[i], nullptr));
+            if (!a || !g) continue;  // gone since the tree was read
+            TopLevel t;
+            t.id = kids[i];
+            t.border = g->border_width;
+            t.outer = QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+            t.visual = a->visual;
+            t.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+            t.inputOutput = a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+            t.shaped = s && s->bounding_shaped;
+            out.push_back(t);
+        }
+        return out;
+    }
+
+    // The top-level (child of the root) that holds `w`: the window itself, or
+    // the frame a window manager put around it. 0 when it no longer exists.
+    xcb_window_t topLevelOf(xcb_window_t w) {
+        for (int depth = 0; depth < 64 && w != 0; ++depth) {
+            XcbReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+            if (!t) return 0;
+            if (t->parent == root() || t->parent == 0) return w;
+            w = t->parent;
+        }
+        return 0;
+    }
+
+    // --- composing -----------------------------------------------------------
+
+    // The desktop background under `area`: a window that is never shown
+    // (redirected by hand and never composed) whose background is its
+    // parent's, the root. Falls back to black where that cannot be done.
+    void paintBackground(xcb_render_picture_t dst, QRect area) {
+        const xcb_window_t probe = xcb_generate_id(c);
+        const std::uint32_t values[] = {kParentRelative, 1};
+        xcb_create_window(c, screen->root_depth, probe, root(), std::int16_t(area.x()), std::int16_t(area.y()),
+                          std::uint16_t(area.width()), std::uint16_t(area.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+        // Never takes the pointer, even for the moment it is mapped.
+        const xcb_xfixes_region_t empty = xcb_generate_id(c);
+        xcb_xfixes_create_region(c, empty, 0, nullptr);
+        xcb_xfixes_set_window_shape_region(c, probe, XCB_SHAPE_SK_INPUT, 0, 0, empty);
+        xcb_xfixes_destroy_region(c, empty);
+        XcbReply<xcb_generic_error_t> err(
+            xcb_request_check(c, xcb_composite_redirect_window_checked(c, probe, XCB_COMPOSITE_REDIRECT_MANUAL)));
+        bool painted = false;
+        if (!err) {
+            xcb_map_window(c, probe);
+            const xcb_pixmap_t pix = xcb_generate_id(c);
+            XcbReply<xcb_generic_error_t> nameErr(
+                xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, probe, pix)));
+            if (!nameErr) {
+                const xcb_render_picture_t src = xcb_generate_id(c);
+                xcb_render_create_picture(c, src, pix, rootFormat, 0, nullptr);
+                xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, src, 0, dst, 0, 0, 0, 0, 0, 0,
+                                     std::uint16_t(area.width()), std::uint16_t(area.height()));
+                xcb_render_free_picture(c, src);
+                xcb_free_pixmap(c, pix);
+                painted = true;
+            }
+        }
+        xcb_destroy_window(c, probe);
+        if (!painted) {
+            const xcb_render_color_t black{0, 0, 0, 0xffff};
+            const xcb_rectangle_t all{0, 0, std::uint16_t(area.width()), std::uint16_t(area.height())};
+            xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, dst, black, 1, &all);
+        }
+    }
+
+    // Draws one top-level window's own pixmap at its place, clipped to its
+    // shape; a window that vanished meanwhile just leaves an error to discard.
+    void paintWindow(xcb_render_picture_t dst, const TopLevel& w, QPoint origin, xcb_render_pict_op_t op) {
+        const auto fmt = formatForVisual.find(w.visual);
+        if (fmt == formatForVisual.end()) return;
+        const xcb_pixmap_t pix = xcb_generate_id(c);
+        xcb_composite_name_window_pixmap(c, w.id, pix);
+        const xcb_render_picture_t src = xcb_generate_id(c);
+        xcb_render_create_picture(c, src, pix, fmt->second, 0, nullptr);
+        if (w.shaped) {
+            const xcb_xfixes_region_t region = xcb_generate_id(c);
+            xcb_xfixes_create_region_from_window(c, region, w.id, XCB_SHAPE_SK_BOUNDING);
+            xcb_xfixes_set_picture_clip_region(c, src, region, std::int16_t(w.border), std::int16_t(w.border));
+            xcb_xfixes_destroy_region(c, region);
+        }
+        xcb_render_composite(c, op, src, 0, dst, 0, 0, 0, 0, std::int16_t(w.outer.x() - origin.x()),
+                             std::int16_t(w.outer.y() - origin.y()), std::uint16_t(w.outer.width()),
+                             std::uint16_t(w.outer.height()));
+        xcb_render_free_picture(c, src);
+        xcb_free_pixmap(c, pix);
+    }
+
+    // The monitor as it would look without our windows: the background, then
+    // every other mapped top-level from the bottom up, then one read.
+    QImage composeWithout(QRect area, const std::vector<TopLevel>& stack, const std::set<xcb_window_t>& ours,
+                          QString* error) {
+        const xcb_pixmap_t pix = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, pix, root(), std::uint16_t(area.width()),
+                          std::uint16_t(area.height()));
+        const xcb_render_picture_t dst = xcb_generate_id(c);
+        xcb_render_create_picture(c, dst, pix, rootFormat, 0, nullptr);
+        paintBackground(dst, area);
+        for (const TopLevel& w : stack) {
+            if (!w.viewable || !w.inputOutput || ours.count(w.id) || !w.outer.intersects(area)) continue;
+            paintWindow(dst, w, area.topLeft(), XCB_RENDER_PICT_OP_OVER);
+        }
+        QImage img = readPixels(pix, QRect(QPoint(0, 0), area.size()), error);
+        xcb_render_free_picture(c, dst);
+        xcb_free_pixmap(c, pix);
+        discardPendingErrors();
+        return img;
+    }
+
+    // Without Composite: take our windows off the screen for the moment of
+    // the grab. The others repaint what they uncover; the wait for that is
+    // bounded.
+    QImage grabWhileHidden(QRect area, const std::vector<xcb_window_t>& hide, QString* error) {
+        if (!loggedHiding) {
+            loggedHiding = true;
+            qCInfo(lcGrab) << "The X server has no Composite extension; our windows are hidden while capturing.";
+        }
+        for (xcb_window_t w : hide) xcb_unmap_window(c, w);
+        XcbReply<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        QImage img = readPixels(root(), area, error);
+        for (xcb_window_t w : hide) xcb_map_window(c, w);
+        xcb_flush(c);
+        return img;
+    }
+
+    void drawCursor(QImage& img, QRect area) {
+        XcbReply<xcb_xfixes_get_cursor_image_reply_t> cur(
+            xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+        if (!cur || cur->width == 0 || cur->height == 0) return;
+        const QImage sprite(reinterpret_cast<const uchar*>(xcb_xfixes_get_cursor_image_cursor_image(cur.get())),
+                            cur->width, cur->height, QImage::Format_ARGB32_Premultiplied);
+        const QPoint at(cur->x - cur->xhot - area.x(), cur->y - cur->yhot - area.y());
+        if (!QRect(at, sprite.size()).intersects(img.rect())) return;
+        QPainter p(&img);
+        p.drawImage(at, sprite);
+    }
+};
+
+X11ScreenGrabber::X11ScreenGrabber(const char* display) : d(std::make_unique<Impl>(display)) {}
+X11ScreenGrabber::~X11ScreenGrabber() = default;
+
+bool X11ScreenGrabber::hasAccess() const {
+    std::lock_guard lock(d->mutex);
+    return d->alive();
+}
+
+void X11ScreenGrabber::setSharedMemoryEnabled(bool enabled) {
+    std::lock_guard lock(d->mutex);
+    d->shmEnabled = enabled;
+}
+
+bool X11ScreenGrabber::usesSharedMemory() const {
+    std::lock_guard lock(d->mutex);
+    return d->shmAvailable && d->shmEnabled;
+}
+
+bool X11ScreenGrabber::hasComposite() const {
+    std::lock_guard lock(d->mutex);
+    return d->composite;
+}
+
+std::vector<GrabMonitor> X11ScreenGrabber::monitors() {
+    std::lock_guard lock(d->mutex);
+    if (!d->alive()) return {};
+    return d->listMonitors(nullptr);
+}
+
+GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
+    std::lock_guard lock(d->mutex);
+    GrabOutcome out;
+    if (!d->alive()) {
+        out.error = QStringLiteral("The X server connection was lost.");
+        return out;
+    }
+    QString error;
+    std::vector<GrabMonitor> monitors = d->listMonitors(&error);
+    if (!error.isEmpty()) {
+        out.error = error;
+        return out;
+    }
+    std::erase_if(monitors, [&](const GrabMonitor& m) { return request.ids && !request.ids->count(m.id); });
+    if (monitors.empty()) {
+        out.noMonitors = true;
+        return out;
+    }
+
+    // Which top-levels are ours, and where they are.
+    std::vector<TopLevel> stack;
+    std::set<xcb_window_t> ours;
+    if (!request.ownWindows.empty()) {
+        for (std::uint32_t w : request.ownWindows)
+            if (const xcb_window_t top = d->topLevelOf(w)) ours.insert(top);
+        if (!ours.empty()) stack = d->topLevels();
+    }
+    const auto oursOn = [&](QRect area) {
+        std::vector<xcb_window_t> hit;
+        for (const TopLevel& t : stack)
+            if (ours.count(t.id) && t.viewable && t.outer.intersects(area)) hit.push_back(t.id);
+        return hit;
+    };
+
+    for (const GrabMonitor& m : monitors) {
+        if (m.geometry.width() <= 0 || m.geometry.height() <= 0) continue;
+        QString why;
+        QImage img;
+        const std::vector<xcb_window_t> hidden = oursOn(m.geometry);
+        if (hidden.empty()) img = d->readPixels(d->root(), m.geometry, &why);
+        else if (d->composite) img = d->composeWithout(m.geometry, stack, ours, &why);
+        else img = d->grabWhileHidden(m.geometry, hidden, &why);
+        if (img.isNull()) {
+            out.failures.push_back({m.id, why.isEmpty() ? QStringLiteral("The image could not be read.") : why});
+            if (!d->alive()) {
+                out.error = QStringLiteral("The X server connection was lost.");
+                return out;
+            }
+            continue;
+        }
+        if (request.includeCursor && d->xfixes) d->drawCursor(img, m.geometry);
+        out.images.push_back({m.id, std::move(img)});
+    }
+    return out;
+}
+
+WindowGrabOutcome X11ScreenGrabber::grabWindow(std::uint32_t window) {
+    std::lock_guard lock(d->mutex);
+    WindowGrabOutcome out;
+    if (!d->alive()) {
+        out.description = QStringLiteral("The X server connection was lost.");
+        return out;
+    }
+    if (!d->composite) {
+        out.description = QStringLiteral("Window capture needs the X server's Composite extension.");
+        return out;
+    }
+    const xcb_window_t top = d->topLevelOf(window);
+    if (top == 0) {
+        out.status = WindowGrabOutcome::Status::windowUnavailable;
+        return out;
+    }
+    TopLevel target;
+    for (const TopLevel& t : d->topLevels())
+        if (t.id == top) target = t;
+    if (target.id == 0 || !target.viewable || !target.inputOutput || target.outer.isEmpty()) {
+        out.status = WindowGrabOutcome::Status::windowUnavailable;
+        return out;
+    }
+    // Composed over black, so that translucent windows read as they look
+    // over a dark desktop and every window comes back in the same format.
+    const QSize size = target.outer.size();
+    const xcb_pixmap_t pix = xcb_generate_id(d->c);
+    xcb_create_pixmap(d->c, d->screen->root_depth, pix, d->root(), std::uint16_t(size.width()),
+                      std::uint16_t(size.height()));
+    const xcb_render_picture_t dst = xcb_generate_id(d->c);
+    xcb_render_create_picture(d->c, dst, pix, d->rootFormat, 0, nullptr);
+    const xcb_render_color_t black{0, 0, 0, 0xffff};
+    const xcb_rectangle_t all{0, 0, std::uint16_t(size.width()), std::uint16_t(size.height())};
+    xcb_render_fill_rectangles(d->c, XCB_RENDER_PICT_OP_SRC, dst, black, 1, &all);
+    d->paintWindow(dst, target, target.outer.topLeft(), XCB_RENDER_PICT_OP_OVER);
+    QString why;
+    QImage img = d->readPixels(pix, QRect(QPoint(0, 0), size), &why);
+    xcb_render_free_picture(d->c, dst);
+    xcb_free_pixmap(d->c, pix);
+    d->discardPendingErrors();
+    if (img.isNull()) {
+        out.description = why;
+        return out;
+    }
+    out.status = WindowGrabOutcome::Status::ok;
+    out.image = std::move(img);
+    out.geometry = target.outer;
+    return out;
+}
+
+}  // namespace tolva

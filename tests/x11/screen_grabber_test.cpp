@@ -1,0 +1,220 @@
+// x11-layouts: side stacked-below
+//
+// The X11 grabber on a real server with two RandR monitors: pixel-exact
+// images of what foreign clients show, our own windows left out of the image
+// while they stay on screen, the cursor only when asked for, and one window
+// read from its own pixmap.
+#include <memory>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "platform/display_id.h"
+#include "platform/x11/x11_screen_grabber.h"
+#include "x11/support/foreign_x_client.h"
+
+namespace tolva {
+namespace {
+
+using test::ForeignXClient;
+using test::testPattern;
+
+QRect screenRect(const QString& name) {
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->name() == name) return s->geometry();
+    return {};
+}
+
+// The first pixel where the two differ, as text; empty when they are equal.
+std::string firstDifference(const QImage& got, const QImage& want) {
+    if (got.size() != want.size())
+        return "size " + std::to_string(got.width()) + "x" + std::to_string(got.height()) + " instead of " +
+               std::to_string(want.width()) + "x" + std::to_string(want.height());
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if ((got.pixel(x, y) & 0xffffff) != (want.pixel(x, y) & 0xffffff))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                       QColor(got.pixel(x, y)).name().toStdString() + " instead of " +
+                       QColor(want.pixel(x, y)).name().toStdString();
+    return {};
+}
+
+QImage expectedImage(QRect area, const std::function<QRgb(int, int)>& at) {
+    QImage img(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) img.setPixel(x, y, at(area.x() + x, area.y() + y));
+    return img;
+}
+
+const QImage* imageOf(const GrabOutcome& out, std::uint32_t id) {
+    for (const auto& g : out.images)
+        if (g.id == id) return &g.image;
+    return nullptr;
+}
+
+// A window of ours in one solid colour, placed by the window manager.
+std::unique_ptr<QWidget> showOwnWindow(QRect area, QColor color, ForeignXClient& x) {
+    auto w = std::make_unique<QWidget>();
+    w->setAttribute(Qt::WA_NoSystemBackground, false);
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    w->setWindowFlag(Qt::FramelessWindowHint);
+    w->setGeometry(area);
+    w->show();
+    const QPoint probe = area.center();
+    const bool shown = test::waitFor([&] {
+        const QImage px = x.screenPixels(QRect(probe, QSize(1, 1)));
+        return !px.isNull() && (px.pixel(0, 0) & 0xffffff) == (color.rgb() & 0xffffff);
+    });
+    EXPECT_TRUE(shown) << "our window did not appear at " << probe.x() << "," << probe.y();
+    return w;
+}
+
+class ScreenGrabberX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(foreign.ok());
+        // The grabber starts before any window it must see through appears,
+        // as in the program.
+        grabber = std::make_unique<X11ScreenGrabber>();
+        ASSERT_TRUE(grabber->hasAccess());
+        a = screenRect(QStringLiteral("A"));
+        b = screenRect(QStringLiteral("B"));
+        ASSERT_FALSE(a.isEmpty());
+        ASSERT_FALSE(b.isEmpty());
+    }
+
+    ForeignXClient foreign;
+    std::unique_ptr<X11ScreenGrabber> grabber;
+    QRect a, b;
+    const std::uint32_t idA = displayIdForName(QStringLiteral("A"));
+    const std::uint32_t idB = displayIdForName(QStringLiteral("B"));
+};
+
+TEST_F(ScreenGrabberX11Test, MonitorsAreTheRandrMonitorsUnderStableIds) {
+    const auto monitors = grabber->monitors();
+    ASSERT_EQ(monitors.size(), 2u);
+    for (const GrabMonitor& m : monitors) {
+        EXPECT_EQ(m.id, displayIdForName(m.name));
+        EXPECT_EQ(m.geometry, screenRect(m.name)) << m.name.toStdString();
+        EXPECT_EQ(m.primary, m.name == QLatin1String("A"));
+    }
+    EXPECT_NE(idA, idB);
+}
+
+TEST_F(ScreenGrabberX11Test, ReadsEveryMonitorPixelExactWithAndWithoutSharedMemory) {
+    foreign.showPattern(a, testPattern);
+    foreign.showPattern(b, testPattern);
+    EXPECT_TRUE(grabber->usesSharedMemory());
+    for (const bool shm : {true, false}) {
+        SCOPED_TRACE(shm ? "shared memory" : "plain GetImage");
+        grabber->setSharedMemoryEnabled(shm);
+        const GrabOutcome out = grabber->grabMonitors({});
+        ASSERT_FALSE(out.error) << out.error->toStdString();
+        EXPECT_TRUE(out.failures.empty());
+        ASSERT_EQ(out.images.size(), 2u);
+        ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
+        EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
+        EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b, testPattern)), "");
+    }
+}
+
+TEST_F(ScreenGrabberX11Test, OwnWindowsStayOnScreenAndAreAbsentFromTheImage) {
+    const QColor desktop(0x20, 0x60, 0xa0);
+    foreign.setRootBackground(desktop);
+    foreign.showPattern(a, testPattern);
+    const QRect bLeft(b.topLeft(), QSize(b.width() / 2, b.height()));
+    foreign.showPattern(bLeft, testPattern);
+
+    // One window of ours over the pattern on A; one on B half over the
+    // pattern and half over the bare desktop.
+    auto onA = showOwnWindow(QRect(a.topLeft() + QPoint(200, 150), QSize(400, 300)), Qt::magenta, foreign);
+    auto onB = showOwnWindow(QRect(bLeft.center() - QPoint(150, 100), QSize(300, 200)), Qt::green, foreign);
+    const std::uint32_t frameA = onA->winId(), frameB = onB->winId();
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(foreign.connection(), frameA, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_window_attributes(foreign.connection(), frameB, XCB_CW_EVENT_MASK, &mask);
+    foreign.sync();
+
+    GrabRequest request;
+    request.ownWindows = {frameA, frameB};
+    const GrabOutcome out = grabber->grabMonitors(request);
+    ASSERT_FALSE(out.error);
+    ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
+    EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
+    EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b, [&](int x, int y) {
+                  return bLeft.contains(x, y) ? testPattern(x, y) : desktop.rgb();
+              })),
+              "");
+
+    // Never hidden: no unmap reached the window manager's view of them, and
+    // they are still on the screen.
+    foreign.sync();
+    while (xcb_generic_event_t* e = xcb_poll_for_event(foreign.connection())) {
+        EXPECT_NE(e->response_type & 0x7f, XCB_UNMAP_NOTIFY) << "one of our windows was unmapped";
+        std::free(e);
+    }
+    const QImage now = foreign.screenPixels(onA->geometry());
+    EXPECT_EQ(now.pixel(now.width() / 2, now.height() / 2) & 0xffffff, QColor(Qt::magenta).rgb() & 0xffffff);
+}
+
+TEST_F(ScreenGrabberX11Test, DrawsTheCursorOnlyWhenAsked) {
+    foreign.showPattern(a, [](int, int) { return qRgb(255, 255, 255); });
+    foreign.showPattern(b, [](int, int) { return qRgb(255, 255, 255); });
+    const QPoint pointer = a.topLeft() + QPoint(300, 300);
+    QCursor::setPos(pointer);
+    foreign.sync();
+
+    const auto changedPixelsNearPointer = [&](bool cursor) {
+        GrabRequest request;
+        request.includeCursor = cursor;
+        request.ids = std::set<std::uint32_t>{idA};
+        const GrabOutcome out = grabber->grabMonitors(request);
+        EXPECT_EQ(out.images.size(), 1u);
+        if (out.images.empty()) return -1;
+        const QImage& img = out.images.front().image;
+        int changed = 0;
+        for (int y = -32; y < 32; ++y)
+            for (int x = -32; x < 32; ++x)
+                if ((img.pixel(pointer - a.topLeft() + QPoint(x, y)) & 0xffffff) != 0xffffff) ++changed;
+        return changed;
+    };
+    EXPECT_EQ(changedPixelsNearPointer(false), 0);
+    EXPECT_GT(changedPixelsNearPointer(true), 10);
+}
+
+TEST_F(ScreenGrabberX11Test, SelectsMonitorsById) {
+    GrabRequest onlyB;
+    onlyB.ids = std::set<std::uint32_t>{idB};
+    const GrabOutcome out = grabber->grabMonitors(onlyB);
+    ASSERT_EQ(out.images.size(), 1u);
+    EXPECT_EQ(out.images.front().id, idB);
+    EXPECT_EQ(out.images.front().image.size(), b.size());
+
+    GrabRequest unknown;
+    unknown.ids = std::set<std::uint32_t>{12345u};
+    const GrabOutcome none = grabber->grabMonitors(unknown);
+    EXPECT_TRUE(none.noMonitors);
+    EXPECT_TRUE(none.images.empty());
+}
+
+TEST_F(ScreenGrabberX11Test, ReadsOneWindowFromItsOwnPixmapEvenUnderOurs) {
+    const QRect area(a.topLeft() + QPoint(100, 100), QSize(500, 400));
+    const xcb_window_t target = foreign.showPattern(area, testPattern);
+    auto cover = showOwnWindow(QRect(area.topLeft() + QPoint(50, 50), QSize(200, 200)), Qt::magenta, foreign);
+
+    const WindowGrabOutcome got = grabber->grabWindow(target);
+    ASSERT_EQ(got.status, WindowGrabOutcome::Status::ok) << got.description.toStdString();
+    EXPECT_EQ(got.geometry, area);
+    EXPECT_EQ(firstDifference(got.image, expectedImage(area, testPattern)), "");
+
+    foreign.destroyWindow(target);
+    EXPECT_EQ(grabber->grabWindow(target).status, WindowGrabOutcome::Status::windowUnavailable);
+}
+
+}  // namespace
+}  // namespace tolva

@@ -1,0 +1,116 @@
+#include "x11/support/foreign_x_client.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace tolva::test {
+
+ForeignXClient::ForeignXClient() {
+    c_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_)) return;
+    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    root_ = s->root;
+    visual_ = s->root_visual;
+    depth_ = s->root_depth;
+    gc_ = xcb_generate_id(c_);
+    xcb_create_gc(c_, gc_, root_, 0, nullptr);
+}
+
+ForeignXClient::~ForeignXClient() {
+    if (c_) xcb_disconnect(c_);
+}
+
+bool ForeignXClient::ok() const { return c_ && !xcb_connection_has_error(c_); }
+
+void ForeignXClient::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+void ForeignXClient::putImage(xcb_window_t w, const QImage& img) {
+    // In bands, to stay far below the request size limit.
+    const int band = std::max(1, 60000 / std::max(1, img.width()));
+    for (int y = 0; y < img.height(); y += band) {
+        const int h = std::min(band, img.height() - y);
+        xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, gc_, std::uint16_t(img.width()), std::uint16_t(h), 0,
+                      std::int16_t(y), 0, depth_, std::uint32_t(img.bytesPerLine() * h), img.constScanLine(y));
+    }
+}
+
+xcb_window_t ForeignXClient::showPattern(QRect area, const std::function<QRgb(int, int)>& pattern) {
+    const xcb_window_t w = xcb_generate_id(c_);
+    const std::uint32_t values[] = {0 /* no background */, 1 /* override-redirect */};
+    xcb_create_window(c_, depth_, w, root_, std::int16_t(area.x()), std::int16_t(area.y()),
+                      std::uint16_t(area.width()), std::uint16_t(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      visual_, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    // Below every other window, as a desktop would be.
+    const std::uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    xcb_map_window(c_, w);
+    QImage img(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < area.width(); ++x) line[x] = pattern(area.x() + x, area.y() + y);
+    }
+    putImage(w, img);
+    sync();
+    return w;
+}
+
+xcb_window_t ForeignXClient::showManagedWindow(QRect area, QColor color) {
+    const xcb_window_t w = xcb_generate_id(c_);
+    const std::uint32_t values[] = {color.rgb() & 0xffffffu};
+    xcb_create_window(c_, depth_, w, root_, std::int16_t(area.x()), std::int16_t(area.y()),
+                      std::uint16_t(area.width()), std::uint16_t(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      visual_, XCB_CW_BACK_PIXEL, values);
+    xcb_map_window(c_, w);
+    sync();
+    return w;
+}
+
+void ForeignXClient::destroyWindow(xcb_window_t w) {
+    xcb_destroy_window(c_, w);
+    sync();
+}
+
+void ForeignXClient::setRootBackground(QColor color) {
+    const std::uint32_t pixel = color.rgb() & 0xffffffu;
+    xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
+    sync();
+}
+
+QImage ForeignXClient::screenPixels(QRect area) {
+    auto* reply = xcb_get_image_reply(
+        c_,
+        xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(area.x()), std::int16_t(area.y()),
+                      std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
+        nullptr);
+    if (!reply) return {};
+    QImage img(area.size(), QImage::Format_RGB32);
+    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
+    for (int y = 0; y < area.height(); ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < area.width(); ++x) line[x] = data[y * area.width() + x] | 0xff000000u;
+    }
+    std::free(reply);
+    return img;
+}
+
+QRgb testPattern(int x, int y) {
+    return qRgb((x * 7 + y * 3) & 0xff, (x ^ (y * 5)) & 0xff, ((x >> 3) + (y >> 2) * 11) & 0xff);
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+}  // namespace tolva::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <xcb/xcb.h>
+
+namespace tolva::test {
+
+// Another X client beside the program under test, on its own connection: its
+// windows are "foreign" windows in every sense the program cares about.
+class ForeignXClient {
+public:
+    ForeignXClient();
+    ~ForeignXClient();
+    ForeignXClient(const ForeignXClient&) = delete;
+    ForeignXClient& operator=(const ForeignXClient&) = delete;
+
+    bool ok() const;
+    xcb_connection_t* connection() const { return c_; }
+    xcb_window_t root() const { return root_; }
+
+    // An override-redirect window at `area` (desktop pixels), below all
+    // others, showing `pattern` evaluated at each pixel's desktop position.
+    xcb_window_t showPattern(QRect area, const std::function<QRgb(int x, int y)>& pattern);
+    // An ordinary, window-managed window filled with one colour.
+    xcb_window_t showManagedWindow(QRect area, QColor color);
+    void destroyWindow(xcb_window_t w);
+    // Sets the desktop background to one colour and repaints it.
+    void setRootBackground(QColor color);
+    // What is on the screen now (a plain read of the root window).
+    QImage screenPixels(QRect area);
+    // Waits (bounded) until the server has handled everything sent so far.
+    void sync();
+
+private:
+    void putImage(xcb_window_t w, const QImage& img);
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_visualid_t visual_ = 0;
+    std::uint8_t depth_ = 0;
+    xcb_gcontext_t gc_ = 0;
+};
+
+// A test pattern in which neighbouring pixels differ.
+QRgb testPattern(int x, int y);
+
+// Processes Qt events until `done` holds or `timeoutMs` passes.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+
+}  // namespace tolva::test
