@@ -51,8 +51,8 @@ struct GrabOutcome {
 struct WindowGrabOutcome {
     enum class Status { ok, windowUnavailable, failed };
     Status status = Status::failed;
-    QImage image;        // the window with its frame, device pixels
-    QRect geometry;      // where it lies on the desktop, device pixels
+    QImage image;         // the window with its frame, device pixels
+    QRect geometry;       // where it lies on the desktop, device pixels
     QString description;  // for `failed`
 };
 

@@ -6,10 +6,10 @@
 // read from its own pixmap.
 #include <memory>
 
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "platform/display_id.h"
 #include "platform/x11/x11_screen_grabber.h"
@@ -146,9 +146,12 @@ TEST_F(ScreenGrabberX11Test, OwnWindowsStayOnScreenAndAreAbsentFromTheImage) {
     ASSERT_FALSE(out.error);
     ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
     EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
-    EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b, [&](int x, int y) {
-                  return bLeft.contains(x, y) ? testPattern(x, y) : desktop.rgb();
-              })),
+    EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b,
+                                                                [&](int x, int y) {
+                                                                    return bLeft.contains(x, y)
+                                                                               ? testPattern(x, y)
+                                                                               : desktop.rgb();
+                                                                })),
               "");
 
     // Never hidden: no unmap reached the window manager's view of them, and

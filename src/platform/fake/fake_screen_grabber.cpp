@@ -12,7 +12,8 @@ void FakeScreenGrabber::addMonitor(std::uint32_t id, QRect geometry, QColor colo
 
 void FakeScreenGrabber::addMonitor(std::uint32_t id, QRect geometry, QImage image) {
     std::lock_guard lock(mutex_);
-    monitors_.push_back({{id, QStringLiteral("M%1").arg(id), geometry, monitors_.empty()}, std::move(image), {}});
+    monitors_.push_back(
+        {{id, QStringLiteral("M%1").arg(id), geometry, monitors_.empty()}, std::move(image), {}});
 }
 
 void FakeScreenGrabber::failMonitor(std::uint32_t id, const QString& description) {
@@ -84,8 +85,10 @@ GrabOutcome FakeScreenGrabber::grabMonitors(const GrabRequest& request) {
     for (const auto& m : monitors_) {
         if (request.ids && !request.ids->count(m.info.id)) continue;
         any = true;
-        if (m.failure) out.failures.push_back({m.info.id, *m.failure});
-        else out.images.push_back({m.info.id, m.image});
+        if (m.failure)
+            out.failures.push_back({m.info.id, *m.failure});
+        else
+            out.images.push_back({m.info.id, m.image});
     }
     out.noMonitors = !any;
     return out;

@@ -10,8 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#include <QLoggingCategory>
-#include <QPainter>
 #include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/render.h>
@@ -19,6 +17,8 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+#include <QLoggingCategory>
+#include <QPainter>
 
 #include "platform/display_id.h"
 
@@ -102,22 +102,26 @@ struct X11ScreenGrabber::Impl {
         auto renderCookie = xcb_render_query_version(c, 0, 11);
         auto shmCookie = xcb_shm_query_version(c);
 
-        XcbReply<xcb_randr_query_version_reply_t> randr(xcb_randr_query_version_reply(c, randrCookie, nullptr));
+        XcbReply<xcb_randr_query_version_reply_t> randr(
+            xcb_randr_query_version_reply(c, randrCookie, nullptr));
         randrMonitors = randr && (randr->major_version > 1 || randr->minor_version >= 5);
-        XcbReply<xcb_xfixes_query_version_reply_t> fixes(xcb_xfixes_query_version_reply(c, fixesCookie, nullptr));
+        XcbReply<xcb_xfixes_query_version_reply_t> fixes(
+            xcb_xfixes_query_version_reply(c, fixesCookie, nullptr));
         xfixes = fixes && fixes->major_version >= 2;
         XcbReply<xcb_composite_query_version_reply_t> comp(
             xcb_composite_query_version_reply(c, compCookie, nullptr));
-        XcbReply<xcb_render_query_version_reply_t> render(xcb_render_query_version_reply(c, renderCookie, nullptr));
+        XcbReply<xcb_render_query_version_reply_t> render(
+            xcb_render_query_version_reply(c, renderCookie, nullptr));
         XcbReply<xcb_shm_query_version_reply_t> shm(xcb_shm_query_version_reply(c, shmCookie, nullptr));
         shmAvailable = bool(shm);
 
-        const bool compositeUsable = comp && (comp->major_version > 0 || comp->minor_version >= 2) && render &&
-                                     xfixes && loadPictureFormats();
+        const bool compositeUsable = comp && (comp->major_version > 0 || comp->minor_version >= 2) &&
+                                     render && xfixes && loadPictureFormats();
         if (compositeUsable) {
             // From now on every top-level window keeps its own pixmap, so a
             // window's contents stay readable wherever ours cover it.
-            auto cookie = xcb_composite_redirect_subwindows_checked(c, root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            auto cookie =
+                xcb_composite_redirect_subwindows_checked(c, root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
             XcbReply<xcb_generic_error_t> err(xcb_request_check(c, cookie));
             composite = !err;
         }
@@ -129,8 +133,10 @@ struct X11ScreenGrabber::Impl {
         if (!reply) return false;
         for (auto s = xcb_render_query_pict_formats_screens_iterator(reply.get()); s.rem;
              xcb_render_pictscreen_next(&s)) {
-            for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d)) {
-                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
+            for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem;
+                 xcb_render_pictdepth_next(&d)) {
+                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem;
+                     xcb_render_pictvisual_next(&v))
                     formatForVisual[v.data->visual] = v.data->format;
             }
         }
@@ -244,8 +250,9 @@ struct X11ScreenGrabber::Impl {
             xcb_generic_error_t* e = nullptr;
             XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
                 c,
-                xcb_shm_get_image(c, drawable, std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
-                                  std::uint16_t(r.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shmSeg, 0),
+                xcb_shm_get_image(c, drawable, std::int16_t(r.x()), std::int16_t(r.y()),
+                                  std::uint16_t(r.width()), std::uint16_t(r.height()), ~0u,
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, shmSeg, 0),
                 &e));
             if (reply) return toImage(static_cast<const std::uint8_t*>(shmAddr), r.width(), r.height());
             *error = e ? describeError(e) : QStringLiteral("The X server connection was lost.");
@@ -287,7 +294,8 @@ struct X11ScreenGrabber::Impl {
             shapes[i] = xcb_shape_query_extents(c, kids[i]);
         }
         for (int i = 0; i < n; ++i) {
-            XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attrs[i], nullptr));
+            XcbReply<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(c, attrs[i], nullptr));
             XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geoms[i], nullptr));
             XcbReply<xcb_shape_query_extents_reply_t> s(xcb_shape_query_extents_reply(c, shapes[i], nullptr));
             if (!a || !g) continue;  // gone since the tree was read
@@ -324,17 +332,17 @@ struct X11ScreenGrabber::Impl {
     void paintBackground(xcb_render_picture_t dst, QRect area) {
         const xcb_window_t probe = xcb_generate_id(c);
         const std::uint32_t values[] = {kParentRelative, 1};
-        xcb_create_window(c, screen->root_depth, probe, root(), std::int16_t(area.x()), std::int16_t(area.y()),
-                          std::uint16_t(area.width()), std::uint16_t(area.height()), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+        xcb_create_window(c, screen->root_depth, probe, root(), std::int16_t(area.x()),
+                          std::int16_t(area.y()), std::uint16_t(area.width()), std::uint16_t(area.height()),
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                           XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
         // Never takes the pointer, even for the moment it is mapped.
         const xcb_xfixes_region_t empty = xcb_generate_id(c);
         xcb_xfixes_create_region(c, empty, 0, nullptr);
         xcb_xfixes_set_window_shape_region(c, probe, XCB_SHAPE_SK_INPUT, 0, 0, empty);
         xcb_xfixes_destroy_region(c, empty);
-        XcbReply<xcb_generic_error_t> err(
-            xcb_request_check(c, xcb_composite_redirect_window_checked(c, probe, XCB_COMPOSITE_REDIRECT_MANUAL)));
+        XcbReply<xcb_generic_error_t> err(xcb_request_check(
+            c, xcb_composite_redirect_window_checked(c, probe, XCB_COMPOSITE_REDIRECT_MANUAL)));
         bool painted = false;
         if (!err) {
             xcb_map_window(c, probe);
@@ -371,7 +379,8 @@ struct X11ScreenGrabber::Impl {
         if (w.shaped) {
             const xcb_xfixes_region_t region = xcb_generate_id(c);
             xcb_xfixes_create_region_from_window(c, region, w.id, XCB_SHAPE_SK_BOUNDING);
-            xcb_xfixes_set_picture_clip_region(c, src, region, std::int16_t(w.border), std::int16_t(w.border));
+            xcb_xfixes_set_picture_clip_region(c, src, region, std::int16_t(w.border),
+                                               std::int16_t(w.border));
             xcb_xfixes_destroy_region(c, region);
         }
         xcb_render_composite(c, op, src, 0, dst, 0, 0, 0, 0, std::int16_t(w.outer.x() - origin.x()),
@@ -408,7 +417,8 @@ struct X11ScreenGrabber::Impl {
     QImage grabWhileHidden(QRect area, const std::vector<xcb_window_t>& hide, QString* error) {
         if (!loggedHiding) {
             loggedHiding = true;
-            qCInfo(lcGrab) << "The X server has no Composite extension; our windows are hidden while capturing.";
+            qCInfo(lcGrab)
+                << "The X server has no Composite extension; our windows are hidden while capturing.";
         }
         for (xcb_window_t w : hide) xcb_unmap_window(c, w);
         XcbReply<xcb_get_input_focus_reply_t> sync(
@@ -424,8 +434,9 @@ struct X11ScreenGrabber::Impl {
         XcbReply<xcb_xfixes_get_cursor_image_reply_t> cur(
             xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
         if (!cur || cur->width == 0 || cur->height == 0) return;
-        const QImage sprite(reinterpret_cast<const uchar*>(xcb_xfixes_get_cursor_image_cursor_image(cur.get())),
-                            cur->width, cur->height, QImage::Format_ARGB32_Premultiplied);
+        const QImage sprite(
+            reinterpret_cast<const uchar*>(xcb_xfixes_get_cursor_image_cursor_image(cur.get())), cur->width,
+            cur->height, QImage::Format_ARGB32_Premultiplied);
         const QPoint at(cur->x - cur->xhot - area.x(), cur->y - cur->yhot - area.y());
         if (!QRect(at, sprite.size()).intersects(img.rect())) return;
         QPainter p(&img);
@@ -501,11 +512,15 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         QString why;
         QImage img;
         const std::vector<xcb_window_t> hidden = oursOn(m.geometry);
-        if (hidden.empty()) img = d->readPixels(d->root(), m.geometry, &why);
-        else if (d->composite) img = d->composeWithout(m.geometry, stack, ours, &why);
-        else img = d->grabWhileHidden(m.geometry, hidden, &why);
+        if (hidden.empty())
+            img = d->readPixels(d->root(), m.geometry, &why);
+        else if (d->composite)
+            img = d->composeWithout(m.geometry, stack, ours, &why);
+        else
+            img = d->grabWhileHidden(m.geometry, hidden, &why);
         if (img.isNull()) {
-            out.failures.push_back({m.id, why.isEmpty() ? QStringLiteral("The image could not be read.") : why});
+            out.failures.push_back(
+                {m.id, why.isEmpty() ? QStringLiteral("The image could not be read.") : why});
             if (!d->alive()) {
                 out.error = QStringLiteral("The X server connection was lost.");
                 return out;

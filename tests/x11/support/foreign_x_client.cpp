@@ -34,7 +34,8 @@ void ForeignXClient::putImage(xcb_window_t w, const QImage& img) {
     for (int y = 0; y < img.height(); y += band) {
         const int h = std::min(band, img.height() - y);
         xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, gc_, std::uint16_t(img.width()), std::uint16_t(h), 0,
-                      std::int16_t(y), 0, depth_, std::uint32_t(img.bytesPerLine() * h), img.constScanLine(y));
+                      std::int16_t(y), 0, depth_, std::uint32_t(img.bytesPerLine() * h),
+                      img.constScanLine(y));
     }
 }
 
@@ -42,8 +43,9 @@ xcb_window_t ForeignXClient::showPattern(QRect area, const std::function<QRgb(in
     const xcb_window_t w = xcb_generate_id(c_);
     const std::uint32_t values[] = {0 /* no background */, 1 /* override-redirect */};
     xcb_create_window(c_, depth_, w, root_, std::int16_t(area.x()), std::int16_t(area.y()),
-                      std::uint16_t(area.width()), std::uint16_t(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      visual_, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+                      std::uint16_t(area.width()), std::uint16_t(area.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
     // Below every other window, as a desktop would be.
     const std::uint32_t below = XCB_STACK_MODE_BELOW;
     xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_STACK_MODE, &below);
@@ -62,8 +64,8 @@ xcb_window_t ForeignXClient::showManagedWindow(QRect area, QColor color) {
     const xcb_window_t w = xcb_generate_id(c_);
     const std::uint32_t values[] = {color.rgb() & 0xffffffu};
     xcb_create_window(c_, depth_, w, root_, std::int16_t(area.x()), std::int16_t(area.y()),
-                      std::uint16_t(area.width()), std::uint16_t(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      visual_, XCB_CW_BACK_PIXEL, values);
+                      std::uint16_t(area.width()), std::uint16_t(area.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_, XCB_CW_BACK_PIXEL, values);
     xcb_map_window(c_, w);
     sync();
     return w;

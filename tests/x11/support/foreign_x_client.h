@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
+#include <xcb/xcb.h>
 #include <QColor>
 #include <QImage>
 #include <QRect>
-#include <xcb/xcb.h>
 
 namespace tolva::test {
 
