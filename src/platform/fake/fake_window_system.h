@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "platform/window_system.h"
+
+namespace tolva {
+
+// A scripted window system for unit tests: the test sets the frontmost
+// program, marks programs as quit and reads back what was activated.
+class FakeWindowSystem final : public IWindowSystem {
+public:
+    static constexpr std::int64_t kOwnPid = 4242;
+
+    std::optional<RunningApplication> frontmost;
+    std::set<std::uint32_t> terminatedWindows;
+    bool compositor = true;
+    std::vector<RunningApplication> activated;
+    std::vector<QWindow*> ownActivations;
+    // Called on every operation with its name ("frontmost", "activate",
+    // "activateOwn"), so a test can check the order against other fakes.
+    std::function<void(const char*)> onCall;
+
+    std::optional<RunningApplication> frontmostApplication() override {
+        note("frontmost");
+        return frontmost;
+    }
+    bool activate(const RunningApplication& app) override {
+        note("activate");
+        if (isTerminated(app)) return false;
+        activated.push_back(app);
+        frontmost = app;
+        return true;
+    }
+    bool isTerminated(const RunningApplication& app) override {
+        return terminatedWindows.count(app.window) > 0;
+    }
+    void activateOwnWindow(QWindow* window) override {
+        note("activateOwn");
+        ownActivations.push_back(window);
+    }
+    bool compositorRunning() override { return compositor; }
+    std::int64_t ownProcessId() const override { return kOwnPid; }
+
+private:
+    void note(const char* what) {
+        if (onCall) onCall(what);
+    }
+};
+
+}  // namespace tolva

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/window_system.h"
+
+struct xcb_connection_t;
+
+namespace tolva {
+
+// The window system through EWMH on the X server named by $DISPLAY, on a
+// connection of its own (so it never competes with Qt's event queue). Without
+// a display every query answers "none" and every request fails.
+class X11WindowSystem final : public IWindowSystem {
+public:
+    X11WindowSystem();
+    ~X11WindowSystem() override;
+    X11WindowSystem(const X11WindowSystem&) = delete;
+    X11WindowSystem& operator=(const X11WindowSystem&) = delete;
+
+    bool isConnected() const { return connection_ != nullptr; }
+
+    std::optional<RunningApplication> frontmostApplication() override;
+    bool activate(const RunningApplication& app) override;
+    bool isTerminated(const RunningApplication& app) override;
+    void activateOwnWindow(QWindow* window) override;
+    bool compositorRunning() override;
+    std::int64_t ownProcessId() const override;
+
+private:
+    std::uint32_t atom(const char* name);
+    std::uint32_t serverTime();
+    void sendActivation(std::uint32_t window);
+    QString applicationName(std::uint32_t window, std::int64_t pid);
+
+    xcb_connection_t* connection_ = nullptr;
+    int screenNumber_ = 0;
+    std::uint32_t root_ = 0;
+    // A hidden window whose property changes tell us the server's time.
+    std::uint32_t timeWindow_ = 0;
+};
+
+}  // namespace tolva

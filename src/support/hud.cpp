@@ -1,0 +1,125 @@
+#include "support/hud.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVariantAnimation>
+
+#include "platform/qt_scheduler.h"
+#include "platform/screen_space.h"
+#include "platform/x11/x11_window_system.h"
+#include "support/toast_layout.h"
+#include "support/toast_panel.h"
+
+namespace tolva {
+
+HUD::HUD(IScheduler& scheduler, std::function<bool()> compositorRunning, std::function<QPoint()> pointer,
+         QObject* parent)
+    : QObject(parent),
+      scheduler_(scheduler),
+      compositorRunning_(std::move(compositorRunning)),
+      pointer_(std::move(pointer)),
+      hideTask_(scheduler) {
+    if (!pointer_) pointer_ = [] { return QCursor::pos(); };
+}
+
+HUD::HUD(std::unique_ptr<IScheduler> ownScheduler, std::function<bool()> compositorRunning)
+    : HUD(*ownScheduler, std::move(compositorRunning), {}, QCoreApplication::instance()) {
+    ownScheduler_ = std::move(ownScheduler);
+}
+
+HUD::~HUD() {
+    for (IScheduler::TaskId id : fades_) scheduler_.cancel(id);
+}
+
+HUD& HUD::shared() {
+    // Owned by the application object, so it goes away with it; the window
+    // itself is made on the first message.
+    static QPointer<HUD> instance;
+    if (!instance) {
+        auto windowSystem = std::make_shared<X11WindowSystem>();
+        instance = new HUD(std::make_unique<QtScheduler>(),
+                           [windowSystem] { return windowSystem->compositorRunning(); });
+    }
+    return *instance;
+}
+
+ToastPanel& HUD::ensurePanel() {
+    if (!panel_) panel_ = std::make_unique<ToastPanel>(compositorRunning_ && compositorRunning_());
+    return *panel_;
+}
+
+void HUD::show(const QString& message, double duration, double fadeDuration) {
+    if (message.isEmpty()) return;
+    hideTask_.cancel();
+    fadeOutDuration_ = std::isnan(fadeDuration) ? 0.01 : std::max(fadeDuration, 0.01);
+
+    ToastPanel& panel = ensurePanel();
+    panel.setMessage(message);
+
+    const ScreenSpace space = ScreenSpace::current();
+    std::vector<ToastLayout::Screen> screens;
+    std::optional<std::size_t> mainScreen;
+    const QList<QScreen*> all = QGuiApplication::screens();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        screens.push_back({space.toModel(all[i]->geometry()), space.toModel(all[i]->availableGeometry())});
+        if (all[i] == QGuiApplication::primaryScreen()) mainScreen = std::size_t(i);
+    }
+    const Rect frame =
+        ToastLayout::frame(panel.labelWidth(), screens, space.pixelToModel(pointer_()), mainScreen);
+    const QRectF desktop = space.toQt(frame);
+    panel.setGeometry(QRect(int(std::lround(desktop.x())), int(std::lround(desktop.y())),
+                            int(std::lround(frame.width())), int(ToastLayout::kHeight)));
+    panel.setWindowOpacity(0);
+    panel.show();
+    panel.raise();
+    animateOpacity(1, kFadeInDuration);
+
+    hideTask_.start(duration, [this] { hide(); });
+}
+
+void HUD::hide() {
+    hideTask_.cancel();
+    if (!panel_ || !panel_->isVisible()) return;
+    animateOpacity(0, fadeOutDuration_);
+    // The fade's end decides whether the window goes; a toast shown during the
+    // fade has its own pending hide and stays.
+    auto id = std::make_shared<IScheduler::TaskId>(0);
+    *id = scheduler_.schedule(fadeOutDuration_, [this, id] { finishFadeOut(*id); });
+    fades_.push_back(*id);
+}
+
+void HUD::finishFadeOut(IScheduler::TaskId id) {
+    std::erase(fades_, id);
+    if (hideTask_.isPending() || !panel_) return;
+    panel_->hide();
+}
+
+void HUD::animateOpacity(double to, double seconds) {
+    // The fades are only drawn; when the toast goes is decided by the
+    // scheduler, so that it does not depend on a compositor.
+    if (animation_) animation_->stop();
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(panel_->windowOpacity());
+    animation->setEndValue(to);
+    animation->setDuration(int(std::lround(seconds * 1000)));
+    QWidget* panel = panel_.get();
+    connect(animation, &QVariantAnimation::valueChanged, panel,
+            [panel](const QVariant& v) { panel->setWindowOpacity(v.toDouble()); });
+    animation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool HUD::isOnScreen() const { return panel_ && panel_->isVisible(); }
+
+QString HUD::message() const { return panel_ ? panel_->message() : QString(); }
+
+QRect HUD::panelGeometry() const { return panel_ ? panel_->geometry() : QRect(); }
+
+QWidget* HUD::panelWidget() const { return panel_.get(); }
+
+}  // namespace tolva

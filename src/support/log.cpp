@@ -1,0 +1,16 @@
+#include "support/log.h"
+
+namespace tolva::Log {
+
+// The category names are literals because QLoggingCategory keeps the pointer;
+// each one is the application identifier, a dot and the area.
+const char* subsystem() { return "com.brellin.tarnwick"; }
+
+Q_LOGGING_CATEGORY(app, "com.brellin.tarnwick.app")
+Q_LOGGING_CATEGORY(capture, "com.brellin.tarnwick.capture")
+Q_LOGGING_CATEGORY(hotkeys, "com.brellin.tarnwick.hotkeys")
+Q_LOGGING_CATEGORY(pins, "com.brellin.tarnwick.pins")
+Q_LOGGING_CATEGORY(window, "com.brellin.tarnwick.window")
+Q_LOGGING_CATEGORY(settings, "com.brellin.tarnwick.settings")
+
+}  // namespace tolva::Log

@@ -1,0 +1,102 @@
+#include "support/toast_panel.h"
+
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "support/toast_layout.h"
+
+namespace tolva {
+
+namespace {
+
+constexpr double kCornerRadius = 9;
+// The application colour (sRGB 0.62, 0.42, 0.96).
+const QColor kAppColor = QColor::fromRgbF(0.62f, 0.42f, 0.96f);
+// The label's own inset on each side of its text.
+constexpr int kLabelInset = 2;
+
+QColor plateColor() {
+    // Black blended 20 % toward the application colour, at 80 % opacity.
+    QColor c = QColor::fromRgbF(0.2f * kAppColor.redF(), 0.2f * kAppColor.greenF(), 0.2f * kAppColor.blueF());
+    c.setAlphaF(0.8f);
+    return c;
+}
+
+QColor borderColor() {
+    QColor c = kAppColor;
+    c.setAlphaF(0.42f);
+    return c;
+}
+
+QPainterPath plateShape(const QRectF& bounds) {
+    QPainterPath path;
+    path.addRoundedRect(bounds, kCornerRadius, kCornerRadius);
+    return path;
+}
+
+}  // namespace
+
+ToastPanel::ToastPanel(bool translucent)
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
+                           Qt::X11BypassWindowManagerHint),
+      translucent_(translucent) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(QStringLiteral("Tarnwick"));
+    resize(200, int(ToastLayout::kHeight));
+}
+
+QFont ToastPanel::labelFont() const {
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::Medium);
+    return f;
+}
+
+void ToastPanel::setMessage(const QString& message) {
+    message_ = message;
+    setAccessibleName(message);
+    update();
+}
+
+int ToastPanel::labelWidth() const {
+    return int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(message_))) + 2 * kLabelInset;
+}
+
+void ToastPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!translucent_) setMask(QRegion(plateShape(QRectF(rect())).toFillPolygon().toPolygon()));
+}
+
+void ToastPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (translucent_) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = plateColor();
+    if (!translucent_) fill.setAlphaF(1.0f);
+    p.setPen(QPen(borderColor(), 1));
+    p.setBrush(fill);
+    p.drawPath(plateShape(bounds));
+
+    // The label: 17 pt high, 7 pt above the bottom edge, inset 14 pt.
+    const QRectF label(ToastLayout::kHorizontalPadding, height() - 7 - 17,
+                       width() - 2 * ToastLayout::kHorizontalPadding, 17);
+    p.setFont(labelFont());
+    p.setPen(Qt::white);
+    const QString shown = QFontMetricsF(labelFont()).elidedText(message_, Qt::ElideRight, label.width());
+    p.drawText(label, Qt::AlignCenter | Qt::TextSingleLine, shown);
+}
+
+}  // namespace tolva

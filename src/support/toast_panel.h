@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tolva {
+
+// The toast's window: one line of white text on a small rounded, dark plate
+// tinted with the application colour. It never takes the focus or a click and
+// lies above every managed window (pins included), on every desktop.
+class ToastPanel final : public QWidget {
+    Q_OBJECT
+public:
+    // `translucent`: a compositing manager will blend the rounded corners and
+    // the fades; without one the plate is opaque and cut to its shape.
+    explicit ToastPanel(bool translucent);
+
+    void setMessage(const QString& message);
+    QString message() const { return message_; }
+    // The width the label needs for the current message, in points.
+    int labelWidth() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QFont labelFont() const;
+
+    bool translucent_;
+    QString message_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,146 @@
+#include "foreign_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QThread>
+
+namespace tolva::test {
+
+namespace {
+
+constexpr const char* kClientVariable = "TOLVA_FOREIGN_WINDOW";
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+// The client: one window with the usual properties, kept until killed.
+[[noreturn]] void runClient(const char* spec) {
+    char title[256] = {0};
+    int x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(spec, "%d,%d,%d,%d,%255[^\n]", &x, &y, &w, &h, title) != 5) std::_Exit(3);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) std::_Exit(4);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t win = xcb_generate_id(c);
+    const std::uint32_t values[] = {0x336699, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_FOCUS_CHANGE};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, std::int16_t(x), std::int16_t(y),
+                      std::uint16_t(w), std::uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    xcb_icccm_set_wm_name(c, win, XCB_ATOM_STRING, 8, std::uint32_t(std::strlen(title)), title);
+    const char wmClass[] = "tolvaforeign\0TolvaForeign";
+    xcb_icccm_set_wm_class(c, win, sizeof wmClass, wmClass);
+    const std::uint32_t pid = std::uint32_t(::getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, internAtom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                        &pid);
+    xcb_icccm_wm_hints_t hints;
+    std::memset(&hints, 0, sizeof hints);
+    xcb_icccm_wm_hints_set_input(&hints, 1);
+    xcb_icccm_wm_hints_set_normal(&hints);
+    xcb_icccm_set_wm_hints(c, win, &hints);
+    xcb_size_hints_t size;
+    std::memset(&size, 0, sizeof size);
+    xcb_icccm_size_hints_set_position(&size, 1, x, y);
+    xcb_icccm_size_hints_set_size(&size, 1, w, h);
+    xcb_icccm_set_wm_normal_hints(c, win, &size);
+    xcb_map_window(c, win);
+    xcb_flush(c);
+    std::printf("%u\n", win);
+    std::fflush(stdout);
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) std::free(e);
+    std::_Exit(0);
+}
+
+// Runs before main when this program was started as the client.
+[[maybe_unused]] const bool kClientMode = [] {
+    if (const char* spec = std::getenv(kClientVariable)) runClient(spec);
+    return false;
+}();
+
+xcb_connection_t* connection() {
+    static xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    return c;
+}
+
+}  // namespace
+
+std::unique_ptr<ForeignWindow> ForeignWindow::spawn(const QString& title, QRect geometry) {
+    std::unique_ptr<ForeignWindow> w(new ForeignWindow);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kClientVariable), QStringLiteral("%1,%2,%3,%4,%5")
+                                                         .arg(geometry.x())
+                                                         .arg(geometry.y())
+                                                         .arg(geometry.width())
+                                                         .arg(geometry.height())
+                                                         .arg(title));
+    w->process_.setProcessEnvironment(env);
+    w->process_.setProgram(QCoreApplication::applicationFilePath());
+    w->process_.start();
+    if (!w->process_.waitForStarted(5000) || !w->process_.waitForReadyRead(5000)) return nullptr;
+    w->window_ = w->process_.readLine().trimmed().toUInt();
+    if (w->window_ == 0) return nullptr;
+    // Mapped and managed: the window manager gives it a frame and, usually,
+    // the focus.
+    waitUntil([&] { return activeWindow() == w->window_; }, 3000);
+    return w;
+}
+
+ForeignWindow::~ForeignWindow() { quit(); }
+
+void ForeignWindow::quit() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+bool waitUntil(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+std::uint32_t activeWindow() {
+    xcb_connection_t* c = connection();
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, internAtom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::uint32_t w = 0;
+    if (r && xcb_get_property_value_length(r) >= 4)
+        w = *static_cast<std::uint32_t*>(xcb_get_property_value(r));
+    std::free(r);
+    return w;
+}
+
+std::uint32_t inputFocusWindow() {
+    xcb_connection_t* c = connection();
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const std::uint32_t w = r ? r->focus : 0;
+    std::free(r);
+    return w;
+}
+
+bool activateWithXdotool(std::uint32_t window) {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("windowactivate"), QString::number(window)}) == 0;
+}
+
+}  // namespace tolva::test
