@@ -1,9 +1,13 @@
 #include "core/annotation_document.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "core/annotation_shape_geometry.h"
 
 namespace tolva {
 namespace {
@@ -165,7 +169,98 @@ std::optional<AnnotationText> readText(const Json& j) {
                           *noteFontSize, *noteMaxWidth};
 }
 
+// --- hit-testing ---
+
+double pointDistance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Distance to an open or closed polyline, less half the line width, at least 0;
+// absent when there is no line (which no tolerance accepts).
+std::optional<double> distanceToPolyline(const QList<Point>& points, Point p, double lineWidth) {
+    if (points.size() < 2) return std::nullopt;
+    double best = std::numeric_limits<double>::infinity();
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        best = std::min(best, AnnotationDocument::distance(p, points[i - 1], points[i]));
+    }
+    return std::max(best - lineWidth / 2, 0.0);
+}
+
+// Distance from p to the painted outline of one stroke, in the caller's units;
+// absent for a stroke without an outline (no points, a flat ellipse).
+std::optional<double> distanceToStroke(const AnnotationStroke& stroke, Point p, Size imageSize) {
+    if (stroke.points.isEmpty()) return std::nullopt;
+    const auto scaled = [&](Point q) { return Point{q.x * imageSize.width, q.y * imageSize.height}; };
+    const Point start = scaled(stroke.points.first());
+    const Point end = scaled(stroke.points.last());
+    const double w = stroke.width * imageSize.width;
+
+    double d = std::numeric_limits<double>::infinity();
+    switch (stroke.kind) {
+        case AnnotationStrokeKind::freehand:
+            if (stroke.points.size() == 1) {
+                d = pointDistance(p, start);
+            } else {
+                for (qsizetype i = 1; i < stroke.points.size(); ++i) {
+                    d = std::min(d, AnnotationDocument::distance(p, scaled(stroke.points[i - 1]),
+                                                                 scaled(stroke.points[i])));
+                }
+            }
+            break;
+        case AnnotationStrokeKind::rectangle:
+            return distanceToPolyline(AnnotationShapeGeometry::rectangleCorners(start, end), p, w);
+        case AnnotationStrokeKind::ellipse:
+            return distanceToPolyline(AnnotationShapeGeometry::ellipsePoints(
+                                          start, end, AnnotationShapeGeometry::hitTestEllipseSegments),
+                                      p, w);
+        case AnnotationStrokeKind::line:
+        case AnnotationStrokeKind::arrow:
+            if (pointDistance(start, end) > AnnotationShapeGeometry::minimumLength) {
+                d = AnnotationDocument::distance(p, start, end);
+                if (stroke.kind == AnnotationStrokeKind::arrow) {
+                    if (const auto head = AnnotationShapeGeometry::arrowHead(start, end, std::max(w, 1.0))) {
+                        d = std::min({d, AnnotationDocument::distance(p, end, head->left),
+                                      AnnotationDocument::distance(p, end, head->right)});
+                    }
+                }
+            } else {
+                d = pointDistance(p, start);
+            }
+            break;
+    }
+    return std::max(d - w / 2, 0.0);
+}
+
 }  // namespace
+
+double AnnotationDocument::distance(Point p, Point a, Point b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double q = dx * dx + dy * dy;
+    if (!(q > 0)) return pointDistance(p, a);
+    const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / q, 0.0, 1.0);
+    return pointDistance(p, {a.x + t * dx, a.y + t * dy});
+}
+
+std::optional<qsizetype> AnnotationDocument::strokeIndex(Point point, double tolerance,
+                                                         Size imageSize) const {
+    if (!(imageSize.width > 0) || !(imageSize.height > 0)) return std::nullopt;
+    std::optional<qsizetype> best;
+    double bestDistance = 0;
+    for (qsizetype i = 0; i < strokes.size(); ++i) {
+        const auto d = distanceToStroke(strokes[i], point, imageSize);
+        if (d && *d <= tolerance && (!best || *d < bestDistance)) {
+            best = i;
+            bestDistance = *d;
+        }
+    }
+    return best;
+}
+
+bool AnnotationDocument::eraseStroke(Point point, double tolerance, Size imageSize) {
+    const auto index = strokeIndex(point, tolerance, imageSize);
+    if (!index) return false;
+    strokes.removeAt(*index);
+    return true;
+}
 
 void AnnotationDocument::removeStroke(const QUuid& id) {
     strokes.removeIf([&](const AnnotationStroke& s) { return s.id == id; });

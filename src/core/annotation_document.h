@@ -10,6 +10,7 @@
 
 #include "core/annotation_stroke.h"
 #include "core/annotation_text.h"
+#include "core/size.h"
 
 namespace tolva {
 
@@ -34,6 +35,20 @@ struct AnnotationDocument {
     // order.
     void removeStroke(const QUuid& id);
     void removeText(const QUuid& id);
+
+    // Hit-testing. The point, tolerance and image size share one unit (image
+    // pixels, view points); a stroke is hit where its painted line is (only
+    // the outline of a rectangle or ellipse, never its inside). Notes take no
+    // part.
+    //
+    // The distance from p to the segment a–b (to a when the ends coincide).
+    static double distance(Point p, Point a, Point b);
+    // The stroke nearest to the point within the tolerance; among equally
+    // near strokes the lower index (drawn earlier) wins. Absent for an image
+    // without area.
+    std::optional<qsizetype> strokeIndex(Point point, double tolerance, Size imageSize) const;
+    // Removes the one stroke strokeIndex() finds; true when it removed one.
+    bool eraseStroke(Point point, double tolerance, Size imageSize);
 
     // Order matters; strokes and notes compare element by element.
     friend bool operator==(const AnnotationDocument&, const AnnotationDocument&) = default;

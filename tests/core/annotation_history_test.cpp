@@ -8,10 +8,13 @@ namespace {
 // Adds the stroke number n (its single point encodes n, so documents are told
 // apart by content).
 void addNumbered(AnnotationDocument& d, int n) {
-    d.addStroke({QUuid::createUuid(), {{double(n), 0}}, AnnotationColor::Red, 0.01, AnnotationStrokeKind::freehand});
+    d.addStroke(
+        {QUuid::createUuid(), {{double(n), 0}}, AnnotationColor::Red, 0.01, AnnotationStrokeKind::freehand});
 }
 
-int lastNumber(const AnnotationDocument& d) { return d.strokes.isEmpty() ? 0 : int(d.strokes.last().points[0].x); }
+int lastNumber(const AnnotationDocument& d) {
+    return d.strokes.isEmpty() ? 0 : int(d.strokes.last().points[0].x);
+}
 
 TEST(AnnotationHistoryTest, StartsWithTheGivenDocumentAndNoSteps) {
     AnnotationDocument start;
