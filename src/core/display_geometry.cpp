@@ -1,9 +1,10 @@
 #include "core/display_geometry.h"
 
 #include <cmath>
-#include <limits>
 
 #include <nlohmann/json.hpp>
+
+#include "core/json_uint32.h"
 
 namespace tolva {
 
@@ -13,25 +14,7 @@ Size DisplayGeometry::pixelSize() const {
 
 Point DisplayGeometry::center() const { return frame.mid(); }
 
-namespace {
-
-std::optional<std::uint32_t> readId(const nlohmann::ordered_json& j) {
-    if (j.is_number_unsigned()) {
-        const auto v = j.get<std::uint64_t>();
-        if (v > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-        return static_cast<std::uint32_t>(v);
-    }
-    if (j.is_number_integer()) {
-        const auto v = j.get<std::int64_t>();
-        if (v < 0 || v > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-        return static_cast<std::uint32_t>(v);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<DisplayGeometry> DisplayGeometry::fromJson(const nlohmann::ordered_json& j) {
+std::optional<DisplayGeometry> displayGeometryFromJson(const nlohmann::ordered_json& j) {
     if (!j.is_object()) return std::nullopt;
     const auto id = j.find("id");
     const auto frame = j.find("frame");
@@ -40,7 +23,7 @@ std::optional<DisplayGeometry> DisplayGeometry::fromJson(const nlohmann::ordered
     if (id == j.end() || frame == j.end() || visible == j.end() || scale == j.end()) return std::nullopt;
 
     DisplayGeometry d;
-    const auto idValue = readId(*id);
+    const auto idValue = uint32FromJson(*id);
     const auto frameValue = rectFromJson(*frame);
     const auto visibleValue = rectFromJson(*visible);
     if (!idValue || !frameValue || !visibleValue || !scale->is_number()) return std::nullopt;

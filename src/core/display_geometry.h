@@ -28,15 +28,14 @@ struct DisplayGeometry {
     // The midpoint of the frame.
     Point center() const;
 
-    // JSON form: {"id": n, "frame": [[x, y], [w, h]], "visibleFrame": …,
-    // "scale": n}. Reading needs all four keys with values of the right kind
-    // (an unsigned 32-bit id, finite numbers) and ignores unknown keys; any
-    // fault gives nullopt.
-    static std::optional<DisplayGeometry> fromJson(const nlohmann::ordered_json& j);
-
     friend bool operator==(const DisplayGeometry&, const DisplayGeometry&) = default;
 };
 
+// JSON form: {"id": n, "frame": [[x, y], [w, h]], "visibleFrame": …, "scale": n}.
 nlohmann::ordered_json toJson(const DisplayGeometry& display);
+// Needs all four keys with values of the right kind (a whole id that fits 32
+// unsigned bits, finite numbers) and ignores unknown keys; any fault gives
+// nullopt.
+std::optional<DisplayGeometry> displayGeometryFromJson(const nlohmann::ordered_json& j);
 
 }  // namespace tolva

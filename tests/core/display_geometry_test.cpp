@@ -40,21 +40,21 @@ TEST(DisplayGeometryTest, JsonRoundTripKeepsEveryFieldInOrder) {
     const Json j = toJson(d);
     EXPECT_EQ(j.dump(), R"({"id":4294967295,"frame":[[-1920.0,0.5],[1920.0,1080.0]],)"
                         R"("visibleFrame":[[-1920.0,40.0],[1920.0,1040.5]],"scale":2.0})");
-    EXPECT_EQ(DisplayGeometry::fromJson(j), d);
+    EXPECT_EQ(displayGeometryFromJson(j), d);
 }
 
 TEST(DisplayGeometryTest, JsonReaderTakesAnyKeyOrderAndIgnoresUnknownKeys) {
     const Json j = Json::parse(
         R"({"scale": 1.5, "extra": [1], "visibleFrame": [[0, 25], [1440, 875]], "id": 3,
             "frame": [[0, 0], [1440, 900]]})");
-    EXPECT_EQ(DisplayGeometry::fromJson(j),
+    EXPECT_EQ(displayGeometryFromJson(j),
               (DisplayGeometry{3, Rect(0, 0, 1440, 900), Rect(0, 25, 1440, 875), 1.5}));
 }
 
 TEST(DisplayGeometryTest, JsonReaderRefusesMissingOrMalformedKeys) {
     const Json good = Json::parse(R"({"id": 3, "frame": [[0, 0], [1, 1]], "visibleFrame": [[0, 0], [1, 1]],
                                       "scale": 1})");
-    ASSERT_TRUE(DisplayGeometry::fromJson(good).has_value());
+    ASSERT_TRUE(displayGeometryFromJson(good).has_value());
     struct Case {
         const char* name;
         const char* key;
@@ -82,9 +82,9 @@ TEST(DisplayGeometryTest, JsonReaderRefusesMissingOrMalformedKeys) {
             j[c.key] = *c.value;
         else
             j.erase(c.key);
-        EXPECT_FALSE(DisplayGeometry::fromJson(j).has_value());
+        EXPECT_FALSE(displayGeometryFromJson(j).has_value());
     }
-    EXPECT_FALSE(DisplayGeometry::fromJson(Json::array()).has_value());
+    EXPECT_FALSE(displayGeometryFromJson(Json::array()).has_value());
 }
 
 }  // namespace
