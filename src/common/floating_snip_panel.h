@@ -1,0 +1,102 @@
+#pragma once
+
+#include <optional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "common/pin_resize_zone.h"
+#include "core/point.h"
+#include "core/rect.h"
+#include "core/size.h"
+
+class QKeyEvent;
+class QMouseEvent;
+
+namespace tolva {
+
+class FloatingSnipPanelCommandHandling;
+
+// The borderless window that carries a pin (and the floating video): always
+// above ordinary windows, on every desktop, out of the task bar, shown without
+// taking the focus but taking it on a click. It resizes itself from the edge
+// and corner bands of its content, keeping the opposite edges in place, and
+// never pushes itself back onto a screen: keeping it reachable is its owner's
+// business.
+//
+// Frames are in the model's screen space (points, origin at the bottom-left
+// of the primary display, y up).
+class FloatingSnipPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr Size kMinimumSize{160, 120};
+
+    explicit FloatingSnipPanel(const Rect& contentRect);
+    ~FloatingSnipPanel() override;
+
+    // Asked first for key equivalents and Escape. Not owned: the owner clears
+    // it before it goes away.
+    FloatingSnipPanelCommandHandling* commandHandler() const { return commandHandler_; }
+    void setCommandHandler(FloatingSnipPanelCommandHandling* handler) { commandHandler_ = handler; }
+
+    // When set, a press in an edge band (not a corner) moves the window
+    // instead of resizing it.
+    bool edgeDragEnabled() const { return edgeDragEnabled_; }
+    void setEdgeDragEnabled(bool enabled) { edgeDragEnabled_ = enabled; }
+
+    // The widget that fills the panel. A press that starts a resize gives it
+    // the focus (to its focus proxy where it has one).
+    QWidget* contentView() const { return content_; }
+    void setContentView(QWidget* content);
+
+    Rect frame() const;
+    void setFrame(const Rect& frame);
+
+    // Clicks pass through to the windows below while set.
+    bool isClickThrough() const { return clickThrough_; }
+    void setClickThrough(bool clickThrough);
+
+    bool isResizing() const { return resize_.has_value(); }
+
+    // One step of a resize from `zone`: the frame at the press moved by the
+    // pointer's offset (dx, dy) since the press, never smaller than
+    // `minimumSize`, the opposite edges fixed, each value rounded to a whole
+    // point (halves away from zero).
+    static Rect resizedFrame(PinResizeZone zone, const Rect& initialFrame, double dx, double dy,
+                             Size minimumSize);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct ResizeSession {
+        PinResizeZone zone;
+        Rect initialFrame;
+        Point initialMouse;
+    };
+    struct MoveSession {
+        Rect initialFrame;
+        Point initialMouse;
+    };
+
+    std::optional<PinResizeZone> resizeZone(QPointF windowPosition) const;
+    bool handleMouse(QMouseEvent* event);
+    bool handleKey(QKeyEvent* event);
+
+    FloatingSnipPanelCommandHandling* commandHandler_ = nullptr;
+    bool edgeDragEnabled_ = false;
+    bool clickThrough_ = false;
+    QPointer<QWidget> content_;
+    std::optional<ResizeSession> resize_;
+    std::optional<MoveSession> move_;
+    // The handler's answer for the key being delivered.
+    struct AskedKey {
+        QKeyCombination combination;
+        bool handled;
+    };
+    std::optional<AskedKey> askedKey_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,121 @@
+#include "common/window_drag_gesture.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+
+#include "platform/screen_space.h"
+
+namespace tolva {
+
+WindowDragGesture::WindowDragGesture(QWidget* view, Predicate shouldBegin)
+    : view_(view), shouldBegin_(std::move(shouldBegin)) {
+    // An application filter sees the events of the view's children too, and
+    // after the window's own (a panel's resize bands come first).
+    qApp->installEventFilter(this);
+}
+
+WindowDragGesture::~WindowDragGesture() = default;
+
+Point WindowDragGesture::draggedOrigin(const Rect& initialFrame, Point initialMouse, Point mouse) {
+    return {roundHalfAwayFromZero(initialFrame.origin.x + mouse.x - initialMouse.x),
+            roundHalfAwayFromZero(initialFrame.origin.y + mouse.y - initialMouse.y)};
+}
+
+bool WindowDragGesture::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            break;
+        default:
+            return false;
+    }
+    if (replaying_ || !watched->isWidgetType()) return false;
+    auto* receiver = static_cast<QWidget*>(watched);
+    if (!view_ || (receiver != view_ && !view_->isAncestorOf(receiver))) return false;
+    return handleMouse(receiver, static_cast<QMouseEvent*>(event));
+}
+
+bool WindowDragGesture::handleMouse(QWidget* receiver, QMouseEvent* event) {
+    const bool primary = event->button() == Qt::LeftButton;
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            if (state_ != State::idle || !primary || event->buttons() != Qt::LeftButton) return false;
+            if (!view_->isVisible()) return false;
+            const QPointF inView = receiver->mapTo(view_.data(), event->position());
+            if (!shouldBegin_ || !shouldBegin_(inView)) return false;
+            state_ = State::pending;
+            heldReceiver_ = receiver;
+            heldPress_.reset(event->clone());
+            return true;
+        }
+        case QEvent::MouseMove: {
+            if (state_ == State::pending) {
+                const QPointF moved = event->globalPosition() - heldPress_->globalPosition();
+                if (moved.manhattanLength() < kStartDistance) return true;
+                beginDrag();
+                continueDrag(event->globalPosition());
+                return true;
+            }
+            if (state_ == State::dragging) {
+                continueDrag(event->globalPosition());
+                return true;
+            }
+            return false;
+        }
+        case QEvent::MouseButtonRelease: {
+            if (!primary) return state_ != State::idle;
+            if (state_ == State::pending) {
+                // A click: the view gets the press it was owed, then this
+                // release as usual.
+                state_ = State::idle;
+                replayHeldPress();
+                return false;
+            }
+            if (state_ == State::dragging) {
+                state_ = State::idle;
+                heldPress_.reset();
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+void WindowDragGesture::beginDrag() {
+    state_ = State::dragging;
+    // The drag starts where the button went down, so the window keeps the
+    // same place under the pointer (nothing can have moved it since).
+    QWidget* window = view_->window();
+    const ScreenSpace space = ScreenSpace::current();
+    initialFrame_ = space.toModel(window->geometry());
+    initialMouse_ = space.toModel(heldPress_->globalPosition());
+}
+
+void WindowDragGesture::continueDrag(QPointF globalPosition) {
+    if (!view_ || !view_->isVisible()) return;
+    QWidget* window = view_->window();
+    const ScreenSpace space = ScreenSpace::current();
+    const Point origin = draggedOrigin(initialFrame_, initialMouse_, space.toModel(globalPosition));
+    const QRectF target = space.toQt(Rect(origin, initialFrame_.size));
+    window->move(target.topLeft().toPoint());
+}
+
+void WindowDragGesture::replayHeldPress() {
+    std::unique_ptr<QMouseEvent> press = std::move(heldPress_);
+    QPointer<QWidget> receiver = heldReceiver_;
+    heldReceiver_ = nullptr;
+    if (!press || !receiver) return;
+    // A replayed event is not spontaneous, so Qt does not give focus for it
+    // as it does for a real click.
+    if (receiver->focusPolicy() & Qt::ClickFocus) receiver->setFocus(Qt::MouseFocusReason);
+    QScopedValueRollback<bool> replaying(replaying_, true);
+    QApplication::sendEvent(receiver, press.get());
+}
+
+}  // namespace tolva

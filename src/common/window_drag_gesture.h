@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "core/point.h"
+#include "core/rect.h"
+
+class QMouseEvent;
+
+namespace tolva {
+
+// Moves a borderless window by dragging its content. Attached to a view, it
+// watches the primary-button presses on the view and its children: a press
+// that `shouldBegin` accepts (asked with the press location in the view's
+// coordinates) is held back; once the pointer moves a few points the window
+// follows the pointer until the button is released, and the view never sees
+// the press. When the button is released without a drag, the held press and
+// the release reach the view as a plain click. Presses the predicate refuses
+// reach the view at once.
+//
+// The view is held weakly; the owner keeps this object alive.
+class WindowDragGesture : public QObject {
+    Q_OBJECT
+public:
+    using Predicate = std::function<bool(QPointF)>;
+
+    WindowDragGesture(QWidget* view, Predicate shouldBegin);
+    ~WindowDragGesture() override;
+
+    QWidget* view() const { return view_; }
+    bool isDragging() const { return state_ == State::dragging; }
+
+    // The window's new origin in the model's screen space: the origin it had
+    // when the drag began moved by the pointer's offset since then, each
+    // coordinate rounded to a whole point, halves away from zero.
+    static Point draggedOrigin(const Rect& initialFrame, Point initialMouse, Point mouse);
+
+    // How far (in points) the pointer must move before a held press becomes
+    // a drag; less is a click.
+    static constexpr double kStartDistance = 3;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class State { idle, pending, dragging };
+
+    bool handleMouse(QWidget* receiver, QMouseEvent* event);
+    void beginDrag();
+    void continueDrag(QPointF globalPosition);
+    void replayHeldPress();
+
+    QPointer<QWidget> view_;
+    Predicate shouldBegin_;
+    State state_ = State::idle;
+    Rect initialFrame_;
+    Point initialMouse_;
+    QPointer<QWidget> heldReceiver_;
+    std::unique_ptr<QMouseEvent> heldPress_;
+    bool replaying_ = false;
+};
+
+}  // namespace tolva
