@@ -23,6 +23,9 @@ public:
     virtual bool isWindowVisible() const = 0;
     virtual bool isClickThrough() const = 0;
     virtual bool isSlidOff() const = 0;
+    // The window has the keyboard focus.
+    virtual bool isWindowKey() const = 0;
+    virtual void show(bool activate) = 0;
     virtual void setClickThrough(bool on) = 0;
     virtual void hideTemporarily() = 0;
     virtual void reveal(bool activate) = 0;
