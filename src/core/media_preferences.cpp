@@ -25,7 +25,8 @@ std::optional<std::optional<QString>> readURL(const Json& v) {
 std::optional<MediaPreferences> MediaPreferences::fromJson(const Json& j) {
     if (!j.is_object()) return std::nullopt;
     MediaPreferences p;
-    const bool ok = readOptional(j, "lastURL", p.lastURL, readURL) && readOptional(j, "opacity", p.opacity, readDouble);
+    const bool ok =
+        readOptional(j, "lastURL", p.lastURL, readURL) && readOptional(j, "opacity", p.opacity, readDouble);
     if (!ok) return std::nullopt;
     return p;
 }
