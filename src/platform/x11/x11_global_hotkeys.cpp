@@ -1,0 +1,244 @@
+#include "platform/x11/x11_global_hotkeys.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QTimer>
+
+namespace tolva {
+namespace {
+
+Q_LOGGING_CATEGORY(lcHotkeys, "com.brellin.tarnwick.hotkeys")
+
+// XKB event types (xcb/xkb.h does not compile as C++).
+constexpr std::uint8_t kXkbNewKeyboardNotify = 0;
+constexpr std::uint8_t kXkbMapNotify = 1;
+
+xcb_connection_t* applicationConnection() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return nullptr;
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace
+
+X11GlobalHotkeys::X11GlobalHotkeys(QObject* parent) : X11GlobalHotkeys(applicationConnection(), parent) {}
+
+X11GlobalHotkeys::X11GlobalHotkeys(xcb_connection_t* connection, QObject* parent) : QObject(parent) {
+    if (!connection || xcb_connection_has_error(connection)) return;
+    connection_ = connection;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    keyboard_ = X11KeyboardMap::load(connection_);
+    static constexpr char kXkb[] = "XKEYBOARD";
+    if (auto* xkb = xcb_query_extension_reply(connection_,
+                                              xcb_query_extension(connection_, sizeof(kXkb) - 1, kXkb), nullptr)) {
+        if (xkb->present) xkbFirstEvent_ = xkb->first_event;
+        std::free(xkb);
+    }
+}
+
+X11GlobalHotkeys::~X11GlobalHotkeys() {
+    uninstall();
+    if (connection_) {
+        for (const Grab& g : grabs_) ungrab(g);
+        xcb_flush(connection_);
+    }
+}
+
+int X11GlobalHotkeys::install(std::function<void(std::uint32_t)> onPress) {
+    if (!connection_) return HotkeyStatus::noDisplay;
+    onPress_ = std::move(onPress);
+    if (!filterInstalled_ && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        filterInstalled_ = true;
+    }
+    return HotkeyStatus::ok;
+}
+
+void X11GlobalHotkeys::uninstall() {
+    if (filterInstalled_ && QCoreApplication::instance()) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    filterInstalled_ = false;
+    onPress_ = nullptr;
+}
+
+std::vector<std::uint16_t> X11GlobalHotkeys::lockVariants(std::uint16_t modifiers) const {
+    std::vector<std::uint16_t> masks;
+    const std::uint16_t numLock = keyboard_.numLockMask();
+    for (std::uint16_t locks : {std::uint16_t(0), std::uint16_t(XCB_MOD_MASK_LOCK), numLock,
+                                std::uint16_t(XCB_MOD_MASK_LOCK | numLock)}) {
+        const auto mask = static_cast<std::uint16_t>(modifiers | locks);
+        if (std::find(masks.begin(), masks.end(), mask) == masks.end()) masks.push_back(mask);
+    }
+    return masks;
+}
+
+std::vector<int> X11GlobalHotkeys::registerHotKeys(const std::vector<Request>& requests) {
+    if (!connection_) return std::vector<int>(requests.size(), HotkeyStatus::noDisplay);
+    return grab(requests);
+}
+
+std::vector<int> X11GlobalHotkeys::grab(const std::vector<Request>& requests) {
+    std::vector<int> statuses(requests.size(), HotkeyStatus::ok);
+    struct Pending {
+        std::size_t index;
+        Grab grab;
+        std::vector<xcb_void_cookie_t> cookies;
+    };
+    std::vector<Pending> pending;
+
+    const auto alreadyOurs = [&](xcb_keycode_t kc, std::uint16_t mods) {
+        const auto same = [&](const Grab& g) { return g.keycode == kc && g.modifiers == mods; };
+        return std::any_of(grabs_.begin(), grabs_.end(), same) ||
+               std::any_of(pending.begin(), pending.end(), [&](const Pending& p) { return same(p.grab); });
+    };
+
+    // Send every grab first…
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const Request& r = requests[i];
+        const auto keycode = keyboard_.keycode(r.combo.keyCode);
+        if (!keycode) {
+            statuses[i] = HotkeyStatus::noSuchKey;
+            continue;
+        }
+        X11KeyboardMap::MaskError maskError;
+        const auto mods = keyboard_.modifierMask(r.combo.modifiers, &maskError);
+        if (!mods) {
+            statuses[i] = maskError == X11KeyboardMap::MaskError::function ? HotkeyStatus::unsupported
+                                                                             : HotkeyStatus::noSuchModifier;
+            continue;
+        }
+        if (alreadyOurs(*keycode, *mods)) {
+            statuses[i] = HotkeyStatus::alreadyTaken;
+            continue;
+        }
+        Pending p{i, Grab{r.id, r.combo, *keycode, *mods, lockVariants(*mods)}, {}};
+        for (std::uint16_t mask : p.grab.masks) {
+            p.cookies.push_back(xcb_grab_key_checked(connection_, 0, root_, mask, *keycode, XCB_GRAB_MODE_ASYNC,
+                                                     XCB_GRAB_MODE_ASYNC));
+        }
+        pending.push_back(std::move(p));
+    }
+
+    // …then check them: one wait for the whole batch.
+    for (Pending& p : pending) {
+        int status = HotkeyStatus::ok;
+        std::vector<std::uint16_t> taken;
+        for (std::size_t v = 0; v < p.cookies.size(); ++v) {
+            if (xcb_generic_error_t* error = xcb_request_check(connection_, p.cookies[v])) {
+                if (status == HotkeyStatus::ok) status = error->error_code;
+                std::free(error);
+            } else {
+                taken.push_back(p.grab.masks[v]);
+            }
+        }
+        statuses[p.index] = status;
+        if (status == HotkeyStatus::ok) {
+            grabs_.push_back(std::move(p.grab));
+        } else {
+            // Release the variants we did get, so no half shortcut stays behind.
+            for (std::uint16_t mask : taken) xcb_ungrab_key(connection_, p.grab.keycode, root_, mask);
+        }
+    }
+    xcb_flush(connection_);
+    return statuses;
+}
+
+void X11GlobalHotkeys::ungrab(const Grab& g) {
+    for (std::uint16_t mask : g.masks) xcb_ungrab_key(connection_, g.keycode, root_, mask);
+}
+
+void X11GlobalHotkeys::sync() {
+    // A round trip: the server has handled everything sent before it.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+void X11GlobalHotkeys::unregisterAll() {
+    if (!connection_) return;
+    for (const Grab& g : grabs_) ungrab(g);
+    grabs_.clear();
+    held_.clear();
+    lastRelease_.clear();
+    sync();
+}
+
+void X11GlobalHotkeys::keyboardChanged() {
+    if (regrabQueued_) return;
+    regrabQueued_ = true;
+    // Mapping events come in bursts: renew the grabs once, after them.
+    QTimer::singleShot(0, this, [this] {
+        regrabQueued_ = false;
+        regrabAll();
+    });
+}
+
+void X11GlobalHotkeys::regrabAll() {
+    std::vector<Request> requests;
+    for (const Grab& g : grabs_) {
+        ungrab(g);
+        requests.push_back({g.id, g.combo});
+    }
+    grabs_.clear();
+    held_.clear();
+    lastRelease_.clear();
+    keyboard_ = X11KeyboardMap::load(connection_);
+    const std::vector<int> statuses = grab(requests);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (statuses[i] != HotkeyStatus::ok) {
+            qCCritical(lcHotkeys, "Could not register %s again after a keyboard change (status %d)",
+                       qUtf8Printable(requests[i].combo.displayString()), statuses[i]);
+        }
+    }
+}
+
+bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t" || !message) return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const std::uint8_t type = event->response_type & ~0x80;
+    switch (type) {
+        case XCB_KEY_PRESS:
+            return handleKey(reinterpret_cast<xcb_key_press_event_t*>(event), true);
+        case XCB_KEY_RELEASE:
+            return handleKey(reinterpret_cast<xcb_key_press_event_t*>(event), false);
+        case XCB_MAPPING_NOTIFY: {
+            const auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+            if (mapping->request != XCB_MAPPING_POINTER && !grabs_.empty()) keyboardChanged();
+            return false;
+        }
+        default:
+            break;
+    }
+    if (xkbFirstEvent_ != 0 && type == xkbFirstEvent_) {
+        // Every XKB event starts with the same header; its second byte is the XKB event type.
+        const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
+        if ((xkbType == kXkbNewKeyboardNotify || xkbType == kXkbMapNotify) && !grabs_.empty()) keyboardChanged();
+    }
+    return false;
+}
+
+bool X11GlobalHotkeys::handleKey(const xcb_key_press_event_t* event, bool press) {
+    if (event->event != root_) return false;
+    const std::uint16_t mods = event->state & keyboard_.shortcutModifiers();
+    const auto it = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab& g) {
+        return g.keycode == event->detail && (!press || g.modifiers == mods);
+    });
+    if (it == grabs_.end()) return false;
+    if (!press) {
+        held_.erase(event->detail);
+        lastRelease_[event->detail] = event->time;
+        return true;
+    }
+    const auto released = lastRelease_.find(event->detail);
+    const bool repeat =
+        held_.contains(event->detail) || (released != lastRelease_.end() && released->second == event->time);
+    held_.insert(event->detail);
+    if (!repeat && onPress_) onPress_(it->id);
+    return true;
+}
+
+}  // namespace tolva

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <xcb/xcb.h>
+
+#include "platform/global_hotkeys.h"
+#include "platform/x11/x11_keyboard_map.h"
+
+namespace tolva {
+
+// Global shortcuts as passive key grabs on the root window, one grab per
+// combination of the lock keys (Caps Lock, Num Lock) so that a shortcut works
+// whatever their state. A combination another client holds is refused by the
+// server (BadAccess). Presses are read in a native event filter on the
+// application's own X connection; the grabs are renewed when the keyboard
+// mapping changes.
+class X11GlobalHotkeys final : public QObject, public IGlobalHotkeys, private QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    // Uses the application's X connection (presses arrive only there). When
+    // the application does not run on X11, install() and every registration
+    // fail with HotkeyStatus::noDisplay.
+    explicit X11GlobalHotkeys(QObject* parent = nullptr);
+    // Uses a connection of the caller's; presses are not delivered (for
+    // measuring registrations).
+    X11GlobalHotkeys(xcb_connection_t* connection, QObject* parent = nullptr);
+    ~X11GlobalHotkeys() override;
+
+    int install(std::function<void(std::uint32_t)> onPress) override;
+    void uninstall() override;
+    std::vector<int> registerHotKeys(const std::vector<Request>& requests) override;
+    void unregisterAll() override;
+
+private:
+    struct Grab {
+        std::uint32_t id = 0;
+        KeyCombo combo;
+        xcb_keycode_t keycode = 0;
+        std::uint16_t modifiers = 0;
+        std::vector<std::uint16_t> masks;  // modifiers with each lock-key variant
+    };
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    bool handleKey(const xcb_key_press_event_t* event, bool press);
+    void keyboardChanged();
+    void regrabAll();
+    std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers) const;
+    std::vector<int> grab(const std::vector<Request>& requests);
+    void ungrab(const Grab& grab);
+    void sync();
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_NONE;
+    std::uint8_t xkbFirstEvent_ = 0;
+    X11KeyboardMap keyboard_;
+    std::vector<Grab> grabs_;
+    std::function<void(std::uint32_t)> onPress_;
+    bool filterInstalled_ = false;
+    bool regrabQueued_ = false;
+    // Auto-repeat: keys whose press fired and that were not released since,
+    // and the time of each key's last release (a repeated press comes with
+    // the same time as the release the server makes up before it).
+    std::set<xcb_keycode_t> held_;
+    std::map<xcb_keycode_t, xcb_timestamp_t> lastRelease_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,288 @@
+// Global shortcuts against a real X server: grabs, lock keys, other clients'
+// grabs, keyboard mapping changes and auto-repeat, driven by xdotool.
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include "app/hotkey_manager.h"
+#include "core/key_code_names.h"
+#include "platform/qt_scheduler.h"
+#include "platform/x11/mac_key_table.h"
+#include "platform/x11/x11_fn_key_source.h"
+#include "platform/x11/x11_global_hotkeys.h"
+#include "platform/x11/x11_keyboard_map.h"
+
+namespace tolva {
+namespace {
+
+using A = HotkeyAction;
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void xdotool(const QStringList& args) { ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString(); }
+
+// A second X client, as another program holding shortcuts would be.
+class OtherClient {
+public:
+    OtherClient() : c_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        keyboard_ = X11KeyboardMap::load(c_);
+    }
+    ~OtherClient() { xcb_disconnect(c_); }
+
+    const X11KeyboardMap& keyboard() const { return keyboard_; }
+    void reloadKeyboard() { keyboard_ = X11KeyboardMap::load(c_); }
+
+    // Grabs a combination with exactly these X modifiers; returns the X error (0 = grabbed).
+    int grab(std::uint32_t macKey, std::uint16_t xMods) {
+        const auto kc = keyboard_.keycode(macKey);
+        if (!kc) return -1;
+        xcb_generic_error_t* e = xcb_request_check(
+            c_, xcb_grab_key_checked(c_, 0, root_, xMods, *kc, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        const int code = e ? e->error_code : 0;
+        std::free(e);
+        return code;
+    }
+    void ungrabAll() {
+        xcb_ungrab_key(c_, XCB_GRAB_ANY, root_, XCB_MOD_MASK_ANY);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    std::uint16_t pointerModifiers() {
+        auto* r = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+        const std::uint16_t mask = r ? r->mask : 0;
+        std::free(r);
+        return mask;
+    }
+    xcb_connection_t* connection() const { return c_; }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    X11KeyboardMap keyboard_;
+};
+
+constexpr int kBadAccess = 10;
+
+class GlobalHotkeysX11Test : public ::testing::Test {
+protected:
+    GlobalHotkeysX11Test() {
+        manager = std::make_unique<HotkeyManager>(backend, fnKeys, scheduler, nullptr);
+        manager->onAction = [this](HotkeyAction a) { fired.push_back(a); };
+    }
+    ~GlobalHotkeysX11Test() override {
+        manager.reset();
+        setLock(QStringLiteral("Num_Lock"), other.keyboard().numLockMask(), false);
+        setLock(QStringLiteral("Caps_Lock"), XCB_MOD_MASK_LOCK, false);
+        other.ungrabAll();
+    }
+
+    HotkeyManager::Bindings defaults() {
+        HotkeyManager::Bindings b;
+        for (const auto& [a, c] : HotkeyAction::defaultCombos()) b.emplace(a, c);
+        return b;
+    }
+
+    void setLock(const QString& key, std::uint16_t mask, bool on) {
+        if (((other.pointerModifiers() & mask) != 0) == on) return;
+        xdotool({QStringLiteral("key"), key});
+        ASSERT_TRUE(waitFor([&] { return ((other.pointerModifiers() & mask) != 0) == on; }));
+    }
+
+    // Presses the keys and waits until the action arrives; a marker press
+    // after it proves that nothing else (a second delivery) came in between.
+    void pressAndExpect(const QString& keys, HotkeyAction expected) {
+        fired.clear();
+        xdotool({QStringLiteral("key"), keys});
+        ASSERT_TRUE(waitFor([&] { return !fired.empty(); })) << keys.toStdString() << " did not arrive";
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+x")});  // closeAllPins
+        ASSERT_TRUE(waitFor([&] { return fired.size() >= 2; }));
+        EXPECT_EQ(fired, (std::vector<HotkeyAction>{expected, A::closeAllPins})) << keys.toStdString();
+    }
+
+    X11GlobalHotkeys backend;
+    X11FnKeySource fnKeys;
+    QtScheduler scheduler;
+    std::unique_ptr<HotkeyManager> manager;
+    std::vector<HotkeyAction> fired;
+    OtherClient other;
+};
+
+TEST_F(GlobalHotkeysX11Test, SnipArrivesWithEveryLockKeyState) {
+    manager->registerBindings(defaults());
+    ASSERT_TRUE(manager->failedActions().empty());
+    const std::uint16_t numLock = other.keyboard().numLockMask();
+    ASSERT_NE(numLock, 0);
+
+    pressAndExpect(QStringLiteral("ctrl+alt+s"), A::snip);
+    setLock(QStringLiteral("Num_Lock"), numLock, true);
+    pressAndExpect(QStringLiteral("ctrl+alt+s"), A::snip);
+    setLock(QStringLiteral("Caps_Lock"), XCB_MOD_MASK_LOCK, true);
+    pressAndExpect(QStringLiteral("ctrl+alt+s"), A::snip);
+    setLock(QStringLiteral("Num_Lock"), numLock, false);
+    pressAndExpect(QStringLiteral("ctrl+alt+s"), A::snip);
+    setLock(QStringLiteral("Caps_Lock"), XCB_MOD_MASK_LOCK, false);
+
+    // The modifiers must match exactly: Shift makes it another shortcut.
+    pressAndExpect(QStringLiteral("ctrl+alt+shift+s"), A::livePin);
+    pressAndExpect(QStringLiteral("ctrl+alt+l"), A::commandLauncher);
+}
+
+TEST_F(GlobalHotkeysX11Test, ShortcutHeldByAnotherClientFails) {
+    ASSERT_EQ(other.grab(1, XCB_MOD_MASK_CONTROL | other.keyboard().altMask()), 0);
+    manager->registerBindings(defaults());
+    EXPECT_EQ(manager->failedActions(), std::vector<HotkeyAction>{A::snip});
+    EXPECT_FALSE(manager->idFor(A::snip));
+
+    // The other variants of the refused shortcut were released, the rest works.
+    const std::uint16_t ctrlAltNum = XCB_MOD_MASK_CONTROL | other.keyboard().altMask() | other.keyboard().numLockMask();
+    EXPECT_EQ(other.grab(1, ctrlAltNum), 0);
+    pressAndExpect(QStringLiteral("ctrl+alt+o"), A::ocrRegion);
+}
+
+TEST_F(GlobalHotkeysX11Test, UnregisteringFreesEveryGrab) {
+    manager->registerBindings(defaults());
+    const std::uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | other.keyboard().altMask();
+    const std::uint16_t num = other.keyboard().numLockMask();
+    EXPECT_EQ(other.grab(1, ctrlAlt), kBadAccess);
+    EXPECT_EQ(other.grab(1, ctrlAlt | num | XCB_MOD_MASK_LOCK), kBadAccess);
+
+    manager->unregisterAll();
+    for (std::uint16_t locks : {std::uint16_t(0), std::uint16_t(XCB_MOD_MASK_LOCK), num,
+                                std::uint16_t(num | XCB_MOD_MASK_LOCK)}) {
+        EXPECT_EQ(other.grab(1, ctrlAlt | locks), 0) << locks;
+        EXPECT_EQ(other.grab(37, ctrlAlt | locks), 0) << locks;
+    }
+}
+
+TEST_F(GlobalHotkeysX11Test, RegisteringAfterASettingsChangeReplacesTheOldGrabs) {
+    HotkeyManager::Bindings bindings = defaults();
+    manager->registerBindings(bindings);
+    bindings[A::snip] = KeyCombo(31, ModifierSet(8 | 1));  // ⌃⌘O
+    bindings.erase(A::ocrRegion);
+    manager->registerBindings(bindings);
+    ASSERT_TRUE(manager->failedActions().empty());
+
+    const std::uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | other.keyboard().altMask();
+    const std::uint16_t ctrlSuper = XCB_MOD_MASK_CONTROL | other.keyboard().superMask();
+    EXPECT_EQ(other.grab(1, ctrlAlt), 0);        // old ⌃⌥S is free
+    EXPECT_EQ(other.grab(31, ctrlAlt), 0);       // removed ⌃⌥O is free
+    EXPECT_EQ(other.grab(31, ctrlSuper), kBadAccess);
+    other.ungrabAll();
+    pressAndExpect(QStringLiteral("ctrl+super+o"), A::snip);
+}
+
+TEST_F(GlobalHotkeysX11Test, AutoRepeatFiresOnce) {
+    manager->registerBindings(defaults());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xset"), {"r", "on"}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xset"), {"r", "rate", "60", "50"}), 0);
+    fired.clear();
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+s")});
+    ASSERT_TRUE(waitFor([&] { return !fired.empty(); }));
+    // Keep the key down well past the repeat delay.
+    waitFor([] { return false; }, 600);
+    xdotool({QStringLiteral("keyup"), QStringLiteral("s")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+x")});
+    ASSERT_TRUE(waitFor([&] { return fired.size() >= 2 && fired.back() == A::closeAllPins; }));
+    EXPECT_EQ(fired, (std::vector<HotkeyAction>{A::snip, A::closeAllPins}));
+    // A fresh press after the release fires again.
+    pressAndExpect(QStringLiteral("ctrl+alt+s"), A::snip);
+}
+
+TEST_F(GlobalHotkeysX11Test, GrabsFollowAModifierMapChange) {
+    manager->registerBindings(defaults());
+    // Move Num Lock from its usual modifier to Mod3.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xmodmap"),
+                                {"-e", "remove mod2 = Num_Lock", "-e", "add mod3 = Num_Lock"}),
+              0);
+    other.reloadKeyboard();
+    ASSERT_EQ(other.keyboard().numLockMask(), XCB_MOD_MASK_3);
+    const std::uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | other.keyboard().altMask();
+    // The grabs are renewed with the new Num Lock modifier.
+    ASSERT_TRUE(waitFor([&] {
+        const int e = other.grab(1, ctrlAlt | XCB_MOD_MASK_3);
+        if (e == 0) other.ungrabAll();
+        return e == kBadAccess;
+    }));
+    setLock(QStringLiteral("Num_Lock"), XCB_MOD_MASK_3, true);
+    pressAndExpect(QStringLiteral("ctrl+alt+s"), A::snip);
+    setLock(QStringLiteral("Num_Lock"), XCB_MOD_MASK_3, false);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xmodmap"),
+                                {"-e", "remove mod3 = Num_Lock", "-e", "add mod2 = Num_Lock"}),
+              0);
+    other.reloadKeyboard();
+}
+
+TEST_F(GlobalHotkeysX11Test, FnAloneIsAFailedRegistration) {
+    manager->registerBindings({{A::calendar, KeyCombo(63, ModifierSet::function)},
+                               {A::notes, KeyCombo(45, ModifierSet(16 | 1))},
+                               {A::snip, KeyCombo(1, ModifierSet(3))}});
+    EXPECT_EQ(manager->failedActions(), (std::vector<HotkeyAction>{A::notes, A::calendar}));
+    EXPECT_FALSE(manager->fnAction());
+    EXPECT_TRUE(manager->idFor(A::snip));
+}
+
+// The physical key of each named Mac code gives, on a US keyboard, the
+// character or key its display name shows.
+TEST(MacKeyTableX11Test, NamedCodesResolveToTheKeysTheyName) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> guard(c, xcb_disconnect);
+    const X11KeyboardMap keyboard = X11KeyboardMap::load(c);
+    ASSERT_TRUE(keyboard.isValid());
+    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(c);
+
+    const std::map<QString, xcb_keysym_t> named = {
+        {QStringLiteral("↩"), 0xff0d},     {QStringLiteral("⇥"), 0xff09}, {QStringLiteral("Space"), 0x20},
+        {QStringLiteral("⌫"), 0xff08},     {QStringLiteral("⎋"), 0xff1b}, {QStringLiteral("Help"), 0xff63},
+        {QStringLiteral("↖"), 0xff50},     {QStringLiteral("⇞"), 0xff55}, {QStringLiteral("⌦"), 0xffff},
+        {QStringLiteral("↘"), 0xff57},     {QStringLiteral("⇟"), 0xff56}, {QStringLiteral("←"), 0xff51},
+        {QStringLiteral("↑"), 0xff52},     {QStringLiteral("→"), 0xff53}, {QStringLiteral("↓"), 0xff54},
+    };
+    int checked = 0;
+    for (const auto& [code, name] : KeyCodeNames::names()) {
+        if (code == KeyCombo::functionKeyCode) continue;
+        SCOPED_TRACE(name.toStdString());
+        const auto kc = keyboard.keycode(code);
+        ASSERT_TRUE(kc) << MacKeyTable::xkbKeyName(code);
+        EXPECT_EQ(keyboard.macKeyCode(*kc), code);
+        xcb_keysym_t expected = 0;
+        if (named.contains(name)) {
+            expected = named.at(name);
+        } else if (name.size() == 1) {
+            expected = name.toLower().at(0).unicode();
+        } else if (name.startsWith('F') && name.mid(1).toInt() <= 12) {
+            expected = 0xffbe + name.mid(1).toInt() - 1;  // F1…F12 (F13 and up carry vendor keysyms here)
+        } else {
+            continue;
+        }
+        EXPECT_EQ(xcb_key_symbols_get_keysym(syms, *kc, 0), expected);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 78 - 4);
+    xcb_key_symbols_free(syms);
+
+    // The default keyboard of the test server: Alt on Mod1, Super on Mod4, Num Lock on Mod2.
+    EXPECT_EQ(keyboard.altMask(), XCB_MOD_MASK_1);
+    EXPECT_EQ(keyboard.superMask(), XCB_MOD_MASK_4);
+    EXPECT_EQ(keyboard.numLockMask(), XCB_MOD_MASK_2);
+    EXPECT_EQ(keyboard.modifierMask(ModifierSet(15)), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
+    EXPECT_FALSE(keyboard.modifierMask(ModifierSet(17)));
+}
+
+}  // namespace
+}  // namespace tolva
