@@ -41,7 +41,8 @@ void HotkeyManager::installHandler() {
     // Presses are handed on after the window system's event has been handled,
     // in the order they arrived; a queued press of a destroyed manager is dropped.
     const int status = hotkeys_.install([this](std::uint32_t id) {
-        QMetaObject::invokeMethod(this, [this, id] { dispatch(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { dispatch(id); }, Qt::QueuedConnection);
     });
     if (status != HotkeyStatus::ok) {
         qCCritical(lcHotkeys, "Failed to install hotkey event handler (status %d)", status);
@@ -64,7 +65,8 @@ void HotkeyManager::installRecorderObservers(ShortcutRecorderNotifier* recorder)
             Qt::QueuedConnection);
     }));
     recorderObservers_.push_back(connect(recorder, &ShortcutRecorderNotifier::didEnd, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { isRecordingShortcut_ = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { isRecordingShortcut_ = false; }, Qt::QueuedConnection);
     }));
 }
 
@@ -114,7 +116,8 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
     }
 
     // Every grab is sent before any is checked.
-    const std::vector<int> statuses = requests.empty() ? std::vector<int>{} : hotkeys_.registerHotKeys(requests);
+    const std::vector<int> statuses =
+        requests.empty() ? std::vector<int>{} : hotkeys_.registerHotKeys(requests);
 
     std::vector<HotkeyAction> failures;
     std::optional<HotkeyAction> candidate;
@@ -125,13 +128,15 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
                 failures.push_back(a.action);
                 break;
             case Kind::hotKey: {
-                const int status = a.request < statuses.size() ? statuses[a.request] : HotkeyStatus::noDisplay;
+                const int status =
+                    a.request < statuses.size() ? statuses[a.request] : HotkeyStatus::noDisplay;
                 if (status == HotkeyStatus::ok) {
                     actionById_.emplace(a.id, a.action);
                 } else {
                     failures.push_back(a.action);
                     qCCritical(lcHotkeys, "Could not register %s for %s (status %d)",
-                               qUtf8Printable(a.combo.displayString()), qUtf8Printable(a.action.rawValue()), status);
+                               qUtf8Printable(a.combo.displayString()), qUtf8Printable(a.action.rawValue()),
+                               status);
                 }
                 break;
             }
@@ -157,13 +162,15 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
             case IFnKeySource::Availability::needsPermission:
                 failures.push_back(*candidate);
                 fnAction_.reset();
-                qCCritical(lcHotkeys, "The Fn shortcut needs Accessibility permission; it could not be registered.");
+                qCCritical(lcHotkeys,
+                           "The Fn shortcut needs Accessibility permission; it could not be registered.");
                 break;
             case IFnKeySource::Availability::unsupported:
                 failures.push_back(*candidate);
                 fnAction_.reset();
                 qCCritical(lcHotkeys, "Could not register %s for %s (status %d)",
-                           qUtf8Printable(KeyCombo(KeyCombo::functionKeyCode, ModifierSet::function).displayString()),
+                           qUtf8Printable(
+                               KeyCombo(KeyCombo::functionKeyCode, ModifierSet::function).displayString()),
                            qUtf8Printable(candidate->rawValue()), HotkeyStatus::unsupported);
                 break;
         }

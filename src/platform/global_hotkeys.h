@@ -13,11 +13,11 @@ namespace tolva {
 // another client already holds the combination).
 namespace HotkeyStatus {
 constexpr int ok = 0;
-constexpr int alreadyTaken = 10;     // the combination is held by someone (X's BadAccess)
-constexpr int noSuchKey = -1;        // the key is not on the current keyboard
-constexpr int noSuchModifier = -2;   // a modifier (Alt, Super) is not mapped on the keyboard
-constexpr int unsupported = -3;      // the window system cannot watch this key (Fn)
-constexpr int noDisplay = -4;        // no connection to the window system
+constexpr int alreadyTaken = 10;    // the combination is held by someone (X's BadAccess)
+constexpr int noSuchKey = -1;       // the key is not on the current keyboard
+constexpr int noSuchModifier = -2;  // a modifier (Alt, Super) is not mapped on the keyboard
+constexpr int unsupported = -3;     // the window system cannot watch this key (Fn)
+constexpr int noDisplay = -4;       // no connection to the window system
 }  // namespace HotkeyStatus
 
 // System-wide key combinations delivered to us whichever window is in front.

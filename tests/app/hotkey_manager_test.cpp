@@ -1,8 +1,8 @@
 #include <memory>
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QStringList>
-#include <gtest/gtest.h>
 
 #include "app/hotkey_manager.h"
 #include "platform/fake/fake_fn_key_source.h"
@@ -30,7 +30,8 @@ public:
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-        if (type == QtCriticalMsg && QLatin1String(ctx.category) == QLatin1String("com.brellin.tarnwick.hotkeys"))
+        if (type == QtCriticalMsg &&
+            QLatin1String(ctx.category) == QLatin1String("com.brellin.tarnwick.hotkeys"))
             lines().append(msg);
     }
     QtMessageHandler previous_;
@@ -71,10 +72,11 @@ TEST_F(HotkeyManagerTest, RegistersEveryDefaultWithIdsInRawValueOrder) {
     EXPECT_TRUE(manager->failedActions().empty());
     EXPECT_EQ(hotkeys.registered.size(), 18u);
     EXPECT_EQ(hotkeys.registerCalls, 1);  // one batch, checked together
-    const A rawOrder[] = {A::calendar,   A::closeAllPins,  A::closePin,     A::commandLauncher, A::delayedSnip,
-                          A::hideMedia,  A::livePin,       A::notes,        A::ocrRegion,       A::openMedia,
-                          A::pinClipboard, A::placementMode, A::repeatSnip, A::screenDraw,      A::scrollingSnip,
-                          A::snip,       A::toggleAnnotation, A::toggleClickThrough};
+    const A rawOrder[] = {A::calendar,         A::closeAllPins,      A::closePin,      A::commandLauncher,
+                          A::delayedSnip,      A::hideMedia,         A::livePin,       A::notes,
+                          A::ocrRegion,        A::openMedia,         A::pinClipboard,  A::placementMode,
+                          A::repeatSnip,       A::screenDraw,        A::scrollingSnip, A::snip,
+                          A::toggleAnnotation, A::toggleClickThrough};
     for (std::uint32_t i = 0; i < std::size(rawOrder); ++i) {
         EXPECT_EQ(manager->idFor(rawOrder[i]), i + 1) << rawOrder[i].rawValue().toStdString();
     }
@@ -97,20 +99,20 @@ TEST_F(HotkeyManagerTest, EachKindOfFailureIsReportedAndNeverStopsTheOthers) {
     HotkeyLog log;
     hotkeys.taken.insert(combo(1, 3));  // held by another program
     manager->registerBindings({
-        {A::snip, combo(1, 3)},        // refused by the window system
-        {A::closePin, combo(13, 4)},   // shift alone: not a global shortcut
-        {A::repeatSnip, combo(15, 0)}, // no modifier
-        {A::notes, combo(45, 16)},     // Fn with a letter
-        {A::calendar, kFnAlone},       // first Fn-alone binding keeps Fn
-        {A::hideMedia, kFnAlone},      // second one fails silently
+        {A::snip, combo(1, 3)},         // refused by the window system
+        {A::closePin, combo(13, 4)},    // shift alone: not a global shortcut
+        {A::repeatSnip, combo(15, 0)},  // no modifier
+        {A::notes, combo(45, 16)},      // Fn with a letter
+        {A::calendar, kFnAlone},        // first Fn-alone binding keeps Fn
+        {A::hideMedia, kFnAlone},       // second one fails silently
         {A::livePin, combo(1, 7)},
-        {A::openMedia, combo(9, 8)},   // command alone is fine
+        {A::openMedia, combo(9, 8)},  // command alone is fine
     });
 
     EXPECT_EQ(manager->failedActions(),
               (std::vector<HotkeyAction>{A::closePin, A::hideMedia, A::notes, A::repeatSnip, A::snip}));
     EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("Fn shortcuts must use Fn by itself; refusing fnN"),
-                                         QStringLiteral("Could not register ⌃⌥S for snip (status 10)")}));
+                                        QStringLiteral("Could not register ⌃⌥S for snip (status 10)")}));
     EXPECT_EQ(manager->fnAction(), A::calendar);
     EXPECT_TRUE(fnKeys.isRunning());
     // livePin took id 1, openMedia 2, snip 3 (used up by the refusal).
@@ -138,7 +140,8 @@ TEST_F(HotkeyManagerTest, FnAloneFailsLastWhenItCannotBeWatched) {
         SCOPED_TRACE(c.name);
         HotkeyLog log;
         fnKeys.setAvailability(c.availability);
-        manager->registerBindings({{A::calendar, kFnAlone}, {A::snip, combo(1, 16 | 1)}, {A::closePin, combo(1, 4)}});
+        manager->registerBindings(
+            {{A::calendar, kFnAlone}, {A::snip, combo(1, 16 | 1)}, {A::closePin, combo(1, 4)}});
         // The Fn failure comes after the failures of the loop, whatever its raw value.
         EXPECT_EQ(manager->failedActions(), (std::vector<HotkeyAction>{A::closePin, A::snip, A::calendar}));
         EXPECT_FALSE(manager->fnAction());
@@ -258,14 +261,17 @@ TEST_F(HotkeyManagerTest, FnAloneTiming) {
         {"still held fires once", {{0, S::fnDown}}, {0.24}},
         {"fn with an arrow key", {{0, S::fnDown}, {0.1, S::keyWithFnFlag}, {0.5, S::fnUp}}, {}},
         {"fn with a letter", {{0, S::fnDown}, {0.1, S::plainKey}, {0.5, S::fnUp}}, {}},
-        {"fn with shift", {{0, S::fnDown}, {0.1, S::otherModifier}, {0.2, S::otherModifier}, {0.5, S::fnUp}},
+        {"fn with shift",
+         {{0, S::fnDown}, {0.1, S::otherModifier}, {0.2, S::otherModifier}, {0.5, S::fnUp}},
          {0.24}},
         {"a key with the fn flag alone does nothing", {{0, S::keyWithFnFlag}, {0.1, S::fnDown}}, {0.34}},
         {"release and press again restarts", {{0, S::fnDown}, {0.1, S::fnUp}, {0.15, S::fnDown}}, {0.39}},
         {"second hold within 0.3 s of a dispatch is dropped",
          {{0, S::fnDown}, {0.25, S::fnUp}, {0.29, S::fnDown}, {0.6, S::fnUp}},
          {0.24}},
-        {"second hold later fires", {{0, S::fnDown}, {0.25, S::fnUp}, {0.4, S::fnDown}, {0.8, S::fnUp}}, {0.24, 0.64}},
+        {"second hold later fires",
+         {{0, S::fnDown}, {0.25, S::fnUp}, {0.4, S::fnDown}, {0.8, S::fnUp}},
+         {0.24, 0.64}},
         {"recording starts during a hold", {{0, S::fnDown}, {0.1, S::beginRecording}, {0.5, S::fnUp}}, {}},
         {"held while recording",
          {{0, S::beginRecording}, {0.1, S::fnDown}, {0.5, S::fnUp}, {0.6, S::endRecording}, {0.7, S::fnDown}},
@@ -290,14 +296,30 @@ TEST_F(HotkeyManagerTest, FnAloneTiming) {
         for (const FnStep& s : c.steps) {
             clock.advance(t0 + s.at - clock.now());
             switch (s.kind) {
-                case S::fnDown: keys.fnDown(); break;
-                case S::fnUp: keys.fnUp(); break;
-                case S::otherModifier: keys.send(FnKeyEvent::Type::flagsChanged, true); break;
-                case S::keyWithFnFlag: keys.send(FnKeyEvent::Type::keyDown, true); break;
-                case S::plainKey: keys.send(FnKeyEvent::Type::keyDown, false); break;
-                case S::beginRecording: notices.postDidBegin(); break;
-                case S::endRecording: notices.postDidEnd(); break;
-                case S::unbind: m.registerBindings({{A::snip, combo(1, 3)}}); break;
+                case S::fnDown:
+                    keys.fnDown();
+                    break;
+                case S::fnUp:
+                    keys.fnUp();
+                    break;
+                case S::otherModifier:
+                    keys.send(FnKeyEvent::Type::flagsChanged, true);
+                    break;
+                case S::keyWithFnFlag:
+                    keys.send(FnKeyEvent::Type::keyDown, true);
+                    break;
+                case S::plainKey:
+                    keys.send(FnKeyEvent::Type::keyDown, false);
+                    break;
+                case S::beginRecording:
+                    notices.postDidBegin();
+                    break;
+                case S::endRecording:
+                    notices.postDidEnd();
+                    break;
+                case S::unbind:
+                    m.registerBindings({{A::snip, combo(1, 3)}});
+                    break;
             }
             nextTurn();
         }

@@ -4,12 +4,12 @@
 #include <functional>
 #include <memory>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 
 #include "app/hotkey_manager.h"
 #include "core/key_code_names.h"
@@ -34,7 +34,9 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
     return true;
 }
 
-void xdotool(const QStringList& args) { ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString(); }
+void xdotool(const QStringList& args) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
+}
 
 // A second X client, as another program holding shortcuts would be.
 class OtherClient {
@@ -149,7 +151,8 @@ TEST_F(GlobalHotkeysX11Test, ShortcutHeldByAnotherClientFails) {
     EXPECT_FALSE(manager->idFor(A::snip));
 
     // The other variants of the refused shortcut were released, the rest works.
-    const std::uint16_t ctrlAltNum = XCB_MOD_MASK_CONTROL | other.keyboard().altMask() | other.keyboard().numLockMask();
+    const std::uint16_t ctrlAltNum =
+        XCB_MOD_MASK_CONTROL | other.keyboard().altMask() | other.keyboard().numLockMask();
     EXPECT_EQ(other.grab(1, ctrlAltNum), 0);
     pressAndExpect(QStringLiteral("ctrl+alt+o"), A::ocrRegion);
 }
@@ -162,8 +165,8 @@ TEST_F(GlobalHotkeysX11Test, UnregisteringFreesEveryGrab) {
     EXPECT_EQ(other.grab(1, ctrlAlt | num | XCB_MOD_MASK_LOCK), kBadAccess);
 
     manager->unregisterAll();
-    for (std::uint16_t locks : {std::uint16_t(0), std::uint16_t(XCB_MOD_MASK_LOCK), num,
-                                std::uint16_t(num | XCB_MOD_MASK_LOCK)}) {
+    for (std::uint16_t locks :
+         {std::uint16_t(0), std::uint16_t(XCB_MOD_MASK_LOCK), num, std::uint16_t(num | XCB_MOD_MASK_LOCK)}) {
         EXPECT_EQ(other.grab(1, ctrlAlt | locks), 0) << locks;
         EXPECT_EQ(other.grab(37, ctrlAlt | locks), 0) << locks;
     }
@@ -179,8 +182,8 @@ TEST_F(GlobalHotkeysX11Test, RegisteringAfterASettingsChangeReplacesTheOldGrabs)
 
     const std::uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | other.keyboard().altMask();
     const std::uint16_t ctrlSuper = XCB_MOD_MASK_CONTROL | other.keyboard().superMask();
-    EXPECT_EQ(other.grab(1, ctrlAlt), 0);        // old ⌃⌥S is free
-    EXPECT_EQ(other.grab(31, ctrlAlt), 0);       // removed ⌃⌥O is free
+    EXPECT_EQ(other.grab(1, ctrlAlt), 0);   // old ⌃⌥S is free
+    EXPECT_EQ(other.grab(31, ctrlAlt), 0);  // removed ⌃⌥O is free
     EXPECT_EQ(other.grab(31, ctrlSuper), kBadAccess);
     other.ungrabAll();
     pressAndExpect(QStringLiteral("ctrl+super+o"), A::snip);
@@ -247,11 +250,11 @@ TEST(MacKeyTableX11Test, NamedCodesResolveToTheKeysTheyName) {
     xcb_key_symbols_t* syms = xcb_key_symbols_alloc(c);
 
     const std::map<QString, xcb_keysym_t> named = {
-        {QStringLiteral("↩"), 0xff0d},     {QStringLiteral("⇥"), 0xff09}, {QStringLiteral("Space"), 0x20},
-        {QStringLiteral("⌫"), 0xff08},     {QStringLiteral("⎋"), 0xff1b}, {QStringLiteral("Help"), 0xff63},
-        {QStringLiteral("↖"), 0xff50},     {QStringLiteral("⇞"), 0xff55}, {QStringLiteral("⌦"), 0xffff},
-        {QStringLiteral("↘"), 0xff57},     {QStringLiteral("⇟"), 0xff56}, {QStringLiteral("←"), 0xff51},
-        {QStringLiteral("↑"), 0xff52},     {QStringLiteral("→"), 0xff53}, {QStringLiteral("↓"), 0xff54},
+        {QStringLiteral("↩"), 0xff0d}, {QStringLiteral("⇥"), 0xff09}, {QStringLiteral("Space"), 0x20},
+        {QStringLiteral("⌫"), 0xff08}, {QStringLiteral("⎋"), 0xff1b}, {QStringLiteral("Help"), 0xff63},
+        {QStringLiteral("↖"), 0xff50}, {QStringLiteral("⇞"), 0xff55}, {QStringLiteral("⌦"), 0xffff},
+        {QStringLiteral("↘"), 0xff57}, {QStringLiteral("⇟"), 0xff56}, {QStringLiteral("←"), 0xff51},
+        {QStringLiteral("↑"), 0xff52}, {QStringLiteral("→"), 0xff53}, {QStringLiteral("↓"), 0xff54},
     };
     int checked = 0;
     for (const auto& [code, name] : KeyCodeNames::names()) {
@@ -280,7 +283,8 @@ TEST(MacKeyTableX11Test, NamedCodesResolveToTheKeysTheyName) {
     EXPECT_EQ(keyboard.altMask(), XCB_MOD_MASK_1);
     EXPECT_EQ(keyboard.superMask(), XCB_MOD_MASK_4);
     EXPECT_EQ(keyboard.numLockMask(), XCB_MOD_MASK_2);
-    EXPECT_EQ(keyboard.modifierMask(ModifierSet(15)), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
+    EXPECT_EQ(keyboard.modifierMask(ModifierSet(15)),
+              XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
     EXPECT_FALSE(keyboard.modifierMask(ModifierSet(17)));
 }
 

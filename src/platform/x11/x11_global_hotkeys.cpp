@@ -34,8 +34,8 @@ X11GlobalHotkeys::X11GlobalHotkeys(xcb_connection_t* connection, QObject* parent
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     keyboard_ = X11KeyboardMap::load(connection_);
     static constexpr char kXkb[] = "XKEYBOARD";
-    if (auto* xkb = xcb_query_extension_reply(connection_,
-                                              xcb_query_extension(connection_, sizeof(kXkb) - 1, kXkb), nullptr)) {
+    if (auto* xkb = xcb_query_extension_reply(
+            connection_, xcb_query_extension(connection_, sizeof(kXkb) - 1, kXkb), nullptr)) {
         if (xkb->present) xkbFirstEvent_ = xkb->first_event;
         std::free(xkb);
     }
@@ -110,7 +110,7 @@ std::vector<int> X11GlobalHotkeys::grab(const std::vector<Request>& requests) {
         const auto mods = keyboard_.modifierMask(r.combo.modifiers, &maskError);
         if (!mods) {
             statuses[i] = maskError == X11KeyboardMap::MaskError::function ? HotkeyStatus::unsupported
-                                                                             : HotkeyStatus::noSuchModifier;
+                                                                           : HotkeyStatus::noSuchModifier;
             continue;
         }
         if (alreadyOurs(*keycode, *mods)) {
@@ -119,8 +119,8 @@ std::vector<int> X11GlobalHotkeys::grab(const std::vector<Request>& requests) {
         }
         Pending p{i, Grab{r.id, r.combo, *keycode, *mods, lockVariants(*mods)}, {}};
         for (std::uint16_t mask : p.grab.masks) {
-            p.cookies.push_back(xcb_grab_key_checked(connection_, 0, root_, mask, *keycode, XCB_GRAB_MODE_ASYNC,
-                                                     XCB_GRAB_MODE_ASYNC));
+            p.cookies.push_back(xcb_grab_key_checked(connection_, 0, root_, mask, *keycode,
+                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
         pending.push_back(std::move(p));
     }
@@ -216,7 +216,8 @@ bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* mess
     if (xkbFirstEvent_ != 0 && type == xkbFirstEvent_) {
         // Every XKB event starts with the same header; its second byte is the XKB event type.
         const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
-        if ((xkbType == kXkbNewKeyboardNotify || xkbType == kXkbMapNotify) && !grabs_.empty()) keyboardChanged();
+        if ((xkbType == kXkbNewKeyboardNotify || xkbType == kXkbMapNotify) && !grabs_.empty())
+            keyboardChanged();
     }
     return false;
 }

@@ -4,9 +4,9 @@
 #include <set>
 #include <vector>
 
+#include <xcb/xcb.h>
 #include <QAbstractNativeEventFilter>
 #include <QObject>
-#include <xcb/xcb.h>
 
 #include "platform/global_hotkeys.h"
 #include "platform/x11/x11_keyboard_map.h"

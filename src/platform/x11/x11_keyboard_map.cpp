@@ -39,13 +39,14 @@ X11KeyboardMap X11KeyboardMap::load(xcb_connection_t* c) {
     X11KeyboardMap map;
     if (!c || xcb_connection_has_error(c)) return map;
     if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
+                                     nullptr)) {
         return map;
     }
     const std::int32_t device = xkb_x11_get_core_keyboard_device_id(c);
     if (device < 0) return map;
-    std::unique_ptr<xkb_context, ContextDeleter> context(
-        xkb_context_new(static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
+    std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(
+        static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
     if (!context) return map;
     std::unique_ptr<xkb_keymap, KeymapDeleter> keymap(
         xkb_x11_keymap_new_from_device(context.get(), c, device, XKB_KEYMAP_COMPILE_NO_FLAGS));
@@ -69,10 +70,12 @@ X11KeyboardMap X11KeyboardMap::load(xcb_connection_t* c) {
             for (int k = 0; k < perModifier; ++k) {
                 const xcb_keycode_t kc = codes[mod * perModifier + k];
                 if (kc == 0) continue;
-                if (!map.altMask_ && keyHasSym(keymap.get(), kc, {XKB_KEY_Alt_L, XKB_KEY_Alt_R})) map.altMask_ = bit;
+                if (!map.altMask_ && keyHasSym(keymap.get(), kc, {XKB_KEY_Alt_L, XKB_KEY_Alt_R}))
+                    map.altMask_ = bit;
                 if (!map.superMask_ && keyHasSym(keymap.get(), kc, {XKB_KEY_Super_L, XKB_KEY_Super_R}))
                     map.superMask_ = bit;
-                if (!map.numLockMask_ && keyHasSym(keymap.get(), kc, {XKB_KEY_Num_Lock})) map.numLockMask_ = bit;
+                if (!map.numLockMask_ && keyHasSym(keymap.get(), kc, {XKB_KEY_Num_Lock}))
+                    map.numLockMask_ = bit;
             }
         }
         std::free(reply);
