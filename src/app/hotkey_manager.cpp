@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#include <QLoggingCategory>
-
+#include "support/log.h"
 #include "support/shortcut_recorder_notifier.h"
 
 namespace tolva {
 namespace {
-
-Q_LOGGING_CATEGORY(lcHotkeys, "com.brellin.tarnwick.hotkeys")
 
 enum class Kind { invalid, hotKey, fnWithOthers, fnCandidate, fnSecond };
 
@@ -45,7 +42,7 @@ void HotkeyManager::installHandler() {
             this, [this, id] { dispatch(id); }, Qt::QueuedConnection);
     });
     if (status != HotkeyStatus::ok) {
-        qCCritical(lcHotkeys, "Failed to install hotkey event handler (status %d)", status);
+        qCCritical(Log::hotkeys, "Failed to install hotkey event handler (status %d)", status);
         return;
     }
     handlerInstalled_ = true;
@@ -134,7 +131,7 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
                     actionById_.emplace(a.id, a.action);
                 } else {
                     failures.push_back(a.action);
-                    qCCritical(lcHotkeys, "Could not register %s for %s (status %d)",
+                    qCCritical(Log::hotkeys, "Could not register %s for %s (status %d)",
                                qUtf8Printable(a.combo.displayString()), qUtf8Printable(a.action.rawValue()),
                                status);
                 }
@@ -142,7 +139,7 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
             }
             case Kind::fnWithOthers:
                 failures.push_back(a.action);
-                qCCritical(lcHotkeys, "Fn shortcuts must use Fn by itself; refusing %s",
+                qCCritical(Log::hotkeys, "Fn shortcuts must use Fn by itself; refusing %s",
                            qUtf8Printable(a.combo.displayString()));
                 break;
             case Kind::fnCandidate:
@@ -162,13 +159,13 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
             case IFnKeySource::Availability::needsPermission:
                 failures.push_back(*candidate);
                 fnAction_.reset();
-                qCCritical(lcHotkeys,
+                qCCritical(Log::hotkeys,
                            "The Fn shortcut needs Accessibility permission; it could not be registered.");
                 break;
             case IFnKeySource::Availability::unsupported:
                 failures.push_back(*candidate);
                 fnAction_.reset();
-                qCCritical(lcHotkeys, "Could not register %s for %s (status %d)",
+                qCCritical(Log::hotkeys, "Could not register %s for %s (status %d)",
                            qUtf8Printable(
                                KeyCombo(KeyCombo::functionKeyCode, ModifierSet::function).displayString()),
                            qUtf8Printable(candidate->rawValue()), HotkeyStatus::unsupported);
