@@ -1,0 +1,96 @@
+#include "core/notes_file_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace tolva {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcNotes, "com.brellin.tarnwick.app")
+
+bool somethingAt(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+QUrl NotesFileStore::defaultUrl(const QString& bundleIdentifier) {
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QUrl::fromLocalFile(data + QLatin1Char('/') + bundleIdentifier + QStringLiteral("/notes.txt"));
+}
+
+QString NotesFileStore::load() const { return read().text; }
+
+NotesFileContent NotesFileStore::read() const {
+    const QString file = path();
+    if (!somethingAt(file)) return {};
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return {QString(), NotesFileState::Unreadable};
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) return {QString(), NotesFileState::Unreadable};
+    // Stateless: a sequence cut off at the end is an error too.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return {QString(), NotesFileState::Unreadable};
+    return {std::move(text), NotesFileState::Readable};
+}
+
+std::optional<NotesFileError> NotesFileStore::moveAsideIfUnreadable() const {
+    if (read().state != NotesFileState::Unreadable) return std::nullopt;
+    const QString file = path();
+    const QString base = file + QStringLiteral(".unreadable-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // rename() never replaces an existing file, so earlier copies survive.
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (somethingAt(aside)) continue;
+        QFile current(file);
+        if (current.rename(aside)) {
+            qCWarning(lcNotes) << "The notes file could not be read as UTF-8 text; moved it aside to"
+                               << aside;
+            return std::nullopt;
+        }
+        if (somethingAt(aside)) continue;
+        return NotesFileError{current.errorString()};
+    }
+    return NotesFileError{QStringLiteral("No free name to move the unreadable notes file aside")};
+}
+
+std::optional<NotesFileError> NotesFileStore::save(const QString& text) const {
+    const QString file = path();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        return NotesFileError{QStringLiteral("Could not create the folder ") + folder};
+    if (auto error = moveAsideIfUnreadable()) return error;
+
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return NotesFileError{out.errorString()};
+    const QByteArray bytes = text.toUtf8();
+    if (out.write(bytes) != bytes.size()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return NotesFileError{reason};
+    }
+    if (!out.commit()) return NotesFileError{out.errorString()};
+    return std::nullopt;
+}
+
+std::optional<NotesFileError> NotesFileStore::remove() const {
+    const QString file = path();
+    if (!somethingAt(file)) return std::nullopt;
+    if (read().state == NotesFileState::Unreadable) return moveAsideIfUnreadable();
+    QFile existing(file);
+    if (!existing.remove()) return NotesFileError{existing.errorString()};
+    return std::nullopt;
+}
+
+}  // namespace tolva

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QUrl>
+
+namespace tolva {
+
+// What was found at the note's location.
+enum class NotesFileState {
+    Absent,      // no file
+    Readable,    // a UTF-8 text file
+    Unreadable,  // something that could not be read as UTF-8 text
+};
+
+struct NotesFileContent {
+    QString text;  // empty unless readable
+    NotesFileState state = NotesFileState::Absent;
+};
+
+// A failure to write or delete the note's file, with the system's text.
+struct NotesFileError {
+    QString description;
+
+    QString message() const { return description; }
+};
+
+// The notepad's one file: plain UTF-8 text, the whole note, no framing.
+//
+// A file that exists but cannot be read as UTF-8 text (another editor's
+// Latin-1, no permission) is never overwritten or deleted: the first save or
+// remove moves it aside as "<name>.unreadable-<date>" and logs it, so the
+// user's text survives.
+class NotesFileStore {
+public:
+    explicit NotesFileStore(QUrl fileUrl) : fileUrl_(std::move(fileUrl)) {}
+
+    // "notes.txt" in the folder named after the bundle identifier in the
+    // user's data folder ($XDG_DATA_HOME, else ~/.local/share). Creates nothing.
+    static QUrl defaultUrl(const QString& bundleIdentifier);
+
+    const QUrl& fileUrl() const { return fileUrl_; }
+
+    // The note's text; empty when there is no file or it cannot be read.
+    QString load() const;
+    // The text together with what was found.
+    NotesFileContent read() const;
+
+    // Creates the missing folders, then replaces the file atomically with the
+    // text (an empty text gives an empty file). Nothing on success.
+    std::optional<NotesFileError> save(const QString& text) const;
+
+    // Deletes the file; a missing file is fine. Nothing on success.
+    std::optional<NotesFileError> remove() const;
+
+private:
+    QString path() const { return fileUrl_.toLocalFile(); }
+    // Moves an unreadable file out of the way; nothing when there is none.
+    std::optional<NotesFileError> moveAsideIfUnreadable() const;
+
+    QUrl fileUrl_;
+};
+
+}  // namespace tolva
