@@ -13,7 +13,8 @@ AnnotationColor AnnotationPreferences::penColor() const {
 }
 
 double AnnotationPreferences::penWidth() const {
-    if (penWidthIndex >= 0 && penWidthIndex < std::int64_t(penWidths.size())) return penWidths[std::size_t(penWidthIndex)];
+    if (penWidthIndex >= 0 && penWidthIndex < std::int64_t(penWidths.size()))
+        return penWidths[std::size_t(penWidthIndex)];
     return penWidths[1];
 }
 

@@ -13,8 +13,9 @@ TEST(AnnotationPreferencesTest, PenColorAndWidthFallBackOutsideTheirLists) {
         std::int64_t index;
         AnnotationColor color;
     } colors[] = {
-        {0, AnnotationColor::Red},    {3, AnnotationColor::palette[3]}, {7, AnnotationColor::White},
-        {8, AnnotationColor::Red},    {-1, AnnotationColor::Red},       {INT64_MIN, AnnotationColor::Red},
+        {0, AnnotationColor::Red},         {3, AnnotationColor::palette[3]},
+        {7, AnnotationColor::White},       {8, AnnotationColor::Red},
+        {-1, AnnotationColor::Red},        {INT64_MIN, AnnotationColor::Red},
         {INT64_MAX, AnnotationColor::Red},
     };
     for (const auto& c : colors) {
@@ -47,7 +48,8 @@ TEST(AnnotationPreferencesTest, JsonForm) {
         {R"({"penWidthIndex":9223372036854775808})", std::nullopt},
         {R"([])", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(AnnotationPreferences::fromJson(Json::parse(c.json)), c.expected) << c.json;
+    for (const auto& c : cases)
+        EXPECT_EQ(AnnotationPreferences::fromJson(Json::parse(c.json)), c.expected) << c.json;
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+#include <QImage>
+
+#include "core/annotation_document.h"
+
+namespace tolva {
+
+// Burns a document into a copy of an image at the image's full pixel size.
+class AnnotationFlattener {
+public:
+    AnnotationFlattener() = delete;
+
+    // The base image in sRGB (8 bits per component, premultiplied alpha, in
+    // the painter's own format, which captures already have) with
+    // the strokes drawn in order (round caps and joins, anti-aliased) and then
+    // every note above them; a document point (x, y) lands on the pixel
+    // position (x × width, y × height). The result keeps the base's device
+    // pixel ratio. Absent when the base has no pixels or the image cannot be
+    // allocated. The base is not changed.
+    static std::optional<QImage> flattenedImage(const QImage& base, const AnnotationDocument& document);
+};
+
+}  // namespace tolva
