@@ -1,0 +1,7 @@
+#include "common/capture_log.h"
+
+namespace tolva {
+
+Q_LOGGING_CATEGORY(captureLog, "com.brellin.tarnwick.capture")
+
+}  // namespace tolva

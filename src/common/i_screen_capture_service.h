@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "common/capture_result.h"
+#include "common/display_snapshot.h"
+#include "common/live_capture_frame.h"
+#include "common/live_pin_source.h"
+
+class QObject;
+
+namespace tolva {
+
+// The one screenshot service. Every call answers exactly once, later, on the
+// GUI thread, through its callback; the callback is dropped when `receiver`
+// is destroyed first (so a waiting owner is held weakly). Calls never check
+// for cancellation: callers drop results they no longer want.
+class IScreenCaptureService {
+public:
+    using SnapshotsDone = std::function<void(CaptureResult<std::vector<DisplaySnapshot>>)>;
+    using SnapshotDone = std::function<void(CaptureResult<DisplaySnapshot>)>;
+    using FrameDone = std::function<void(CaptureResult<LiveCaptureFrame>)>;
+
+    virtual ~IScreenCaptureService() = default;
+
+    // Every display, in display order, with the cursor when the settings ask
+    // for it; our own windows never appear.
+    virtual void captureDisplays(QObject* receiver, SnapshotsDone done) = 0;
+    // One display by its id, never with the cursor.
+    virtual void captureDisplay(std::uint32_t displayId, QObject* receiver, SnapshotDone done) = 0;
+    // The next frame of a live pin.
+    virtual void captureLiveFrame(const LivePinSource& source, QObject* receiver, FrameDone done) = 0;
+};
+
+}  // namespace tolva

@@ -1,0 +1,41 @@
+#include "platform/qt_display_list.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/display_id.h"
+#include "platform/screen_space.h"
+
+namespace tolva {
+
+QtDisplayList::QtDisplayList(QObject* parent) : IDisplayList(parent) {
+    for (QScreen* s : QGuiApplication::screens()) watch(s);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+        watch(s);
+        emit changed();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &IDisplayList::changed);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &IDisplayList::changed);
+}
+
+void QtDisplayList::watch(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, &IDisplayList::changed);
+    connect(screen, &QScreen::availableGeometryChanged, this, &IDisplayList::changed);
+    connect(screen, &QScreen::physicalDotsPerInchChanged, this, &IDisplayList::changed);
+}
+
+std::vector<DisplayGeometry> QtDisplayList::displays() const {
+    const ScreenSpace space = ScreenSpace::current();
+    std::vector<DisplayGeometry> out;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        DisplayGeometry d;
+        d.id = displayIdForName(s->name());
+        d.frame = space.toModel(s->geometry());
+        d.visibleFrame = space.toModel(s->availableGeometry());
+        d.scale = s->devicePixelRatio();
+        out.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace tolva
