@@ -6,22 +6,72 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QLoggingCategory>
+#include <QSessionManager>
 
+#include "app/app_environment.h"
 #include "app/build_info.h"
 #include "app/single_instance.h"
 #include "app/unix_signal_bridge.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "platform/linux/install_location.h"
+#include "platform/qt_scheduler.h"
+#include "platform/x11/x11_fn_key_source.h"
+#include "platform/x11/x11_global_hotkeys.h"
+#include "platform/x11/x11_permission_probe.h"
+#include "platform/x11/x11_window_system.h"
+#include "support/hud.h"
+#include "support/log.h"
+#include "support/qt_alert_presenter.h"
 
 namespace tolva {
 
 namespace {
-Q_LOGGING_CATEGORY(lcApp, "com.brellin.tarnwick.app")
 
 bool asksForVersion(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--version") == 0) return true;
     return false;
 }
+
+// The features this build has. Each one joins here as it is built.
+class ProgramFeatureFactory final : public IFeatureFactory {};
+
+// Everything that lives for the whole run, in the order it is built.
+struct Program {
+    QtScheduler scheduler;
+    IniDefaultsStore defaults;
+    X11WindowSystem windowSystem;
+    X11PermissionProbe permissionProbe;
+    QtAlertPresenter alerts{windowSystem};
+    X11GlobalHotkeys globalHotkeys;
+    X11FnKeySource fnKeys;
+    ProgramFeatureFactory factory;
+    AppPlatform platform{scheduler,
+                         defaults,
+                         windowSystem,
+                         permissionProbe,
+                         alerts,
+                         globalHotkeys,
+                         fnKeys,
+                         HUD::shared(),
+                         [this] { requestQuit(); },
+                         [] { return InstallLocation::isInstalled(); },
+                         QCoreApplication::applicationFilePath()};
+    AppEnvironment environment{platform, factory};
+
+    // Every quit (menu, signal, logout) passes the decision about pins with
+    // unsaved annotations first.
+    void requestQuit() {
+        if (environment.shouldTerminate()) QCoreApplication::quit();
+    }
+};
+
+void handleMessage(AppEnvironment& env, const InstanceMessage& message) {
+    for (const QString& url : message.urls) env.handleDeepLink(url);
+    if (!message.files.isEmpty()) env.pinFiles(message.files);
+    if (message.isReopen()) env.showSettings();
+}
+
 }  // namespace
 
 int runTarnwick(int argc, char** argv) {
@@ -40,7 +90,8 @@ int runTarnwick(int argc, char** argv) {
 
     SingleInstance instance;
     const QStringList arguments = QApplication::arguments().mid(1);
-    switch (instance.claimOrForward(InstanceMessage::fromArguments(arguments, QDir::currentPath()))) {
+    const InstanceMessage launch = InstanceMessage::fromArguments(arguments, QDir::currentPath());
+    switch (instance.claimOrForward(launch)) {
         case SingleInstance::Role::forwarded:
             return 0;
         case SingleInstance::Role::failed:
@@ -49,14 +100,24 @@ int runTarnwick(int argc, char** argv) {
         case SingleInstance::Role::primary:
             break;
     }
-    instance.onMessage = [](const InstanceMessage& message) {
-        for (const QString& url : message.urls) qCInfo(lcApp) << "handleDeepLink" << url;
-        for (const QString& file : message.files) qCInfo(lcApp) << "pinFile" << file;
-        if (message.isReopen()) qCInfo(lcApp) << "showSettings";
-    };
 
-    UnixSignalBridge signalBridge([](int) { QCoreApplication::quit(); });
-    qCInfo(lcApp, "Started %s %s", "Tarnwick", build_info::kVersion);
+    Program program;
+    AppEnvironment& env = program.environment;
+    instance.onMessage = [&env](const InstanceMessage& message) { handleMessage(env, message); };
+
+    UnixSignalBridge signalBridge([&program](int) { program.requestQuit(); });
+    // Logging out is not the user's explicit quit: pins with unsaved
+    // annotations go to the recovery folder without a question.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&program](QSessionManager&) {
+        program.environment.shouldTerminate();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&env] { env.shutdown(); });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [&env](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) env.applicationDidBecomeActive();
+    });
+
+    env.start();
+    if (!launch.isReopen()) handleMessage(env, launch);
     return QApplication::exec();
 }
 

@@ -1,0 +1,98 @@
+#include "app/app_strings.h"
+
+namespace tolva::AppStrings {
+
+QString scrollingScreenshotReady(int frames) {
+    if (frames == 1) return QStringLiteral("Scrolling screenshot ready");
+    return QStringLiteral("Scrolling screenshot ready · %1 frames").arg(frames);
+}
+
+QString shortcutsTakenIntro() {
+    return QStringLiteral(
+        "These combinations are already used by the system or another app. Choose different ones in Settings › "
+        "Shortcuts.");
+}
+
+QString recoveredAnnotations(int count, const QString& folderName) {
+    if (count == 1) return QStringLiteral("Saved your annotated pin to %1 before restarting.").arg(folderName);
+    return QStringLiteral("Saved %1 annotated pins to %2 before restarting.").arg(count).arg(folderName);
+}
+
+QString systemLinePrefix() { return QStringLiteral("Linux: "); }
+
+QString quickStart(const std::function<QString(HotkeyAction)>& shortcut) {
+    using A = HotkeyAction;
+    QString t;
+    t += QStringLiteral("Snip and pin: ") + shortcut(A::snip);
+    t += QStringLiteral(", then drag a region.\n\nLive pin: ") + shortcut(A::livePin);
+    t += QStringLiteral(
+             ", then drag a region or click a window. The pin refreshes in place; pause it from the "
+             "toolbar.\n\nDelayed or scrolling: ") +
+         shortcut(A::delayedSnip);
+    t += QStringLiteral(" waits three seconds before showing the snip selection. ") + shortcut(A::scrollingSnip);
+    t += QStringLiteral(
+             " selects a region for a scrolling screenshot; scroll the app underneath, then use Add Frame for each "
+             "viewport and Finish to stitch it.\n\nRepeat or pin from the clipboard: ") +
+         shortcut(A::repeatSnip);
+    t += QStringLiteral(" repeats the last snip region; ") + shortcut(A::pinClipboard);
+    t += QStringLiteral(
+             " pins an image, file, or text from the clipboard. Use Pin a File… or Open With › Pin with Tarnwick "
+             "in your file manager for files. Save the last snip as a named preset from the menu bar or Settings › "
+             "Capture.\n\nCompare: choose Compare Last Two Pins from the menu bar, app menu, or command palette. "
+             "Both pins share zoom and pan.\n\nA pin floats above every app and stays out of your way. Drag any "
+             "edge or corner to resize.\n\nZoom with Ctrl+ / Ctrl−, Ctrl+0 to fit, Ctrl+9 for 100%, or pinch on a "
+             "trackpad. Scroll to pan when zoomed.\n\nAnnotate with ") +
+         shortcut(A::toggleAnnotation);
+    t += QStringLiteral(": pen, eraser, and text. Ctrl+S saves a PNG.\n\nDismiss with ") + shortcut(A::closePin);
+    t += QStringLiteral(" or the × button. Click-through is ") + shortcut(A::toggleClickThrough);
+    t += QStringLiteral(".\n\nMouse placement: hold ") + shortcut(A::placementMode);
+    t += QStringLiteral(
+             ". A small wheel appears centered on the pointer; move slightly toward one of nine regions and release "
+             "to place the focused window. Escape or right-click cancels. Move out and back to the center for "
+             "Maximize. Menu-bar and palette placement use the same wheel with click to apply. Configure the sizes "
+             "and positions of all nine regions in Settings › Windows.\n\nVideo: ") +
+         shortcut(A::openMedia);
+    t += QStringLiteral(
+             " opens a resizable, transparent video window. Paste a YouTube link or any video page; use the link "
+             "button to change it, the half-circle control for transparency, and the dotted handle to move "
+             "it.\n\nScreen drawing: ") +
+         shortcut(A::screenDraw);
+    t += QStringLiteral(" turns the pointer into a pen over every display. While drawing, ") +
+         shortcut(A::toggleClickThrough);
+    t += QStringLiteral(
+             " keeps the ink visible but lets clicks reach apps behind it; press it again or click the pen in the "
+             "floating toolbar to resume drawing. Done, Escape, a two-finger trackpad tap, or the same shortcut "
+             "leaves drawing mode and clears the ink. While drawing, ⌃⌥⌫ clears all ink, and the color picker sets "
+             "the pen color as well as copying its hex value.\n\nNotes: ") +
+         shortcut(A::notes);
+    t += QStringLiteral(
+             " shows a floating notepad. It keeps text between hide/show and app relaunches; use Save… for a copy, "
+             "Clear in the note to delete it, or the opacity control to see through the paper.\n\nMini calendar: ") +
+         shortcut(A::calendar);
+    t += QStringLiteral(
+        " shows a small month calendar for checking dates and weekdays. It does not store events. Use the arrows or "
+        "Today to move around, and the opacity slider to see through it.\n\nTranslate: Copy Text from Screen puts "
+        "recognized text on the clipboard and shows a preview. Press Translate in that preview to send it to Google "
+        "Translate and show the result there. The target language comes from Settings › Translate and is "
+        "remembered when you change it in the preview. Open Translator from the menu bar to type or paste text "
+        "directly.\n\nOCR actions: in the Copied Text preview, open Actions to open a detected link, email or call "
+        "a contact, open an address in Maps, search the web, copy Markdown, copy detected columns as a table, or "
+        "copy a QR/barcode payload.\n\nScreen tools: while drawing, choose the color picker, ruler, or pixel "
+        "inspector from the floating toolbar. The color picker copies a hex color, the ruler measures points and "
+        "pixels, and the inspector magnifies nearby pixels with coordinates and color.");
+    return t;
+}
+
+QString knownLimitations() {
+    return QStringLiteral(
+        "• Some apps (Electron, Java, and some full-screen windows) do not let other apps resize their windows. "
+        "Tarnwick names the app in the message instead of failing silently.\n\n• Moving a window to another display "
+        "needs more than one display connected.\n\n• After granting Screen Recording, the system may require "
+        "quitting and reopening Tarnwick.\n\n• Pins are intentionally ephemeral: they disappear when dismissed. "
+        "Save a PNG to keep one.\n\n• Window management requires the Accessibility permission. Pins only need "
+        "Screen Recording.\n\n• The video window loads remote pages in Qt WebEngine. DRM-protected services "
+        "(Netflix, Disney+) and some videos that disallow embedding may not play; links to other sites open in "
+        "your browser.");
+}
+
+}  // namespace tolva::AppStrings

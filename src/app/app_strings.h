@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "core/hotkey_action.h"
+
+namespace tolva {
+
+// The longer texts the shell shows, kept in one place.
+namespace AppStrings {
+
+// "Scrolling screenshot ready", with " · N frames" for more than one.
+QString scrollingScreenshotReady(int frames);
+// The first paragraph of the report of shortcuts that could not be registered.
+QString shortcutsTakenIntro();
+QString recoveredAnnotations(int count, const QString& folderName);
+// The diagnostics line that names the operating system starts with this.
+QString systemLinePrefix();
+// The quick-start help; `shortcut` gives an action's key text or "Not set".
+QString quickStart(const std::function<QString(HotkeyAction)>& shortcut);
+QString knownLimitations();
+
+}  // namespace AppStrings
+}  // namespace tolva
