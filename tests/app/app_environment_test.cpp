@@ -5,6 +5,7 @@
 #include "app/app_environment.h"
 #include "app/hotkey_manager.h"
 #include "core/app_settings.h"
+#include "core/display_geometry.h"
 #include "fakes/fake_alert_presenter.h"
 #include "fakes/fake_feature_set.h"
 #include "platform/fake/fake_defaults_store.h"
@@ -102,7 +103,7 @@ TEST(AppEnvironmentTest, StartRunsOnceInOrder) {
     EXPECT_TRUE(h.env->hasStarted());
     EXPECT_EQ(h.f.floats->delegate, h.env.get());
     EXPECT_EQ(h.globalHotkeys.registered.size(), HotkeyAction::count);
-    EXPECT_EQ(h.f.log.calls, (Calls{"radial.start", "screenshots.start"}));
+    EXPECT_EQ(h.f.log.calls, (Calls{"launcher.refresh", "radial.start", "screenshots.start"}));
     h.f.log.clear();
     const int registrations = h.globalHotkeys.registerCalls;
     h.env->start();
@@ -197,7 +198,7 @@ TEST(AppEnvironmentTest, FailedShortcutsAreReportedOnceAfterOnboarding) {
     h.env->start();
     ASSERT_EQ(h.alerts.shown.size(), 1u);
     EXPECT_EQ(h.alerts.shown[0].message, "Some shortcuts could not be registered");
-    EXPECT_TRUE(h.alerts.shown[0].informativeText.endsWith("\n\nSnip and Pin — ⌃⌥S\nFloating Notes — ⌃⌥N"))
+    EXPECT_TRUE(h.alerts.shown[0].informativeText.endsWith(QString::fromUtf8("\n\nFloating Notes — ⌃⌥N\nSnip and Pin — ⌃⌥S")))
         << h.alerts.shown[0].informativeText.toStdString();
     EXPECT_EQ(h.env->settings().failedHotkeyActions(), (std::set<QString>{"notes", "snip"}));
     h.env->registerHotkeys();
