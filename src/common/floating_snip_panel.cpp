@@ -9,7 +9,6 @@
 
 #include "common/floating_snip_panel_command_handling.h"
 #include "common/pin_geometry.h"
-#include "common/window_drag_gesture.h"
 #include "platform/screen_space.h"
 #include "platform/x11/x11_window_hints.h"
 
@@ -180,7 +179,7 @@ bool FloatingSnipPanel::handleMouse(QMouseEvent* event) {
             const std::optional<PinResizeZone> zone = resizeZone(event->position());
             if (!zone) return false;
             if (edgeDragEnabled_ && isEdgeZone(*zone)) {
-                move_ = MoveSession{frame(), globalModelPoint(event)};
+                move_.emplace(this, event->globalPosition());
                 return true;
             }
             activateWindow();
@@ -197,9 +196,7 @@ bool FloatingSnipPanel::handleMouse(QMouseEvent* event) {
                 return true;
             }
             if (move_) {
-                const Point origin = WindowDragGesture::draggedOrigin(
-                    move_->initialFrame, move_->initialMouse, globalModelPoint(event));
-                setFrame(Rect(origin, move_->initialFrame.size));
+                move_->moveTo(event->globalPosition());
                 return true;
             }
             return false;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "common/pin_resize_zone.h"
+#include "common/window_drag_session.h"
 #include "core/point.h"
 #include "core/rect.h"
 #include "core/size.h"
@@ -76,10 +77,6 @@ private:
         Rect initialFrame;
         Point initialMouse;
     };
-    struct MoveSession {
-        Rect initialFrame;
-        Point initialMouse;
-    };
 
     std::optional<PinResizeZone> resizeZone(QPointF windowPosition) const;
     bool handleMouse(QMouseEvent* event);
@@ -90,7 +87,7 @@ private:
     bool clickThrough_ = false;
     QPointer<QWidget> content_;
     std::optional<ResizeSession> resize_;
-    std::optional<MoveSession> move_;
+    std::optional<WindowDragSession> move_;
     // The handler's answer for the key being delivered.
     struct AskedKey {
         QKeyCombination combination;

@@ -4,8 +4,6 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 
-#include "platform/screen_space.h"
-
 namespace tolva {
 
 WindowDragGesture::WindowDragGesture(QWidget* view, Predicate shouldBegin)
@@ -16,11 +14,6 @@ WindowDragGesture::WindowDragGesture(QWidget* view, Predicate shouldBegin)
 }
 
 WindowDragGesture::~WindowDragGesture() = default;
-
-Point WindowDragGesture::draggedOrigin(const Rect& initialFrame, Point initialMouse, Point mouse) {
-    return {roundHalfAwayFromZero(initialFrame.origin.x + mouse.x - initialMouse.x),
-            roundHalfAwayFromZero(initialFrame.origin.y + mouse.y - initialMouse.y)};
-}
 
 bool WindowDragGesture::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
@@ -77,6 +70,7 @@ bool WindowDragGesture::handleMouse(QWidget* receiver, QMouseEvent* event) {
             }
             if (state_ == State::dragging) {
                 state_ = State::idle;
+                drag_.reset();
                 heldPress_.reset();
                 return true;
             }
@@ -91,19 +85,12 @@ void WindowDragGesture::beginDrag() {
     state_ = State::dragging;
     // The drag starts where the button went down, so the window keeps the
     // same place under the pointer (nothing can have moved it since).
-    QWidget* window = view_->window();
-    const ScreenSpace space = ScreenSpace::current();
-    initialFrame_ = space.toModel(window->geometry());
-    initialMouse_ = space.toModel(heldPress_->globalPosition());
+    drag_.emplace(view_->window(), heldPress_->globalPosition());
 }
 
 void WindowDragGesture::continueDrag(QPointF globalPosition) {
-    if (!view_ || !view_->isVisible()) return;
-    QWidget* window = view_->window();
-    const ScreenSpace space = ScreenSpace::current();
-    const Point origin = draggedOrigin(initialFrame_, initialMouse_, space.toModel(globalPosition));
-    const QRectF target = space.toQt(Rect(origin, initialFrame_.size));
-    window->move(target.topLeft().toPoint());
+    if (!view_ || !view_->isVisible() || !drag_) return;
+    drag_->moveTo(globalPosition);
 }
 
 void WindowDragGesture::replayHeldPress() {

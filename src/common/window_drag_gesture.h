@@ -2,13 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
-#include "core/point.h"
-#include "core/rect.h"
+#include "common/window_drag_session.h"
 
 class QMouseEvent;
 
@@ -35,11 +35,6 @@ public:
     QWidget* view() const { return view_; }
     bool isDragging() const { return state_ == State::dragging; }
 
-    // The window's new origin in the model's screen space: the origin it had
-    // when the drag began moved by the pointer's offset since then, each
-    // coordinate rounded to a whole point, halves away from zero.
-    static Point draggedOrigin(const Rect& initialFrame, Point initialMouse, Point mouse);
-
     // How far (in points) the pointer must move before a held press becomes
     // a drag; less is a click.
     static constexpr double kStartDistance = 3;
@@ -58,8 +53,7 @@ private:
     QPointer<QWidget> view_;
     Predicate shouldBegin_;
     State state_ = State::idle;
-    Rect initialFrame_;
-    Point initialMouse_;
+    std::optional<WindowDragSession> drag_;
     QPointer<QWidget> heldReceiver_;
     std::unique_ptr<QMouseEvent> heldPress_;
     bool replaying_ = false;

@@ -13,12 +13,13 @@ namespace tolva::test {
 class LogRecorder {
 public:
     explicit LogRecorder(const char* category) : category_(category) {
+        outer_ = current();
         current() = this;
         previous_ = qInstallMessageHandler(&LogRecorder::handle);
     }
     ~LogRecorder() {
         qInstallMessageHandler(previous_);
-        current() = nullptr;
+        current() = outer_;
     }
 
     std::vector<QString> lines() const {
@@ -45,6 +46,7 @@ private:
 
     std::string category_;
     QtMessageHandler previous_ = nullptr;
+    LogRecorder* outer_ = nullptr;
     mutable std::mutex mutex_;
     std::vector<QString> lines_;
 };

@@ -40,7 +40,7 @@ TEST(WindowDragGestureTest, OriginFollowsThePointerInWholePoints) {
     for (const auto& c : cases) {
         const Rect frame(c.initialOrigin, Size{300, 200});
         const Point mouse{500 + c.mouseOffset.x, 400 + c.mouseOffset.y};
-        EXPECT_EQ(WindowDragGesture::draggedOrigin(frame, {500, 400}, mouse), c.expected);
+        EXPECT_EQ(WindowDragSession::draggedOrigin(frame, {500, 400}, mouse), c.expected);
     }
 }
 

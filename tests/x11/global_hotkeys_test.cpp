@@ -231,6 +231,30 @@ TEST_F(GlobalHotkeysX11Test, GrabsFollowAModifierMapChange) {
     other.reloadKeyboard();
 }
 
+TEST_F(GlobalHotkeysX11Test, GrabsFollowANewKeyboard) {
+    HotkeyManager::Bindings bindings = defaults();
+    bindings[A::placementMode] = KeyCombo(123, ModifierSet(3));  // ⌃⌥←
+    manager->registerBindings(bindings);
+    ASSERT_TRUE(manager->failedActions().empty());
+    const auto before = other.keyboard().keycode(123);
+    // Other keycodes: the arrow keys move to other numbers.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {"-keycodes", "xfree86+aliases(qwerty)"}), 0);
+    other.reloadKeyboard();
+    const auto after = other.keyboard().keycode(123);
+    ASSERT_TRUE(before && after);
+    ASSERT_NE(*before, *after);
+    const std::uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | other.keyboard().altMask();
+    ASSERT_TRUE(waitFor([&] {
+        const int e = other.grab(123, ctrlAlt);
+        if (e == 0) other.ungrabAll();
+        return e == kBadAccess;
+    }));
+    pressAndExpect(QStringLiteral("ctrl+alt+Left"), A::placementMode);
+    pressAndExpect(QStringLiteral("ctrl+alt+s"), A::snip);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {"-keycodes", "evdev+aliases(qwerty)"}), 0);
+    other.reloadKeyboard();
+}
+
 TEST_F(GlobalHotkeysX11Test, FnAloneIsAFailedRegistration) {
     manager->registerBindings({{A::calendar, KeyCombo(63, ModifierSet::function)},
                                {A::notes, KeyCombo(45, ModifierSet(16 | 1))},

@@ -1,0 +1,296 @@
+#include "capture/selection_overlay_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/point.h"
+#include "core/snip_geometry.h"
+#include "support/tolva_theme.h"
+
+namespace tolva {
+
+namespace {
+
+constexpr double kMin = SnipGeometry::minimumSelectionSize;
+
+bool isUsable(const std::optional<QRectF>& r) { return r && r->width() >= kMin && r->height() >= kMin; }
+
+QFont overlayFont(double pixelSize, QFont::Weight weight) {
+    QFont f;
+    f.setPixelSize(int(pixelSize));
+    f.setWeight(weight);
+    return f;
+}
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+}  // namespace
+
+SelectionOverlayView::SelectionOverlayView(const DisplayGeometry& display, const QImage& image,
+                                           QWidget* parent)
+    : QWidget(parent),
+      display_(display),
+      instructionText_(QStringLiteral("Drag to select  \u00b7  Esc to cancel")),
+      snapshot_(QPixmap::fromImage(image)) {
+    const double w = std::max(1.0, display.frame.width());
+    const double h = std::max(1.0, display.frame.height());
+    pixelScale_ = QSizeF(image.width() / w, image.height() / h);
+    setGeometry(0, 0, int(std::lround(w)), int(std::lround(h)));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAccessibleName(QStringLiteral("Select an area to pin"));
+    setAccessibleDescription(QStringLiteral("Drag to select an area. Press Escape to cancel."));
+}
+
+void SelectionOverlayView::setInstructionText(const QString& text) {
+    instructionText_ = text;
+    update();
+}
+
+bool SelectionOverlayView::boundsContain(QPointF p) const {
+    return p.x() >= 0 && p.x() < width() && p.y() >= 0 && p.y() < height();
+}
+
+QPointF SelectionOverlayView::clamped(QPointF p) const {
+    return {std::clamp(p.x(), 0.0, double(width())), std::clamp(p.y(), 0.0, double(height()))};
+}
+
+void SelectionOverlayView::clearSelection() {
+    anchor_.reset();
+    selection_.reset();
+    update();
+}
+
+bool SelectionOverlayView::confirmCurrentSelection() {
+    if (!isUsable(selection_)) return false;
+    if (delegate_) delegate_->selectionViewDidSelect(*this, *selection_);
+    return true;
+}
+
+void SelectionOverlayView::cancel() {
+    if (delegate_) delegate_->selectionViewDidCancel(*this);
+}
+
+// --- input -----------------------------------------------------------------
+
+void SelectionOverlayView::beginDrag(QPointF position) {
+    setFocus(Qt::MouseFocusReason);
+    const QPointF p = clamped(position);
+    anchor_ = p;
+    dragging_ = true;
+    cursor_ = p;
+    updateSelection(QRectF(p, QSizeF(0, 0)));
+    if (delegate_) delegate_->selectionViewDidBeginSelection(*this);
+    update();
+}
+
+void SelectionOverlayView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        cancel();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    beginDrag(event->position());
+}
+
+void SelectionOverlayView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        cancel();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    if (confirmCurrentSelection()) return;
+    beginDrag(event->position());
+}
+
+void SelectionOverlayView::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ && anchor_) {
+        const QPointF p = clamped(event->position());
+        cursor_ = p;
+        const QRectF span = QRectF(*anchor_, p).normalized().intersected(bounds());
+        updateSelection(span);
+        return;
+    }
+    updateCursor(event->position());
+}
+
+void SelectionOverlayView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !dragging_) return;
+    dragging_ = false;
+    anchor_.reset();
+    if (isUsable(selection_)) {
+        if (delegate_) delegate_->selectionViewDidSelect(*this, *selection_);
+        return;
+    }
+    updateSelection(std::nullopt);
+    const QPointF p = event->position();
+    cursor_ = boundsContain(p) ? std::optional<QPointF>(p) : std::nullopt;
+    update();
+    // A drag under the minimum size counts as a click where it ended.
+    if (allowsWindowClick_ && boundsContain(p) && delegate_) delegate_->selectionViewDidClickAt(*this, p);
+}
+
+void SelectionOverlayView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            confirmCurrentSelection();
+            return;
+        case Qt::Key_Escape:
+            cancel();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void SelectionOverlayView::enterEvent(QEnterEvent* event) { updateCursor(event->position()); }
+
+void SelectionOverlayView::leaveEvent(QEvent*) {
+    if (dragging_) return;
+    const std::optional<QPointF> old = cursor_;
+    cursor_.reset();
+    if (old) invalidateStrips(*old);
+}
+
+// --- invalidation ---------------------------------------------------------
+
+void SelectionOverlayView::updateSelection(std::optional<QRectF> rect) {
+    const std::optional<QRectF> old = selection_;
+    selection_ = rect;
+    if (old && !old->isEmpty()) invalidateAround(*old);
+    if (rect && !rect->isEmpty()) invalidateAround(*rect);
+}
+
+void SelectionOverlayView::invalidateAround(const QRectF& selection) {
+    // Room for the outline and the size readout beside the selection.
+    const QRectF grown = selection.adjusted(-100, -40, 100, 40).intersected(bounds());
+    if (grown.isEmpty()) return;
+    update(grown.toAlignedRect());
+}
+
+void SelectionOverlayView::updateCursor(std::optional<QPointF> point) {
+    const std::optional<QPointF> old = cursor_;
+    cursor_ = point;
+    if (old) invalidateStrips(*old);
+    if (point && !dragging_) invalidateStrips(*point);
+}
+
+void SelectionOverlayView::invalidateStrips(QPointF point) {
+    // The crosshair's lines sit at round(x) + 0.5 and their shadow one point
+    // further, so a strip from floor(x) − 1 four points wide covers both.
+    const int x = int(std::floor(point.x())) - 1;
+    const int y = int(std::floor(point.y())) - 1;
+    update(QRect(x, 0, 4, height()));
+    update(QRect(0, y, width(), 4));
+}
+
+// --- drawing --------------------------------------------------------------
+
+QString SelectionOverlayView::sizeReadoutText(const QRectF& selection) const {
+    const auto w = qint64(roundHalfAwayFromZero(selection.width() * pixelScale_.width()));
+    const auto h = qint64(roundHalfAwayFromZero(selection.height() * pixelScale_.height()));
+    return QStringLiteral("%1 \u00d7 %2").arg(w).arg(h);
+}
+
+QRectF SelectionOverlayView::sizeReadoutBox(const QRectF& selection) const {
+    const QFontMetricsF fm(overlayFont(12, QFont::DemiBold));
+    const QSizeF text = fm.size(Qt::TextSingleLine, sizeReadoutText(selection));
+    const QSizeF box(text.width() + 14, text.height() + 8);
+    double top = selection.bottom() + 6;
+    if (top + box.height() > height()) top = std::max(0.0, selection.top() - 6 - box.height());
+    const double x = std::min(std::max(0.0, selection.left()), std::max(0.0, width() - box.width()));
+    return QRectF(QPointF(x, top), box);
+}
+
+QRectF SelectionOverlayView::instructionHintBox() const {
+    const QFontMetricsF fm(overlayFont(13, QFont::Medium));
+    const QSizeF text = fm.size(Qt::TextSingleLine, instructionText_);
+    const QSizeF box(text.width() + 28, text.height() + 14);
+    return QRectF(QPointF(width() / 2.0 - box.width() / 2, 64), box);
+}
+
+void SelectionOverlayView::drawSnapshot(QPainter& p, const QRectF& area) const {
+    const QRectF source(area.x() * pixelScale_.width(), area.y() * pixelScale_.height(),
+                        area.width() * pixelScale_.width(), area.height() * pixelScale_.height());
+    p.drawPixmap(area, snapshot_, source);
+}
+
+void SelectionOverlayView::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRectF dirty = QRectF(event->rect());
+    drawSnapshot(p, dirty);
+    p.fillRect(dirty, QColor(0, 0, 0, int(std::lround(0.55 * 255))));
+
+    if (selection_ && !selection_->isEmpty()) {
+        const QRectF undimmed = selection_->intersected(dirty);
+        if (!undimmed.isEmpty()) drawSnapshot(p, undimmed);
+        p.setPen(QPen(TolvaTheme::captureNS(), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(selection_->adjusted(0.5, 0.5, -0.5, -0.5));
+        drawSizeReadout(p, *selection_);
+    }
+    if (!dragging_ && cursor_ && boundsContain(*cursor_)) drawCrosshair(p, *cursor_);
+    if (!selection_ && !dragging_) drawInstructionHint(p);
+}
+
+void SelectionOverlayView::drawSizeReadout(QPainter& p, const QRectF& selection) const {
+    const QRectF box = sizeReadoutBox(selection);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(withAlpha(TolvaTheme::captureNS(), 0.55), 1));
+    p.setBrush(QColor(0, 0, 0, int(std::lround(0.72 * 255))));
+    p.drawRoundedRect(box, 5, 5);
+    p.setFont(overlayFont(12, QFont::DemiBold));
+    p.setPen(Qt::white);
+    p.drawText(box.adjusted(7, 4, -7, -4), Qt::AlignLeft | Qt::AlignVCenter, sizeReadoutText(selection));
+    p.restore();
+}
+
+void SelectionOverlayView::drawCrosshair(QPainter& p, QPointF at) const {
+    const double cx = roundHalfAwayFromZero(at.x()) + 0.5;
+    const double cy = roundHalfAwayFromZero(at.y()) + 0.5;
+    const auto lines = [&](double d) {
+        QPainterPath path;
+        path.moveTo(cx + d, 0);
+        path.lineTo(cx + d, height());
+        path.moveTo(0, cy + d);
+        path.lineTo(width(), cy + d);
+        return path;
+    };
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 0, 0, int(std::lround(0.35 * 255))), 1));
+    p.drawPath(lines(1));
+    p.setPen(QPen(QColor(255, 255, 255, int(std::lround(0.9 * 255))), 1));
+    p.drawPath(lines(0));
+    p.restore();
+}
+
+void SelectionOverlayView::drawInstructionHint(QPainter& p) const {
+    const QRectF box = instructionHintBox();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(withAlpha(TolvaTheme::captureNS(), 0.45), 1));
+    p.setBrush(QColor(0, 0, 0, int(std::lround(0.66 * 255))));
+    p.drawRoundedRect(box, 8, 8);
+    p.setFont(overlayFont(13, QFont::Medium));
+    p.setPen(Qt::white);
+    p.drawText(box.adjusted(14, 7, -14, -7), Qt::AlignCenter, instructionText_);
+    p.restore();
+}
+
+}  // namespace tolva

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <optional>
+
+#include <QImage>
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include "capture/selection_overlay_view_delegate.h"
+#include "core/display_geometry.h"
+
+namespace tolva {
+
+// Covers one display: draws its frozen image dimmed, the selection undimmed
+// with an outline and its size in pixels, a crosshair at the pointer and an
+// instruction hint, and turns mouse and key input into the delegate's four
+// calls. Coordinates are the widget's: origin at the display's top-left, y
+// down, in points.
+class SelectionOverlayView : public QWidget {
+    Q_OBJECT
+public:
+    SelectionOverlayView(const DisplayGeometry& display, const QImage& image, QWidget* parent = nullptr);
+
+    const DisplayGeometry& display() const { return display_; }
+    void setDelegate(SelectionOverlayViewDelegate* delegate) { delegate_ = delegate; }
+    SelectionOverlayViewDelegate* delegate() const { return delegate_; }
+    void setAllowsWindowClick(bool allows) { allowsWindowClick_ = allows; }
+    bool allowsWindowClick() const { return allowsWindowClick_; }
+    void setInstructionText(const QString& text);
+    const QString& instructionText() const { return instructionText_; }
+
+    std::optional<QRectF> selectionRect() const { return selection_; }
+    std::optional<QPointF> anchorPoint() const { return anchor_; }
+    std::optional<QPointF> cursorPoint() const { return cursor_; }
+    bool isDragging() const { return dragging_; }
+    // Image pixels per point, across and down.
+    QSizeF pixelScale() const { return pixelScale_; }
+
+    // Forgets the anchor and the selection (another display started a drag).
+    void clearSelection();
+    // Reports the selection when it is at least the minimum size.
+    bool confirmCurrentSelection();
+
+    // The readout of a selection's size in image pixels, as in "1280 × 720",
+    // and where its box goes.
+    QString sizeReadoutText(const QRectF& selection) const;
+    QRectF sizeReadoutBox(const QRectF& selection) const;
+    QRectF instructionHintBox() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QRectF bounds() const { return QRectF(0, 0, width(), height()); }
+    bool boundsContain(QPointF p) const;
+    QPointF clamped(QPointF p) const;
+    void beginDrag(QPointF position);
+    void updateSelection(std::optional<QRectF> rect);
+    void updateCursor(std::optional<QPointF> point);
+    void invalidateAround(const QRectF& selection);
+    void invalidateStrips(QPointF point);
+    void cancel();
+
+    void drawSnapshot(QPainter& p, const QRectF& area) const;
+    void drawSizeReadout(QPainter& p, const QRectF& selection) const;
+    void drawCrosshair(QPainter& p, QPointF at) const;
+    void drawInstructionHint(QPainter& p) const;
+
+    DisplayGeometry display_;
+    SelectionOverlayViewDelegate* delegate_ = nullptr;
+    std::optional<QRectF> selection_;
+    bool allowsWindowClick_ = false;
+    QString instructionText_;
+    QPixmap snapshot_;
+    QSizeF pixelScale_;
+    std::optional<QPointF> anchor_;
+    bool dragging_ = false;
+    std::optional<QPointF> cursor_;
+};
+
+}  // namespace tolva

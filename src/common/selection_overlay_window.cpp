@@ -1,0 +1,69 @@
+#include "common/selection_overlay_window.h"
+
+#include <QWindow>
+
+#include "platform/x11/x11_pointer_grab.h"
+
+namespace tolva {
+
+SelectionOverlayWindow::SelectionOverlayWindow(const Rect& displayFrame, const ScreenSpace& space)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+      displayFrame_(displayFrame) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAccessibleName(QStringLiteral("Select an area to pin"));
+    setGeometry(space.toQtAligned(displayFrame));
+}
+
+SelectionOverlayWindow::~SelectionOverlayWindow() { resignKey(); }
+
+void SelectionOverlayWindow::setContentView(QWidget* view) {
+    if (content_ == view) return;
+    delete content_;
+    content_ = view;
+    if (!view) return;
+    view->setParent(this);
+    view->setGeometry(rect());
+    view->show();
+}
+
+void SelectionOverlayWindow::orderFront() {
+    show();
+    raise();
+}
+
+void SelectionOverlayWindow::makeKeyAndOrderFront() {
+    orderFront();
+    if (QWindow* w = windowHandle()) {
+        key_ = w->setKeyboardGrabEnabled(true);
+        if (key_) grabPointerForWindow(w);
+    }
+    if (content_) content_->setFocus(Qt::OtherFocusReason);
+}
+
+void SelectionOverlayWindow::resignKey() {
+    if (!key_) return;
+    key_ = false;
+    if (QWindow* w = windowHandle()) {
+        ungrabPointer();
+        w->setKeyboardGrabEnabled(false);
+    }
+}
+
+void SelectionOverlayWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (content_) content_->setGeometry(rect());
+}
+
+void SelectionOverlayWindow::closeEvent(QCloseEvent* event) {
+    resignKey();
+    QWidget::closeEvent(event);
+}
+
+void SelectionOverlayWindow::hideEvent(QHideEvent* event) {
+    resignKey();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace tolva

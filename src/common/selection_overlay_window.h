@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include "core/rect.h"
+#include "platform/screen_space.h"
+
+namespace tolva {
+
+// A borderless window that covers one display exactly, above every other
+// window (override-redirect, raised on show), for the overlays that pick a
+// region or a place on the screen. It never takes the focus from other
+// applications: while it is the key window it holds the keyboard grab.
+class SelectionOverlayWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `displayFrame` in model space, placed on the desktop through `space`.
+    SelectionOverlayWindow(const Rect& displayFrame, const ScreenSpace& space);
+    ~SelectionOverlayWindow() override;
+
+    // The view that fills the window; the window owns it.
+    void setContentView(QWidget* view);
+    QWidget* contentView() const { return content_; }
+
+    // Raises the window and sends every key to it (a keyboard grab on the
+    // display server) until another overlay window becomes key or it closes.
+    void makeKeyAndOrderFront();
+    bool isKey() const { return key_; }
+    // Gives the keyboard back.
+    void resignKey();
+    // Shows the window above everything else without making it key.
+    void orderFront();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    Rect displayFrame_;
+    QWidget* content_ = nullptr;
+    bool key_ = false;
+};
+
+}  // namespace tolva

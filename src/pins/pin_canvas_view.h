@@ -1,0 +1,166 @@
+#pragma once
+
+#include <optional>
+
+#include <QCursor>
+#include <QImage>
+#include <QPixmap>
+#include <QUuid>
+#include <QWidget>
+
+#include "common/window_drag_session.h"
+#include "core/annotation_color.h"
+#include "core/annotation_document.h"
+#include "core/annotation_history.h"
+#include "core/annotation_stroke.h"
+#include "pins/pin_canvas_viewport.h"
+#include "pins/pin_tool.h"
+
+namespace tolva {
+
+class PinCanvasDelegate;
+
+// The view inside every pin: shows the pinned image with zoom and pan and
+// edits the pin's annotations (pen, eraser, moving, undo and redo). Every
+// annotation is stored in fractions of the image, so it stays on the same
+// place of the picture through zoom, pan, resizing and new images.
+//
+// Keys and the wheel: "+"/"=" and "-"/"_" zoom by 1.25 about the pointer,
+// "0" fits, "9" shows 100 %, space held pans with a drag; Alt+wheel or
+// Ctrl+wheel zooms about the pointer, the plain wheel pans a zoomed image;
+// a pinch zooms. Ctrl+drag moves the pin's window with any tool.
+class PinCanvasView : public QWidget {
+    Q_OBJECT
+public:
+    using ZoomMode = PinCanvasViewport::ZoomMode;
+
+    static constexpr int kHistoryLimit = 50;
+    static constexpr double kZoomStep = 1.25;
+
+    // `naturalSize` is the image's size at 100 % in points; when either side
+    // is not above 0 the image's pixel size is used (each side at least 1).
+    PinCanvasView(const QImage& image, Size naturalSize, QWidget* parent = nullptr);
+    ~PinCanvasView() override;
+
+    // Not owned; the owner clears it before it goes away.
+    PinCanvasDelegate* delegate() const { return delegate_; }
+    void setDelegate(PinCanvasDelegate* delegate) { delegate_ = delegate; }
+
+    const QImage& image() const { return image_; }
+    Size naturalSize() const { return viewport_.naturalSize(); }
+
+    // Viewport.
+    double scale() const { return viewport_.scale(); }
+    ZoomMode zoomMode() const { return viewport_.zoomMode(); }
+    Rect currentImageRect() const { return viewport_.currentImageRect(); }
+    bool isImageLargerThanView() const { return viewport_.isImageLargerThanView(); }
+    // The one way to a custom scale; `anchor` in view coordinates, the
+    // centre when absent.
+    void setCustomScale(double scale, std::optional<QPointF> anchor);
+    void zoomIn();
+    void zoomOut();
+    void zoomToActualSize();
+    void zoomToFit();
+    // A new image for a live pin: the annotations stay, being fractions of
+    // the image; a size under 1 x 1 keeps the old natural size.
+    void updateImage(const QImage& image, Size naturalSize);
+
+    QCursor preferredCursor() const;
+    bool isSpaceDown() const { return spaceDown_; }
+    // The owner clears the space-pan state when the pin stops being active.
+    void clearSpaceDown();
+    bool isPanning() const { return panning_; }
+
+    bool isClickThrough() const { return clickThrough_; }
+    void setClickThrough(bool clickThrough);
+
+    // Annotation editing.
+    PinTool tool() const { return tool_; }
+    void setTool(PinTool tool);
+    AnnotationColor penColor() const { return penColor_; }
+    void setPenColor(const AnnotationColor& color) { penColor_ = color; }
+    // An index into the pen widths; one outside the list draws with the
+    // middle width.
+    int penWidthIndex() const { return penWidthIndex_; }
+    void setPenWidthIndex(int index) { penWidthIndex_ = index; }
+    double penWidth() const;
+
+    const AnnotationHistory& history() const { return history_; }
+    void undo();
+    void redo();
+    // Ends every gesture in progress without recording it.
+    void prepareForClose();
+    // True when an annotation lies under the view point.
+    bool annotationHit(QPointF point) const;
+
+    bool isDrawingStroke() const { return drawingStroke_; }
+    const std::optional<AnnotationStroke>& liveStroke() const { return liveStroke_; }
+    // The document the canvas shows now (the eraser's working copy during an
+    // eraser drag).
+    const AnnotationDocument& shownDocument() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void press(QMouseEvent* event, int clickCount);
+    void viewportDidChange();
+    void zoomDidChange();
+    void updateCursor();
+
+    std::optional<Point> normalizedPoint(QPointF p) const;
+    Point imagePixelPoint(QPointF p) const;
+    Size imagePixelSize() const;
+    double hitTolerance() const;
+    std::optional<QUuid> strokeHit(QPointF p) const;
+
+    void beginStroke(QPointF p);
+    void appendPoint(Point n);
+    void finishStroke();
+    void erase(QPointF p);
+    void finishErase();
+    bool beginMove(QPointF p);
+    Point clampedMoveDelta(Point proposed) const;
+    void finishMove();
+    void documentDidChange();
+
+    void drawImage(QPainter& painter, const Rect& r);
+    void drawAnnotations(QPainter& painter, const Rect& r) const;
+
+    PinCanvasDelegate* delegate_ = nullptr;
+    QImage image_;
+    PinCanvasViewport viewport_;
+    AnnotationHistory history_;
+    PinTool tool_ = PinTool::select;
+    AnnotationColor penColor_ = AnnotationColor::Red;
+    int penWidthIndex_ = 1;
+    bool clickThrough_ = false;
+
+    std::optional<AnnotationStroke> liveStroke_;
+    bool drawingStroke_ = false;
+    std::optional<AnnotationDocument> eraserPreview_;
+    bool eraserMadeChange_ = false;
+    bool panning_ = false;
+    std::optional<QPointF> lastDragPoint_;
+    bool spaceDown_ = false;
+    std::optional<QUuid> movingStrokeId_;
+    Point moveStart_;
+    Point moveDelta_;
+    std::optional<WindowDragSession> windowDrag_;
+
+    // The image scaled down for the current size (smooth scaling is too slow
+    // to repeat on every paint).
+    QPixmap scaledImage_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,215 @@
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "capture/log_recorder.h"
+#include "capture/selection_overlay_controller.h"
+#include "capture/selection_overlay_view.h"
+#include "common/selection_overlay_window.h"
+#include "platform/fake/fake_display_list.h"
+
+namespace tolva {
+namespace {
+
+DisplayGeometry display(std::uint32_t id, Rect frame, double scale) { return {id, frame, frame, scale}; }
+
+DisplaySnapshot snapshot(const DisplayGeometry& d) {
+    QImage img(int(d.frame.width() * d.scale), int(d.frame.height() * d.scale), QImage::Format_RGB32);
+    img.fill(Qt::gray);
+    return {d, img};
+}
+
+void drag(QWidget& w, QPointF from, QPointF to) {
+    QMouseEvent press(QEvent::MouseButtonPress, from, w.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    QMouseEvent move(QEvent::MouseMove, to, w.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, w.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+}
+
+class SelectionOverlayControllerTest : public ::testing::Test {
+protected:
+    SelectionOverlayControllerTest() { displays.setDisplays({a, b}); }
+
+    std::unique_ptr<SelectionOverlayController> make(std::vector<DisplaySnapshot> snaps,
+                                                     bool clicks = false) {
+        auto c = std::make_unique<SelectionOverlayController>(std::move(snaps), clicks, displays);
+        c->onSelect = [this](const Rect& r, const DisplayGeometry& d) { selected.emplace(r, d); };
+        c->onClick = [this](const Point& p, const DisplayGeometry& d) { clicked.emplace(p, d); };
+        c->onCancel = [this] { ++cancels; };
+        return c;
+    }
+    SelectionOverlayView* viewOf(SelectionOverlayController& c, std::size_t i) {
+        return qobject_cast<SelectionOverlayView*>(c.windows().at(i)->contentView());
+    }
+
+    DisplayGeometry a = display(1, Rect(0, 0, 400, 300), 2);
+    DisplayGeometry b = display(2, Rect(400, -100, 200, 400), 1);
+    FakeDisplayList displays;
+    std::optional<std::pair<Rect, DisplayGeometry>> selected;
+    std::optional<std::pair<Point, DisplayGeometry>> clicked;
+    int cancels = 0;
+    test::LogRecorder log{"com.brellin.tarnwick.capture"};
+};
+
+TEST(SelectionOverlayPixelAlignTest, EdgesSnapToDevicePixels) {
+    struct Case {
+        Rect in;
+        double scale;
+        Rect out;
+    };
+    const Case cases[] = {
+        {Rect(10.3, 0, 40.5, 20), 2, Rect(10.5, 0, 40.5, 20)},  // 20.6 → 21, 101.6 → 102
+        {Rect(10.3, 5.5, 40.5, 20.2), 1, Rect(10, 6, 41, 20)},
+        {Rect(10.3, 5.5, 40.5, 20.2), 0.5, Rect(10, 6, 41, 20)},  // below 1: whole points
+        {Rect(10.3, 5.5, 40.5, 20.2), 0, Rect(10, 6, 41, 20)},
+        {Rect(-10.5, -0.25, 1, 1), 1, Rect(-11, 0, 1, 1)},  // halves away from zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        EXPECT_EQ(SelectionOverlayController::pixelAligned(c.in, c.scale), c.out);
+    }
+}
+
+TEST_F(SelectionOverlayControllerTest, OnlyCurrentDisplaysGetAWindow) {
+    DisplayGeometry moved = b;
+    moved.frame = Rect(401, -100, 200, 400);
+    DisplayGeometry rescaled = a;
+    rescaled.scale = 1;
+    auto c = make({snapshot(a), snapshot(moved)});
+    c->present();
+    ASSERT_EQ(c->windows().size(), 1u);
+    EXPECT_EQ(viewOf(*c, 0)->display(), a);
+    c->dismiss();
+
+    auto stale = make({snapshot(moved), snapshot(rescaled), snapshot(display(9, Rect(0, 0, 10, 10), 1))});
+    stale->present();
+    EXPECT_FALSE(stale->isPresented());
+    EXPECT_TRUE(stale->windows().empty());
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Selection overlay cannot be presented: no captured display is current.")));
+}
+
+TEST_F(SelectionOverlayControllerTest, ADragIsReportedInModelSpaceAlignedToPixels) {
+    auto c = make({snapshot(a), snapshot(b)});
+    c->present();
+    ASSERT_EQ(c->windows().size(), 2u);
+    // B's top-left is at model (400, 300); a view rectangle (10.3, 20, 40.5, 30) on it.
+    c->selectionViewDidSelect(*viewOf(*c, 1), QRectF(10.3, 20, 40.5, 30));
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->first, Rect(410, 250, 41, 30));
+    EXPECT_EQ(selected->second, b);
+    EXPECT_FALSE(c->isPresented());
+    EXPECT_TRUE(c->windows().empty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Selection overlay dismissed.")));
+}
+
+TEST_F(SelectionOverlayControllerTest, SelectionsTooSmallOrOffTheDisplayAreIgnored) {
+    auto c = make({snapshot(a)});
+    c->present();
+    SelectionOverlayView* v = viewOf(*c, 0);
+    // 11.5 points wide once aligned: the overlay stays up.
+    c->selectionViewDidSelect(*v, QRectF(10.3, 10, 11.4, 30));
+    c->selectionViewDidSelect(*v, QRectF(500, 10, 40, 40));
+    EXPECT_FALSE(selected);
+    EXPECT_TRUE(c->isPresented());
+    EXPECT_EQ(cancels, 0);
+    // Partly off the display: clipped to it.
+    c->selectionViewDidSelect(*v, QRectF(380, 280, 40, 40));
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->first, Rect(380, 0, 20, 20));
+}
+
+TEST_F(SelectionOverlayControllerTest, ClicksAreReportedAtPixelCentresInsideTheDisplay) {
+    auto c = make({snapshot(a), snapshot(b)}, true);
+    c->present();
+    EXPECT_EQ(viewOf(*c, 0)->instructionText(),
+              QStringLiteral("Drag a region or click a window  \u00b7  Esc to cancel"));
+    c->selectionViewDidClickAt(*viewOf(*c, 1), QPointF(400, 10));  // beyond B's right edge
+    EXPECT_FALSE(clicked);
+    c->selectionViewDidClickAt(*viewOf(*c, 1), QPointF(5, 10));
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(clicked->first, (Point{405.5, 289.5}));
+    EXPECT_EQ(clicked->second, b);
+}
+
+TEST_F(SelectionOverlayControllerTest, ChangedDisplaysCancel) {
+    auto c = make({snapshot(a), snapshot(b)});
+    c->present();
+    // The display list reports a change: cancelled at once, once.
+    DisplayGeometry bigger = b;
+    bigger.frame = Rect(400, -100, 300, 400);
+    displays.setDisplays({a, bigger});
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(c->isPresented());
+    EXPECT_TRUE(log.contains(QStringLiteral("Display configuration changed during selection; cancelling.")));
+    displays.setDisplays({a, b});
+    EXPECT_EQ(cancels, 1);
+
+    // A selection on a display that changed without a report.
+    auto d = make({snapshot(a), snapshot(b)});
+    d->present();
+    QObject::disconnect(&displays, nullptr, d.get(), nullptr);
+    displays.setDisplays({a, bigger});
+    d->selectionViewDidSelect(*viewOf(*d, 1), QRectF(0, 0, 50, 50));
+    EXPECT_EQ(cancels, 2);
+    EXPECT_FALSE(selected);
+    EXPECT_TRUE(log.contains(QStringLiteral("Display 2 changed during selection; cancelling.")));
+}
+
+TEST_F(SelectionOverlayControllerTest, StartingADragClearsTheOtherDisplays) {
+    auto c = make({snapshot(a), snapshot(b)});
+    c->present();
+    SelectionOverlayView* onA = viewOf(*c, 0);
+    SelectionOverlayView* onB = viewOf(*c, 1);
+    // A finished selection still drawn on A (made without the controller
+    // hearing of it).
+    onA->setDelegate(nullptr);
+    drag(*onA, {10, 10}, {100, 100});
+    onA->setDelegate(c.get());
+    ASSERT_TRUE(onA->selectionRect());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(onB, &press);
+    EXPECT_FALSE(onA->selectionRect());
+    EXPECT_TRUE(onB->isDragging());
+}
+
+TEST_F(SelectionOverlayControllerTest, OneOutcomeAfterDismissAndTheOwnerMayReleaseInTheCallback) {
+    auto c = make({snapshot(a)});
+    SelectionOverlayController* raw = c.get();
+    bool presentedDuringCallback = true;
+    c->onSelect = [&](const Rect&, const DisplayGeometry&) {
+        presentedDuringCallback = raw->isPresented();
+        c.reset();
+    };
+    c->present();
+    raw->selectionViewDidSelect(*qobject_cast<SelectionOverlayView*>(raw->windows()[0]->contentView()),
+                                QRectF(0, 0, 50, 50));
+    EXPECT_FALSE(c);
+    EXPECT_FALSE(presentedDuringCallback);
+
+    test::LogRecorder local("com.brellin.tarnwick.capture");
+    auto d = make({snapshot(a)});
+    d->present();
+    SelectionOverlayView* v = viewOf(*d, 0);
+    d->selectionViewDidCancel(*v);
+    EXPECT_EQ(cancels, 1);
+    d->dismiss();
+    d->selectionViewDidCancel(*v);
+    EXPECT_EQ(cancels, 1);
+    int dismissed = 0;
+    for (const QString& line : local.lines())
+        dismissed += line == QStringLiteral("Selection overlay dismissed.");
+    EXPECT_EQ(dismissed, 1);
+}
+
+}  // namespace
+}  // namespace tolva

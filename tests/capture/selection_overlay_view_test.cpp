@@ -1,0 +1,141 @@
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "capture/selection_overlay_view.h"
+
+namespace tolva {
+namespace {
+
+struct Recorder : SelectionOverlayViewDelegate {
+    int begins = 0, cancels = 0;
+    std::vector<QRectF> selections;
+    std::vector<QPointF> clicks;
+    void selectionViewDidBeginSelection(SelectionOverlayView&) override { ++begins; }
+    void selectionViewDidSelect(SelectionOverlayView&, const QRectF& r) override { selections.push_back(r); }
+    void selectionViewDidClickAt(SelectionOverlayView&, const QPointF& p) override { clicks.push_back(p); }
+    void selectionViewDidCancel(SelectionOverlayView&) override { ++cancels; }
+};
+
+void mouse(QWidget& w, QEvent::Type type, QPointF pos, Qt::MouseButton button = Qt::LeftButton) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, pos, w.mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+}
+
+void drag(QWidget& w, QPointF from, QPointF to) {
+    mouse(w, QEvent::MouseButtonPress, from);
+    mouse(w, QEvent::MouseMove, to);
+    mouse(w, QEvent::MouseButtonRelease, to);
+}
+
+void key(QWidget& w, int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+}
+
+class SelectionOverlayViewTest : public ::testing::Test {
+protected:
+    // A 400 x 300 point display at scale 2.
+    SelectionOverlayViewTest() : view(display, QImage(800, 600, QImage::Format_RGB32)) {
+        view.setDelegate(&rec);
+    }
+
+    DisplayGeometry display{7, Rect(0, 0, 400, 300), Rect(0, 0, 400, 300), 2};
+    Recorder rec;
+    SelectionOverlayView view;
+};
+
+TEST_F(SelectionOverlayViewTest, DragReportsTheSpannedRectangleKeptInsideTheView) {
+    EXPECT_EQ(view.pixelScale(), QSizeF(2, 2));
+    drag(view, {350, 250}, {50, 100});
+    ASSERT_EQ(rec.selections.size(), 1u);
+    EXPECT_EQ(rec.selections[0], QRectF(50, 100, 300, 150));
+    EXPECT_EQ(rec.begins, 1);
+    // The reported selection stays drawn.
+    EXPECT_EQ(view.selectionRect(), QRectF(50, 100, 300, 150));
+
+    drag(view, {300, 200}, {900, -50});
+    ASSERT_EQ(rec.selections.size(), 2u);
+    EXPECT_EQ(rec.selections[1], QRectF(300, 0, 100, 200));
+}
+
+TEST_F(SelectionOverlayViewTest, ASmallDragIsClearedAndCountsAsAClickOnlyWhenAllowed) {
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        rec = Recorder();
+        view.setAllowsWindowClick(allowed);
+        drag(view, {100, 10}, {111, 290});
+        EXPECT_TRUE(rec.selections.empty());
+        EXPECT_FALSE(view.selectionRect());
+        const std::vector<QPointF> expected =
+            allowed ? std::vector<QPointF>{QPointF(111, 290)} : std::vector<QPointF>();
+        EXPECT_EQ(rec.clicks, expected);
+    }
+}
+
+TEST_F(SelectionOverlayViewTest, ReturnDoubleClickEscapeAndRightClick) {
+    key(view, Qt::Key_Return);
+    EXPECT_TRUE(rec.selections.empty());
+
+    drag(view, {10, 10}, {60, 60});
+    ASSERT_EQ(rec.selections.size(), 1u);
+    key(view, Qt::Key_Enter);
+    EXPECT_EQ(rec.selections.size(), 2u);
+    mouse(view, QEvent::MouseButtonDblClick, {30, 30});
+    EXPECT_EQ(rec.selections.size(), 3u);
+    EXPECT_EQ(rec.begins, 1);
+
+    // Escape and a right click cancel, even in the middle of a drag.
+    mouse(view, QEvent::MouseButtonPress, {100, 100});
+    mouse(view, QEvent::MouseMove, {150, 150});
+    key(view, Qt::Key_Escape);
+    mouse(view, QEvent::MouseButtonPress, {100, 100}, Qt::RightButton);
+    EXPECT_EQ(rec.cancels, 2);
+
+    // Without a usable selection a double click starts a new drag.
+    view.clearSelection();
+    mouse(view, QEvent::MouseButtonDblClick, {30, 30});
+    EXPECT_TRUE(view.isDragging());
+    EXPECT_EQ(view.anchorPoint(), QPointF(30, 30));
+}
+
+TEST_F(SelectionOverlayViewTest, SizeReadoutCountsImagePixelsAndStaysInView) {
+    EXPECT_EQ(view.sizeReadoutText(QRectF(0, 0, 100, 50)), QStringLiteral("200 \u00d7 100"));
+    EXPECT_EQ(view.sizeReadoutText(QRectF(0, 0, 10.25, 0.25)), QStringLiteral("21 \u00d7 1"));
+
+    // Below the selection when there is room.
+    const QRectF below = view.sizeReadoutBox(QRectF(20, 20, 100, 50));
+    EXPECT_DOUBLE_EQ(below.top(), 76);
+    EXPECT_DOUBLE_EQ(below.left(), 20);
+    // Above it when the selection ends 20 points above the bottom.
+    const QRectF above = view.sizeReadoutBox(QRectF(20, 100, 100, 180));
+    EXPECT_DOUBLE_EQ(above.bottom(), 94);
+    // Pushed left at the right edge, ending at the view's edge.
+    const QRectF right = view.sizeReadoutBox(QRectF(390, 20, 10, 20));
+    EXPECT_DOUBLE_EQ(right.right(), 400);
+    EXPECT_LT(right.left(), 390);
+}
+
+TEST_F(SelectionOverlayViewTest, DrawsDimmedImageWithTheSelectionUndimmed) {
+    QImage white(800, 600, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    SelectionOverlayView v(display, white);
+    v.resize(400, 300);
+    drag(v, {100, 150}, {300, 280});
+    const QImage shot = v.grab().toImage();
+    const QColor dim = shot.pixelColor(10, 290);
+    EXPECT_NEAR(dim.red(), 115, 2);  // white under black at 0.55
+    EXPECT_EQ(shot.pixelColor(200, 200), QColor(Qt::white));
+    // The hint is gone once there is a selection; the outline is drawn.
+    EXPECT_NE(shot.pixelColor(100, 200), QColor(Qt::white));
+}
+
+}  // namespace
+}  // namespace tolva

@@ -1,0 +1,159 @@
+// x11-layouts: side stacked-below
+//
+// The selection overlay on a real X server with two monitors: it covers both
+// with the frozen images, holds the keyboard while it is up, turns a real
+// drag (xdotool) into a pixel-aligned rectangle in model space, and Escape
+// cancels it.
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+
+#include "capture/selection_overlay_controller.h"
+#include "common/selection_overlay_window.h"
+#include "platform/display_id.h"
+#include "platform/qt_display_list.h"
+#include "x11/support/foreign_x_client.h"
+
+namespace tolva {
+namespace {
+
+QRect screenRect(const QString& name) {
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->name() == name) return s->geometry();
+    return {};
+}
+
+void xdotool(const QStringList& args) { ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0); }
+
+void dragWithXdotool(QPoint from, QPoint to) {
+    const auto n = [](int v) { return QString::number(v); };
+    xdotool({QStringLiteral("mousemove"), n(from.x()), n(from.y())});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), n((from.x() + to.x()) / 2), n((from.y() + to.y()) / 2)});
+    xdotool({QStringLiteral("mousemove"), n(to.x()), n(to.y())});
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+bool keyboardIsGrabbed(test::ForeignXClient& x) {
+    auto* reply = xcb_grab_keyboard_reply(x.connection(),
+                                          xcb_grab_keyboard(x.connection(), 0, x.root(), XCB_CURRENT_TIME,
+                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                          nullptr);
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+        xcb_ungrab_keyboard(x.connection(), XCB_CURRENT_TIME);
+    std::free(reply);
+    x.sync();
+    return grabbed;
+}
+
+bool pointerIsGrabbed(test::ForeignXClient& x) {
+    auto* reply =
+        xcb_grab_pointer_reply(x.connection(),
+                               xcb_grab_pointer(x.connection(), 0, x.root(), 0, XCB_GRAB_MODE_ASYNC,
+                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr);
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+        xcb_ungrab_pointer(x.connection(), XCB_CURRENT_TIME);
+    std::free(reply);
+    x.sync();
+    return grabbed;
+}
+
+class SelectionOverlayX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(foreign.ok());
+        for (const DisplayGeometry& d : displays.displays()) {
+            QImage img(int(d.frame.width() * d.scale), int(d.frame.height() * d.scale), QImage::Format_RGB32);
+            img.fill(Qt::white);
+            snapshots.push_back({d, img});
+        }
+        ASSERT_EQ(snapshots.size(), 2u);
+        a = screenRect(QStringLiteral("A"));
+        b = screenRect(QStringLiteral("B"));
+    }
+
+    std::unique_ptr<SelectionOverlayController> present() {
+        auto c = std::make_unique<SelectionOverlayController>(snapshots, false, displays);
+        c->onSelect = [this](const Rect& r, const DisplayGeometry& d) { selected.emplace(r, d); };
+        c->onCancel = [this] { ++cancels; };
+        c->present();
+        return c;
+    }
+
+    // The overlay shows the frozen white image dimmed at 0.55 on both monitors.
+    bool coversBothMonitors() {
+        return test::waitFor([&] {
+            for (const QRect& m : {a, b}) {
+                const QImage px = foreign.screenPixels(QRect(m.bottomLeft() + QPoint(20, -20), QSize(1, 1)));
+                if (px.isNull() || std::abs(qRed(px.pixel(0, 0)) - 115) > 2) return false;
+            }
+            return true;
+        });
+    }
+
+    test::ForeignXClient foreign;
+    QtDisplayList displays;
+    std::vector<DisplaySnapshot> snapshots;
+    QRect a, b;
+    std::optional<std::pair<Rect, DisplayGeometry>> selected;
+    int cancels = 0;
+};
+
+TEST_F(SelectionOverlayX11Test, ADragOnEitherMonitorGivesItsRectangleInModelSpace) {
+    const ScreenSpace space = ScreenSpace::current();
+    struct Case {
+        QRect monitor;
+        QPoint from, to;  // relative to the monitor's top-left
+        const char* name;
+    };
+    const Case cases[] = {{a, {100, 200}, {400, 350}, "A"}, {b, {250, 210}, {50, 60}, "B"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selected.reset();
+        xdotool(
+            {QStringLiteral("mousemove"), QString::number(a.center().x()), QString::number(a.center().y())});
+        auto overlay = present();
+        ASSERT_EQ(overlay->windows().size(), 2u);
+        ASSERT_TRUE(coversBothMonitors());
+        EXPECT_TRUE(keyboardIsGrabbed(foreign));
+        EXPECT_TRUE(pointerIsGrabbed(foreign));
+
+        dragWithXdotool(c.monitor.topLeft() + c.from, c.monitor.topLeft() + c.to);
+        ASSERT_TRUE(test::waitFor([&] { return selected.has_value(); }));
+        // The drag spans from pixel edge to pixel edge.
+        const QPoint p = c.monitor.topLeft() + c.from, q = c.monitor.topLeft() + c.to;
+        const QRectF desktop(std::min(p.x(), q.x()), std::min(p.y(), q.y()), std::abs(p.x() - q.x()),
+                             std::abs(p.y() - q.y()));
+        const Rect expected = space.toModel(desktop);
+        EXPECT_EQ(selected->first, expected);
+        EXPECT_EQ(selected->second.id, displayIdForName(QString::fromLatin1(c.name)));
+        EXPECT_EQ(cancels, 0);
+        EXPECT_FALSE(overlay->isPresented());
+        // The keyboard and the pointer are free again.
+        EXPECT_FALSE(keyboardIsGrabbed(foreign));
+        EXPECT_FALSE(pointerIsGrabbed(foreign));
+    }
+}
+
+TEST_F(SelectionOverlayX11Test, EscapeCancelsAndRemovesTheOverlay) {
+    auto overlay = present();
+    ASSERT_TRUE(coversBothMonitors());
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(test::waitFor([&] { return cancels > 0; }));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(selected);
+    EXPECT_TRUE(overlay->windows().empty());
+    EXPECT_FALSE(keyboardIsGrabbed(foreign));
+    EXPECT_FALSE(pointerIsGrabbed(foreign));
+}
+
+}  // namespace
+}  // namespace tolva
