@@ -1,0 +1,103 @@
+#include "support/settings_store.h"
+
+#include <QLoggingCategory>
+
+#include "platform/defaults_store.h"
+
+namespace tolva {
+
+namespace {
+Q_LOGGING_CATEGORY(lcSettings, "com.brellin.tarnwick.settings")
+}  // namespace
+
+const QString SettingsStore::settingsKey = QStringLiteral("Tarnwick.settings.v1");
+const QString SettingsStore::unreadableKey = QStringLiteral("Tarnwick.settings.v1.unreadable");
+
+SettingsStore::SettingsStore(IDefaultsStore& defaults, IScheduler& scheduler, QObject* parent)
+    : QObject(parent), defaults_(defaults), settings_(AppSettings::defaults()), saveTask_(scheduler) {
+    load();
+}
+
+SettingsStore::~SettingsStore() = default;
+
+void SettingsStore::load() {
+    const QVariant stored = defaults_.value(settingsKey);
+    if (!stored.isValid()) return;
+    if (stored.typeId() != QMetaType::QByteArray) {
+        qCCritical(lcSettings).noquote() << "The stored settings are not data; running on the defaults. The value is"
+                                         << "kept under" << unreadableKey << "when the settings are next saved.";
+        unreadable_ = stored;
+        return;
+    }
+    const QByteArray bytes = stored.toByteArray();
+    SettingsCodingError error;
+    std::vector<std::string> absorbed;
+    const auto decoded = AppSettings::decode(bytes, &error, &absorbed);
+    if (!decoded) {
+        qCCritical(lcSettings).noquote() << "Cannot read the stored settings:" << error.message()
+                                         << "Running on the defaults; the stored bytes are kept under"
+                                         << unreadableKey << "when the settings are next saved.";
+        unreadable_ = stored;
+        return;
+    }
+    settings_ = *decoded;
+    // Persist what reading repaired or migrated, at once.
+    const auto reencoded = settings_.encode();
+    if (!reencoded || *reencoded == bytes) return;
+    // A section that fell back to its default would be lost with the rewrite:
+    // keep the bytes as they were first.
+    if (!absorbed.empty()) defaults_.setValue(unreadableKey, stored);
+    defaults_.setValue(settingsKey, *reencoded);
+}
+
+void SettingsStore::setSettings(AppSettings next) {
+    emit aboutToChange();
+    AppSettings old = std::move(settings_);
+    settings_ = std::move(next);
+    emit changed();
+    if (settings_ == old) return;
+    if (!sameHotkeys(old.hotkeys, settings_.hotkeys) && onHotkeysChanged_) onHotkeysChanged_();
+    if (onChange_) {
+        // A copy: the callback may assign the record again.
+        const AppSettings now = settings_;
+        onChange_(old, now);
+    }
+    scheduleSave();
+}
+
+void SettingsStore::setFailedHotkeyActions(std::set<QString> actions) {
+    emit aboutToChange();
+    failedHotkeyActions_ = std::move(actions);
+    emit changed();
+}
+
+void SettingsStore::resetHotkeys() {
+    AppSettings copy = settings_;
+    copy.resetHotkeys();
+    setSettings(std::move(copy));
+}
+
+void SettingsStore::write() {
+    saveTask_.cancel();
+    store();
+}
+
+void SettingsStore::scheduleSave() {
+    saveTask_.start(saveDelaySeconds, [this] { store(); });
+}
+
+void SettingsStore::store() {
+    SettingsCodingError error;
+    const auto bytes = settings_.encode(&error);
+    if (!bytes) {
+        qCCritical(lcSettings).noquote() << "Failed to encode settings:" << error.message();
+        return;
+    }
+    if (unreadable_) {
+        defaults_.setValue(unreadableKey, *unreadable_);
+        unreadable_.reset();
+    }
+    defaults_.setValue(settingsKey, *bytes);
+}
+
+}  // namespace tolva

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include "core/app_settings.h"
+#include "platform/scheduler.h"
+
+namespace tolva {
+
+class IDefaultsStore;
+
+// The single holder of the settings record for the whole run. Components read
+// `settings()`, change a copy and assign it back; the store announces every
+// assignment, tells the composition root about real changes and saves the
+// record as JSON 0.35 s after the last change (or at once with write()).
+// Main thread only.
+class SettingsStore final : public QObject {
+    Q_OBJECT
+public:
+    // The user-defaults key of the record's JSON bytes.
+    static const QString settingsKey;
+    // Where stored bytes that could not be read are kept, once, before the
+    // first save replaces them.
+    static const QString unreadableKey;
+    static constexpr double saveDelaySeconds = 0.35;
+
+    // Loads the record: stored bytes that decode become the record (written
+    // back at once when the repairs of reading changed them); anything else
+    // gives the defaults. Never fails; calls no callback.
+    SettingsStore(IDefaultsStore& defaults, IScheduler& scheduler, QObject* parent = nullptr);
+    ~SettingsStore() override;
+
+    const AppSettings& settings() const { return settings_; }
+    // Announces the assignment; when the record really changed, tells
+    // onHotkeysChanged (only if the bindings differ), then onChange, then
+    // schedules the save.
+    void setSettings(AppSettings next);
+
+    // Raw values of the actions whose shortcut failed at the last
+    // registration; never persisted.
+    const std::set<QString>& failedHotkeyActions() const { return failedHotkeyActions_; }
+    void setFailedHotkeyActions(std::set<QString> actions);
+
+    // Every action back to its default shortcut, through the ordinary change.
+    void resetHotkeys();
+    // Cancels a pending save and saves now.
+    void write();
+    bool isSavePending() const { return saveTask_.isPending(); }
+
+    void setOnHotkeysChanged(std::function<void()> callback) { onHotkeysChanged_ = std::move(callback); }
+    void setOnChange(std::function<void(const AppSettings& old, const AppSettings& now)> callback) {
+        onChange_ = std::move(callback);
+    }
+
+signals:
+    // Before every assignment of either property, also when nothing changes.
+    void aboutToChange();
+    // Right after every assignment, for views that read the store again.
+    void changed();
+
+private:
+    void load();
+    void scheduleSave();
+    void store();
+
+    IDefaultsStore& defaults_;
+    AppSettings settings_;
+    std::set<QString> failedHotkeyActions_;
+    std::function<void()> onHotkeysChanged_;
+    std::function<void(const AppSettings&, const AppSettings&)> onChange_;
+    // Stored value that could not be read, waiting to be kept before the
+    // first save.
+    std::optional<QVariant> unreadable_;
+    ScheduledTask saveTask_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,302 @@
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_defaults_store.h"
+#include "platform/fake/fake_scheduler.h"
+#include "support/settings_store.h"
+
+namespace tolva {
+namespace {
+
+const QString kKey = QStringLiteral("Tarnwick.settings.v1");
+const QString kUnreadableKey = QStringLiteral("Tarnwick.settings.v1.unreadable");
+
+QByteArray bytesOf(const AppSettings& s) { return *s.encode(); }
+
+// The store with its fakes, recording the callbacks in the order they came.
+struct Harness {
+    FakeDefaultsStore defaults;
+    FakeScheduler scheduler;
+    std::unique_ptr<SettingsStore> store;
+    std::vector<std::string> calls;
+    std::vector<std::pair<AppSettings, AppSettings>> changes;
+
+    explicit Harness(std::optional<QVariant> stored = std::nullopt) {
+        if (stored) defaults.setValue(kKey, *stored);
+        writesBeforeLoad = defaults.totalWrites();
+        store = std::make_unique<SettingsStore>(defaults, scheduler);
+        store->setOnHotkeysChanged([this] { calls.push_back("hotkeys"); });
+        store->setOnChange([this](const AppSettings& old, const AppSettings& now) {
+            calls.push_back("change");
+            changes.emplace_back(old, now);
+        });
+    }
+    int writesSinceLoad() const { return defaults.totalWrites() - writesBeforeLoad; }
+    QByteArray stored() const { return defaults.value(kKey).toByteArray(); }
+
+    int writesBeforeLoad = 0;
+};
+
+AppSettings withGap(double gap) {
+    AppSettings s = AppSettings::defaults();
+    s.windowGap = gap;
+    return s;
+}
+
+TEST(SettingsStoreTest, NothingStoredGivesTheDefaultsAndWritesNothingUntilAChange) {
+    Harness h;
+    EXPECT_EQ(h.store->settings(), AppSettings::defaults());
+    EXPECT_TRUE(h.store->failedHotkeyActions().empty());
+    h.scheduler.advance(10);
+    EXPECT_EQ(h.writesSinceLoad(), 0);
+    EXPECT_TRUE(h.calls.empty());
+}
+
+TEST(SettingsStoreTest, AnEqualRecordIsAnnouncedButChangesNothing) {
+    Harness h;
+    int about = 0, after = 0;
+    QObject::connect(h.store.get(), &SettingsStore::aboutToChange, [&] { ++about; });
+    QObject::connect(h.store.get(), &SettingsStore::changed, [&] { ++after; });
+    AppSettings same = AppSettings::defaults();
+    // Filled in another order and with a canonically equivalent text: equal.
+    same.hotkeys.clear();
+    for (auto it = HotkeyAction::allCases().rbegin(); it != HotkeyAction::allCases().rend(); ++it)
+        same.setCombo(HotkeyAction::defaultCombos().at(*it), *it);
+    h.store->setSettings(same);
+    EXPECT_EQ(about, 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_TRUE(h.calls.empty());
+    EXPECT_FALSE(h.store->isSavePending());
+    h.scheduler.advance(1);
+    EXPECT_EQ(h.writesSinceLoad(), 0);
+
+    h.store->resetHotkeys();  // already at the defaults
+    EXPECT_EQ(about, 2);
+    EXPECT_TRUE(h.calls.empty());
+    EXPECT_FALSE(h.store->isSavePending());
+}
+
+TEST(SettingsStoreTest, CallbacksFollowWhatChanged) {
+    const struct {
+        const char* name;
+        std::function<void(AppSettings&)> change;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"other field", [](AppSettings& s) { s.capture.includeCursor = true; }, {"change"}},
+        {"binding", [](AppSettings& s) { s.setCombo(KeyCombo(12, ModifierSet(3)), HotkeyAction::notes); },
+         {"hotkeys", "change"}},
+        {"clearing removes the binding too", [](AppSettings& s) { s.setCombo(std::nullopt, HotkeyAction::snip); },
+         {"hotkeys", "change"}},
+        {"binding and another field", [](AppSettings& s) {
+             s.setCombo(KeyCombo(12, ModifierSet(3)), HotkeyAction::notes);
+             s.launchAtLogin = true;
+         },
+         {"hotkeys", "change"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        AppSettings next = h.store->settings();
+        c.change(next);
+        h.store->setSettings(next);
+        EXPECT_EQ(h.calls, c.calls);
+        ASSERT_EQ(h.changes.size(), 1u);
+        EXPECT_EQ(h.changes[0].first, AppSettings::defaults());
+        EXPECT_EQ(h.changes[0].second, next);
+        EXPECT_EQ(h.store->settings(), next);
+    }
+}
+
+TEST(SettingsStoreTest, AChangeOfTheClearedSetAloneIsNoShortcutChange) {
+    AppSettings start = AppSettings::defaults();
+    start.hotkeys.erase(QStringLiteral("snip"));  // in neither the table nor the cleared set
+    Harness h(bytesOf(start));
+    // Reading gives snip its default back; take it away again by assignment.
+    h.store->setSettings(start);
+    h.calls.clear();
+    AppSettings next = start;
+    next.clearedHotkeys.insert(QStringLiteral("snip"));
+    h.store->setSettings(next);
+    EXPECT_EQ(h.calls, std::vector<std::string>{"change"});
+}
+
+TEST(SettingsStoreTest, TenChangesWithinTheDebounceMakeOneWrite) {
+    Harness h;
+    for (int i = 1; i <= 10; ++i) {
+        h.store->setSettings(withGap(i));
+        h.scheduler.advance(0.1);
+    }
+    EXPECT_EQ(h.writesSinceLoad(), 0);
+    EXPECT_EQ(h.calls.size(), 10u);
+    h.scheduler.advance(0.35 - 0.1 - 0.001);
+    EXPECT_EQ(h.writesSinceLoad(), 0) << "still within 0.35 s of the tenth change";
+    h.scheduler.advance(0.002);
+    EXPECT_EQ(h.writesSinceLoad(), 1);
+    EXPECT_EQ(h.stored(), bytesOf(withGap(10)));
+    h.scheduler.advance(5);
+    EXPECT_EQ(h.writesSinceLoad(), 1);
+}
+
+TEST(SettingsStoreTest, WriteSavesAtOnceAndThePendingSaveDoesNothing) {
+    Harness h;
+    h.store->setSettings(withGap(4));
+    ASSERT_TRUE(h.store->isSavePending());
+    h.store->write();
+    EXPECT_EQ(h.writesSinceLoad(), 1);
+    EXPECT_EQ(h.stored(), bytesOf(withGap(4)));
+    EXPECT_FALSE(h.store->isSavePending());
+    h.scheduler.advance(1);
+    EXPECT_EQ(h.writesSinceLoad(), 1);
+    h.store->write();  // write() with nothing pending still writes
+    EXPECT_EQ(h.writesSinceLoad(), 2);
+}
+
+TEST(SettingsStoreTest, AReleasedStoreWritesNothingForItsPendingSave) {
+    Harness h;
+    h.store->setSettings(withGap(4));
+    h.store.reset();
+    EXPECT_EQ(h.scheduler.pendingCount(), 0u);
+    h.scheduler.advance(1);
+    EXPECT_EQ(h.writesSinceLoad(), 0);
+}
+
+TEST(SettingsStoreTest, LoadingWritesBackOnlyWhatReadingRepaired) {
+    const struct {
+        const char* name;
+        QByteArray stored;
+        bool rewritten;
+    } cases[] = {
+        {"written by this version", bytesOf(withGap(3)), false},
+        {"missing keys", R"({"windowGap":3})", true},
+        {"old binding", R"({"hotkeys":{"livePin":{"keyCode":15,"modifiers":3}}})", true},
+        {"key order of another writer", [] {
+             auto doc = *withGap(3).toJson();
+             nlohmann::ordered_json reversed = nlohmann::ordered_json::object();
+             for (auto it = doc.rbegin(); it != doc.rend(); ++it) reversed[it.key()] = it.value();
+             return QByteArray::fromStdString(reversed.dump());
+         }(),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(c.stored);
+        EXPECT_EQ(h.writesSinceLoad(), c.rewritten ? 1 : 0);
+        EXPECT_EQ(h.stored(), c.rewritten ? bytesOf(h.store->settings()) : c.stored);
+        EXPECT_FALSE(h.defaults.contains(kUnreadableKey));
+        EXPECT_TRUE(h.calls.empty()) << "loading tells nobody";
+        EXPECT_FALSE(h.store->isSavePending());
+    }
+    Harness legacy(QByteArray(R"({"hotkeys":{"livePin":{"keyCode":15,"modifiers":3}}})"));
+    EXPECT_EQ(legacy.store->settings().combo(HotkeyAction::livePin), KeyCombo(1, ModifierSet(7)));
+}
+
+// Stored bytes that cannot be read are kept beside the record before the
+// first save replaces them, and only once.
+TEST(SettingsStoreTest, UnreadableStoredValueIsKeptBeforeTheFirstSave) {
+    const struct {
+        const char* name;
+        QVariant stored;
+    } cases[] = {
+        {"not JSON", QByteArray("{\"hotkeys\":")},
+        {"strict section damaged", QByteArray(R"({"capture":{"presets":[{"name":"A"}]},"windowGap":7})")},
+        {"not data", QVariant(QStringLiteral("edited by hand"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(c.stored);
+        EXPECT_EQ(h.store->settings(), AppSettings::defaults());
+        EXPECT_EQ(h.writesSinceLoad(), 0) << "nothing changes at load";
+        EXPECT_EQ(h.defaults.value(kKey), c.stored);
+
+        h.store->setSettings(withGap(5));
+        h.scheduler.advance(0.35);
+        EXPECT_EQ(h.defaults.value(kUnreadableKey), c.stored);
+        EXPECT_EQ(h.stored(), bytesOf(withGap(5)));
+
+        h.store->setSettings(withGap(6));
+        h.store->write();
+        EXPECT_EQ(h.defaults.writeCount(kUnreadableKey), 1);
+        EXPECT_EQ(h.defaults.value(kUnreadableKey), c.stored);
+    }
+}
+
+TEST(SettingsStoreTest, WriteAtShutdownKeepsUnreadableBytes) {
+    const QByteArray damaged(R"({"launchAtLogin":"yes","capture":{"presets":[]}})");
+    Harness h{QVariant(damaged)};
+    h.store->write();
+    EXPECT_EQ(h.defaults.value(kUnreadableKey).toByteArray(), damaged);
+    EXPECT_EQ(h.stored(), bytesOf(AppSettings::defaults()));
+}
+
+TEST(SettingsStoreTest, ASectionThatFellBackIsKeptBeforeTheLoadRewritesIt) {
+    const QByteArray stored(R"({"windowGap":3,"placement":{"zones":"damaged"},"notes":"x"})");
+    Harness h{QVariant(stored)};
+    EXPECT_EQ(h.store->settings(), withGap(3));
+    EXPECT_EQ(h.defaults.value(kUnreadableKey).toByteArray(), stored);
+    EXPECT_EQ(h.stored(), bytesOf(withGap(3)));
+}
+
+TEST(SettingsStoreTest, ACallbackThatAssignsAgainRunsTheStepsNested) {
+    Harness h;
+    // The composition root puts the login flag back when the system refuses.
+    h.store->setOnChange([&](const AppSettings& old, const AppSettings& now) {
+        h.calls.push_back("change");
+        if (now.launchAtLogin && !old.launchAtLogin) {
+            AppSettings back = now;
+            back.launchAtLogin = false;
+            h.store->setSettings(back);
+        }
+    });
+    AppSettings next = AppSettings::defaults();
+    next.launchAtLogin = true;
+    h.store->setSettings(next);
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"change", "change"}));
+    EXPECT_FALSE(h.store->settings().launchAtLogin);
+    h.scheduler.advance(0.35);
+    EXPECT_EQ(h.writesSinceLoad(), 1);
+    EXPECT_EQ(h.stored(), bytesOf(AppSettings::defaults()));
+}
+
+QStringList* capturedMessages = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (capturedMessages) capturedMessages->append(text);
+}
+
+TEST(SettingsStoreTest, ARecordThatCannotBeEncodedIsLoggedAndTheStoredValueStays) {
+    Harness h;
+    h.store->setSettings(withGap(2));
+    h.store->write();
+    const QByteArray before = h.stored();
+
+    QStringList messages;
+    capturedMessages = &messages;
+    const auto previous = qInstallMessageHandler(captureMessage);
+    h.store->setSettings(withGap(std::numeric_limits<double>::quiet_NaN()));
+    h.scheduler.advance(0.35);
+    qInstallMessageHandler(previous);
+    capturedMessages = nullptr;
+
+    EXPECT_EQ(h.stored(), before);
+    EXPECT_EQ(h.writesSinceLoad(), 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Failed to encode settings: "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("windowGap")));
+}
+
+TEST(SettingsStoreTest, FailedShortcutsAreAnnouncedAndNeverSaved) {
+    Harness h;
+    int about = 0;
+    QObject::connect(h.store.get(), &SettingsStore::aboutToChange, [&] { ++about; });
+    h.store->setFailedHotkeyActions({QStringLiteral("snip")});
+    EXPECT_EQ(about, 1);
+    EXPECT_EQ(h.store->failedHotkeyActions(), std::set<QString>{QStringLiteral("snip")});
+    EXPECT_TRUE(h.calls.empty());
+    EXPECT_FALSE(h.store->isSavePending());
+    h.store->write();
+    EXPECT_EQ(h.stored(), bytesOf(AppSettings::defaults()));
+}
+
+}  // namespace
+}  // namespace tolva
