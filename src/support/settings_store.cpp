@@ -1,14 +1,9 @@
 #include "support/settings_store.h"
 
-#include <QLoggingCategory>
-
 #include "platform/defaults_store.h"
+#include "support/log.h"
 
 namespace tolva {
-
-namespace {
-Q_LOGGING_CATEGORY(lcSettings, "com.brellin.tarnwick.settings")
-}  // namespace
 
 const QString SettingsStore::settingsKey = QStringLiteral("Tarnwick.settings.v1");
 const QString SettingsStore::unreadableKey = QStringLiteral("Tarnwick.settings.v1.unreadable");
@@ -24,7 +19,7 @@ void SettingsStore::load() {
     const QVariant stored = defaults_.value(settingsKey);
     if (!stored.isValid()) return;
     if (stored.typeId() != QMetaType::QByteArray) {
-        qCCritical(lcSettings).noquote() << "The stored settings are not data; running on the defaults. The value is"
+        qCCritical(Log::settings).noquote() << "The stored settings are not data; running on the defaults. The value is"
                                          << "kept under" << unreadableKey << "when the settings are next saved.";
         unreadable_ = stored;
         return;
@@ -34,7 +29,7 @@ void SettingsStore::load() {
     std::vector<std::string> absorbed;
     const auto decoded = AppSettings::decode(bytes, &error, &absorbed);
     if (!decoded) {
-        qCCritical(lcSettings).noquote() << "Cannot read the stored settings:" << error.message()
+        qCCritical(Log::settings).noquote() << "Cannot read the stored settings:" << error.message()
                                          << "Running on the defaults; the stored bytes are kept under"
                                          << unreadableKey << "when the settings are next saved.";
         unreadable_ = stored;
@@ -90,7 +85,7 @@ void SettingsStore::store() {
     SettingsCodingError error;
     const auto bytes = settings_.encode(&error);
     if (!bytes) {
-        qCCritical(lcSettings).noquote() << "Failed to encode settings:" << error.message();
+        qCCritical(Log::settings, "Failed to encode settings: %s", qUtf8Printable(error.message()));
         return;
     }
     if (unreadable_) {
