@@ -1,10 +1,14 @@
 #include <limits>
 #include <vector>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_defaults_store.h"
 #include "platform/fake/fake_scheduler.h"
+#include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
 
 namespace tolva {
@@ -296,6 +300,57 @@ TEST(SettingsStoreTest, FailedShortcutsAreAnnouncedAndNeverSaved) {
     EXPECT_FALSE(h.store->isSavePending());
     h.store->write();
     EXPECT_EQ(h.stored(), bytesOf(AppSettings::defaults()));
+}
+
+// Counts the writes that reach a real store.
+class CountingDefaults final : public IDefaultsStore {
+public:
+    explicit CountingDefaults(IDefaultsStore& inner) : inner_(inner) {}
+    QVariant value(const QString& key) const override { return inner_.value(key); }
+    bool contains(const QString& key) const override { return inner_.contains(key); }
+    bool setValue(const QString& key, const QVariant& value) override {
+        ++writes;
+        return inner_.setValue(key, value);
+    }
+    bool remove(const QString& key) override {
+        ++writes;
+        return inner_.remove(key);
+    }
+    int writes = 0;
+
+private:
+    IDefaultsStore& inner_;
+};
+
+// The record's bytes survive the INI file unchanged, so a later start finds
+// them byte-identical and rewrites nothing.
+TEST(SettingsStoreTest, RoundTripThroughTheUserDefaultsFile) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.ini");
+    AppSettings changed = AppSettings::defaults();
+    changed.capture.presets = {{QUuid::createUuid(), QStringLiteral("Ecke \"oben\" = links; [1]"),
+                                CaptureRegion{1, Rect(0, 0, 10, 10)}}};
+    changed.setCombo(std::nullopt, HotkeyAction::snip);
+    FakeScheduler scheduler;
+    {
+        IniDefaultsStore defaults(path);
+        SettingsStore store(defaults, scheduler);
+        store.setSettings(changed);
+        store.write();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    {
+        IniDefaultsStore file(path);
+        CountingDefaults defaults(file);
+        SettingsStore store(defaults, scheduler);
+        EXPECT_EQ(store.settings(), changed);
+        EXPECT_EQ(defaults.writes, 0);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 }  // namespace
