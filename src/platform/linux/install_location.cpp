@@ -1,0 +1,21 @@
+#include "platform/linux/install_location.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace tolva {
+
+QString InstallLocation::executablePath() { return QCoreApplication::applicationFilePath(); }
+
+bool InstallLocation::isInstalled(const QString& executablePath) {
+    const QFileInfo exe(executablePath);
+    if (executablePath.isEmpty() || !exe.isFile()) return false;
+    QDir bin = exe.absoluteDir();
+    if (bin.dirName() != QLatin1String("bin")) return false;
+    QDir prefix = bin;
+    if (!prefix.cdUp()) return false;
+    return QFileInfo(prefix.filePath(QStringLiteral("share/applications/tarnwick.desktop"))).isFile();
+}
+
+}  // namespace tolva

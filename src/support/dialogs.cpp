@@ -1,0 +1,65 @@
+#include "support/dialogs.h"
+
+#include <QDesktopServices>
+
+#include "support/alert_presenter.h"
+#include "support/focus_restorer.h"
+
+namespace tolva {
+
+Dialogs::Dialogs(IAlertPresenter& presenter, FocusRestorer& focus, UrlOpener openUrl)
+    : presenter_(presenter), focus_(focus), openUrl_(std::move(openUrl)) {
+    if (!openUrl_) openUrl_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
+int Dialogs::runModal(const Alert& alert) {
+    const auto previous = focus_.remember();
+    const int response = presenter_.run(alert);
+    focus_.restore(previous);
+    return response;
+}
+
+bool Dialogs::screenRecordingRelaunchNeeded(PermissionsService& service) {
+    const int response = runModal(
+        {AlertStyle::informational,
+         QStringLiteral("Restart to finish enabling Screen Recording"),
+         QStringLiteral(
+             "The system applies Screen Recording permission when an app launches. Quit and reopen "
+             "Tarnwick for reliable capture, or try capturing now."),
+         {QStringLiteral("Quit and Reopen"), QStringLiteral("Try Anyway"), QStringLiteral("Cancel")}});
+    if (response == Alert::kFirstButton) {
+        service.relaunch();
+        return false;
+    }
+    return response == Alert::kSecondButton;
+}
+
+void Dialogs::information(const QString& title, const QString& message) {
+    runModal({AlertStyle::informational, title, message, {QStringLiteral("OK")}});
+}
+
+void Dialogs::permissionNeeded(PermissionsService::Kind kind, PermissionsService& service) {
+    using Kind = PermissionsService::Kind;
+    const QUrl settings = PermissionsService::settingsURL(kind);
+    QString text = PermissionsService::reason(kind);
+    QStringList buttons;
+    if (settings.isValid()) {
+        if (kind == Kind::screenRecording)
+            text += QStringLiteral(
+                "\n\nAfter enabling it in System Settings, quit and reopen Tarnwick so the change takes "
+                "effect.");
+        buttons << QStringLiteral("Open System Settings");
+    }
+    // Without a settings page to open, the alert says why the capability is
+    // missing instead.
+    const QString why = service.missingReason();
+    if (!why.isEmpty()) text += QStringLiteral("\n\n") + why;
+    buttons << QStringLiteral("Not Now");
+
+    const int response =
+        runModal({AlertStyle::informational,
+                  PermissionsService::title(kind) + QStringLiteral(" access is needed"), text, buttons});
+    if (settings.isValid() && response == Alert::kFirstButton) openUrl_(settings);
+}
+
+}  // namespace tolva

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/running_application.h"
+
+namespace tolva {
+
+class IWindowSystem;
+
+// Remembers the program in front before one of ours takes the focus, and
+// gives the focus back to it afterwards.
+class FocusRestorer {
+public:
+    explicit FocusRestorer(IWindowSystem& windowSystem) : windowSystem_(windowSystem) {}
+
+    // The program in front now; none when nothing is in front or it is us.
+    std::optional<RunningApplication> remember();
+    // Activates the remembered program unless it has quit meanwhile.
+    void restore(const std::optional<RunningApplication>& app);
+
+private:
+    IWindowSystem& windowSystem_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,86 @@
+#include "support/qt_alert_presenter.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
+
+#include "platform/window_system.h"
+
+namespace tolva {
+
+namespace {
+
+QMessageBox::Icon iconFor(AlertStyle style) {
+    switch (style) {
+        case AlertStyle::warning:
+            return QMessageBox::Warning;
+        case AlertStyle::critical:
+            return QMessageBox::Critical;
+        case AlertStyle::informational:
+            break;
+    }
+    return QMessageBox::Information;
+}
+
+bool isDismissal(const QString& title) {
+    return title == QLatin1String("Cancel") || title == QLatin1String("Not Now");
+}
+
+// Activates the box once the window manager has mapped it: a request for a
+// window it does not manage yet would be lost.
+class ActivateWhenExposed final : public QObject {
+public:
+    ActivateWhenExposed(IWindowSystem& windowSystem, QObject* parent)
+        : QObject(parent), windowSystem_(windowSystem) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && !done_) {
+            auto* window = qobject_cast<QWindow*>(watched);
+            if (window && window->isExposed()) {
+                done_ = true;
+                windowSystem_.activateOwnWindow(window);
+            }
+        }
+        return false;
+    }
+
+private:
+    IWindowSystem& windowSystem_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+int QtAlertPresenter::run(const Alert& alert) {
+    QMessageBox box;
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setWindowTitle(QStringLiteral("Tarnwick"));
+    box.setIcon(iconFor(alert.style));
+    box.setText(alert.message);
+    box.setInformativeText(alert.informativeText);
+    box.setTextFormat(Qt::PlainText);
+
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+    QList<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        // One role for all keeps the buttons in the given order.
+        QPushButton* b = box.addButton(titles[i], QMessageBox::AcceptRole);
+        buttons.push_back(b);
+        if (i == 0) box.setDefaultButton(b);
+        if (isDismissal(titles[i]) || titles.size() == 1) box.setEscapeButton(b);
+    }
+
+    box.winId();
+    QWindow* window = box.windowHandle();
+    ActivateWhenExposed activator(windowSystem_, &box);
+    if (window) window->installEventFilter(&activator);
+
+    box.exec();
+    const qsizetype index = buttons.indexOf(box.clickedButton());
+    return Alert::kFirstButton + int(index < 0 ? titles.size() - 1 : index);
+}
+
+}  // namespace tolva

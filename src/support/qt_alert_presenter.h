@@ -1,0 +1,21 @@
+#pragma once
+
+#include "support/alert_presenter.h"
+
+namespace tolva {
+
+class IWindowSystem;
+
+// Alerts as message boxes that stay above other windows (pins included) and
+// take the focus through the window manager's activation request, which it
+// honours even while another program is in front.
+class QtAlertPresenter final : public IAlertPresenter {
+public:
+    explicit QtAlertPresenter(IWindowSystem& windowSystem) : windowSystem_(windowSystem) {}
+    int run(const Alert& alert) override;
+
+private:
+    IWindowSystem& windowSystem_;
+};
+
+}  // namespace tolva

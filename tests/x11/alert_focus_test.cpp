@@ -1,0 +1,144 @@
+// An alert raised while another program is in front takes the focus, and the
+// focus goes back to that program once the user has answered, with a real
+// window manager deciding.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/x11/x11_permission_probe.h"
+#include "platform/x11/x11_window_system.h"
+#include "support/dialogs.h"
+#include "support/focus_restorer.h"
+#include "support/foreign_window.h"
+#include "support/qt_alert_presenter.h"
+
+namespace tolva {
+namespace {
+
+class AlertFocusX11Test : public ::testing::Test {
+protected:
+    // While the next alert is up: waits until it holds the focus, runs
+    // `duringAlert`, then answers with Return as the user would.
+    void answerNextAlertWithReturn(std::function<void()> duringAlert = {}) {
+        alertTookFocus = false;
+        auto* timer = new QTimer;
+        timer->setInterval(20);
+        auto waited = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, [=, this] {
+            QWidget* box = QApplication::activeModalWidget();
+            ++*waited;
+            if (!box) return;
+            const bool focused = test::activeWindow() == std::uint32_t(box->winId());
+            if (!focused && *waited < 250) return;
+            timer->stop();
+            timer->deleteLater();
+            alertTookFocus = focused;
+            if (duringAlert) duringAlert();
+            if (focused) {
+                QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("key"), QStringLiteral("Return")});
+            } else if (auto* m = qobject_cast<QMessageBox*>(box)) {
+                m->defaultButton()->click();  // never stay stuck in the modal loop
+            }
+        });
+        timer->start();
+    }
+
+    X11WindowSystem windowSystem;
+    QtAlertPresenter presenter{windowSystem};
+    FocusRestorer focus{windowSystem};
+    Dialogs dialogs{presenter, focus};
+    bool alertTookFocus = false;
+};
+
+TEST_F(AlertFocusX11Test, TheWindowSystemSeesTheForeignProgramInFront) {
+    auto editor = test::ForeignWindow::spawn(QStringLiteral("Editor"));
+    ASSERT_TRUE(editor);
+    const auto front = windowSystem.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->window, editor->window());
+    EXPECT_EQ(front->pid, editor->pid());
+    EXPECT_EQ(front->name, QStringLiteral("TolvaForeign"));
+    EXPECT_FALSE(windowSystem.isTerminated(*front));
+    EXPECT_EQ(focus.remember(), front);
+
+    editor->quit();
+    EXPECT_TRUE(test::waitUntil([&] { return windowSystem.isTerminated(*front); }));
+    EXPECT_FALSE(windowSystem.activate(*front));
+}
+
+TEST_F(AlertFocusX11Test, TheFocusReturnsToTheProgramThatWasInFront) {
+    auto notes = test::ForeignWindow::spawn(QStringLiteral("Notes"), QRect(700, 300, 300, 200));
+    auto editor = test::ForeignWindow::spawn(QStringLiteral("Editor"));
+    ASSERT_TRUE(editor && notes);
+    ASSERT_EQ(test::activeWindow(), editor->window());
+
+    // The user looks at another window while the alert is up and then
+    // answers it: the window manager alone would hand the focus to that
+    // window, the alert gives it back to the program it interrupted.
+    answerNextAlertWithReturn([&] {
+        const std::uint32_t alert = std::uint32_t(QApplication::activeModalWidget()->winId());
+        test::activateWithXdotool(notes->window());
+        test::waitUntil([&] { return test::activeWindow() == notes->window(); });
+        test::activateWithXdotool(alert);
+        test::waitUntil([&] { return test::activeWindow() == alert; });
+    });
+    const int response = dialogs.runModal({AlertStyle::informational,
+                                           QStringLiteral("Known limitations"),
+                                           QStringLiteral("Some windows cannot be captured."),
+                                           {QStringLiteral("OK"), QStringLiteral("Cancel")}});
+    EXPECT_TRUE(alertTookFocus) << "the alert never got the focus";
+    EXPECT_EQ(response, Alert::kFirstButton);
+    EXPECT_TRUE(test::waitUntil([&] { return test::activeWindow() == editor->window(); }))
+        << "the focus did not come back";
+}
+
+TEST_F(AlertFocusX11Test, AProgramThatQuitsDuringTheAlertIsNotReactivated) {
+    auto editor = test::ForeignWindow::spawn(QStringLiteral("Editor"));
+    auto notes = test::ForeignWindow::spawn(QStringLiteral("Notes"), QRect(700, 300, 300, 200));
+    ASSERT_TRUE(editor && notes);
+    ASSERT_EQ(test::activeWindow(), notes->window());
+    const std::uint32_t gone = notes->window();
+
+    answerNextAlertWithReturn([&] { notes->quit(); });
+    dialogs.information(QStringLiteral("Title"), QStringLiteral("Message"));
+    EXPECT_TRUE(alertTookFocus);
+    QCoreApplication::processEvents();
+    EXPECT_NE(test::activeWindow(), gone);
+}
+
+TEST_F(AlertFocusX11Test, AnAlertRaisedOverOurOwnWindowLeavesTheFocusWithUs) {
+    auto editor = test::ForeignWindow::spawn(QStringLiteral("Editor"));
+    ASSERT_TRUE(editor);
+    QWidget settings;
+    settings.setWindowTitle(QStringLiteral("Settings"));
+    settings.setGeometry(300, 300, 400, 300);
+    settings.show();
+    ASSERT_TRUE(test::waitUntil([&] { return settings.windowHandle()->isExposed(); }));
+    windowSystem.activateOwnWindow(settings.windowHandle());
+    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == std::uint32_t(settings.winId()); }));
+
+    answerNextAlertWithReturn();
+    dialogs.information(QStringLiteral("Title"), QStringLiteral("Message"));
+    EXPECT_TRUE(alertTookFocus);
+    test::waitUntil([] { return false; }, 300);  // give a wrong activation the time to happen
+    EXPECT_NE(test::activeWindow(), editor->window());
+    const auto front = windowSystem.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, QCoreApplication::applicationPid());
+}
+
+TEST(PermissionProbeX11Test, AnX11SessionWithTheExtensionsHoldsBothCapabilities) {
+    X11PermissionProbe probe;
+    EXPECT_TRUE(probe.screenRecordingGranted());
+    EXPECT_TRUE(probe.accessibilityTrusted(false));
+    EXPECT_TRUE(probe.missingReason().isEmpty()) << probe.missingReason().toStdString();
+}
+
+}  // namespace
+}  // namespace tolva
