@@ -7,26 +7,26 @@
 #include <QPainterPath>
 
 #include "support/toast_layout.h"
+#include "support/tolva_theme.h"
 
 namespace tolva {
 
 namespace {
 
 constexpr double kCornerRadius = 9;
-// The application colour (sRGB 0.62, 0.42, 0.96).
-const QColor kAppColor = QColor::fromRgbF(0.62f, 0.42f, 0.96f);
 // The label's own inset on each side of its text.
 constexpr int kLabelInset = 2;
 
 QColor plateColor() {
     // Black blended 20 % toward the application colour, at 80 % opacity.
-    QColor c = QColor::fromRgbF(0.2f * kAppColor.redF(), 0.2f * kAppColor.greenF(), 0.2f * kAppColor.blueF());
+    const QColor app = TolvaTheme::appNS();
+    QColor c = QColor::fromRgbF(0.2f * app.redF(), 0.2f * app.greenF(), 0.2f * app.blueF());
     c.setAlphaF(0.8f);
     return c;
 }
 
 QColor borderColor() {
-    QColor c = kAppColor;
+    QColor c = TolvaTheme::appNS();
     c.setAlphaF(0.42f);
     return c;
 }
