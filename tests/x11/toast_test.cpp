@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/own_windows.h"
 #include "platform/qt_scheduler.h"
 #include "platform/x11/x11_window_system.h"
 #include "support/foreign_window.h"
@@ -109,6 +110,9 @@ TEST_F(ToastX11Test, AppearsOnTheMonitorUnderThePointerWithoutTakingTheFocus) {
 
         const std::uint32_t toastWindow = std::uint32_t(hud.panelWidget()->winId());
         EXPECT_TRUE(isOverrideRedirect(toastWindow));
+        const auto ours = OwnWindows::visible();
+        EXPECT_NE(std::find(ours.begin(), ours.end(), toastWindow), ours.end())
+            << "captures would show the toast";
         const auto order = stackingOrder();
         const auto toastAt = std::find(order.begin(), order.end(), toastWindow);
         const auto pinAt =
@@ -126,6 +130,8 @@ TEST_F(ToastX11Test, AppearsOnTheMonitorUnderThePointerWithoutTakingTheFocus) {
     }
     hud.hide();
     EXPECT_TRUE(test::waitUntil([&] { return !hud.isOnScreen(); }));
+    const auto ours = OwnWindows::visible();
+    EXPECT_EQ(std::find(ours.begin(), ours.end(), std::uint32_t(hud.panelWidget()->winId())), ours.end());
 }
 
 TEST_F(ToastX11Test, IsInputTransparent) {

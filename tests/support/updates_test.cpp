@@ -1,0 +1,118 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_alert_presenter.h"
+#include "fakes/fake_updater.h"
+#include "platform/fake/fake_defaults_store.h"
+#include "platform/fake/fake_window_system.h"
+#include "support/dialogs.h"
+#include "support/focus_restorer.h"
+#include "support/system_package_updater.h"
+#include "support/update_coordinator.h"
+#include "support/updater_preferences.h"
+
+namespace tolva {
+namespace {
+
+TEST(UpdateCoordinatorTest, AnAnnouncedInstallStaysAnnouncedUntilACycleFails) {
+    enum Event { willInstall, willRelaunch, finishedOk, finishedWithError };
+    const struct {
+        std::vector<Event> events;
+        bool installing;
+    } cases[] = {
+        {{}, false},
+        {{willInstall}, true},
+        {{willRelaunch}, true},
+        {{willInstall, finishedOk}, true},
+        {{willInstall, finishedWithError}, false},
+        {{willRelaunch, finishedWithError, finishedOk}, false},
+        {{finishedWithError, willInstall}, true},
+    };
+    for (const auto& c : cases) {
+        UpdateCoordinator coordinator;
+        for (Event e : c.events) {
+            if (e == willInstall) coordinator.willInstallUpdate(QStringLiteral("1.2.0"));
+            if (e == willRelaunch) coordinator.willRelaunchApplication();
+            if (e == finishedOk) coordinator.didFinishUpdateCycle(std::nullopt);
+            if (e == finishedWithError)
+                coordinator.didFinishUpdateCycle(QStringLiteral("The feed is unreachable."));
+        }
+        EXPECT_EQ(coordinator.isInstallingUpdate(), c.installing) << c.events.size();
+    }
+}
+
+TEST(UpdateCoordinatorTest, StartsOneRelaunchHelperPerRunAndRetriesOneThatFailed) {
+    std::vector<QString> starts;
+    bool succeed = false;
+    UpdateCoordinator coordinator([&](const QString& version, QString* error) {
+        starts.push_back(version);
+        if (!succeed) *error = QStringLiteral("fork failed");
+        return succeed;
+    });
+    coordinator.willInstallUpdate(QStringLiteral("it's 1.2"));
+    EXPECT_FALSE(coordinator.hasRelaunchGuard());
+    succeed = true;
+    coordinator.willInstallUpdate(QStringLiteral("1.3"));
+    coordinator.willInstallUpdate(QStringLiteral("1.4"));
+    EXPECT_EQ(starts, (std::vector<QString>{QStringLiteral("it's 1.2"), QStringLiteral("1.3")}));
+    EXPECT_TRUE(coordinator.hasRelaunchGuard());
+}
+
+TEST(UpdaterPreferencesTest, StartsFromTheStoredChoiceThenTheShippedDefaultThenOn) {
+    const struct {
+        std::optional<QVariant> stored;
+        std::optional<bool> shipped;
+        bool expected;
+    } cases[] = {
+        {std::nullopt, std::nullopt, true},
+        {std::nullopt, false, false},
+        {QVariant(false), true, false},
+        {QVariant(true), false, true},
+        {QVariant(QStringLiteral("false")), std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        FakeUpdater updater;
+        FakeDefaultsStore defaults;
+        if (c.stored) defaults.setValue(updater.automaticChecksKey(), *c.stored);
+        UpdaterPreferences prefs(updater, defaults, c.shipped);
+        EXPECT_EQ(prefs.automaticallyUpdates(), c.expected);
+        EXPECT_EQ(updater.automaticChecks, std::vector<bool>{c.expected});
+        EXPECT_EQ(updater.automaticDownloads, std::vector<bool>{c.expected});
+    }
+}
+
+TEST(UpdaterPreferencesTest, EachWriteSetsBothSwitchesOnce) {
+    FakeUpdater updater;
+    FakeDefaultsStore defaults;
+    UpdaterPreferences prefs(updater, defaults, std::nullopt);
+    int changes = 0;
+    QObject::connect(&prefs, &UpdaterPreferences::willChange, [&] { ++changes; });
+    prefs.setAutomaticallyUpdates(false);
+    prefs.setAutomaticallyUpdates(false);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(updater.automaticChecks, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(updater.automaticDownloads, (std::vector<bool>{true, false, false}));
+}
+
+TEST(SystemPackageUpdaterTest, ACheckSaysUpdatesComeWithTheSystemAndTheChoiceIsKept) {
+    FakeWindowSystem windowSystem;
+    FakeAlertPresenter presenter;
+    FocusRestorer focus(windowSystem);
+    Dialogs dialogs(presenter, focus, [](const QUrl&) { return true; });
+    FakeDefaultsStore defaults;
+    SystemPackageUpdater updater(defaults, dialogs);
+
+    updater.checkForUpdates();
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_TRUE(presenter.shown[0].message.contains(QStringLiteral("system’s packages")));
+    EXPECT_EQ(presenter.shown[0].buttons, QStringList{QStringLiteral("OK")});
+
+    UpdaterPreferences prefs(updater, defaults, std::nullopt);
+    prefs.setAutomaticallyUpdates(false);
+    UpdaterPreferences again(updater, defaults, std::nullopt);
+    EXPECT_FALSE(again.automaticallyUpdates());
+}
+
+}  // namespace
+}  // namespace tolva
