@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "core/annotation_preferences.h"
+#include "core/annotation_text_renderer.h"
 #include "pins/pin_canvas_delegate.h"
 #include "support/tolva_theme.h"
 
@@ -78,6 +79,12 @@ void drawStroke(QPainter& painter, const AnnotationStroke& stroke, const Rect& r
 const AnnotationStroke* findStroke(const AnnotationDocument& document, const QUuid& id) {
     for (const AnnotationStroke& s : document.strokes)
         if (s.id == id) return &s;
+    return nullptr;
+}
+
+const AnnotationText* findText(const AnnotationDocument& document, const QUuid& id) {
+    for (const AnnotationText& t : document.texts)
+        if (t.id == id) return &t;
     return nullptr;
 }
 
@@ -317,7 +324,7 @@ void PinCanvasView::mouseMoveEvent(QMouseEvent* event) {
         windowDrag_->moveTo(event->globalPosition());
         return;
     }
-    if (movingStrokeId_) {
+    if (movingTextId_ || movingStrokeId_) {
         const std::optional<Point> n = normalizedPoint(p);
         if (!n) return;
         moveDelta_ = clampedMoveDelta({n->x - moveStart_.x, n->y - moveStart_.y});
@@ -347,7 +354,7 @@ void PinCanvasView::mouseReleaseEvent(QMouseEvent* event) {
         windowDrag_.reset();
         return;
     }
-    if (movingStrokeId_) {
+    if (movingTextId_ || movingStrokeId_) {
         finishMove();
         return;
     }
@@ -412,7 +419,24 @@ std::optional<QUuid> PinCanvasView::strokeHit(QPointF p) const {
     return doc.strokes[*index].id;
 }
 
-bool PinCanvasView::annotationHit(QPointF point) const { return strokeHit(point).has_value(); }
+std::optional<QUuid> PinCanvasView::textNote(QPointF p) const {
+    const Rect r = currentImageRect();
+    if (!hasArea(r)) return std::nullopt;
+    const QList<AnnotationText>& texts = history_.document().texts;
+    // The topmost note (drawn last) first.
+    for (auto it = texts.crbegin(); it != texts.crend(); ++it) {
+        const Size size = AnnotationTextRenderer::size(*it, naturalSize(), scale());
+        const QPointF origin = viewPoint(r, it->position, {});
+        if (size.width > 0 && size.height > 0 &&
+            Rect(origin.x(), origin.y(), size.width, size.height).contains(Point{p.x(), p.y()}))
+            return it->id;
+    }
+    return std::nullopt;
+}
+
+bool PinCanvasView::annotationHit(QPointF point) const {
+    return textNote(point).has_value() || strokeHit(point).has_value();
+}
 
 void PinCanvasView::beginStroke(QPointF p) {
     const std::optional<Point> n = normalizedPoint(p);
@@ -455,7 +479,12 @@ void PinCanvasView::finishStroke() {
 
 void PinCanvasView::erase(QPointF p) {
     if (!eraserPreview_ || !hasArea(currentImageRect())) return;
-    if (eraserPreview_->eraseStroke(imagePixelPoint(p), hitTolerance(), imagePixelSize())) {
+    bool removed = eraserPreview_->eraseStroke(imagePixelPoint(p), hitTolerance(), imagePixelSize());
+    if (const std::optional<QUuid> note = textNote(p); note && findText(*eraserPreview_, *note)) {
+        eraserPreview_->removeText(*note);
+        removed = true;
+    }
+    if (removed) {
         eraserMadeChange_ = true;
         update();
     }
@@ -476,8 +505,11 @@ void PinCanvasView::finishErase() {
 bool PinCanvasView::beginMove(QPointF p) {
     const std::optional<Point> n = normalizedPoint(p);
     if (!n) return false;
-    const std::optional<QUuid> stroke = strokeHit(p);
-    if (!stroke) return false;
+    // A note lies above the strokes, so it wins.
+    const std::optional<QUuid> note = textNote(p);
+    const std::optional<QUuid> stroke = note ? std::nullopt : strokeHit(p);
+    if (!note && !stroke) return false;
+    movingTextId_ = note;
     movingStrokeId_ = stroke;
     moveStart_ = *n;
     moveDelta_ = {};
@@ -486,6 +518,15 @@ bool PinCanvasView::beginMove(QPointF p) {
 }
 
 Point PinCanvasView::clampedMoveDelta(Point d) const {
+    if (const AnnotationText* note =
+            movingTextId_ ? findText(history_.document(), *movingTextId_) : nullptr) {
+        // The whole box stays on the picture.
+        const Size natural = naturalSize();
+        const Size box = AnnotationTextRenderer::size(*note, natural, 1);
+        const Point f{box.width / std::max(natural.width, 1.0), box.height / std::max(natural.height, 1.0)};
+        return {std::min(1 - f.x - note->position.x, std::max(d.x, -note->position.x)),
+                std::min(1 - f.y - note->position.y, std::max(d.y, -note->position.y))};
+    }
     const AnnotationStroke* stroke =
         movingStrokeId_ ? findStroke(history_.document(), *movingStrokeId_) : nullptr;
     if (!stroke || stroke->points.isEmpty()) return d;
@@ -502,10 +543,22 @@ Point PinCanvasView::clampedMoveDelta(Point d) const {
 
 void PinCanvasView::finishMove() {
     const Point delta = std::exchange(moveDelta_, Point{});
+    const std::optional<QUuid> textId = std::exchange(movingTextId_, std::nullopt);
     const std::optional<QUuid> strokeId = std::exchange(movingStrokeId_, std::nullopt);
     update();
     // A plain click on an annotation adds no undo step.
     if (delta.x == 0 && delta.y == 0) return;
+    if (textId && findText(history_.document(), *textId)) {
+        history_.perform([&](AnnotationDocument& d) {
+            for (AnnotationText& t : d.texts) {
+                if (t.id != *textId) continue;
+                t.position = {t.position.x + delta.x, t.position.y + delta.y};
+                break;
+            }
+        });
+        documentDidChange();
+        return;
+    }
     if (!strokeId || !findStroke(history_.document(), *strokeId)) return;
     history_.perform([&](AnnotationDocument& d) {
         for (AnnotationStroke& s : d.strokes) {
@@ -541,6 +594,7 @@ void PinCanvasView::prepareForClose() {
     liveStroke_.reset();
     eraserPreview_.reset();
     eraserMadeChange_ = false;
+    movingTextId_.reset();
     movingStrokeId_.reset();
     moveDelta_ = {};
     windowDrag_.reset();
@@ -606,9 +660,24 @@ void PinCanvasView::drawAnnotations(QPainter& painter, const Rect& r) const {
         drawStroke(painter, s, r, {});
     }
     if (liveStroke_) drawStroke(painter, *liveStroke_, r, {});
+    const Size natural = naturalSize();
+    const double s = scale();
+    const auto drawNote = [&](const AnnotationText& note, Point offset) {
+        const QPointF origin = viewPoint(r, note.position, offset);
+        painter.save();
+        AnnotationTextRenderer::draw(painter, note, Point{origin.x(), origin.y()}, natural, s);
+        painter.restore();
+    };
+    for (const AnnotationText& note : doc.texts) {
+        if (movingTextId_ && note.id == *movingTextId_) continue;
+        drawNote(note, {});
+    }
     if (movingStrokeId_) {
         if (const AnnotationStroke* moving = findStroke(doc, *movingStrokeId_))
             drawStroke(painter, *moving, r, moveDelta_);
+    }
+    if (movingTextId_) {
+        if (const AnnotationText* moving = findText(doc, *movingTextId_)) drawNote(*moving, moveDelta_);
     }
 }
 

@@ -90,7 +90,7 @@ public:
     void redo();
     // Ends every gesture in progress without recording it.
     void prepareForClose();
-    // True when an annotation lies under the view point.
+    // True when an annotation (a note or a stroke) lies under the view point.
     bool annotationHit(QPointF point) const;
 
     bool isDrawingStroke() const { return drawingStroke_; }
@@ -113,6 +113,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Tests seed documents with notes, which only the note editor makes.
+    friend class PinCanvasViewTestAccess;
+
     void press(QMouseEvent* event, int clickCount);
     void viewportDidChange();
     void zoomDidChange();
@@ -123,6 +126,7 @@ private:
     Size imagePixelSize() const;
     double hitTolerance() const;
     std::optional<QUuid> strokeHit(QPointF p) const;
+    std::optional<QUuid> textNote(QPointF p) const;
 
     void beginStroke(QPointF p);
     void appendPoint(Point n);
@@ -153,6 +157,7 @@ private:
     bool panning_ = false;
     std::optional<QPointF> lastDragPoint_;
     bool spaceDown_ = false;
+    std::optional<QUuid> movingTextId_;
     std::optional<QUuid> movingStrokeId_;
     Point moveStart_;
     Point moveDelta_;

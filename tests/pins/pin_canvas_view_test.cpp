@@ -6,10 +6,19 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "core/annotation_text_renderer.h"
 #include "pins/pin_canvas_delegate.h"
 #include "pins/pin_canvas_view.h"
 
 namespace tolva {
+
+class PinCanvasViewTestAccess {
+public:
+    static void seed(PinCanvasView& canvas, const AnnotationDocument& document) {
+        canvas.history_.reset(document);
+    }
+};
+
 namespace {
 
 constexpr QRgb kImageColor = 0xff2050c0;
@@ -343,6 +352,68 @@ TEST_F(PinCanvasViewTest, LiveRefreshKeepsTheAnnotations) {
     EXPECT_EQ(canvas->image().width(), 800);
     canvas->updateImage(solidImage(800, 600), {800, 600});
     EXPECT_DOUBLE_EQ(canvas->scale(), 0.5);
+}
+
+AnnotationText note(Point position) {
+    AnnotationText t;
+    t.id = QUuid::createUuid();
+    t.text = QStringLiteral("Hello there");
+    t.position = position;
+    t.color = AnnotationColor::Black;
+    t.fontSize = 0.08;
+    t.maxWidth = 0.5;
+    return t;
+}
+
+AnnotationStroke horizontalStroke(double y) {
+    AnnotationStroke s;
+    s.id = QUuid::createUuid();
+    s.points = {{0.05, y}, {0.95, y}};
+    s.width = 0.01;
+    return s;
+}
+
+TEST_F(PinCanvasViewTest, NotesAreDrawnHitMovedAndErased) {
+    const AnnotationText hello = note({0.1, 0.1});
+    const Size box = AnnotationTextRenderer::size(hello, {400, 300}, 1);
+    ASSERT_GT(box.width, 20);
+    ASSERT_GT(box.height, 10);
+    // A stroke runs through the note's box.
+    const double strokeY = 0.1 + box.height / 2 / 300;
+    AnnotationDocument doc;
+    doc.addStroke(horizontalStroke(strokeY));
+    doc.addText(hello);
+    PinCanvasViewTestAccess::seed(*canvas, doc);
+
+    const QPointF inside(40 + box.width / 2, 30 + box.height / 2);
+    EXPECT_TRUE(canvas->annotationHit(inside));
+    EXPECT_TRUE(canvas->annotationHit({300, 300 * strokeY})) << "the stroke outside the note";
+    EXPECT_FALSE(canvas->annotationHit({200, 250}));
+    EXPECT_NE(shown().pixel(int(40 + box.width / 2), 33), kImageColor) << "the note's box is drawn";
+
+    // Where the note lies over the stroke the note moves.
+    canvas->setTool(PinTool::select);
+    drag({inside, inside + QPointF(30, 40)});
+    ASSERT_EQ(document().texts.size(), 1);
+    EXPECT_DOUBLE_EQ(document().texts[0].position.x, 0.1 + 30 / 400.0);
+    EXPECT_DOUBLE_EQ(document().texts[0].position.y, 0.1 + 40 / 300.0);
+    EXPECT_EQ(document().strokes[0], doc.strokes[0]);
+
+    // Towards the right edge it stops when its box touches the edge.
+    const QPointF now(70 + box.width / 2, 70 + box.height / 2);
+    drag({now, QPointF(395, now.y())});
+    EXPECT_NEAR(document().texts[0].position.x, 1 - box.width / 400, 1e-9);
+
+    // One eraser event takes the stroke and the note under the pointer.
+    PinCanvasViewTestAccess::seed(*canvas, doc);
+    canvas->setTool(PinTool::eraser);
+    delegate.documentChanges = 0;
+    press(inside);
+    release(inside);
+    EXPECT_TRUE(document().isEmpty());
+    EXPECT_EQ(delegate.documentChanges, 1);
+    canvas->undo();
+    EXPECT_EQ(document(), doc);
 }
 
 }  // namespace
