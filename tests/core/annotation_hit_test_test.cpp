@@ -149,7 +149,9 @@ TEST(AnnotationHitTestTest, EveryStrokeKindIsHitOnItsPaintedLine) {
         d.addStroke(c.stroke);
         const auto index = d.strokeIndex(c.probe, c.tolerance, kImage);
         EXPECT_EQ(index.has_value(), c.hit);
-        if (index) EXPECT_EQ(*index, 0);
+        if (index) {
+            EXPECT_EQ(*index, 0);
+        }
     }
 }
 
