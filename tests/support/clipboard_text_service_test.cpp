@@ -181,12 +181,17 @@ TEST_F(ClipboardTextServiceTest, FailedWriteShowsNoToast) {
 }
 
 TEST_F(ClipboardTextServiceTest, HtmlNeverLoadsWhatItLinksTo) {
-    // A style sheet or image naming a device would never finish loading.
-    const QByteArray html = "<link rel=stylesheet href=\"file:///dev/zero\"><img src=\"/dev/zero\">"
-                            "<style>@import url(/dev/zero);</style><p>text</p>";
-    const auto text = ClipboardTextService::textOfRichData(QStringLiteral("text/html"), html);
-    ASSERT_TRUE(text.has_value());
-    EXPECT_TRUE(text->endsWith(QStringLiteral("text")));
+    // Loading a style sheet or image that names a device would never end.
+    const QByteArray documents[] = {
+        "<p>text</p><link rel=stylesheet href=\"file:///dev/zero\">",
+        "<img src=\"/dev/zero\"><p>text</p>",
+        "<style>@import url(/dev/zero);</style><p>text</p>",
+    };
+    for (const QByteArray& html : documents) {
+        const auto text = ClipboardTextService::textOfRichData(QStringLiteral("text/html"), html);
+        ASSERT_TRUE(text.has_value()) << html.constData();
+        EXPECT_TRUE(text->contains(QStringLiteral("text"))) << html.constData();
+    }
 }
 
 }  // namespace
