@@ -2,6 +2,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <QNativeGestureEvent>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -290,6 +291,19 @@ TEST_F(PinCanvasViewTest, WheelZoomsWithAltOrCtrlAndPansOtherwise) {
     wheel({-7, -3}, {-120, -120}, {});
     EXPECT_EQ(canvas->currentImageRect().origin, (Point{-7, -23}));
     EXPECT_EQ(delegate.zoomChanges, zooms) << "a pan is no zoom change";
+}
+
+TEST_F(PinCanvasViewTest, PinchZoomsAboutThePointer) {
+    const auto pinch = [&](double magnification, QPointF at) {
+        QNativeGestureEvent e(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                              canvas->mapToGlobal(at), magnification, QPointF());
+        QApplication::sendEvent(canvas.get(), &e);
+    };
+    pinch(0.5, {100, 75});
+    EXPECT_DOUBLE_EQ(canvas->scale(), 1.5);
+    EXPECT_EQ(canvas->currentImageRect().origin, (Point{-50, -37.5})) << "the point under the fingers stays";
+    pinch(100, {100, 75});
+    EXPECT_DOUBLE_EQ(canvas->scale(), 20) << "only the scale limits bound it";
 }
 
 TEST_F(PinCanvasViewTest, DoubleClickTogglesFitAndActualSize) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+namespace tolva {
+
+// Watches key presses in every application without grabbing the keyboard.
+// Only what a caller needs to recognise a shortcut is passed on; key presses
+// are never logged or kept.
+class IKeyDownMonitor {
+public:
+    struct KeyDown {
+        bool shift = false;
+        bool control = false;
+        bool alt = false;
+        bool super = false;
+        // The key at the position of C on a US keyboard.
+        bool isCPosition = false;
+        // What the key types without modifiers (empty when nothing).
+        QString characters;
+    };
+
+    virtual ~IKeyDownMonitor() = default;
+
+    // Starts delivering key presses on the GUI thread; false when the display
+    // cannot report them (the handler is then never called).
+    virtual bool start(std::function<void(const KeyDown&)> handler) = 0;
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+};
+
+}  // namespace tolva

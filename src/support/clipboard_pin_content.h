@@ -1,0 +1,46 @@
+#pragma once
+
+#include <vector>
+
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+
+class QMimeData;
+
+namespace tolva {
+
+// Turns clipboard contents or a list of files into images that can float as
+// pins: images as they are, plain text drawn on a white card. Only reads and
+// renders; it keeps no state.
+//
+// Files are read defensively: only regular files (never a FIFO, a device or a
+// folder, so nothing can block), at most `kMaxFileBytes` bytes, and images
+// whose decoded pixels would need more than `kMaxImageMegabytes` are refused
+// before they are decoded.
+namespace ClipboardPinContent {
+
+struct Item {
+    QImage image;       // the pixels to pin
+    QSizeF pointSize;   // the size at which the pin first shows the image
+    QString title;      // "Clipboard image", "Clipboard text" or a file name
+};
+
+inline constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+inline constexpr qint64 kMaxTextBytes = 4LL * 1024 * 1024;
+inline constexpr int kMaxImageMegabytes = 256;
+
+// The clipboard's items in order, possibly none: its local files (when they
+// give anything), else its image, else PNG or TIFF data, else non-blank text.
+std::vector<Item> items(const QMimeData& clipboard);
+
+// One item per file holding an image or non-blank UTF-8 text, in order.
+std::vector<Item> itemsFromFiles(const QList<QUrl>& files);
+
+// The white card for `text` (exposed for tests and for pinning typed text).
+Item textItem(const QString& text, const QString& title);
+
+}  // namespace ClipboardPinContent
+}  // namespace tolva

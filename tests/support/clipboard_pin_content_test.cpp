@@ -1,0 +1,211 @@
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include "support/clipboard_pin_content.h"
+
+namespace tolva {
+namespace {
+
+namespace Pin = ClipboardPinContent;
+
+QImage solidImage(int w, int h, QColor colour) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray encode(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A tiny PNG whose header claims `w` x `h` pixels: decoding it would need
+// gigabytes.
+QByteArray pngClaimingSize(quint32 w, quint32 h) {
+    QByteArray png = encode(solidImage(1, 1, Qt::red), "png");
+    // The IHDR chunk starts at 8: length(4) "IHDR"(4) width(4) height(4) ...
+    auto put = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i) png[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, w);
+    put(20, h);
+    put(29, crc32(png.mid(12, 17)));
+    return png;
+}
+
+class ClipboardPinContentTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(ClipboardPinContentTest, ClipboardRulesPickTheFirstKindThatGivesItems) {
+    const QString png = write(QStringLiteral("shot.png"), encode(solidImage(30, 20, Qt::blue), "png"));
+    const QString notes = write(QStringLiteral("notes.txt"), "some notes\n");
+
+    {  // image and text: the image only, at its size
+        QMimeData data;
+        data.setImageData(solidImage(40, 10, Qt::green));
+        data.setText(QStringLiteral("words"));
+        const auto items = Pin::items(data);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].title, QStringLiteral("Clipboard image"));
+        EXPECT_EQ(items[0].pointSize, QSizeF(40, 10));
+        EXPECT_EQ(items[0].image.pixelColor(0, 0), QColor(Qt::green));
+    }
+    {  // files and text: the files, in order, titled by name
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(notes)});
+        data.setText(QStringLiteral("words"));
+        const auto items = Pin::items(data);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].title, QStringLiteral("shot.png"));
+        EXPECT_EQ(items[0].pointSize, QSizeF(30, 20));
+        EXPECT_EQ(items[1].title, QStringLiteral("notes.txt"));
+        EXPECT_EQ(items[1].pointSize.width(), 560);
+    }
+    {  // files that give nothing fall through to the text; web links are no files
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir.path()), QUrl(QStringLiteral("https://example.org/a.png"))});
+        data.setText(QStringLiteral("words"));
+        const auto items = Pin::items(data);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].title, QStringLiteral("Clipboard text"));
+    }
+    {  // PNG data only: the pixel size
+        QMimeData data;
+        QImage image = solidImage(12, 7, Qt::red);
+        image.setDevicePixelRatio(2.0);
+        data.setData(QStringLiteral("image/png"), encode(image, "png"));
+        const auto items = Pin::items(data);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].title, QStringLiteral("Clipboard image"));
+        EXPECT_EQ(items[0].pointSize, QSizeF(12, 7));
+    }
+    {  // undecodable PNG data and blank text: nothing
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), "not a png");
+        data.setText(QStringLiteral("  \n\t\n "));
+        EXPECT_TRUE(Pin::items(data).empty());
+    }
+    EXPECT_TRUE(Pin::items(QMimeData()).empty());
+}
+
+TEST_F(ClipboardPinContentTest, OversizedClipboardImageIsRefused) {
+    QMimeData data;
+    data.setData(QStringLiteral("image/png"), pngClaimingSize(60000, 60000));
+    EXPECT_TRUE(Pin::items(data).empty());
+}
+
+TEST_F(ClipboardPinContentTest, FilesThatCannotBePinnedAreSkippedWithoutBlocking) {
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(dir.path()).mkdir(QStringLiteral("folder.png"));
+    QFile::link(dir.filePath(QStringLiteral("folder.png")), dir.filePath(QStringLiteral("link.png")));
+    const QString huge = write(QStringLiteral("huge.png"), pngClaimingSize(60000, 60000));
+    const QString binary = write(QStringLiteral("data.bin"), QByteArray("\xff\xfe\x00\x80 bad", 8));
+    const QString blank = write(QStringLiteral("blank.txt"), " \n\n ");
+    const QString first = write(QStringLiteral("first.txt"), "\n\nhello");
+    const QString last = write(QStringLiteral("last.png"), encode(solidImage(5, 6, Qt::black), "png"));
+
+    const QList<QUrl> urls = {
+        QUrl::fromLocalFile(fifo),
+        QUrl::fromLocalFile(first),
+        QUrl::fromLocalFile(dir.filePath(QStringLiteral("folder.png"))),
+        QUrl::fromLocalFile(dir.filePath(QStringLiteral("link.png"))),
+        QUrl::fromLocalFile(huge),
+        QUrl::fromLocalFile(binary),
+        QUrl::fromLocalFile(blank),
+        QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.txt"))),
+        QUrl::fromLocalFile(QStringLiteral("/dev/zero")),
+        QUrl::fromLocalFile(last),
+    };
+    // A blocking open of the FIFO or a read of /dev/zero would never return.
+    const auto items = Pin::itemsFromFiles(urls);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].title, QStringLiteral("first.txt"));
+    EXPECT_EQ(items[1].title, QStringLiteral("last.png"));
+    EXPECT_EQ(items[1].pointSize, QSizeF(5, 6));
+    EXPECT_TRUE(Pin::itemsFromFiles({}).empty());
+}
+
+TEST_F(ClipboardPinContentTest, FileOverTheSizeCapIsRefused) {
+    const QString path = write(QStringLiteral("big.txt"), QByteArray(Pin::kMaxTextBytes + 1, 'a'));
+    EXPECT_TRUE(Pin::itemsFromFiles({QUrl::fromLocalFile(path)}).empty());
+    const QString fits = write(QStringLiteral("fits.txt"), QByteArray(1000, 'a'));
+    EXPECT_EQ(Pin::itemsFromFiles({QUrl::fromLocalFile(fits)}).size(), 1u);
+}
+
+TEST_F(ClipboardPinContentTest, TextCardHeightFollowsTheTextWithinItsBounds) {
+    const struct {
+        QString text;
+        double height;
+    } cases[] = {
+        {QStringLiteral("one line"), 120},
+        {QString(QStringLiteral("line\n")).repeated(400), 1200},
+    };
+    for (const auto& c : cases) {
+        const auto item = Pin::textItem(c.text, QStringLiteral("Clipboard text"));
+        EXPECT_EQ(item.pointSize, QSizeF(560, c.height));
+        EXPECT_EQ(item.image.deviceIndependentSize(), QSizeF(560, c.height));
+    }
+    // Between the bounds: the text's own height plus the margins.
+    const auto mid = Pin::textItem(QString(QStringLiteral("line\n")).repeated(12), QStringLiteral("t"));
+    EXPECT_GT(mid.pointSize.height(), 120);
+    EXPECT_LT(mid.pointSize.height(), 1200);
+}
+
+TEST_F(ClipboardPinContentTest, TextCardIsWhiteWithAGreyBorderAndBlackTextInsideTheMargins) {
+    const auto item = Pin::textItem(QStringLiteral("\n\nMMMM WWWW"), QStringLiteral("t"));
+    const QImage image = item.image.convertToFormat(QImage::Format_ARGB32);
+    const double dpr = image.devicePixelRatio();
+    auto at = [&](double x, double y) { return image.pixelColor(int(x * dpr), int(y * dpr)); };
+    EXPECT_EQ(at(280, 10), QColor(Qt::white));
+    EXPECT_NEAR(at(280, 0).redF(), 0.82, 0.02);
+    EXPECT_NEAR(at(0, 60).redF(), 0.82, 0.02);
+    // Leading blank lines are kept: the first rows of the text box stay white,
+    // the text shows further down, never in the margins.
+    int darkRowsTop = 0, firstDarkRow = -1;
+    for (int y = int(22 * dpr); y < image.height() - int(22 * dpr); ++y) {
+        for (int x = int(22 * dpr); x < int(538 * dpr); ++x) {
+            if (image.pixelColor(x, y).lightnessF() < 0.3) {
+                if (firstDarkRow < 0) firstDarkRow = y;
+                ++darkRowsTop;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(darkRowsTop, 0);
+    EXPECT_GT(firstDarkRow / dpr, 22 + 2 * 15);
+    for (int x = 1; x < int(21 * dpr); ++x) EXPECT_EQ(image.pixelColor(x, int(50 * dpr)), QColor(Qt::white));
+}
+
+}  // namespace
+}  // namespace tolva
