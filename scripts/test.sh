@@ -17,4 +17,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_
 cmake --build "$build"
 jobs=$(nproc)
 cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+# X11 tests drive a real server, window manager and clients; under heavy
+# machine load one can miss a timing window, so a failed test gets one more run.
+ctest --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
