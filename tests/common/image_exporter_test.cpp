@@ -323,7 +323,7 @@ TEST(PngSaveFilePromptTest, OpensASheetOnAVisibleWindowAndAnswersOnce) {
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("png"));
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();  // as the Save button does
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_TRUE(answers[0].has_value());
     EXPECT_EQ(QFileInfo(*answers[0]).fileName(), QStringLiteral("Pin 2025-03-05 at 14.07.09.png"));
