@@ -26,7 +26,6 @@ void PngSaveFilePrompt::ask(QWidget* window, const Request& request, Answer answ
             grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
         }
     }
-    dialog->setWindowModality(sheet ? Qt::WindowModal : Qt::NonModal);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
         const QStringList files = dialog->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty()) {
@@ -35,7 +34,11 @@ void PngSaveFilePrompt::ask(QWidget* window, const Request& request, Answer answ
             answer(std::nullopt);
         }
     });
-    dialog->open();
+    if (sheet) {
+        dialog->open();  // window-modal on the pin
+    } else {
+        dialog->show();
+    }
 }
 
 }  // namespace tolva

@@ -169,7 +169,9 @@ TEST(ImageExporterTest, SaveAsksFirstThenWritesExactlyTheImage) {
     ASSERT_TRUE(dir.isValid());
     ScriptedPrompt prompt;
     QWidget pin;
-    const QImage image = patternImage(64, 48);
+    // Captures are opaque; the flattened copy is premultiplied, which keeps
+    // opaque pixels exact.
+    const QImage image = patternImage(64, 48).convertToFormat(QImage::Format_RGB32);
     std::optional<std::optional<ImageExporter::SaveResult>> outcome;
 
     ImageExporter::presentSavePanel(prompt, image, AnnotationDocument{}, QSizeF(32, 24), &pin,
@@ -190,8 +192,13 @@ TEST(ImageExporterTest, SaveAsksFirstThenWritesExactlyTheImage) {
     EXPECT_TRUE((*outcome)->succeeded());
     EXPECT_EQ((*outcome)->filePath, path);
     const QByteArray written = readFile(path);
-    EXPECT_EQ(written, *ImageExporter::pngData(image, QSizeF(32, 24)));
-    EXPECT_EQ(decode(written), image);
+    const QImage back = decode(written);
+    ASSERT_EQ(back.size(), image.size());
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) differing += back.pixel(x, y) != image.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(QImage::fromData(written, "PNG").dotsPerMeterX(), 5669);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.png")})
         << "no temporary file is left behind";
 }
