@@ -188,7 +188,9 @@ TEST_F(StatusBarControllerTest, FocusReturnsToTheProgramInFrontWhenTheMenuCloses
         EXPECT_TRUE(ws.activated.empty());
         clock.advance(0.01);
         EXPECT_EQ(ws.activated.size(), c.activated ? 1u : 0u);
-        if (c.activated) EXPECT_EQ(ws.activated.front(), c.front);
+        if (c.activated) {
+            EXPECT_EQ(ws.activated.front(), c.front);
+        }
 
         // A second closing without an opening re-activates nothing.
         emit tray.menu()->aboutToHide();

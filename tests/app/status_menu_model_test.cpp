@@ -52,35 +52,35 @@ const StatusMenuItem& item(const std::vector<StatusMenuItem>& items, Cmd command
 
 TEST(StatusMenuModelTest, IdleMenuFromTopToBottom) {
     const QStringList expected = {
-        "Show All Actions   ⌘⇧Space",
+        "Show All Actions   ⌃⌥L",
         "-",
         "Snip and Pin   ⌃⌥S",
-        "Live Pin…   ⌃⌥L",
-        "Snip in 3 Seconds   ⌃⌥D",
-        "Scrolling Screenshot…   ⌃⌥G",
+        "Live Pin…   ⌃⌥⇧S",
+        "Snip in 3 Seconds   ⌃⌥⇧D",
+        "Scrolling Screenshot…   ⌃⌥⇧G",
         "Repeat Last Snip   ⌃⌥R",
-        "Pin from Clipboard   ⌃⌥V",
+        "Pin from Clipboard   ⌃⌥⇧V",
         "Pin a File…",
         "Capture Presets",
         "  No saved presets",
         "  -",
         "  Save Last Snip as Preset…",
         "Copy Text from Screen   ⌃⌥O",
-        "Start Screen Drawing   ⌃⌥P",
+        "Start Screen Drawing   ⌃⌥D",
         "Show Notes   ⌃⌥N",
         "Show Mini Calendar   ⌃⌥C",
         "Open Translator",
         "Close Focused Pin   ⌃⌥W",
         "Annotate Focused Pin   ⌃⌥A",
-        "Close All Pins   ⌃⌥⇧W",
+        "Close All Pins   ⌃⌥⇧X",
         "Compare Last Two Pins",
-        "Watch Video   ⌃⌥M",
+        "Watch Video   ⌃⌥V",
         "Hide Video Window   ⌃⌥H",
         "Close Video Window",
         "Bring Floating Windows Onscreen",
         "Unlock Click-Through Windows",
         "-",
-        "Place Window with Mouse   ⌃⌥Z",
+        "Place Window with Mouse   ⌃⌥X",
         "-",
         "Check for Updates…",
         "Settings…",
@@ -91,7 +91,7 @@ TEST(StatusMenuModelTest, IdleMenuFromTopToBottom) {
     const auto menu = StatusMenuModel::build({}, defaults());
     const QStringList got = outline(menu);
     // Print both on failure so a changed default shortcut is easy to see.
-    EXPECT_EQ(got.join('\n'), expected.join('\n'));
+    EXPECT_EQ(got.join(QLatin1Char(10)).toStdString(), expected.join(QLatin1Char(10)).toStdString());
 
     // Nothing is open: every pin and video row is off.
     for (Cmd off : {Cmd::closeFocused, Cmd::toggleAnnotation, Cmd::closeAll, Cmd::comparePins,
