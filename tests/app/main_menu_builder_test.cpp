@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "app/main_menu_builder.h"
+
+namespace tolva {
+namespace {
+
+using C = MainMenuCommand;
+
+const MainMenuItem* findItem(const std::vector<MainMenu>& menus, const QString& title) {
+    for (const MainMenu& m : menus) {
+        for (const MainMenuItem& i : m.items) {
+            if (!i.separator && i.title == title) return &i;
+        }
+    }
+    return nullptr;
+}
+
+TEST(MainMenuBuilderTest, SevenStaticMenusInOrder) {
+    const auto menus = MainMenuBuilder::build();
+    QStringList titles;
+    for (const MainMenu& m : menus) titles << m.title;
+    EXPECT_EQ(titles, QStringList({"Tarnwick", "Edit", "Video", "Translate", "View", "Window", "Help"}));
+
+    QStringList view;
+    for (const MainMenuItem& i : menus[4].items) view << (i.separator ? QStringLiteral("-") : i.title);
+    EXPECT_EQ(view, QStringList({"Toggle Screen Drawing", "Live Pin…", "Repeat Last Snip", "Snip in 3 Seconds",
+                                 "Scrolling Screenshot…", "Pin from Clipboard", "Pin a File…",
+                                 "Compare Last Two Pins", "-", "Floating Notes", "Mini Calendar", "-",
+                                 "Show All Actions", "-", "Enter Full Screen"}));
+
+    // Items that mean nothing on this desktop are left out.
+    for (const char* absent : {"Services", "Hide Tarnwick", "Hide Others", "Show All"})
+        EXPECT_EQ(findItem(menus, absent), nullptr) << absent;
+}
+
+TEST(MainMenuBuilderTest, KeysAndTargets) {
+    struct Case {
+        const char* title;
+        QKeySequence key;
+        C command;
+        bool toTarget;
+    };
+    const Case cases[] = {
+        {"About Tarnwick", {}, C::about, false},
+        {"Settings…", QKeySequence("Ctrl+,"), C::showSettings, true},
+        {"Check for Updates…", {}, C::checkForUpdates, true},
+        {"Quit Tarnwick", QKeySequence("Ctrl+Q"), C::quit, true},
+        {"Undo", QKeySequence("Ctrl+Z"), C::undo, false},
+        {"Redo", QKeySequence("Ctrl+Shift+Z"), C::redo, false},
+        {"Copy", QKeySequence("Ctrl+C"), C::copy, false},
+        {"Paste and Match Style", QKeySequence("Ctrl+Alt+Shift+V"), C::pasteAsPlainText, false},
+        {"Delete", {}, C::deleteSelection, false},
+        {"Select All", QKeySequence("Ctrl+A"), C::selectAll, false},
+        {"Change Video URL…", {}, C::promptVideo, true},
+        {"Open Translator", {}, C::openTranslator, true},
+        {"Show All Actions", QKeySequence("Ctrl+K"), C::showActions, true},
+        {"Enter Full Screen", QKeySequence("F11"), C::toggleFullScreen, false},
+        {"Place Window with Mouse", {}, C::placeWindow, true},
+        {"Minimize", QKeySequence("Ctrl+M"), C::minimize, false},
+        {"Close", QKeySequence("Ctrl+W"), C::close, false},
+        {"Quick Start", QKeySequence("Ctrl+?"), C::showQuickStart, true},
+        {"Permissions & Relaunch", {}, C::showPermissionsHelp, true},
+        {"Contact Support", {}, C::contactSupport, true},
+    };
+    const auto menus = MainMenuBuilder::build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const MainMenuItem* item = findItem(menus, c.title);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->key, c.key);
+        EXPECT_EQ(item->command, c.command);
+        EXPECT_EQ(item->toTarget, c.toTarget);
+    }
+}
+
+// A window of ours: a text field and a view that keeps Ctrl+K for itself.
+class OwnKeysView : public QWidget {
+public:
+    OwnKeysView() { setFocusPolicy(Qt::StrongFocus); }
+    int ownCtrlK = 0;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ShortcutOverride) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_K && k->modifiers() == Qt::ControlModifier) {
+                e->accept();
+                return true;
+            }
+        }
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_K) ++ownCtrlK;
+        return QWidget::event(e);
+    }
+};
+
+class MainMenuShortcutsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(view);
+    }
+
+    void showAndFocus(QWidget* focus) {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        focus->setFocus();
+    }
+
+    std::vector<C> ran;
+    MainMenuShortcuts shortcuts{[this](C c) { ran.push_back(c); }};
+    QWidget window;
+    QLineEdit* field = new QLineEdit(&window);
+    OwnKeysView* view = new OwnKeysView;
+};
+
+TEST_F(MainMenuShortcutsTest, KeysReachTheTargetUnlessTheFocusedWidgetKeepsThem) {
+    showAndFocus(field);
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(ran, std::vector<C>{C::showActions});
+
+    // The text field keeps its editing keys: Ctrl+A selects its text.
+    field->setText("hello");
+    field->deselect();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), "hello");
+
+    // A view that takes Ctrl+K for itself wins over the menu.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(view->ownCtrlK, 1);
+    EXPECT_EQ(ran, std::vector<C>{C::showActions});
+
+    QTest::keyClick(view, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(ran, (std::vector<C>{C::showActions, C::showSettings}));
+}
+
+TEST_F(MainMenuShortcutsTest, EditingCommandsActOnTheFocusedFieldAndAreOffWithoutOne) {
+    QMenuBar* bar = shortcuts.createMenuBar(&window);
+    showAndFocus(field);
+    field->setText("abc def");
+    field->setSelection(0, 3);
+    QMenu* edit = bar->actions().at(1)->menu();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(bar->actions().at(1)->text(), "Edit");
+
+    emit edit->aboutToShow();
+    EXPECT_TRUE(shortcuts.action(C::copy)->isEnabled());
+    shortcuts.action(C::copy)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "abc");
+    emit edit->aboutToHide();
+
+    field->setSelection(0, 4);
+    shortcuts.action(C::deleteSelection)->trigger();
+    EXPECT_EQ(field->text(), "def");
+    shortcuts.action(C::undo)->trigger();
+    EXPECT_EQ(field->text(), "abc def");
+
+    // With a widget that edits nothing in focus, the editing items are off
+    // while the menu is open, and the shortcuts work again once it closes.
+    view->setFocus();
+    emit edit->aboutToShow();
+    EXPECT_FALSE(shortcuts.action(C::copy)->isEnabled());
+    EXPECT_FALSE(shortcuts.action(C::undo)->isEnabled());
+    emit edit->aboutToHide();
+    EXPECT_TRUE(shortcuts.action(C::copy)->isEnabled());
+    EXPECT_TRUE(ran.empty());
+}
+
+}  // namespace
+}  // namespace tolva
