@@ -64,6 +64,9 @@ function(tolva_x11_tests folder)
                 -- $<TARGET_FILE:${target}>)
       set_tests_properties(x11.${name}.${layout} PROPERTIES
         LABELS x11 TIMEOUT 300
+        # Each drives a real X server, window manager and clients with timing
+        # windows; run alone they do not compete with the unit tests' load.
+        RUN_SERIAL TRUE
         ENVIRONMENT "TOLVA_BUILD_DIR=${PROJECT_BINARY_DIR};TOLVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     endforeach()
   endforeach()
