@@ -29,10 +29,10 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
 }
 
 // The client: one window with the usual properties, kept until killed.
-[[noreturn]] void runClient(const char* spec) {
+[[noreturn]] void runClient(const char* request) {
     char title[256] = {0};
     int x = 0, y = 0, w = 0, h = 0;
-    if (std::sscanf(spec, "%d,%d,%d,%d,%255[^\n]", &x, &y, &w, &h, title) != 5) std::_Exit(3);
+    if (std::sscanf(request, "%d,%d,%d,%d,%255[^\n]", &x, &y, &w, &h, title) != 5) std::_Exit(3);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) std::_Exit(4);
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -67,7 +67,7 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
 
 // Runs before main when this program was started as the client.
 [[maybe_unused]] const bool kClientMode = [] {
-    if (const char* spec = std::getenv(kClientVariable)) runClient(spec);
+    if (const char* request = std::getenv(kClientVariable)) runClient(request);
     return false;
 }();
 
