@@ -20,6 +20,20 @@ void ActionDispatcher::prepareCapture() {
     if (f_.scrolling) f_.scrolling->cancel(false);
 }
 
+void ActionDispatcher::startCapture(HotkeyAction action) {
+    prepareCapture();
+    if (!f_.snip) return;
+    using A = HotkeyAction;
+    switch (action) {
+        case A::snip: f_.snip->begin(ISnipCoordinator::Mode::snip); break;
+        case A::livePin: f_.snip->begin(ISnipCoordinator::Mode::live); break;
+        case A::scrollingSnip: f_.snip->begin(ISnipCoordinator::Mode::scrolling); break;
+        case A::delayedSnip: f_.snip->beginDelayed(3); break;
+        case A::repeatSnip: f_.snip->repeatLastSnip(); break;
+        default: break;
+    }
+}
+
 void ActionDispatcher::toggleDrawing() {
     if (!f_.draw) return;
     if (f_.draw->isActive())
@@ -35,19 +49,9 @@ void ActionDispatcher::handle(HotkeyAction action) {
         case A::snip:
         case A::livePin:
         case A::scrollingSnip:
-            prepareCapture();
-            if (f_.snip)
-                f_.snip->begin(action == A::snip      ? ISnipCoordinator::Mode::snip
-                               : action == A::livePin ? ISnipCoordinator::Mode::live
-                                                      : ISnipCoordinator::Mode::scrolling);
-            break;
         case A::delayedSnip:
-            prepareCapture();
-            if (f_.snip) f_.snip->beginDelayed(3);
-            break;
         case A::repeatSnip:
-            prepareCapture();
-            if (f_.snip) f_.snip->repeatLastSnip();
+            startCapture(action);
             break;
         case A::pinClipboard:
             run(ops_.pinFromClipboard);
@@ -189,25 +193,9 @@ void ActionDispatcher::performLauncherHotkey(HotkeyAction action) {
         case A::snip:
         case A::livePin:
         case A::scrollingSnip:
-            afterPaletteFocusReturns([this, action] {
-                prepareCapture();
-                if (f_.snip)
-                    f_.snip->begin(action == A::snip      ? ISnipCoordinator::Mode::snip
-                                   : action == A::livePin ? ISnipCoordinator::Mode::live
-                                                          : ISnipCoordinator::Mode::scrolling);
-            });
-            break;
         case A::delayedSnip:
-            afterPaletteFocusReturns([this] {
-                prepareCapture();
-                if (f_.snip) f_.snip->beginDelayed(3);
-            });
-            break;
         case A::repeatSnip:
-            afterPaletteFocusReturns([this] {
-                prepareCapture();
-                if (f_.snip) f_.snip->repeatLastSnip();
-            });
+            afterPaletteFocusReturns([this, action] { startCapture(action); });
             break;
         case A::pinClipboard:
             afterPaletteFocusReturns([this] { run(ops_.pinFromClipboard); });

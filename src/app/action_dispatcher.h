@@ -44,6 +44,8 @@ public:
 
     // Stops whatever would sit on top of a new capture.
     void prepareCapture();
+    // prepareCapture(), then the snip flow for one of the five capture actions.
+    void startCapture(HotkeyAction action);
 
 private:
     void handleClickThrough();
