@@ -80,6 +80,8 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     features_.compare = factory.makeCompare(s);
     trace("radial");
     features_.radial = factory.makeRadial(s);
+    trace("capture");
+    features_.capture = factory.makeCapture(s);
     trace("scrolling");
     features_.scrolling = factory.makeScrolling(s);
     trace("floats");

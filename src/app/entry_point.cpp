@@ -12,16 +12,21 @@
 #include "app/build_info.h"
 #include "app/single_instance.h"
 #include "app/unix_signal_bridge.h"
+#include "capture/screen_capture_service.h"
+#include "core/app_settings.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/linux/install_location.h"
+#include "platform/qt_display_list.h"
 #include "platform/qt_scheduler.h"
 #include "platform/x11/x11_fn_key_source.h"
 #include "platform/x11/x11_global_hotkeys.h"
 #include "platform/x11/x11_permission_probe.h"
+#include "platform/x11/x11_screen_grabber.h"
 #include "platform/x11/x11_window_system.h"
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
+#include "support/settings_store.h"
 
 namespace tolva {
 
@@ -34,7 +39,17 @@ bool asksForVersion(int argc, char** argv) {
 }
 
 // The features this build has. Each one joins here as it is built.
-class ProgramFeatureFactory final : public IFeatureFactory {};
+class ProgramFeatureFactory final : public IFeatureFactory {
+public:
+    std::unique_ptr<IScreenCaptureService> makeCapture(const ShellServices& s) override {
+        SettingsStore& settings = s.settings;
+        return std::make_unique<ScreenCaptureService>(std::make_shared<X11ScreenGrabber>(), displays_,
+                                                      [&settings] { return settings.settings().capture.includeCursor; });
+    }
+
+private:
+    QtDisplayList displays_;
+};
 
 // Everything that lives for the whole run, in the order it is built.
 struct Program {

@@ -13,6 +13,7 @@
 #include "common/i_ocr_text_preview_controller.h"
 #include "common/i_placement_controller.h"
 #include "common/i_radial_menu_controller.h"
+#include "common/i_screen_capture_service.h"
 #include "common/i_screen_draw_controller.h"
 #include "common/i_screenshot_editor_controller.h"
 #include "common/i_screenshot_watcher.h"
@@ -28,6 +29,8 @@ namespace tolva {
 struct FeatureSet {
     std::unique_ptr<ICompareWindowController> compare;
     std::unique_ptr<IRadialMenuController> radial;
+    // The one screenshot service; the features built after it use it.
+    std::unique_ptr<IScreenCaptureService> capture;
     std::unique_ptr<IScrollingCaptureController> scrolling;
     std::unique_ptr<IFloatController> floats;
     std::unique_ptr<IMediaController> media;

@@ -89,7 +89,7 @@ TEST(AppEnvironmentTest, BuildsInTheFixedOrderAndShowsNothing) {
     AppEnvironment::constructionTrace() = [&](const char* s) { steps.push_back(s); };
     Harness h;
     AppEnvironment::constructionTrace() = nullptr;
-    EXPECT_EQ(steps, (Calls{"compare", "settings", "permissions", "radial", "scrolling", "floats", "media",
+    EXPECT_EQ(steps, (Calls{"compare", "settings", "permissions", "radial", "capture", "scrolling", "floats", "media",
                             "windowManager", "placement", "draw", "notes", "calendar", "translator", "launcher",
                             "hotkeys", "screenshotWatcher", "screenshotEditor", "snip", "ocrPreview", "ocrRegion"}));
     EXPECT_TRUE(h.f.log.calls.empty()) << "construction starts nothing";
@@ -117,7 +117,6 @@ TEST(AppEnvironmentTest, ShutdownStopsAndSavesInOrder) {
     h.f.log.clear();
     h.f.media->window = true;
     bool mediaChanged = false;
-    h.f.set.media;  // moved into the environment
     h.env->features().media->onChange = [&] { mediaChanged = true; };
     AppSettings s = h.env->settings().settings();
     s.windowGap = 12;
@@ -160,7 +159,9 @@ TEST(AppEnvironmentTest, QuitDecisionWithAnnotatedPins) {
         h.alerts.responses = {c.answer};
         EXPECT_EQ(h.env->shouldTerminate(), c.terminates);
         EXPECT_EQ(!h.alerts.shown.empty(), c.asked);
-        if (c.asked) EXPECT_EQ(h.alerts.shown[0].message, "Discard annotated pins?");
+        if (c.asked) {
+            EXPECT_EQ(h.alerts.shown[0].message, "Discard annotated pins?");
+        }
         EXPECT_EQ(std::count(h.f.log.calls.begin(), h.f.log.calls.end(), "floats.saveForUpdate"), c.saved ? 1 : 0);
         EXPECT_EQ(floats->pinList[0]->commits, 1) << "text edits are committed first";
     }
