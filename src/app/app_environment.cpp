@@ -6,30 +6,47 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QPalette>
 #include <QSysInfo>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "app/app_strings.h"
 #include "app/deep_link.h"
 #include "app/hotkey_manager.h"
 #include "app/quit_decision.h"
+#include "app/status_bar_controller.h"
 #include "core/app_settings.h"
 #include "core/media_link.h"
+#include "platform/clipboard.h"
 #include "platform/defaults_store.h"
+#include "platform/display_list.h"
+#include "platform/login_item.h"
 #include "platform/scheduler.h"
 #include "support/alert.h"
+#include "support/alert_presenter.h"
 #include "support/app_info.h"
+#include "support/clipboard_text_service.h"
 #include "support/dialogs.h"
 #include "support/focus_restorer.h"
 #include "support/hud.h"
+#include "support/icon_registry.h"
+#include "support/launch_at_login.h"
 #include "support/log.h"
 #include "support/permissions_service.h"
 #include "support/settings_store.h"
+#include "support/update_coordinator.h"
+#include "support/updater.h"
+#include "support/updater_preferences.h"
 
 namespace tolva {
 
 namespace {
 const QString kRecoveredFolderKey = QStringLiteral("Tarnwick.recoveredAnnotationsFolder");
 const QString kRecoveredCountKey = QStringLiteral("Tarnwick.recoveredAnnotationsCount");
+// Where "Contact Support" writes to.
+const QString kSupportAddress = QStringLiteral("support@brellin.com");
 
 void trace(const char* step) {
     if (AppEnvironment::constructionTrace()) AppEnvironment::constructionTrace()(step);
@@ -65,6 +82,10 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     };
     trace("settings");
     settings_ = std::make_unique<SettingsStore>(platform_.defaults, platform_.scheduler);
+    trace("clipboardText");
+    clipboardText_ = std::make_unique<ClipboardTextService>(
+        [this] { return settings_->settings().clipboard.stripFormattingOnCopy; }, platform_.keyDownMonitor,
+        platform_.clipboard, platform_.scheduler, platform_.hud);
     trace("permissions");
     PermissionsService::Relaunching relaunching;
     relaunching.isInstalled = platform_.isInstalled;
@@ -108,6 +129,24 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     features_.screenshotWatcher = factory.makeScreenshotWatcher(s);
     trace("screenshotEditor");
     features_.screenshotEditor = factory.makeScreenshotEditor(s);
+    trace("statusBar");
+    statusBar_ = std::make_unique<StatusBarController>(
+        [this] {
+            StatusMenuSettings m;
+            const AppSettings current = settings_->settings();
+            m.combo = [current](HotkeyAction a) { return current.combo(a); };
+            m.presets = current.capture.presets;
+            m.failedHotkeyCount = int(settings_->failedHotkeyActions().size());
+            return m;
+        },
+        platform_.scheduler, platform_.windowSystem);
+    trace("updateCoordinator");
+    updateCoordinator_ = std::make_unique<UpdateCoordinator>();
+    trace("updater");
+    if (platform_.makeUpdater) updater_ = platform_.makeUpdater(platform_.defaults, *dialogs_);
+    trace("updaterPreferences");
+    if (updater_) updaterPreferences_ = std::make_unique<UpdaterPreferences>(*updater_, platform_.defaults, true);
+    launchAtLogin_ = std::make_unique<LaunchAtLogin>(platform_.loginItem, platform_.isInstalled);
     trace("snip");
     features_.snip = factory.makeSnip(s);
     trace("ocrPreview");
@@ -116,9 +155,9 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     features_.ocrRegion = factory.makeOcrRegion(s);
 
     ActionDispatcher::ShellOperations ops;
-    ops.pinFromClipboard = [] { qCInfo(Log::app) << "Pinning from the clipboard is not available in this build"; };
-    ops.promptPinFile = [] { qCInfo(Log::app) << "Pinning a file is not available in this build"; };
-    ops.promptSaveLastSnipAsPreset = [] { qCInfo(Log::app) << "Saving presets is not available in this build"; };
+    ops.pinFromClipboard = [this] { pinFromClipboard(); };
+    ops.promptPinFile = [this] { promptPinFile(); };
+    ops.promptSaveLastSnipAsPreset = [this] { promptSaveLastSnipAsPreset(); };
     ops.comparePins = [this] { comparePins(); };
     ops.showSettings = [this] { showSettings(); };
     ops.showOnboarding = [this] { showOnboarding(); };
@@ -126,12 +165,15 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     ops.unlockClickThrough = [this] { unlockClickThrough(); };
     ops.copyDiagnostics = [this] { copyDiagnostics(); };
     dispatcher_ = std::make_unique<ActionDispatcher>(features_, std::move(ops));
+    mainMenu_ = std::make_unique<MainMenuShortcuts>(
+        weak<void(MainMenuCommand)>([this](MainMenuCommand c) { performMenuCommand(c); }));
 
     wire();
 }
 
 AppEnvironment::~AppEnvironment() {
     *alive_ = false;
+    mainMenu_.reset();
     if (features_.floats) features_.floats->setDelegate(nullptr);
 }
 
@@ -166,13 +208,7 @@ void AppEnvironment::wire() {
     settings_->setOnChange(weak<void(const AppSettings&, const AppSettings&)>(
         [this](const AppSettings& old, const AppSettings& now) { onSettingsChanged(old, now); }));
     if (auto* wm = features_.windowManager.get()) {
-        wm->onPermissionRequired = weak<void()>([this] {
-            const double now = platform_.scheduler.now();
-            if (now - lastAccessibilityNotice_ <= 1.0) return;
-            lastAccessibilityNotice_ = now;
-            dialogs_->permissionNeeded(PermissionsService::Kind::accessibility, *permissions_);
-            refreshPermissions();
-        });
+        wm->onPermissionRequired = weak<void()>([this] { warnAboutAccessibility(); });
         wm->onStatus = weak<void(const QString&)>([this](const QString& text) { toast(text); });
     }
     if (auto* p = features_.placement.get()) {
@@ -184,23 +220,24 @@ void AppEnvironment::wire() {
     }
     if (auto* d = features_.draw.get())
         d->onChange = weak<void()>([this] {
-            screenDrawActive_ = features_.draw->isActive();
-            screenDrawClickThrough_ = features_.draw->isClickThrough();
+            statusBar_->state.screenDrawActive = features_.draw->isActive();
+            statusBar_->state.screenDrawClickThrough = features_.draw->isClickThrough();
+            statusBar_->refreshTooltip();
             if (features_.launcher) features_.launcher->refreshIfVisible();
         });
     if (auto* n = features_.notes.get())
         n->onChange = weak<void()>([this] {
-            notesOpen_ = features_.notes->isPanelVisible();
+            statusBar_->state.notesOpen = features_.notes->isPanelVisible();
             if (features_.launcher) features_.launcher->refreshIfVisible();
         });
     if (auto* c = features_.calendar.get())
         c->onChange = weak<void()>([this] {
-            miniCalendarOpen_ = features_.calendar->isPanelVisible();
+            statusBar_->state.miniCalendarOpen = features_.calendar->isPanelVisible();
             if (features_.launcher) features_.launcher->refreshIfVisible();
         });
     if (auto* t = features_.translator.get())
         t->onChange = weak<void()>([this] {
-            translatorOpen_ = features_.translator->isPanelVisible();
+            statusBar_->state.translatorOpen = features_.translator->isPanelVisible();
             if (features_.launcher) features_.launcher->refreshIfVisible();
         });
     if (auto* m = features_.media.get()) m->onChange = weak<void()>([this] { refreshMediaStatus(); });
@@ -236,20 +273,98 @@ void AppEnvironment::wire() {
         o->onError = weak<void(const QString&)>(
             [this](const QString& text) { warning(QStringLiteral("Could not copy text"), text); });
     }
+    wireStatusBar();
+}
+
+void AppEnvironment::wireStatusBar() {
+    StatusBarController& b = *statusBar_;
+    const auto w = [this](std::function<void()> f) { return weak<void()>(std::move(f)); };
+    const auto capture = [this](HotkeyAction a) { return weak<void()>([this, a] { dispatcher_->startCapture(a); }); };
+    b.onShowActions = w([this] {
+        if (features_.launcher) features_.launcher->show();
+    });
+    b.onToggleScreenDraw = w([this] { dispatcher_->toggleDrawing(); });
+    b.onToggleNotes = w([this] { dispatcher_->toggleNotes(); });
+    b.onToggleCalendar = w([this] { dispatcher_->toggleCalendar(); });
+    b.onOpenTranslator = w([this] {
+        if (features_.translator) features_.translator->show();
+    });
+    // The menu's snip leaves screen drawing and a text capture alone.
+    b.onSnip = w([this] {
+        if (features_.scrolling) features_.scrolling->cancel(false);
+        if (features_.snip) features_.snip->begin(ISnipCoordinator::Mode::snip);
+    });
+    b.onLivePin = capture(HotkeyAction::livePin);
+    b.onDelayedSnip = capture(HotkeyAction::delayedSnip);
+    b.onScrollingSnip = capture(HotkeyAction::scrollingSnip);
+    b.onRepeatSnip = capture(HotkeyAction::repeatSnip);
+    b.onPinClipboard = w([this] { pinFromClipboard(); });
+    b.onPinFile = w([this] { promptPinFile(); });
+    b.onSaveLastSnipAsPreset = w([this] { promptSaveLastSnipAsPreset(); });
+    b.onComparePins = w([this] { comparePins(); });
+    b.onRunCapturePreset = weak<void(const CapturePreset&)>([this](const CapturePreset& preset) {
+        if (features_.snip) features_.snip->capture(preset.region);
+    });
+    b.onOCRRegion = w([this] {
+        if (features_.draw) features_.draw->stop();
+        if (features_.scrolling) features_.scrolling->cancel(false);
+        if (features_.ocrRegion) features_.ocrRegion->begin();
+    });
+    b.onCloseFocused = w([this] {
+        if (!features_.floats) return;
+        if (IPinState* pin = features_.floats->focusedPin()) features_.floats->requestClose(pin);
+    });
+    b.onCloseAll = w([this] {
+        if (features_.floats) features_.floats->closeAll();
+    });
+    b.onToggleAnnotation = w([this] {
+        if (features_.floats) features_.floats->toggleAnnotationForFocused();
+    });
+    b.onGatherPins = w([this] {
+        if (features_.floats) features_.floats->gatherPins();
+        IMediaController* m = features_.media.get();
+        if (m && m->hasWindow() && !m->isSlidOff()) m->show(false);
+    });
+    b.onPlaceWindow = w([this] {
+        if (features_.placement) features_.placement->begin(false);
+    });
+    b.onWatchVideo = w([this] {
+        if (features_.media) features_.media->openLast();
+    });
+    b.onToggleMediaVisibility = w([this] {
+        if (features_.media) features_.media->toggleVisibility();
+    });
+    b.onCloseMedia = w([this] { closeVideoWindow(); });
+    b.onMakePinsInteractive = w([this] { unlockClickThrough(); });
+    b.onPermissions = w([this] { showSettings(); });
+    b.onSettings = w([this] { showSettings(); });
+    b.onOnboarding = w([this] { showOnboarding(); });
+    b.onCheckForUpdates = w([this] { checkForUpdates(); });
+    b.onQuit = w([this] { quitFromMenu(); });
+    b.symbolIcon = [](const QString& name, const std::optional<QColor>& tint) {
+        return IconRegistry::icon(name, tint.value_or(QGuiApplication::palette().color(QPalette::WindowText)));
+    };
 }
 
 void AppEnvironment::start() {
     if (hasStarted_) return;
+    statusBar_->install();
     hasStarted_ = true;
+    clipboardText_->start();
     if (features_.floats) features_.floats->setDelegate(this);
-    pinCount_ = clickThroughCount_ = 0;
-    screenDrawActive_ = screenDrawClickThrough_ = false;
-    notesOpen_ = miniCalendarOpen_ = translatorOpen_ = false;
+    StatusMenuState& state = statusBar_->state;
+    state.pinCount = state.clickThroughCount = 0;
+    statusBar_->refreshTooltip();
+    state.screenDrawActive = state.screenDrawClickThrough = false;
+    statusBar_->refreshTooltip();
+    state.notesOpen = state.miniCalendarOpen = state.translatorOpen = false;
     refreshMediaStatus();
     refreshPermissions();
+    syncLaunchAtLogin();
     registerHotkeys();
     if (features_.radial) features_.radial->start();
     if (features_.screenshotWatcher) features_.screenshotWatcher->start();
+    if (updater_) updater_->start();
     if (settings_->settings().hasCompletedOnboarding) {
         reportHotkeyFailuresIfNeeded();
         announceRecoveredAnnotationsIfNeeded();
@@ -262,6 +377,7 @@ void AppEnvironment::start() {
 void AppEnvironment::shutdown() {
     if (features_.ocrRegion) features_.ocrRegion->cancel();
     if (features_.scrolling) features_.scrolling->cancel(false);
+    clipboardText_->stop();
     if (features_.ocrPreview) features_.ocrPreview->dismissImmediately();
     if (features_.screenshotEditor) features_.screenshotEditor->close();
     if (features_.compare) features_.compare->close();
@@ -368,6 +484,13 @@ void AppEnvironment::handleDeepLink(const QString& url) {
 
 void AppEnvironment::pinFiles(const QStringList& paths) {
     qCInfo(Log::app) << "pinFile" << paths.size() << "file(s)";
+    QList<QUrl> files;
+    for (const QString& path : paths) files << QUrl::fromLocalFile(path);
+    if (files.isEmpty()) {
+        qCWarning(Log::app) << "No readable image or text file was selected.";
+        return;
+    }
+    pinChosenFiles(files);
 }
 
 void AppEnvironment::showSettings() { qCInfo(Log::app) << "showSettings: the settings window is not part of this build"; }
@@ -381,6 +504,80 @@ void AppEnvironment::quitFromMenu() {
     if (platform_.requestTermination) platform_.requestTermination();
 }
 
+void AppEnvironment::checkForUpdates() {
+    if (updater_) updater_->checkForUpdates();
+}
+
+void AppEnvironment::closeVideoWindow() {
+    if (!features_.media) return;
+    if (features_.media->hasWindow()) features_.media->closeWindow();
+    if (features_.media->onChange) features_.media->onChange();
+}
+
+void AppEnvironment::performMenuCommand(MainMenuCommand command) {
+    using C = MainMenuCommand;
+    // The menu's snips stop drawing and a text capture but leave a
+    // scrolling capture running.
+    const auto prepareSnip = [this] {
+        if (features_.draw) features_.draw->stop();
+        if (features_.ocrRegion) features_.ocrRegion->cancel();
+    };
+    ISnipCoordinator* snip = features_.snip.get();
+    IMediaController* media = features_.media.get();
+    switch (command) {
+        case C::quit: quitFromMenu(); break;
+        case C::showSettings: showSettings(); break;
+        case C::checkForUpdates: checkForUpdates(); break;
+        case C::showActions:
+            if (features_.launcher) features_.launcher->show();
+            break;
+        case C::livePin:
+            prepareSnip();
+            if (snip) snip->begin(ISnipCoordinator::Mode::live);
+            break;
+        case C::delayedSnip:
+            prepareSnip();
+            if (snip) snip->beginDelayed(3);
+            break;
+        case C::scrollingSnip:
+            prepareSnip();
+            if (snip) snip->begin(ISnipCoordinator::Mode::scrolling);
+            break;
+        case C::repeatSnip:
+            prepareSnip();
+            if (snip) snip->repeatLastSnip();
+            break;
+        case C::pinClipboard: pinFromClipboard(); break;
+        case C::pinFile: promptPinFile(); break;
+        case C::comparePins: comparePins(); break;
+        case C::toggleScreenDraw: dispatcher_->toggleDrawing(); break;
+        case C::toggleNotes: dispatcher_->toggleNotes(); break;
+        case C::toggleCalendar: dispatcher_->toggleCalendar(); break;
+        case C::openTranslator:
+            if (features_.translator) features_.translator->show();
+            break;
+        case C::showQuickStart: showQuickStart(); break;
+        case C::showPermissionsHelp:
+            refreshPermissions();
+            showSettings();
+            break;
+        case C::showKnownLimitations: showKnownLimitations(); break;
+        case C::copyDiagnostics: copyDiagnostics(); break;
+        case C::placeWindow:
+            if (features_.placement) features_.placement->begin(false);
+            break;
+        case C::watchVideo:
+            if (media) media->openLast();
+            break;
+        case C::promptVideo:
+            if (media) media->promptForURL();
+            break;
+        case C::closeVideo: closeVideoWindow(); break;
+        case C::contactSupport: contactSupport(); break;
+        default: break;  // the editing and window commands act on the focused window
+    }
+}
+
 void AppEnvironment::refreshPermissions() {
     permissions_->refresh();
     const bool accessibility = permissions_->accessibilityGranted();
@@ -389,8 +586,31 @@ void AppEnvironment::refreshPermissions() {
     refreshPermissionsMissing();
 }
 
+bool AppEnvironment::permissionsMissing() const { return statusBar_->state.permissionsMissing; }
+int AppEnvironment::pinCount() const { return statusBar_->state.pinCount; }
+int AppEnvironment::clickThroughCount() const { return statusBar_->state.clickThroughCount; }
+
 void AppEnvironment::refreshPermissionsMissing() {
-    permissionsMissing_ = !(permissions_->screenRecordingGranted() && permissions_->accessibilityGranted());
+    statusBar_->state.permissionsMissing =
+        !(permissions_->screenRecordingGranted() && permissions_->accessibilityGranted());
+}
+
+void AppEnvironment::syncLaunchAtLogin() {
+    // A copy run from a build folder has no login item of its own.
+    if (!platform_.isInstalled || !platform_.isInstalled()) return;
+    const bool enabled = platform_.loginItem.status() == ILoginItem::Status::enabled;
+    if (enabled == settings_->settings().launchAtLogin) return;
+    AppSettings s = settings_->settings();
+    s.launchAtLogin = enabled;
+    settings_->setSettings(s);
+}
+
+void AppEnvironment::warnAboutAccessibility() {
+    const double now = platform_.scheduler.now();
+    if (now - lastAccessibilityNotice_ <= 1.0) return;
+    lastAccessibilityNotice_ = now;
+    dialogs_->permissionNeeded(PermissionsService::Kind::accessibility, *permissions_);
+    refreshPermissions();
 }
 
 void AppEnvironment::registerHotkeys() {
@@ -432,6 +652,96 @@ int AppEnvironment::saveUnsavedAnnotationsForUpdate() {
     const int saved = features_.floats ? features_.floats->saveAnnotatedPinsForUpdate() : 0;
     if (saved > 0) qCInfo(Log::app, "Saved %d annotated pin(s) before updating", saved);
     return saved;
+}
+
+std::optional<DisplayGeometry> AppEnvironment::displayUnderPointer() const {
+    const std::vector<DisplayGeometry> displays = platform_.displays.displays();
+    if (displays.empty()) return std::nullopt;
+    if (platform_.pointerPosition) {
+        const Point pointer = platform_.displays.screenSpace().toModel(platform_.pointerPosition());
+        for (const DisplayGeometry& d : displays)
+            if (d.frame.contains(pointer)) return d;
+    }
+    // The main display: the one at the origin of the model space.
+    for (const DisplayGeometry& d : displays)
+        if (d.frame.origin.x == 0 && d.frame.origin.y == 0) return d;
+    return displays.front();
+}
+
+void AppEnvironment::presentClipboardItems(const std::vector<ClipboardPinContent::Item>& items) {
+    const auto display = displayUnderPointer();
+    if (!display) {
+        warning(QStringLiteral("Could not pin"), QStringLiteral("No display is available."));
+        return;
+    }
+    if (!features_.floats) return;
+    const Point center(display->visibleFrame.midX(), display->visibleFrame.midY());
+    for (const ClipboardPinContent::Item& item : items) {
+        const double width = std::max(item.pointSize.width(), 1.0);
+        const double height = std::max(item.pointSize.height(), 1.0);
+        features_.floats->present(item.image, Rect(center.x - width / 2, center.y - height / 2, width, height),
+                                  *display, nullptr);
+    }
+    toast(items.size() == 1 ? QStringLiteral("Pinned ") + items.front().title
+                            : QStringLiteral("Pinned %1 items").arg(items.size()));
+}
+
+void AppEnvironment::pinFromClipboard() {
+    QMimeData clipboard;
+    for (const QString& format : platform_.clipboard.formats())
+        clipboard.setData(format, platform_.clipboard.data(format));
+    const auto items = ClipboardPinContent::items(clipboard);
+    if (items.empty()) {
+        informational(QStringLiteral("Nothing to pin"),
+                      QStringLiteral("Copy an image, image file, or text first, then try Pin from Clipboard again."));
+        return;
+    }
+    presentClipboardItems(items);
+}
+
+void AppEnvironment::promptPinFile() {
+    if (!platform_.chooseFilesToPin) return;
+    platform_.chooseFilesToPin(weak<void(const QList<QUrl>&)>([this](const QList<QUrl>& files) { pinChosenFiles(files); }));
+}
+
+void AppEnvironment::pinChosenFiles(const QList<QUrl>& files) {
+    const auto items = ClipboardPinContent::itemsFromFiles(files);
+    if (items.empty()) {
+        informational(QStringLiteral("Nothing to pin"),
+                      QStringLiteral("Tarnwick could not read an image or text file from that selection."));
+        return;
+    }
+    presentClipboardItems(items);
+}
+
+void AppEnvironment::promptSaveLastSnipAsPreset() {
+    if (!settings_->settings().capture.lastRegion) {
+        informational(QStringLiteral("No snip to save"),
+                      QStringLiteral("Take a snip first, then save that region as a capture preset."));
+        return;
+    }
+    Alert a;
+    a.style = AlertStyle::informational;
+    a.message = QStringLiteral("Save Last Snip as Preset");
+    a.informativeText = QStringLiteral("Give this region a name. You can run it later from the menu bar or Settings.");
+    a.buttons = {QStringLiteral("Save"), QStringLiteral("Cancel")};
+    AlertTextField field;
+    field.placeholder = QStringLiteral("Preset name");
+    field.text = QStringLiteral("Capture Preset");
+    if (platform_.alerts.runWithTextField(a, field) != Alert::kFirstButton || !features_.snip) return;
+    if (const auto preset = features_.snip->saveLastSnipAsPreset(field.text))
+        toast(QStringLiteral("Saved preset ") + preset->name);
+}
+
+void AppEnvironment::contactSupport() {
+    QUrl link;
+    link.setScheme(QStringLiteral("mailto"));
+    link.setPath(kSupportAddress);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Tarnwick support"));
+    link.setQuery(query);
+    if (!link.isValid() || !platform_.openUrl) return;
+    platform_.openUrl(link);
 }
 
 void AppEnvironment::comparePins() {
@@ -498,12 +808,27 @@ void AppEnvironment::showKnownLimitations() {
 
 void AppEnvironment::floatControllerDidChangePins(IFloatController& controller) {
     const auto pins = controller.pins();
-    pinCount_ = int(pins.size());
-    clickThroughCount_ = int(std::count_if(pins.begin(), pins.end(), [](IPinState* p) { return p->clickThroughLocked(); }));
+    statusBar_->state.pinCount = int(pins.size());
+    statusBar_->state.clickThroughCount =
+        int(std::count_if(pins.begin(), pins.end(), [](IPinState* p) { return p->clickThroughLocked(); }));
+    statusBar_->refreshTooltip();
     if (features_.launcher) features_.launcher->refreshIfVisible();
 }
 
 void AppEnvironment::onSettingsChanged(const AppSettings& old, const AppSettings& now) {
+    if (old.launchAtLogin != now.launchAtLogin && !revertingLaunchAtLogin_) {
+        if (const auto error = launchAtLogin_->setEnabled(now.launchAtLogin)) {
+            qCCritical(Log::app, "Launch at login failed: %s", qUtf8Printable(*error));
+            informational(QStringLiteral("Could not update the login item"), *error);
+            // Put the old value back without asking the login item again: it
+            // would refuse once more and ask the user again, without end.
+            AppSettings reverted = settings_->settings();
+            reverted.launchAtLogin = old.launchAtLogin;
+            revertingLaunchAtLogin_ = true;
+            settings_->setSettings(reverted);
+            revertingLaunchAtLogin_ = false;
+        }
+    }
     if (old.notes.backgroundOpacity != now.notes.backgroundOpacity && features_.notes)
         features_.notes->applyPreferences();
     if ((old.translate.sourceLanguage != now.translate.sourceLanguage ||
@@ -519,15 +844,21 @@ void AppEnvironment::onSettingsChanged(const AppSettings& old, const AppSettings
             features_.screenshotWatcher->start();
         }
     }
+    if (old.clipboard.stripFormattingOnCopy != now.clipboard.stripFormattingOnCopy) {
+        if (settings_->settings().clipboard.stripFormattingOnCopy)
+            clipboardText_->start();
+        else
+            clipboardText_->stop();
+    }
     refreshPermissionsMissing();
 }
 
 void AppEnvironment::refreshMediaStatus() {
     IMediaController* m = features_.media.get();
     const bool window = m && m->hasWindow();
-    mediaOpen_ = window && (m->isWindowVisible() || m->isSlidOff());
-    mediaClickThrough_ = window && m->isClickThrough();
-    mediaHidden_ = window && m->isSlidOff();
+    statusBar_->state.mediaOpen = window && (m->isWindowVisible() || m->isSlidOff());
+    statusBar_->state.mediaClickThrough = window && m->isClickThrough();
+    statusBar_->state.mediaHidden = window && m->isSlidOff();
     if (features_.launcher) features_.launcher->refreshIfVisible();
 }
 

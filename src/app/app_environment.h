@@ -11,17 +11,30 @@
 #include "app/action_dispatcher.h"
 #include "app/feature_factory.h"
 #include "app/feature_set.h"
+#include "app/main_menu_builder.h"
 #include "common/i_float_controller.h"
+#include "core/display_geometry.h"
+#include "support/clipboard_pin_content.h"
 
 namespace tolva {
 
+class ClipboardTextService;
 class HUD;
 class HotkeyManager;
 class IAlertPresenter;
+class IClipboard;
 class IDefaultsStore;
+class IDisplayList;
 class IFnKeySource;
 class IGlobalHotkeys;
+class IKeyDownMonitor;
+class ILoginItem;
 class IPermissionProbe;
+class IUpdater;
+class LaunchAtLogin;
+class StatusBarController;
+class UpdateCoordinator;
+class UpdaterPreferences;
 struct AppSettings;
 struct Alert;
 
@@ -41,6 +54,20 @@ struct AppPlatform {
     // Whether this copy runs installed (with its desktop entry).
     std::function<bool()> isInstalled;
     QString executablePath;
+    IClipboard& clipboard;
+    IKeyDownMonitor& keyDownMonitor;
+    ILoginItem& loginItem;
+    IDisplayList& displays;
+    // Builds the application updater once the dialogs exist.
+    std::function<std::unique_ptr<IUpdater>(IDefaultsStore&, Dialogs&)> makeUpdater;
+    // The pointer in Qt desktop coordinates.
+    std::function<QPointF()> pointerPosition;
+    // Hands a link (a mail link) to the desktop's handler; false when none
+    // took it.
+    std::function<bool(const QUrl&)> openUrl;
+    // Shows the "Pin a File" chooser on its own and calls back with the
+    // chosen files; no call when the user cancels.
+    std::function<void(std::function<void(const QList<QUrl>&)>)> chooseFilesToPin;
 };
 
 // The composition root: owns every service and feature of the run, builds
@@ -67,14 +94,24 @@ public:
     void showSettings();
     void showOnboarding();
     void quitFromMenu();
+    // The commands of the application menu that the program runs itself.
+    void performMenuCommand(MainMenuCommand command);
 
     // Shared operations.
     void refreshPermissions();
+    void syncLaunchAtLogin();
     void registerHotkeys();
+    void warnAboutAccessibility();
     void reportHotkeyFailuresIfNeeded();
     void announceRecoveredAnnotationsIfNeeded();
     int saveUnsavedAnnotationsForUpdate();
     void comparePins();
+    std::optional<DisplayGeometry> displayUnderPointer() const;
+    void presentClipboardItems(const std::vector<ClipboardPinContent::Item>& items);
+    void pinFromClipboard();
+    void promptPinFile();
+    void promptSaveLastSnipAsPreset();
+    void contactSupport();
     void copyDiagnostics();
     void unlockClickThrough();
     QString diagnosticsReport() const;
@@ -91,9 +128,13 @@ public:
     ActionDispatcher& dispatcher() { return *dispatcher_; }
     bool hasStarted() const { return hasStarted_; }
     bool isExplicitQuitRequest() const { return isExplicitQuitRequest_; }
-    bool permissionsMissing() const { return permissionsMissing_; }
-    int pinCount() const { return pinCount_; }
-    int clickThroughCount() const { return clickThroughCount_; }
+    StatusBarController& statusBar() { return *statusBar_; }
+    MainMenuShortcuts& mainMenu() { return *mainMenu_; }
+    UpdateCoordinator& updateCoordinator() { return *updateCoordinator_; }
+    UpdaterPreferences& updaterPreferences() { return *updaterPreferences_; }
+    bool permissionsMissing() const;
+    int pinCount() const;
+    int clickThroughCount() const;
 
     // For tests: called with a step name before each construction step.
     static std::function<void(const char*)>& constructionTrace();
@@ -107,6 +148,10 @@ private:
     void toast(const QString& text, double duration = 1.6);
     void refreshPermissionsMissing();
     void refreshMediaStatus();
+    void wireStatusBar();
+    void pinChosenFiles(const QList<QUrl>& files);
+    void checkForUpdates();
+    void closeVideoWindow();
     template <typename F>
     std::function<F> weak(std::function<F> f);
 
@@ -115,28 +160,25 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<PermissionsService> permissions_;
+    std::unique_ptr<ClipboardTextService> clipboardText_;
     std::unique_ptr<HotkeyManager> hotkeys_;
     FeatureSet features_;
+    std::unique_ptr<StatusBarController> statusBar_;
+    std::unique_ptr<UpdateCoordinator> updateCoordinator_;
+    std::unique_ptr<IUpdater> updater_;
+    std::unique_ptr<UpdaterPreferences> updaterPreferences_;
+    std::unique_ptr<LaunchAtLogin> launchAtLogin_;
     std::unique_ptr<ActionDispatcher> dispatcher_;
+    std::unique_ptr<MainMenuShortcuts> mainMenu_;
 
     bool didWarnAboutHotkeys_ = false;
     double lastAccessibilityNotice_ = -1e18;
     bool hasStarted_ = false;
     std::optional<bool> lastAccessibilityGranted_;
     bool isExplicitQuitRequest_ = false;
-
-    // Mirrored state the tray shows.
-    int pinCount_ = 0;
-    int clickThroughCount_ = 0;
-    bool permissionsMissing_ = false;
-    bool screenDrawActive_ = false;
-    bool screenDrawClickThrough_ = false;
-    bool notesOpen_ = false;
-    bool miniCalendarOpen_ = false;
-    bool translatorOpen_ = false;
-    bool mediaOpen_ = false;
-    bool mediaClickThrough_ = false;
-    bool mediaHidden_ = false;
+    // Set while a refused login-item change is put back, so that putting it
+    // back does not ask the login item (and fail) again.
+    bool revertingLaunchAtLogin_ = false;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QIcon>
 #include <QSessionManager>
 
@@ -16,10 +19,13 @@
 #include "core/app_settings.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/linux/install_location.h"
+#include "platform/linux/xdg_autostart_login_item.h"
+#include "platform/qt_clipboard.h"
 #include "platform/qt_display_list.h"
 #include "platform/qt_scheduler.h"
 #include "platform/x11/x11_fn_key_source.h"
 #include "platform/x11/x11_global_hotkeys.h"
+#include "platform/x11/x11_key_down_monitor.h"
 #include "platform/x11/x11_permission_probe.h"
 #include "platform/x11/x11_screen_grabber.h"
 #include "platform/x11/x11_window_system.h"
@@ -27,6 +33,7 @@
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
+#include "support/system_package_updater.h"
 
 namespace tolva {
 
@@ -41,6 +48,8 @@ bool asksForVersion(int argc, char** argv) {
 // The features this build has. Each one joins here as it is built.
 class ProgramFeatureFactory final : public IFeatureFactory {
 public:
+    explicit ProgramFeatureFactory(const IDisplayList& displays) : displays_(displays) {}
+
     std::unique_ptr<IScreenCaptureService> makeCapture(const ShellServices& s) override {
         SettingsStore& settings = s.settings;
         return std::make_unique<ScreenCaptureService>(std::make_shared<X11ScreenGrabber>(), displays_,
@@ -48,8 +57,22 @@ public:
     }
 
 private:
-    QtDisplayList displays_;
+    const IDisplayList& displays_;
 };
+
+// "Pin a File": a chooser of its own (not modal), for images and text.
+void chooseFilesToPin(std::function<void(const QList<QUrl>&)> done) {
+    auto* dialog = new QFileDialog(nullptr, QStringLiteral("Pin a File"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Pin"));
+    dialog->setMimeTypeFilters({QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
+                                QStringLiteral("image/bmp"), QStringLiteral("image/webp"), QStringLiteral("image/tiff"),
+                                QStringLiteral("text/plain"), QStringLiteral("application/octet-stream")});
+    QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, [done](const QList<QUrl>& urls) { done(urls); });
+    dialog->open();
+}
 
 // Everything that lives for the whole run, in the order it is built.
 struct Program {
@@ -60,7 +83,11 @@ struct Program {
     QtAlertPresenter alerts{windowSystem};
     X11GlobalHotkeys globalHotkeys;
     X11FnKeySource fnKeys;
-    ProgramFeatureFactory factory;
+    QtClipboard clipboard;
+    X11KeyDownMonitor keyDownMonitor;
+    XdgAutostartLoginItem loginItem{QCoreApplication::applicationFilePath()};
+    QtDisplayList displays;
+    ProgramFeatureFactory factory{displays};
     AppPlatform platform{scheduler,
                          defaults,
                          windowSystem,
@@ -71,7 +98,17 @@ struct Program {
                          HUD::shared(),
                          [this] { requestQuit(); },
                          [] { return InstallLocation::isInstalled(); },
-                         QCoreApplication::applicationFilePath()};
+                         QCoreApplication::applicationFilePath(),
+                         clipboard,
+                         keyDownMonitor,
+                         loginItem,
+                         displays,
+                         [](IDefaultsStore& defaults, Dialogs& dialogs) -> std::unique_ptr<IUpdater> {
+                             return std::make_unique<SystemPackageUpdater>(defaults, dialogs);
+                         },
+                         [] { return QPointF(QCursor::pos()); },
+                         [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+                         chooseFilesToPin};
     AppEnvironment environment{platform, factory};
 
     // Every quit (menu, signal, logout) passes the decision about pins with

@@ -21,4 +21,13 @@ struct Alert {
     QStringList buttons;
 };
 
+// A one-line text field shown under the informative text of an alert.
+struct AlertTextField {
+    QString placeholder;
+    QString text;
+    // The field's size in points.
+    int width = 260;
+    int height = 24;
+};
+
 }  // namespace tolva

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 
 #include "platform/window_system.h"
@@ -54,7 +57,11 @@ private:
 
 }  // namespace
 
-int QtAlertPresenter::run(const Alert& alert) {
+int QtAlertPresenter::run(const Alert& alert) { return exec(alert, nullptr); }
+
+int QtAlertPresenter::runWithTextField(const Alert& alert, AlertTextField& field) { return exec(alert, &field); }
+
+int QtAlertPresenter::exec(const Alert& alert, AlertTextField* field) {
     QMessageBox box;
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowTitle(QStringLiteral("Tarnwick"));
@@ -73,12 +80,26 @@ int QtAlertPresenter::run(const Alert& alert) {
         if (isDismissal(titles[i]) || titles.size() == 1) box.setEscapeButton(b);
     }
 
+    QLineEdit* edit = nullptr;
+    if (field) {
+        edit = new QLineEdit(field->text, &box);
+        edit->setPlaceholderText(field->placeholder);
+        edit->setFixedSize(field->width, field->height);
+        edit->selectAll();
+        // Under the informative text, in the text column of the box.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addWidget(edit, grid->rowCount() - 1, 1, 1, 1, Qt::AlignLeft);
+        box.setFocusProxy(edit);
+    }
+
     box.winId();
     QWindow* window = box.windowHandle();
     ActivateWhenExposed activator(windowSystem_, &box);
     if (window) window->installEventFilter(&activator);
 
+    if (edit) QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
     box.exec();
+    if (field && edit) field->text = edit->text();
     const qsizetype index = buttons.indexOf(box.clickedButton());
     return Alert::kFirstButton + int(index < 0 ? titles.size() - 1 : index);
 }

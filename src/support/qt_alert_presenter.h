@@ -13,8 +13,11 @@ class QtAlertPresenter final : public IAlertPresenter {
 public:
     explicit QtAlertPresenter(IWindowSystem& windowSystem) : windowSystem_(windowSystem) {}
     int run(const Alert& alert) override;
+    int runWithTextField(const Alert& alert, AlertTextField& field) override;
 
 private:
+    int exec(const Alert& alert, AlertTextField* field);
+
     IWindowSystem& windowSystem_;
 };
 

@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include "app/app_environment.h"
 #include "app/hotkey_manager.h"
+#include "app/status_bar_controller.h"
+#include "app/status_menu_model.h"
 #include "core/app_settings.h"
 #include "core/display_geometry.h"
 #include "fakes/fake_alert_presenter.h"
 #include "fakes/fake_feature_set.h"
+#include "fakes/fake_updater.h"
+#include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_defaults_store.h"
+#include "platform/fake/fake_display_list.h"
+#include "platform/fake/fake_key_down_monitor.h"
+#include "platform/fake/fake_login_item.h"
 #include "platform/fake/fake_fn_key_source.h"
 #include "platform/fake/fake_global_hotkeys.h"
 #include "platform/fake/fake_permission_probe.h"
@@ -64,8 +74,29 @@ struct Harness {
     FakeFnKeySource fnKeys;
     HUD hud{scheduler, [] { return false; }, [] { return QPoint(10, 10); }};
     int terminationRequests = 0;
+    FakeClipboard clipboard;
+    FakeKeyDownMonitor keyDownMonitor;
+    FakeLoginItem loginItem;
+    FakeDisplayList displays;
+    FakeUpdater* updater = nullptr;
+    bool installed = false;
+    QPointF pointer{10, 10};
+    std::vector<QUrl> openedUrls;
+    std::function<void(const QList<QUrl>&)> fileChooser;
     AppPlatform platform{scheduler, defaults, windowSystem, probe, alerts, globalHotkeys, fnKeys, hud,
-                         [this] { ++terminationRequests; }, [] { return false; }, QStringLiteral("/usr/bin/tarnwick")};
+                         [this] { ++terminationRequests; }, [this] { return installed; },
+                         QStringLiteral("/usr/bin/tarnwick"), clipboard, keyDownMonitor, loginItem, displays,
+                         [this](IDefaultsStore&, Dialogs&) -> std::unique_ptr<IUpdater> {
+                             auto u = std::make_unique<FakeUpdater>();
+                             updater = u.get();
+                             return u;
+                         },
+                         [this] { return pointer; },
+                         [this](const QUrl& url) {
+                             openedUrls.push_back(url);
+                             return true;
+                         },
+                         [this](std::function<void(const QList<QUrl>&)> done) { fileChooser = std::move(done); }};
     test::FakeFeatureSet f;
     FakeFactory factory{f};
     std::unique_ptr<AppEnvironment> env;
@@ -89,9 +120,15 @@ TEST(AppEnvironmentTest, BuildsInTheFixedOrderAndShowsNothing) {
     AppEnvironment::constructionTrace() = [&](const char* s) { steps.push_back(s); };
     Harness h;
     AppEnvironment::constructionTrace() = nullptr;
-    EXPECT_EQ(steps, (Calls{"compare", "settings", "permissions", "radial", "capture", "scrolling", "floats", "media",
-                            "windowManager", "placement", "draw", "notes", "calendar", "translator", "launcher",
-                            "hotkeys", "screenshotWatcher", "screenshotEditor", "snip", "ocrPreview", "ocrRegion"}));
+    EXPECT_EQ(steps, (Calls{"compare", "settings", "clipboardText", "permissions", "radial", "capture", "scrolling",
+                            "floats", "media", "windowManager", "placement", "draw", "notes", "calendar",
+                            "translator", "launcher", "hotkeys", "screenshotWatcher", "screenshotEditor", "statusBar",
+                            "updateCoordinator", "updater", "updaterPreferences", "snip", "ocrPreview",
+                            "ocrRegion"}));
+    EXPECT_EQ(h.env->statusBar().trayIcon(), nullptr) << "no tray icon before start";
+    EXPECT_FALSE(h.keyDownMonitor.isRunning()) << "no key monitor before start";
+    ASSERT_NE(h.updater, nullptr);
+    EXPECT_EQ(h.updater->starts, 0);
     EXPECT_TRUE(h.f.log.calls.empty()) << "construction starts nothing";
     EXPECT_TRUE(h.globalHotkeys.registered.empty());
     EXPECT_TRUE(h.alerts.shown.empty());
@@ -351,6 +388,248 @@ TEST(AppEnvironmentTest, QuickStartNamesTheCurrentShortcuts) {
     EXPECT_TRUE(text.startsWith("Snip and pin: ⌃⌥S, then drag a region."));
     EXPECT_TRUE(text.contains("Delayed or scrolling: Not set waits three seconds before showing the snip selection."));
     EXPECT_FALSE(text.contains("Window layouts use Control-Option"));
+}
+
+}  // namespace
+}  // namespace tolva
+
+namespace tolva {
+namespace {
+
+TEST(AppEnvironmentShellTest, StartInstallsTheTrayAndStartsMonitorsInOrder) {
+    Harness h;
+    h.env->start();
+    EXPECT_NE(h.env->statusBar().trayIcon(), nullptr);
+    EXPECT_TRUE(h.keyDownMonitor.isRunning()) << "plain-text copy is on by default";
+    EXPECT_EQ(h.updater->starts, 1);
+    h.env->shutdown();
+    EXPECT_FALSE(h.keyDownMonitor.isRunning());
+}
+
+TEST(AppEnvironmentShellTest, StatusMenuCommandsReachTheirFeatures) {
+    using C = StatusMenuCommand;
+    struct Case {
+        StatusMenuCommand command;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {C::showActions, {"launcher.show"}},
+        {C::toggleScreenDraw, {"draw.start"}},
+        {C::toggleNotes, {"notes.show"}},
+        {C::openTranslator, {"translator.show"}},
+        // The menu's snip leaves drawing and a text capture alone.
+        {C::snip, {"scrolling.cancel", "snip.begin(snip)"}},
+        {C::livePin, {"draw.stop", "ocr.cancel", "scrolling.cancel", "snip.begin(live)"}},
+        {C::delayedSnip, {"draw.stop", "ocr.cancel", "scrolling.cancel", "snip.beginDelayed(3)"}},
+        {C::scrollingSnip, {"draw.stop", "ocr.cancel", "scrolling.cancel", "snip.begin(scrolling)"}},
+        {C::repeatSnip, {"draw.stop", "ocr.cancel", "scrolling.cancel", "snip.repeat"}},
+        {C::ocrRegion, {"draw.stop", "scrolling.cancel", "ocr.begin"}},
+        {C::closeFocused, {}},
+        {C::closeAll, {"floats.closeAll"}},
+        {C::toggleAnnotation, {"floats.toggleAnnotation"}},
+        {C::gatherPins, {"floats.gather"}},
+        {C::placeWindow, {"placement.begin(click)"}},
+        {C::watchVideo, {"media.openLast"}},
+        {C::toggleMediaVisibility, {"media.toggleVisibility"}},
+        // Without a video window only its change callback runs.
+        {C::closeMedia, {"launcher.refresh"}},
+        {C::makePinsInteractive, {"floats.makeAllInteractive", "launcher.refresh", "draw.clickThrough(off)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.command));
+        Harness h;
+        h.env->statusBar().run(c.command);
+        EXPECT_EQ(h.f.log.calls, c.calls);
+    }
+
+    Harness h;
+    h.env->features().floats->present(QImage(4, 4, QImage::Format_ARGB32), Rect(0, 0, 4, 4), DisplayGeometry{}, nullptr);
+    static_cast<test::FakeFloats*>(h.env->features().floats.get())->addPin();
+    h.f.log.clear();
+    h.env->statusBar().run(C::closeFocused);
+    EXPECT_EQ(h.f.log.calls, Calls{"floats.requestClose"});
+
+    h.f.log.clear();
+    CapturePreset preset;
+    h.env->statusBar().run(C::runCapturePreset, preset);
+    EXPECT_EQ(h.f.log.calls, Calls{"snip.capture"}) << "a preset stops nothing first";
+
+    h.env->statusBar().run(C::checkForUpdates);
+    EXPECT_EQ(h.updater->checks, 1);
+    h.env->statusBar().run(C::quit);
+    EXPECT_TRUE(h.env->isExplicitQuitRequest());
+    EXPECT_EQ(h.terminationRequests, 1);
+}
+
+TEST(AppEnvironmentShellTest, ApplicationMenuCommandsLeaveAScrollingCaptureRunning) {
+    using C = MainMenuCommand;
+    struct Case {
+        MainMenuCommand command;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {C::livePin, {"draw.stop", "ocr.cancel", "snip.begin(live)"}},
+        {C::delayedSnip, {"draw.stop", "ocr.cancel", "snip.beginDelayed(3)"}},
+        {C::scrollingSnip, {"draw.stop", "ocr.cancel", "snip.begin(scrolling)"}},
+        {C::repeatSnip, {"draw.stop", "ocr.cancel", "snip.repeat"}},
+        {C::showActions, {"launcher.show"}},
+        {C::toggleCalendar, {"calendar.show"}},
+        {C::promptVideo, {"media.prompt"}},
+        {C::watchVideo, {"media.openLast"}},
+        {C::placeWindow, {"placement.begin(click)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.command));
+        Harness h;
+        h.env->performMenuCommand(c.command);
+        EXPECT_EQ(h.f.log.calls, c.calls);
+    }
+    Harness h;
+    h.env->performMenuCommand(C::contactSupport);
+    ASSERT_EQ(h.openedUrls.size(), 1u);
+    EXPECT_EQ(h.openedUrls[0].scheme(), "mailto");
+    EXPECT_EQ(QUrlQuery(h.openedUrls[0]).queryItemValue("subject"), "Tarnwick support");
+}
+
+TEST(AppEnvironmentShellTest, StateMirrorsIntoTheStatusItem) {
+    Harness h;
+    h.env->start();
+    auto* floats = static_cast<test::FakeFloats*>(h.env->features().floats.get());
+    floats->addPin();
+    floats->addPin().clickThrough = true;
+    h.env->floatControllerDidChangePins(*floats);
+    EXPECT_EQ(h.env->statusBar().state.pinCount, 2);
+    EXPECT_EQ(h.env->statusBar().state.clickThroughCount, 1);
+    EXPECT_EQ(h.env->statusBar().trayIcon()->toolTip(), StatusMenuModel::tooltip(h.env->statusBar().state));
+
+    h.probe.accessibility = false;
+    h.env->refreshPermissions();
+    EXPECT_TRUE(h.env->statusBar().state.permissionsMissing);
+}
+
+TEST(AppEnvironmentShellTest, PinningClipboardAndFilesOnTheDisplayUnderThePointer) {
+    Harness h;
+    const DisplayGeometry left{1, Rect(0, 0, 1000, 800), Rect(0, 0, 1000, 760), 1};
+    // Model space grows upwards from the primary display's bottom edge: the
+    // right display's top is level with the primary's.
+    const DisplayGeometry right{2, Rect(1000, 400, 600, 400), Rect(1000, 400, 600, 380), 2};
+    h.displays.setDisplays({left, right});
+    h.displays.setScreenSpace(ScreenSpace(QRect(0, 0, 1000, 800)));
+    auto* floats = static_cast<test::FakeFloats*>(h.env->features().floats.get());
+
+    h.pointer = QPointF(1200, 100);
+    ASSERT_TRUE(h.env->displayUnderPointer());
+    EXPECT_EQ(h.env->displayUnderPointer()->id, 2u);
+
+    // Clipboard text: one card centred on the visible frame of the display.
+    h.clipboard.setContents({{QStringLiteral("text/plain"), QByteArray("hello")}});
+    h.env->pinFromClipboard();
+    ASSERT_EQ(floats->presented.size(), 1u);
+    EXPECT_DOUBLE_EQ(floats->presented[0].selection.midX(), 1300);
+    EXPECT_DOUBLE_EQ(floats->presented[0].selection.midY(), 590);
+    EXPECT_EQ(h.hud.message(), "Pinned Clipboard text");
+
+    // Three files at once.
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = dir.filePath(QStringLiteral("n%1.txt").arg(i));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("note");
+        paths << path;
+    }
+    h.env->pinFiles(paths);
+    EXPECT_EQ(floats->presented.size(), 4u);
+    EXPECT_EQ(h.hud.message(), "Pinned 3 items");
+
+    // Nothing pinnable.
+    h.clipboard.setContents({{QStringLiteral("text/plain"), QByteArray("   ")}});
+    h.env->pinFromClipboard();
+    h.env->pinFiles({dir.path()});
+    EXPECT_EQ(h.alertTitles(), (std::vector<QString>{"Nothing to pin", "Nothing to pin"}));
+    EXPECT_EQ(h.alerts.shown[0].informativeText,
+              "Copy an image, image file, or text first, then try Pin from Clipboard again.");
+    EXPECT_EQ(h.alerts.shown[1].informativeText, "Tarnwick could not read an image or text file from that selection.");
+
+    // The chooser hands its files over later.
+    h.env->promptPinFile();
+    ASSERT_TRUE(h.fileChooser);
+    h.fileChooser({QUrl::fromLocalFile(paths[0])});
+    EXPECT_EQ(floats->presented.size(), 5u);
+
+    // No display at all.
+    h.displays.setDisplays({});
+    h.env->pinFiles({paths[0]});
+    EXPECT_EQ(h.alerts.shown.back().message, "Could not pin");
+    EXPECT_EQ(h.alerts.shown.back().informativeText, "No display is available.");
+}
+
+TEST(AppEnvironmentShellTest, SavingTheLastSnipAsAPreset) {
+    Harness h;
+    auto* snip = static_cast<test::FakeSnip*>(h.env->features().snip.get());
+    h.env->promptSaveLastSnipAsPreset();
+    EXPECT_EQ(h.alertTitles(), std::vector<QString>{"No snip to save"});
+    EXPECT_TRUE(snip->presetNames.empty());
+
+    AppSettings s = h.env->settings().settings();
+    s.capture.lastRegion = CaptureRegion{};
+    h.env->settings().setSettings(s);
+    h.alerts.fieldAnswers = {QStringLiteral("  Top bar ")};
+    h.env->promptSaveLastSnipAsPreset();
+    ASSERT_EQ(h.alerts.fields.size(), 1u);
+    EXPECT_EQ(h.alerts.fields[0].text, "Capture Preset");
+    EXPECT_EQ(h.alerts.fields[0].placeholder, "Preset name");
+    EXPECT_EQ(snip->presetNames, std::vector<QString>{"  Top bar "});
+    EXPECT_EQ(h.hud.message(), "Saved preset Top bar");
+
+    h.alerts.responses = {Alert::kSecondButton};
+    h.env->promptSaveLastSnipAsPreset();
+    EXPECT_EQ(snip->presetNames.size(), 1u) << "Cancel saves nothing";
+}
+
+TEST(AppEnvironmentShellTest, LoginItemFollowsTheSettingWithoutARevertLoop) {
+    Harness h;
+    h.installed = true;
+    h.env->start();
+    h.loginItem.failure = QStringLiteral("No autostart folder");
+    AppSettings s = h.env->settings().settings();
+    s.launchAtLogin = true;
+    h.env->settings().setSettings(s);
+    EXPECT_EQ(h.alertTitles(), std::vector<QString>{"Could not update the login item"});
+    EXPECT_EQ(h.alerts.shown[0].informativeText, "No autostart folder");
+    EXPECT_FALSE(h.env->settings().settings().launchAtLogin) << "the switch goes back";
+    EXPECT_EQ(h.loginItem.calls.size(), 1u) << "putting it back does not ask the login item again";
+
+    h.loginItem.failure.reset();
+    s = h.env->settings().settings();
+    s.launchAtLogin = true;
+    h.env->settings().setSettings(s);
+    EXPECT_EQ(h.loginItem.current, ILoginItem::Status::enabled);
+}
+
+TEST(AppEnvironmentShellTest, StartTakesTheLoginItemStateOnlyWhenInstalled) {
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        Harness h;
+        h.installed = installed;
+        h.loginItem.current = ILoginItem::Status::enabled;
+        h.env->start();
+        EXPECT_EQ(h.env->settings().settings().launchAtLogin, installed);
+        EXPECT_TRUE(h.loginItem.calls.empty()) << "the system's state wins without asking it to change";
+    }
+}
+
+TEST(AppEnvironmentShellTest, PlainTextCopyFollowsItsSetting) {
+    Harness h;
+    h.env->start();
+    AppSettings s = h.env->settings().settings();
+    s.clipboard.stripFormattingOnCopy = false;
+    h.env->settings().setSettings(s);
+    EXPECT_FALSE(h.keyDownMonitor.isRunning());
+    s.clipboard.stripFormattingOnCopy = true;
+    h.env->settings().setSettings(s);
+    EXPECT_TRUE(h.keyDownMonitor.isRunning());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "support/alert_presenter.h"
@@ -17,6 +18,17 @@ public:
     // Runs while the alert is "up", before it answers.
     std::function<void(const Alert&)> whileShown;
 
+    // What runWithTextField leaves in the field; none keeps its text.
+    std::deque<std::optional<QString>> fieldAnswers;
+    std::vector<AlertTextField> fields;
+    int runWithTextField(const Alert& alert, AlertTextField& field) override {
+        fields.push_back(field);
+        if (!fieldAnswers.empty()) {
+            if (fieldAnswers.front()) field.text = *fieldAnswers.front();
+            fieldAnswers.pop_front();
+        }
+        return run(alert);
+    }
     int run(const Alert& alert) override {
         shown.push_back(alert);
         if (whileShown) whileShown(alert);

@@ -87,10 +87,16 @@ public:
     void capture(const CaptureRegion&) override { log_.add("snip.capture"); }
     void repeatLastSnip() override { log_.add("snip.repeat"); }
     void cancel() override { log_.add("snip.cancel"); }
-    std::optional<CapturePreset> saveLastSnipAsPreset(const QString&) override {
+    std::optional<CapturePreset> saveLastSnipAsPreset(const QString& name) override {
         log_.add("snip.savePreset");
-        return std::nullopt;
+        presetNames.push_back(name);
+        if (!makesPreset) return std::nullopt;
+        CapturePreset preset;
+        preset.name = name.trimmed();
+        return preset;
     }
+    std::vector<QString> presetNames;
+    bool makesPreset = true;
     bool isCapturing() const override { return capturing; }
     bool capturing = false;
 
