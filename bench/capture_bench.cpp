@@ -1,5 +1,7 @@
 // Capture speed on a real X server. Run it under the X11 harness, e.g.
 //   tests/x11/run-under-x.sh --layout side -- build/test/bench/capture_bench
+// and at the sizes that matter most with --layout qhd (one 2560x1440
+// monitor) and --layout twin-4k (two 3840x2160 monitors).
 // Each measure runs beside its baseline: every display read with MIT-SHM
 // against plain GetImage, and the way from a capture request to the overlay
 // on screen with either transfer.

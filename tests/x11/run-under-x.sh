@@ -11,6 +11,8 @@
 #   side-right     B left, A right
 #   stacked        A above B
 #   stacked-below  B above A
+#   qhd            one 2560x1440 monitor (benchmarks)
+#   twin-4k        two 3840x2160 monitors side by side (benchmarks)
 set -u
 layout=side
 shot=""
@@ -47,6 +49,8 @@ case "$layout" in
   side-right)    fb=2880x1024; a=1600/423x900/238+1280+0; b=1280/338x1024/270+0+0 ;;
   stacked)       fb=1600x1924; a=1600/423x900/238+0+0;    b=1280/338x1024/270+0+900 ;;
   stacked-below) fb=1600x1924; a=1600/423x900/238+0+1024; b=1280/338x1024/270+0+0 ;;
+  qhd)           fb=2560x1440; a=2560/677x1440/381+0+0;   b="" ;;
+  twin-4k)       fb=7680x2160; a=3840/1016x2160/571+0+0;  b=3840/1016x2160/571+3840+0 ;;
   *) echo "run-under-x: unknown layout $layout" >&2; exit 2 ;;
 esac
 
