@@ -410,6 +410,7 @@ bool AppEnvironment::shouldTerminate() {
     situation.anyUnsavedAnnotations = anyUnsaved;
     situation.confirmBeforeDiscarding = settings_->settings().floating.confirmBeforeDiscardingAnnotations;
     situation.explicitQuit = isExplicitQuitRequest_;
+    situation.installingUpdate = updateCoordinator_->isInstallingUpdate();
     switch (decideQuit(situation)) {
         case QuitDecision::terminateNow:
             return true;

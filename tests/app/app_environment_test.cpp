@@ -9,6 +9,7 @@
 #include "app/hotkey_manager.h"
 #include "app/status_bar_controller.h"
 #include "app/status_menu_model.h"
+#include "support/update_coordinator.h"
 #include "core/app_settings.h"
 #include "core/display_geometry.h"
 #include "fakes/fake_alert_presenter.h"
@@ -177,12 +178,14 @@ TEST(AppEnvironmentTest, QuitDecisionWithAnnotatedPins) {
         bool terminates;
         bool asked;
         bool saved;
+        bool updating = false;
     };
     const Case cases[] = {
         {"setting off: quits, nothing saved", false, true, Alert::kFirstButton, true, false, false},
         {"explicit, discard", true, true, Alert::kFirstButton, true, true, false},
         {"explicit, cancel", true, true, Alert::kSecondButton, false, true, false},
         {"logout or signal: saved without asking", true, false, Alert::kFirstButton, true, false, true},
+        {"update from the menu: saved without asking", true, true, Alert::kSecondButton, true, false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +195,7 @@ TEST(AppEnvironmentTest, QuitDecisionWithAnnotatedPins) {
         h.env->settings().setSettings(s);
         auto* floats = static_cast<test::FakeFloats*>(h.env->features().floats.get());
         floats->addPin().unsaved = true;
+        if (c.updating) h.env->updateCoordinator().willInstallUpdate(QStringLiteral("9.9"));
         if (c.explicitQuit) h.env->quitFromMenu();
         h.alerts.responses = {c.answer};
         EXPECT_EQ(h.env->shouldTerminate(), c.terminates);
