@@ -16,6 +16,7 @@
 #include "app/single_instance.h"
 #include "app/unix_signal_bridge.h"
 #include "capture/screen_capture_service.h"
+#include "capture/scrolling_capture_controller.h"
 #include "core/app_settings.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/linux/install_location.h"
@@ -29,6 +30,7 @@
 #include "platform/x11/x11_permission_probe.h"
 #include "platform/x11/x11_screen_grabber.h"
 #include "platform/x11/x11_window_system.h"
+#include "pins/compare_window_controller.h"
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
@@ -54,6 +56,14 @@ public:
         SettingsStore& settings = s.settings;
         return std::make_unique<ScreenCaptureService>(std::make_shared<X11ScreenGrabber>(), displays_,
                                                       [&settings] { return settings.settings().capture.includeCursor; });
+    }
+    std::unique_ptr<IScrollingCaptureController> makeScrolling(const ShellServices& s) override {
+        if (!s.built.capture) return nullptr;
+        return std::make_unique<ScrollingCaptureController>(*s.built.capture, displays_, s.focus, s.windowSystem,
+                                                            s.scheduler, HUD::shared());
+    }
+    std::unique_ptr<ICompareWindowController> makeCompare(const ShellServices& s) override {
+        return std::make_unique<CompareWindowController>(s.focus, s.windowSystem);
     }
 
 private:

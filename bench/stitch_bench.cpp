@@ -1,0 +1,75 @@
+// Stitching a scrolling screenshot of 20 frames of 2560 × 1440 pixels, each
+// scrolled 700 rows past the one before, beside a baseline that only copies
+// the same frames' rows to their known places (the copying no stitch can
+// avoid).
+// Target: the whole stitch within 200 ms.
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <QImage>
+
+#include "core/scrolling_stitcher.h"
+
+namespace {
+
+constexpr int kWidth = 2560;
+constexpr int kFrameHeight = 1440;
+constexpr int kFrames = 20;
+constexpr int kStep = 700;
+
+// Blocks of random colours: content that never repeats.
+QImage page() {
+    const int height = kFrameHeight + (kFrames - 1) * kStep;
+    QImage image(kWidth, height, QImage::Format_RGB32);
+    std::mt19937 rng(42);
+    for (int y = 0; y < height; y += 6) {
+        std::vector<QRgb> blocks(kWidth / 40 + 1);
+        for (QRgb& b : blocks) b = qRgb(rng() % 256, rng() % 256, rng() % 256);
+        for (int r = y; r < std::min(y + 6, height); ++r) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(r));
+            for (int x = 0; x < kWidth; ++x) line[x] = blocks[x / 40];
+        }
+    }
+    return image;
+}
+
+const std::vector<QImage>& frames() {
+    static const std::vector<QImage> all = [] {
+        const QImage p = page();
+        std::vector<QImage> f;
+        for (int i = 0; i < kFrames; ++i) f.push_back(p.copy(0, i * kStep, kWidth, kFrameHeight));
+        return f;
+    }();
+    return all;
+}
+
+void BM_BaselineCopyAtKnownOffsets(benchmark::State& state) {
+    const auto& f = frames();
+    for (auto _ : state) {
+        QImage canvas(kWidth, kFrameHeight + (kFrames - 1) * kStep, QImage::Format_ARGB32_Premultiplied);
+        for (int i = 0; i < kFrames; ++i) {
+            const int rows = i + 1 < kFrames ? kStep : kFrameHeight;
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(canvas.scanLine(i * kStep + r), f[i].constScanLine(r), std::size_t(kWidth) * 4);
+        }
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_BaselineCopyAtKnownOffsets)->Unit(benchmark::kMillisecond);
+
+void BM_Stitch20Frames2560x1440(benchmark::State& state) {
+    const auto& f = frames();
+    for (auto _ : state) {
+        auto result = tolva::ScrollingStitcher::stitch(f);
+        if (!result || result->frameCount != kFrames) state.SkipWithError("stitch did not place every frame");
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_Stitch20Frames2560x1440)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

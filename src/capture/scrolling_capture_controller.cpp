@@ -1,0 +1,214 @@
+#include "capture/scrolling_capture_controller.h"
+
+#include <algorithm>
+
+#include <QPushButton>
+
+#include "capture/scrolling_capture_panel.h"
+#include "common/capture_error.h"
+#include "common/i_screen_capture_service.h"
+#include "core/scrolling_stitcher.h"
+#include "core/snip_geometry.h"
+#include "platform/display_list.h"
+#include "platform/window_system.h"
+#include "support/focus_restorer.h"
+#include "support/hud.h"
+
+namespace tolva {
+
+namespace {
+
+constexpr double kToastFade = 0.18;
+constexpr double kCapturingToastSeconds = 3;
+constexpr double kStitchingToastSeconds = 8;
+// How long after begin the program in front is taken as the one being
+// scrolled, when this program was in front at begin.
+constexpr double kTargetLookupDelay = 0.18;
+
+const DisplayGeometry* primaryDisplay(const std::vector<DisplayGeometry>& displays) {
+    for (const DisplayGeometry& d : displays)
+        if (d.frame.minX() == 0 && d.frame.minY() == 0) return &d;
+    return displays.empty() ? nullptr : &displays.front();
+}
+
+}  // namespace
+
+ScrollingCaptureController::ScrollingCaptureController(IScreenCaptureService& capture,
+                                                       const IDisplayList& displays, FocusRestorer& focus,
+                                                       IWindowSystem& windowSystem, IScheduler& scheduler,
+                                                       HUD& hud, QObject* parent)
+    : QObject(parent),
+      capture_(capture),
+      displays_(displays),
+      focus_(focus),
+      windowSystem_(windowSystem),
+      hud_(hud),
+      targetLookup_(scheduler) {}
+
+ScrollingCaptureController::~ScrollingCaptureController() = default;
+
+Rect ScrollingCaptureController::panelFrame(const Rect& selection,
+                                            const std::vector<DisplayGeometry>& displays) {
+    const double w = ScrollingCapturePanel::kWidth;
+    const double h = ScrollingCapturePanel::kHeight;
+    const DisplayGeometry* screen = nullptr;
+    for (const DisplayGeometry& d : displays)
+        if (d.frame.contains(selection.mid())) {
+            screen = &d;
+            break;
+        }
+    if (!screen) screen = primaryDisplay(displays);
+    const Rect v = screen ? screen->visibleFrame : Rect(0, 0, 1280, 800);
+
+    double x = selection.midX() - w / 2;
+    double y = selection.maxY() + 10;
+    if (y + h > v.maxY()) y = selection.minY() - h - 10;
+    x = std::min(std::max(x, v.minX() + 8), v.maxX() - w - 8);
+    y = std::min(std::max(y, v.minY() + 8), v.maxY() - h - 8);
+    return {x, y, w, h};
+}
+
+void ScrollingCaptureController::begin(const QImage& initialImage, const Rect& selection,
+                                       const DisplayGeometry& display) {
+    cancel(true);
+    ++generation_;
+    selection_ = selection;
+    display_ = display;
+    frames_ = {initialImage};
+    target_ = focus_.remember();
+    showPanel();
+    updateStatus();
+    if (target_) {
+        reactivateTarget();
+        return;
+    }
+    lookUpTargetLater();
+}
+
+void ScrollingCaptureController::lookUpTargetLater() {
+    // The task dies with the controller, so it holds it weakly.
+    targetLookup_.start(kTargetLookupDelay, [this] {
+        if (!panelVisible() || target_) return;
+        target_ = focus_.remember();
+    });
+}
+
+void ScrollingCaptureController::cancel(bool silently) {
+    ++generation_;
+    closePanel();
+    frames_.clear();
+    display_.reset();
+    isCapturing_ = false;
+    targetLookup_.cancel();
+    reactivateTarget();
+    if (!silently && onCancel) onCancel();
+}
+
+void ScrollingCaptureController::addFrame() {
+    if (isCapturing_ || !display_) return;
+    isCapturing_ = true;
+    const int generation = generation_;
+    const DisplayGeometry display = *display_;
+    setButtonsEnabled(false);
+    hud_.show(QStringLiteral("Capturing frame…"), kCapturingToastSeconds, kToastFade);
+
+    // The answer is dropped when this controller is gone.
+    capture_.captureDisplay(display.id, this, [this, generation](CaptureResult<DisplaySnapshot> result) {
+        if (!result) {
+            frameCaptured(generation, std::nullopt, result.error().errorDescription());
+            return;
+        }
+        const DisplaySnapshot& snapshot = result.value();
+        std::optional<QImage> frame = SnipGeometry::crop(snapshot.image, selection_, snapshot.display);
+        if (!frame) {
+            frameCaptured(generation, std::nullopt, CaptureError::windowUnavailable().errorDescription());
+            return;
+        }
+        frameCaptured(generation, std::move(frame), std::nullopt);
+    });
+}
+
+void ScrollingCaptureController::frameCaptured(int generation, std::optional<QImage> frame,
+                                               std::optional<QString> error) {
+    const bool current = generation == generation_;
+    if (frame && current && panelVisible()) {
+        frames_.push_back(std::move(*frame));
+        updateStatus();
+    }
+    // A failure is reported even when the capture was cancelled meanwhile.
+    if (error && onError) onError(*error);
+
+    // A capture that was cancelled, or replaced by a newer one, leaves the
+    // newer capture's state, buttons and toast alone.
+    if (!current) {
+        if (!isCapturing_) hud_.hide();
+        return;
+    }
+    isCapturing_ = false;
+    setButtonsEnabled(true);
+    hud_.hide();
+    reactivateTarget();
+}
+
+void ScrollingCaptureController::finish() {
+    if (isCapturing_ || !display_) return;
+    if (frames_.empty()) {
+        cancel(false);
+        return;
+    }
+    const DisplayGeometry display = *display_;
+    closePanel();
+    hud_.show(QStringLiteral("Stitching scrolling screenshot…"), kStitchingToastSeconds, kToastFade);
+    std::optional<ScrollingStitcher::Result> result = ScrollingStitcher::stitch(frames_);
+    hud_.hide();
+    if (!result) {
+        // The frames and the display stay until the next begin or cancel.
+        if (onError) onError(QStringLiteral("The scrolling frames could not be stitched."));
+        return;
+    }
+    frames_.clear();
+    display_.reset();
+    reactivateTarget();
+    if (onFinish) onFinish(result->image, selection_, display, result->frameCount);
+}
+
+void ScrollingCaptureController::showPanel() {
+    panel_ = std::make_unique<ScrollingCapturePanel>(windowSystem_.compositorRunning());
+    connect(panel_.get(), &ScrollingCapturePanel::addTapped, this, &ScrollingCaptureController::addFrame);
+    connect(panel_.get(), &ScrollingCapturePanel::finishTapped, this, &ScrollingCaptureController::finish);
+    connect(panel_.get(), &ScrollingCapturePanel::cancelTapped, this, [this] { cancel(false); });
+    const Rect frame = panelFrame(selection_, displays_.displays());
+    panel_->move(displays_.screenSpace().toQtAligned(frame).topLeft());
+    panel_->show();
+    panel_->raise();
+}
+
+void ScrollingCaptureController::closePanel() {
+    if (!panel_) return;
+    panel_->hide();
+    panel_->close();
+    // A button of the strip may be the one that closes it.
+    panel_.release()->deleteLater();
+}
+
+void ScrollingCaptureController::updateStatus() {
+    if (panel_) panel_->setFrameCount(int(frames_.size()));
+}
+
+void ScrollingCaptureController::setButtonsEnabled(bool enabled) {
+    if (panel_) panel_->setButtonsEnabled(enabled);
+}
+
+bool ScrollingCaptureController::panelVisible() const { return panel_ && panel_->isVisible(); }
+
+bool ScrollingCaptureController::thisProgramIsFrontmost() {
+    const std::optional<RunningApplication> front = windowSystem_.frontmostApplication();
+    return front && front->pid == windowSystem_.ownProcessId();
+}
+
+void ScrollingCaptureController::reactivateTarget() {
+    if (!target_ || windowSystem_.isTerminated(*target_)) return;
+    if (thisProgramIsFrontmost()) windowSystem_.activate(*target_);
+}
+
+}  // namespace tolva

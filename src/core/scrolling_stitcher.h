@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QImage>
+
+namespace tolva::ScrollingStitcher {
+
+// The frames of one scrolling screenshot joined into one tall image.
+struct Result {
+    QImage image;
+    // How many frames were placed, the first included.
+    int frameCount = 0;
+};
+
+// Joins captures of one screen region taken while its content scrolled
+// upwards, oldest first. Each frame is placed below the one before minus the
+// rows the two have in common, found by comparing compact row signatures;
+// frames that add almost nothing (or repeat the previous frame entirely) are
+// left out, and the canvas stops growing at a height limit that keeps it
+// near 40 megapixels. Nullopt when there are no frames or the canvas cannot
+// be made. One frame comes back as that very image.
+std::optional<Result> stitch(const std::vector<QImage>& frames);
+
+// The most rows the canvas of frames `width` pixels wide may reach.
+int heightLimit(int width);
+
+}  // namespace tolva::ScrollingStitcher

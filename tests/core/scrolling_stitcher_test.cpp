@@ -1,0 +1,243 @@
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QPainter>
+#include <QTextDocument>
+
+#include "core/scrolling_stitcher.h"
+#include "harness/test_environment.h"
+
+namespace tolva {
+namespace {
+
+// A page of text-like lines that never repeats: each line has its own words,
+// indent and a coloured marker, with blank gaps between lines as on a web page.
+QImage textPage(int width, int height, std::uint32_t seed, int blankBandAt = -1, int blankBandHeight = 0) {
+    QImage page(width, height, QImage::Format_RGB32);
+    std::mt19937 rng(seed);
+    if (width < 40) {
+        // Too narrow for text: a random shade per row.
+        for (int y = 0; y < height; ++y) {
+            const QRgb shade = qRgb(int(rng() % 256), int(rng() % 256), 90);
+            for (int x = 0; x < width; ++x) page.setPixel(x, y, shade);
+        }
+        return page;
+    }
+    page.fill(Qt::white);
+    QPainter p(&page);
+    QFont font(test::testFontFamily());
+    font.setPixelSize(13);
+    p.setFont(font);
+    const char* words[] = {"stitch", "frame", "scroll", "row",     "signature", "overlap", "canvas",
+                           "pixel",  "tall",  "region", "capture", "viewport",  "line",    "page"};
+    int line = 0;
+    for (int y = 4; y < height; y += 19 + int(rng() % 6), ++line) {
+        if (blankBandAt >= 0 && y + 19 > blankBandAt && y < blankBandAt + blankBandHeight) continue;
+        QString text = QStringLiteral("%1.").arg(line);
+        const int count = 3 + int(rng() % 9);
+        for (int i = 0; i < count; ++i) text += QLatin1Char(' ') + QLatin1String(words[rng() % 14]);
+        const int indent = 8 + int(rng() % 60);
+        p.setPen(QColor::fromHsv(int(rng() % 360), 200, 120));
+        p.drawText(indent, y + 14, text);
+        p.fillRect(width / 2 + int(rng() % (width / 3)), y + 4, 6 + int(rng() % 30), 8,
+                   QColor::fromHsv(int(rng() % 360), 160, 200));
+    }
+    return page;
+}
+
+// Dense content in which neighbouring rows differ a lot, as in a photo.
+QImage noisePage(int width, int height, std::uint32_t seed) {
+    QImage page(width, height, QImage::Format_RGB32);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
+        for (int x = 0; x < width; ++x) line[x] = qRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256));
+    }
+    return page;
+}
+
+QImage rows(const QImage& page, int top, int height) { return page.copy(0, top, page.width(), height); }
+
+// Pixels that differ between two images of the same size (both compared as
+// premultiplied ARGB); -1 when the sizes differ.
+long differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    long bad = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const auto* lx = reinterpret_cast<const QRgb*>(x.constScanLine(r));
+        const auto* ly = reinterpret_cast<const QRgb*>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c) bad += lx[c] != ly[c];
+    }
+    return bad;
+}
+
+QImage solid(int w, int h, QColor color) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+TEST(ScrollingStitcherTest, NoFramesGiveNothingAndOneFrameComesBackUnchanged) {
+    EXPECT_FALSE(ScrollingStitcher::stitch({}));
+
+    const QImage only = textPage(300, 200, 1);
+    const auto result = ScrollingStitcher::stitch({only});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->frameCount, 1);
+    EXPECT_EQ(result->image.cacheKey(), only.cacheKey());
+}
+
+TEST(ScrollingStitcherTest, TwoFramesScrolledByAHundredRowsOverlapByFiveHundred) {
+    const QImage page = textPage(500, 700, 2);
+    const auto result = ScrollingStitcher::stitch({rows(page, 0, 600), rows(page, 100, 600)});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->frameCount, 2);
+    EXPECT_EQ(result->image.size(), QSize(500, 700));
+    EXPECT_EQ(differingPixels(result->image, page), 0);
+}
+
+// Frames cut from one page at known scroll positions join back into the page.
+struct ScrollCase {
+    const char* name;
+    int width;
+    int frameHeight;
+    std::vector<int> offsets;
+    int blankBandAt = -1;
+    int blankBandHeight = 0;
+};
+
+class ScrollingStitcherScrollTest : public testing::TestWithParam<ScrollCase> {};
+
+TEST_P(ScrollingStitcherScrollTest, RebuildsThePageFromItsFrames) {
+    const ScrollCase& c = GetParam();
+    const int height = c.offsets.back() + c.frameHeight;
+    const QImage page = textPage(c.width, height, 7, c.blankBandAt, c.blankBandHeight);
+    std::vector<QImage> frames;
+    for (int offset : c.offsets) frames.push_back(rows(page, offset, c.frameHeight));
+
+    const auto result = ScrollingStitcher::stitch(frames);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->frameCount, int(c.offsets.size()));
+    EXPECT_EQ(result->image.size(), page.size());
+    EXPECT_EQ(differingPixels(result->image, page), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, ScrollingStitcherScrollTest,
+                         testing::Values(ScrollCase{"EvenSteps", 640, 400, {0, 150, 300, 450, 600}},
+                                         ScrollCase{"UnevenSteps", 640, 400, {0, 37, 310, 333, 600, 900}},
+                                         ScrollCase{"AlmostAFrame", 480, 300, {0, 255, 510}},
+                                         ScrollCase{"FourRows", 480, 300, {0, 4, 8}},
+                                         // A long run of blank rows inside the overlap.
+                                         ScrollCase{"BlankBandInOverlap", 600, 500, {0, 120, 260}, 230, 180},
+                                         ScrollCase{"OnePixelWide", 1, 300, {0, 90, 200}},
+                                         ScrollCase{"Wide", 2560, 360, {0, 200, 400}}),
+                         [](const testing::TestParamInfo<ScrollCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ScrollingStitcherTest, AFrameTakenWithoutScrollingAddsNothing) {
+    // Varied content: no smaller overlap matches, so before this was handled
+    // the repeated frame was stacked below in full.
+    const QImage page = noisePage(500, 900, 3);
+    const auto varied =
+        ScrollingStitcher::stitch({rows(page, 0, 600), rows(page, 0, 600), rows(page, 200, 600)});
+    ASSERT_TRUE(varied);
+    EXPECT_EQ(varied->frameCount, 2);
+    EXPECT_EQ(differingPixels(varied->image, rows(page, 0, 800)), 0);
+
+    // A uniform area matches one row short of its height and adds one row.
+    const auto uniform = ScrollingStitcher::stitch({solid(300, 200, Qt::gray), solid(300, 200, Qt::gray)});
+    ASSERT_TRUE(uniform);
+    EXPECT_EQ(uniform->frameCount, 1);
+    EXPECT_EQ(uniform->image.height(), 200);
+}
+
+TEST(ScrollingStitcherTest, FramesWithNothingInCommonAreStacked) {
+    const QImage a = textPage(400, 300, 11);
+    const QImage b = solid(400, 250, QColor(20, 20, 20));
+    const auto result = ScrollingStitcher::stitch({a, b});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->frameCount, 2);
+    ASSERT_EQ(result->image.size(), QSize(400, 550));
+    EXPECT_EQ(differingPixels(result->image.copy(0, 0, 400, 300), a), 0);
+    EXPECT_EQ(differingPixels(result->image.copy(0, 300, 400, 250), b), 0);
+}
+
+TEST(ScrollingStitcherTest, ASkippedFrameIsTheReferenceForTheNext) {
+    const QImage page = textPage(500, 1200, 5);
+    // The second frame adds 3 rows and is left out; the third overlaps it by
+    // 40 rows (found) but the first by only 37 (below the least overlap).
+    const auto result =
+        ScrollingStitcher::stitch({rows(page, 0, 600), rows(page, 3, 600), rows(page, 563, 600)});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->frameCount, 2);
+    EXPECT_EQ(result->image.height(), 600 + 600 - 40);
+}
+
+TEST(ScrollingStitcherTest, HeightLimitFollowsTheWidth) {
+    const std::vector<std::pair<int, int>> cases = {{0, 24000},    {-5, 24000},   {1000, 24000},
+                                                    {1667, 23995}, {2000, 20000}, {4000, 10000},
+                                                    {20000, 2000}, {20001, 2000}, {100000, 2000}};
+    for (const auto& [width, limit] : cases) EXPECT_EQ(ScrollingStitcher::heightLimit(width), limit) << width;
+}
+
+TEST(ScrollingStitcherTest, StopsAtTheHeightLimitAndIgnoresEveryLaterFrame) {
+    // 2000 pixels wide: at most 20000 rows. Distinct flat frames never overlap.
+    std::vector<QImage> frames;
+    for (int i = 0; i < 4; ++i) frames.push_back(solid(2000, 4500, QColor(i * 60, i * 60, i * 60)));
+    frames.push_back(solid(2000, 4500, QColor(250, 250, 250)));  // would end at 22500
+    frames.push_back(solid(2000, 1000, QColor(30, 200, 30)));    // would still fit, but comes later
+    const auto result = ScrollingStitcher::stitch(frames);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->frameCount, 4);
+    EXPECT_EQ(result->image.size(), QSize(2000, 18000));
+}
+
+TEST(ScrollingStitcherTest, ALaterNarrowerFrameIsDrawnAtItsOwnWidthFromTheLeft) {
+    const QImage first = textPage(400, 200, 9);
+    const QImage narrow = solid(150, 100, QColor(0, 0, 200));
+    const auto result = ScrollingStitcher::stitch({first, narrow});
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->image.size(), QSize(400, 300));
+    EXPECT_EQ(result->image.pixel(0, 250), QColor(0, 0, 200).rgb());
+    EXPECT_EQ(result->image.pixel(149, 299), QColor(0, 0, 200).rgb());
+    EXPECT_EQ(qAlpha(result->image.pixel(150, 250)), 0);
+}
+
+// A real document, laid out as a reader would see it, cut into frames at
+// irregular scroll positions.
+TEST(ScrollingStitcherTest, RebuildsARealLongPage) {
+    QFile file(QStringLiteral("/usr/share/common-licenses/GPL-3"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTextDocument doc;
+    QFont font(test::testFontFamily());
+    font.setPixelSize(13);
+    doc.setDefaultFont(font);
+    doc.setPlainText(QString::fromUtf8(file.readAll()));
+    doc.setTextWidth(720);
+    const int height = 5200;
+    QImage page(760, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        p.translate(20, 0);
+        doc.drawContents(&p, QRectF(0, 0, 720, height));
+    }
+
+    const std::vector<int> offsets = {0, 310, 640, 700, 1180, 1500, 1990, 2400, 2800, 3350, 3900, 4420, 4600};
+    std::vector<QImage> frames;
+    for (int offset : offsets) frames.push_back(rows(page, offset, 600));
+    const auto result = ScrollingStitcher::stitch(frames);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->frameCount, int(offsets.size()));
+    EXPECT_EQ(differingPixels(result->image, rows(page, 0, 5200)), 0);
+}
+
+}  // namespace
+}  // namespace tolva
