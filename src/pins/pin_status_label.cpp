@@ -1,0 +1,9 @@
+#include "pins/pin_status_label.h"
+
+namespace tolva {
+
+PinStatusLabel::PinStatusLabel(QWidget* parent) : QLabel(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+}  // namespace tolva
