@@ -17,10 +17,14 @@
 #include "app/unix_signal_bridge.h"
 #include "capture/screen_capture_service.h"
 #include "capture/scrolling_capture_controller.h"
+#include "capture/selection_overlay_adapter.h"
+#include "capture/snip_coordinator.h"
 #include "core/app_settings.h"
+#include "platform/linux/canberra_sound_player.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/linux/install_location.h"
 #include "platform/linux/xdg_autostart_login_item.h"
+#include "platform/own_windows.h"
 #include "platform/qt_clipboard.h"
 #include "platform/qt_display_list.h"
 #include "platform/qt_scheduler.h"
@@ -29,6 +33,7 @@
 #include "platform/x11/x11_key_down_monitor.h"
 #include "platform/x11/x11_permission_probe.h"
 #include "platform/x11/x11_screen_grabber.h"
+#include "platform/x11/x11_window_list.h"
 #include "platform/x11/x11_window_system.h"
 #include "pins/compare_window_controller.h"
 #include "support/hud.h"
@@ -66,8 +71,17 @@ public:
         return std::make_unique<CompareWindowController>(s.focus, s.windowSystem);
     }
 
+    std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices& s) override {
+        if (!s.built.capture) return nullptr;
+        return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
+            s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_, HUD::shared(),
+            s.scheduler, SelectionOverlayAdapter::factory(displays_), windowList_, sound_, &OwnWindows::visible});
+    }
+
 private:
     const IDisplayList& displays_;
+    X11WindowList windowList_;
+    CanberraSoundPlayer sound_;
 };
 
 // "Pin a File": a chooser of its own (not modal), for images and text.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/sound_player.h"
+
+namespace tolva {
+
+// Sounds from the desktop's sound theme through libcanberra. The sound
+// server is reached on a worker thread of its own, so a slow or missing
+// device never holds up the caller; a failure is logged once and otherwise
+// ignored.
+class CanberraSoundPlayer final : public ISoundPlayer {
+public:
+    CanberraSoundPlayer();
+    ~CanberraSoundPlayer() override;
+    CanberraSoundPlayer(const CanberraSoundPlayer&) = delete;
+    CanberraSoundPlayer& operator=(const CanberraSoundPlayer&) = delete;
+
+    // The theme's "screen-capture" sound, else its "camera-shutter".
+    void playShutter() override;
+
+    // Waits until every sound asked for so far was handed to the sound server.
+    void waitForIdle();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace tolva

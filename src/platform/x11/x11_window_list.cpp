@@ -1,0 +1,190 @@
+#include "platform/x11/x11_window_list.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <xcb/xcb.h>
+#include <QByteArray>
+#include <QList>
+
+namespace tolva {
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> own(T* reply) {
+    return Reply<T>(reply, &std::free);
+}
+
+// Long enough for any title or type list a window sets.
+constexpr std::uint32_t kMaxPropertyWords = 4096;
+
+}  // namespace
+
+X11WindowList::X11WindowList(const char* display) {
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(display, &screen);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    connection_ = c;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
+    root_ = it.data->root;
+}
+
+X11WindowList::~X11WindowList() {
+    if (connection_) xcb_disconnect(connection_);
+}
+
+std::uint32_t X11WindowList::atom(const char* name) {
+    const auto known = atoms_.find(name);
+    if (known != atoms_.end()) return known->second;
+    auto reply = own(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    const std::uint32_t value = reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
+    atoms_.emplace(name, value);
+    return value;
+}
+
+namespace {
+
+// The 32-bit items of a property, or nothing when it is missing.
+std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
+    auto reply = own(xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, kMaxPropertyWords),
+                                            nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+QByteArray bytes(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
+    auto reply = own(xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, kMaxPropertyWords),
+                                            nullptr));
+    if (!reply || reply->format != 8) return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> X11WindowList::clients() {
+    std::vector<std::uint32_t> list =
+        cardinals(connection_, root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    if (!list.empty()) return list;
+    // Without the stacking list the plain list is in mapping order, which is
+    // the best order left.
+    return cardinals(connection_, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+}
+
+std::uint32_t X11WindowList::topLevelOf(std::uint32_t window) {
+    std::uint32_t current = window;
+    for (int depth = 0; depth < 32; ++depth) {
+        auto tree = own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+        if (!tree) return 0;
+        if (tree->parent == root_ || tree->parent == XCB_NONE) return current;
+        current = tree->parent;
+    }
+    return 0;
+}
+
+ListedWindow X11WindowList::describe(std::uint32_t window) {
+    xcb_connection_t* c = connection_;
+    ListedWindow out;
+    out.id = window;
+
+    auto attributes = own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!attributes) {
+        out.hidden = true;
+        return out;
+    }
+    out.overrideRedirect = attributes->override_redirect != 0;
+    out.hidden = attributes->map_state != XCB_MAP_STATE_VIEWABLE;
+
+    const std::vector<std::uint32_t> states = cardinals(c, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    if (std::find(states.begin(), states.end(), atom("_NET_WM_STATE_HIDDEN")) != states.end()) out.hidden = true;
+
+    if (const auto pid = cardinals(c, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL); !pid.empty())
+        out.pid = pid.front();
+
+    // WM_CLASS holds the instance name and the class name, each ending in a
+    // NUL; the class name is the program's.
+    const QList<QByteArray> wmClass = bytes(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    if (wmClass.size() >= 2 && !wmClass[1].isEmpty())
+        out.className = QString::fromLocal8Bit(wmClass[1]);
+    else if (!wmClass.isEmpty())
+        out.className = QString::fromLocal8Bit(wmClass[0]);
+
+    const QByteArray netName = bytes(c, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
+    out.name = netName.isEmpty() ? QString::fromLatin1(bytes(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY))
+                                 : QString::fromUtf8(netName);
+
+    // The first type the window names that we know decides.
+    const std::pair<const char*, ListedWindow::Kind> kinds[] = {
+        {"_NET_WM_WINDOW_TYPE_NORMAL", ListedWindow::Kind::normal},
+        {"_NET_WM_WINDOW_TYPE_DIALOG", ListedWindow::Kind::normal},
+        {"_NET_WM_WINDOW_TYPE_DESKTOP", ListedWindow::Kind::desktop},
+        {"_NET_WM_WINDOW_TYPE_DOCK", ListedWindow::Kind::dock},
+        {"_NET_WM_WINDOW_TYPE_MENU", ListedWindow::Kind::menu},
+        {"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", ListedWindow::Kind::menu},
+        {"_NET_WM_WINDOW_TYPE_POPUP_MENU", ListedWindow::Kind::menu},
+        {"_NET_WM_WINDOW_TYPE_NOTIFICATION", ListedWindow::Kind::notification},
+        {"_NET_WM_WINDOW_TYPE_TOOLTIP", ListedWindow::Kind::tooltip},
+    };
+    const std::vector<std::uint32_t> types = cardinals(c, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+    out.kind = types.empty() ? ListedWindow::Kind::normal : ListedWindow::Kind::other;
+    bool decided = false;
+    for (std::uint32_t type : types) {
+        for (const auto& [name, kind] : kinds) {
+            if (atom(name) == type) {
+                out.kind = kind;
+                decided = true;
+                break;
+            }
+        }
+        if (decided) break;
+    }
+
+    const std::uint32_t top = topLevelOf(window);
+    // Window managers copy the opacity to their frame; the client's own
+    // value is the one the program set.
+    std::vector<std::uint32_t> opacity = cardinals(c, window, atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL);
+    if (opacity.empty() && top != 0 && top != window)
+        opacity = cardinals(c, top, atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL);
+    if (!opacity.empty()) out.opacity = double(opacity.front()) / double(0xffffffffu);
+
+    if (top == 0) {
+        out.hidden = true;
+        return out;
+    }
+    auto geometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
+    if (!geometry) {
+        out.hidden = true;
+        return out;
+    }
+    // A child of the root is placed in root coordinates; its border counts.
+    const int border = geometry->border_width;
+    out.frame = QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+    if (top != window) {
+        auto frameAttributes = own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr));
+        if (!frameAttributes || frameAttributes->map_state != XCB_MAP_STATE_VIEWABLE) out.hidden = true;
+    }
+    return out;
+}
+
+std::vector<ListedWindow> X11WindowList::frontToBack() {
+    if (!connection_ || xcb_connection_has_error(connection_)) return {};
+    std::vector<std::uint32_t> stacking = clients();
+    std::vector<ListedWindow> out;
+    out.reserve(stacking.size());
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) out.push_back(describe(*it));
+    return out;
+}
+
+}  // namespace tolva
