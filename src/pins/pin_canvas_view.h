@@ -3,11 +3,14 @@
 #include <optional>
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
+#include "common/pin_text_editor.h"
 #include "common/window_drag_session.h"
 #include "core/annotation_color.h"
 #include "core/annotation_document.h"
@@ -18,6 +21,7 @@
 
 namespace tolva {
 
+class IScheduler;
 class PinCanvasDelegate;
 
 // The view inside every pin: shows the pinned image with zoom and pan and
@@ -29,6 +33,13 @@ class PinCanvasDelegate;
 // "0" fits, "9" shows 100 %, space held pans with a drag; Alt+wheel or
 // Ctrl+wheel zooms about the pointer, the plain wheel pans a zoomed image;
 // a pinch zooms. Ctrl+drag moves the pin's window with any tool.
+//
+// Text notes are typed in place: the `text` tool opens an editor over the
+// note (a click on a note edits it, a click elsewhere starts a new one; with
+// the `select` tool a double-click edits). The editor looks exactly like the
+// note it becomes. Keypad Enter or Ctrl+Return commits, Escape cancels, and
+// a click anywhere else, a tool change, undo or redo commits as well; each
+// commit that changes the document is one undo step.
 class PinCanvasView : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +47,14 @@ public:
 
     static constexpr int kHistoryLimit = 50;
     static constexpr double kZoomStep = 1.25;
+    // A new note's font size, as a fraction of the image height.
+    static constexpr double kNewTextFontSize = 0.045;
+    // How long after the editor lost the focus a text-tool click only ends
+    // the editing (that click must not also start a new note).
+    static constexpr double kTextCreationSuppression = 0.35;
+    // The closest an editor comes to the right edge of the picture or view.
+    static constexpr double kEditorRightMargin = 6;
+    static constexpr double kEditorLineHeightRatio = 1.4;
 
     // `naturalSize` is the image's size at 100 % in points; when either side
     // is not above 0 the image's pixel size is used (each side at least 1).
@@ -99,6 +118,30 @@ public:
     // eraser drag).
     const AnnotationDocument& shownDocument() const;
 
+    // Text notes.
+    // The clock of the text-creation suppression; a steady clock of its own
+    // when none is set. Not owned.
+    void setClock(const IScheduler* clock) { clock_ = clock; }
+    // The open note editor, if any.
+    PinTextEditor* textEditor() const { return textEditor_; }
+    bool isEditingText() const { return textEditor_ != nullptr; }
+    // The note being edited; none for a new note or without an editor.
+    std::optional<QUuid> editingTextId() const { return editingTextId_; }
+    // The edited note's wrap width, a fraction of the image width.
+    double editingMaxWidth() const { return editingMaxWidth_; }
+    bool editorWidthIsManual() const { return editorWidthIsManual_; }
+    // Ends the open editor and stores its note: a new note is added, a
+    // changed one replaced in place, an emptied one removed, each as one undo
+    // step; an unchanged note changes nothing. The owner calls it before it
+    // reads the document (save, copy, text recognition, quitting).
+    void commitTextEditing();
+    // Ends the open editor and drops what was typed; the note stays as it was.
+    void cancelTextEditing();
+    // Opens the editor over an existing note (committing an open one first).
+    void beginEditing(const QUuid& noteId);
+    // Starts a new, empty note with its top-left corner at a view point.
+    void beginNewText(QPointF point);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -138,6 +181,22 @@ private:
     void finishMove();
     void documentDidChange();
 
+    void presentEditor(const AnnotationText& note);
+    void removeEditor(bool notify);
+    void textDidChange();
+    void textDidEndEditing();
+    AnnotationText editingNote(const QString& text) const;
+    double now() const;
+    // The open editor's font size and padding at the current scale.
+    double editorFontSize() const;
+    double naturalTextWidth(const QString& text) const;
+    void styleEditor();
+    void resizeEditorToFitText();
+    void resizeEditorHeight();
+    void resizeEditorWidth(double dx);
+    void updateEditorFrame();
+    void setEditorFrame(const QRectF& frame);
+
     void drawImage(QPainter& painter, const Rect& r);
     void drawAnnotations(QPainter& painter, const Rect& r) const;
 
@@ -162,6 +221,18 @@ private:
     Point moveStart_;
     Point moveDelta_;
     std::optional<WindowDragSession> windowDrag_;
+
+    const IScheduler* clock_ = nullptr;
+    QElapsedTimer ownClock_;
+    QPointer<PinTextEditor> textEditor_;
+    std::optional<QUuid> editingTextId_;
+    Point editingPosition_;
+    AnnotationColor editingColor_ = AnnotationColor::Red;
+    double editingFontSize_ = kNewTextFontSize;
+    double editingMaxWidth_ = 0.5;
+    bool editorWidthIsManual_ = false;
+    bool isClosingEditor_ = false;
+    std::optional<double> suppressTextCreationUntil_;
 
     // The image scaled down for the current size (smooth scaling is too slow
     // to repeat on every paint).
