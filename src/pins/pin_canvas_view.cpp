@@ -889,8 +889,11 @@ void PinCanvasView::removeEditor(bool notify) {
     editor->onCancel = nullptr;
     editor->onResize = nullptr;
     // The canvas takes the focus before the editor goes, so that it does not
-    // wander to another widget of the window.
-    setFocus(Qt::OtherFocusReason);
+    // wander to another widget of the window; a widget the user has just
+    // given the focus (a click elsewhere in the window) keeps it.
+    const QWidget* focused = window()->focusWidget();
+    if (!focused || focused == editor || focused == this || editor->isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
     editor->hide();
     editor->deleteLater();
     textEditor_ = nullptr;

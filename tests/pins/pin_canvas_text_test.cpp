@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QTest>
 #include <QTextLayout>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "common/pin_text_editor.h"
@@ -260,6 +261,7 @@ TEST_F(PinCanvasTextTest, AClickThatEndsTheEditingCreatesNoNote) {
     click(field->geometry().center());
     EXPECT_FALSE(canvas->isEditingText());
     EXPECT_EQ(document().texts.size(), 2);
+    EXPECT_TRUE(field->hasFocus()) << "the clicked field keeps the focus";
     clock.advance(0.3);
     click({250, 100});
     EXPECT_FALSE(canvas->isEditingText());
@@ -313,7 +315,7 @@ TEST_F(PinCanvasTextTest, ANoteOpensWithOneTextClickOrASelectDoubleClick) {
     EXPECT_EQ(document().texts.size(), 1);
 }
 
-TEST_F(PinCanvasTextTest, UndoWithAnOpenEditorCommitsThenUndoesThatStep) {
+TEST_F(PinCanvasTextTest, UndoAndToolChangesCommitTheOpenEditorFirst) {
     addNote({100, 100}, QStringLiteral("abc"));
     canvas->setTool(PinTool::text);
     click({105, 105});
@@ -326,6 +328,12 @@ TEST_F(PinCanvasTextTest, UndoWithAnOpenEditorCommitsThenUndoesThatStep) {
     EXPECT_EQ(delegate.documentChanges, 2) << "the commit and the undo";
     canvas->redo();
     EXPECT_EQ(document().texts[0].text, QStringLiteral("abcd"));
+
+    click({105, 105});
+    type(QStringLiteral("e"));
+    canvas->setTool(PinTool::pen);
+    EXPECT_FALSE(canvas->isEditingText());
+    EXPECT_EQ(document().texts[0].text, QStringLiteral("abcde"));
 }
 
 TEST_F(PinCanvasTextTest, EscapeAndClosingDropWhatWasTyped) {
@@ -413,6 +421,16 @@ TEST_F(PinCanvasTextTest, ZoomMovesAndRestylesTheOpenEditor) {
     EXPECT_DOUBLE_EQ(editor()->textLayout().factor, 2 * editor()->textLayout().factor / 2);
     EXPECT_NEAR(editor()->textLayout().factor,
                 AnnotationTextRenderer::textLayout(document().texts[0], canvas->naturalSize(), 2).factor, 1e-12);
+
+    // A wheel pan moves the picture and the editor with it.
+    const QPointF at(200, 150);
+    QWheelEvent wheel(at, canvas->mapToGlobal(at), QPoint(-40, -30), QPoint(), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &wheel);
+    const Rect panned = canvas->currentImageRect();
+    ASSERT_NE(panned.minX(), r.minX());
+    EXPECT_EQ(editor()->frame().topLeft(),
+              QPointF(panned.minX() + panned.width() * 0.25, panned.minY() + panned.height() * 0.8 / 3));
 }
 
 TEST_F(PinCanvasTextTest, ASpaceHangingAtAFullLineMakesTheEditorOneLineTaller) {
