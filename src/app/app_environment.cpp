@@ -77,8 +77,8 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     // The feature factory sees the shell services once they exist; until then
     // it gets them through this holder, filled step by step.
     auto services = [this]() {
-        return ShellServices{*settings_, *permissions_, *dialogs_, *focus_,
-                             platform_.scheduler, platform_.windowSystem, features_};
+        return ShellServices{*settings_,           *permissions_,          *dialogs_, *focus_,
+                             platform_.scheduler, platform_.windowSystem, platform_.defaults, features_};
     };
     trace("settings");
     settings_ = std::make_unique<SettingsStore>(platform_.defaults, platform_.scheduler);

@@ -8,6 +8,7 @@ namespace tolva {
 
 class Dialogs;
 class FocusRestorer;
+class IDefaultsStore;
 class IScheduler;
 class IWindowSystem;
 class PermissionsService;
@@ -22,6 +23,8 @@ struct ShellServices {
     FocusRestorer& focus;
     IScheduler& scheduler;
     IWindowSystem& windowSystem;
+    // The user defaults (a few values live beside the settings record).
+    IDefaultsStore& defaults;
     const FeatureSet& built;
 };
 
