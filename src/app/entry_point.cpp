@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "capture/scrolling_capture_controller.h"
 #include "capture/selection_overlay_adapter.h"
 #include "capture/snip_coordinator.h"
+#include "common/png_save_file_prompt.h"
 #include "core/app_settings.h"
 #include "platform/linux/canberra_sound_player.h"
 #include "platform/linux/ini_defaults_store.h"
@@ -32,10 +34,13 @@
 #include "platform/x11/x11_global_hotkeys.h"
 #include "platform/x11/x11_key_down_monitor.h"
 #include "platform/x11/x11_permission_probe.h"
+#include "platform/x11/x11_pointer_buttons.h"
 #include "platform/x11/x11_screen_grabber.h"
 #include "platform/x11/x11_window_list.h"
 #include "platform/x11/x11_window_system.h"
 #include "pins/compare_window_controller.h"
+#include "pins/float_controller.h"
+#include "pins/qt_pin_sheets.h"
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
@@ -78,10 +83,28 @@ public:
             s.scheduler, SelectionOverlayAdapter::factory(displays_), windowList_, sound_, &OwnWindows::visible});
     }
 
+    std::unique_ptr<IFloatController> makeFloats(const ShellServices& s) override {
+        PinServices pins{s.settings,
+                         s.scheduler,
+                         HUD::shared(),
+                         pinSheets_,
+                         pinSavePrompt_,
+                         s.dialogs,
+                         s.focus,
+                         s.windowSystem,
+                         QGuiApplication::clipboard(),
+                         &displays_,
+                         s.built.capture.get(),
+                         [] { return X11PointerButtons::anyPressed(); }};
+        return std::make_unique<FloatController>(pins);
+    }
+
 private:
     const IDisplayList& displays_;
     X11WindowList windowList_;
     CanberraSoundPlayer sound_;
+    QtPinSheets pinSheets_;
+    PngSaveFilePrompt pinSavePrompt_;
 };
 
 // "Pin a File": a chooser of its own (not modal), for images and text.

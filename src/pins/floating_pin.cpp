@@ -1,0 +1,344 @@
+#include "pins/floating_pin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QCursor>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include "common/floating_snip_panel.h"
+#include "common/i_screen_capture_service.h"
+#include "common/image_exporter.h"
+#include "common/pin_geometry.h"
+#include "core/annotation_flattener.h"
+#include "core/annotation_preferences.h"
+#include "core/hotkey_action.h"
+#include "pins/float_controller.h"
+#include "pins/i_pin_registry.h"
+#include "pins/i_pin_sheets.h"
+#include "pins/pin_canvas_view.h"
+#include "pins/pin_key_command.h"
+#include "platform/display_list.h"
+#include "platform/screen_space.h"
+#include "platform/window_system.h"
+#include "support/dialogs.h"
+#include "support/focus_restorer.h"
+#include "support/hud.h"
+#include "support/log.h"
+#include "support/settings_store.h"
+
+namespace tolva {
+
+namespace {
+
+constexpr double kFinishDialogToastSeconds = 2.2;
+constexpr double kShortStatusSeconds = 1.6;
+
+QString number(double v) {
+    // Whole values without a fraction, as the frame text shows them.
+    if (std::isfinite(v) && v == std::round(v)) return QString::number(qint64(v));
+    return QString::number(v, 'g', 12);
+}
+
+bool validWidthIndex(std::int64_t index) {
+    return index >= 0 && std::size_t(index) < AnnotationPreferences::penWidths.size();
+}
+
+}  // namespace
+
+FloatingPin::FloatingPin(const PinSpec& spec, PinServices& services, IPinRegistry& registry)
+    : services_(services),
+      image_(spec.image),
+      presentedAt_(services.scheduler.now()),
+      liveSource_(spec.liveSource),
+      captureService_(spec.capture),
+      liveInterval_(std::max(spec.liveInterval, kMinimumLiveInterval)),
+      controller_(&registry),
+      rescueTask_(services.scheduler),
+      statusTask_(services.scheduler) {
+    const AppSettings& settings = services_.settings.settings();
+    const Size natural = naturalSizeFor(image_, spec.selection, spec.display.scale);
+    const Rect initial = PinGeometry::initialFrame(spec.selection, natural, spec.display,
+                                                   settings.floating.openAtActualSize, spec.existingFrames,
+                                                   settings.floating.placeInTopRight);
+
+    canvas_ = new PinCanvasView(image_, natural);
+    panel_ = std::make_unique<FloatingSnipPanel>(initial);
+    panel_->setContentView(canvas_);
+    panel_->setCommandHandler(this);
+    panel_->installEventFilter(this);
+    panel_->windowHandle()->installEventFilter(this);
+    canvas_->setDelegate(this);
+
+    const AnnotationPreferences& pen = settings.annotation;
+    canvas_->setPenColor(pen.penColor());
+    canvas_->setPenWidthIndex(validWidthIndex(pen.penWidthIndex) ? int(pen.penWidthIndex) : 1);
+
+    applyOpacity(std::min(1.0, std::max(kMinimumOpacity, settings.floating.defaultOpacity)));
+    updateToolbarDocumentState();
+    panel_->setFrame(initial);
+    layoutContent();
+    canvasDidChangeZoom(canvas_);
+
+    if (settings.floating.clickThroughByDefault) setClickThrough(true);
+
+    // Shown without taking the focus or activating the program.
+    panel_->show();
+    panel_->raise();
+
+    if (isLive()) {
+        canvas_->setAccessibleName(QStringLiteral("Live pin"));
+        showStatus(QStringLiteral("Live pin · pause in toolbar"), 2.4);
+        startLiveUpdates();
+    }
+    qCInfo(Log::pins, "Presented pin at %s", qUtf8Printable(frameText(frame())));
+}
+
+FloatingPin::~FloatingPin() {
+    rescueTask_.cancel();
+    statusTask_.cancel();
+    if (panel_) {
+        panel_->removeEventFilter(this);
+        if (QWindow* w = panel_->windowHandle()) w->removeEventFilter(this);
+        panel_->setCommandHandler(nullptr);
+    }
+    if (canvas_) canvas_->setDelegate(nullptr);
+}
+
+Size FloatingPin::naturalSizeFor(const QImage& image, const Rect& selection, double displayScale) {
+    if (selection.width() >= 1 && selection.height() >= 1) return selection.size;
+    const double s = std::max(displayScale, 1.0);
+    return {std::max(image.width() / s, 1.0), std::max(image.height() / s, 1.0)};
+}
+
+QString FloatingPin::frameText(const Rect& f) {
+    return QStringLiteral("{{%1, %2}, {%3, %4}}")
+        .arg(number(f.minX()), number(f.minY()), number(f.width()), number(f.height()));
+}
+
+// --- State -------------------------------------------------------------------
+
+const AnnotationDocument& FloatingPin::currentDocument() const { return canvas_->history().document(); }
+
+bool FloatingPin::hasUnsavedAnnotations() const { return !isClosed_ && currentDocument() != savedDocument_; }
+
+void FloatingPin::commitTextEditing() {}
+
+bool FloatingPin::isEditingText() const { return false; }
+
+void FloatingPin::cancelTextEditing() {}
+
+void FloatingPin::updateToolbarDocumentState() { layoutContent(); }
+
+Rect FloatingPin::frame() const { return panel_->frame(); }
+
+bool FloatingPin::isKeyWindow() const { return !isClosed_ && panel_->isActiveWindow(); }
+
+std::optional<QImage> FloatingPin::flattenedImage() const {
+    return AnnotationFlattener::flattenedImage(image_, currentDocument());
+}
+
+// --- Click-through and annotation mode ---------------------------------------
+
+QString FloatingPin::clickThroughShortcutText() const {
+    const std::optional<KeyCombo> combo = services_.settings.settings().combo(HotkeyAction::toggleClickThrough);
+    return combo ? combo->displayString() : QStringLiteral("the shortcut");
+}
+
+void FloatingPin::setClickThrough(bool on) {
+    if (on == clickThroughLocked_) return;
+    clickThroughLocked_ = on;
+    panel_->setClickThrough(on);
+    canvas_->setClickThrough(on);
+    if (!on) {
+        showStatus(QStringLiteral("Click-through off"), 1.2);
+    } else {
+        if (isAnnotating_) setAnnotationMode(false, false);
+        showStatus(QStringLiteral("Click-through on · ") + clickThroughShortcutText() + QStringLiteral(" unlocks"),
+                   2.8);
+    }
+    updateCursor();
+}
+
+void FloatingPin::setAnnotationMode(bool on, bool activate) {
+    if (on == isAnnotating_) {
+        if (on && activate) bringForward();
+        return;
+    }
+    if (on) {
+        isAnnotating_ = true;
+        if (canvas_->tool() != PinTool::pen) {
+            commitTextEditing();
+            canvas_->setTool(PinTool::pen);
+        }
+        layoutContent();
+        updateCursor();
+        if (activate) bringForward();
+        return;
+    }
+    isAnnotating_ = false;
+    commitTextEditing();
+    canvas_->setTool(PinTool::select);
+    layoutContent();
+    updateCursor();
+    updateToolbarDocumentState();
+}
+
+void FloatingPin::bringForward() {
+    if (isClosed_) return;
+    panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+    if (QWindow* w = panel_->windowHandle()) services_.windowSystem.activateOwnWindow(w);
+    canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+// --- Keeping the window reachable ------------------------------------------
+
+std::vector<Rect> FloatingPin::screens() const {
+    std::vector<Rect> out;
+    if (services_.displays) {
+        for (const DisplayGeometry& d : services_.displays->displays()) out.push_back(d.visibleFrame);
+        return out;
+    }
+    const ScreenSpace space = ScreenSpace::current();
+    for (QScreen* s : QGuiApplication::screens()) out.push_back(space.toModel(s->availableGeometry()));
+    return out;
+}
+
+void FloatingPin::moveFullyOnscreen() {
+    if (isClosed_) return;
+    if (std::optional<Rect> f = PinGeometry::fullyOnscreenFrame(frame(), screens())) panel_->setFrame(*f);
+}
+
+void FloatingPin::rescueIfOffscreen() {
+    if (isClosed_) return;
+    if (services_.mouseButtonsPressed && services_.mouseButtonsPressed()) {
+        scheduleOffscreenRescue();
+        return;
+    }
+    if (std::optional<Rect> f = PinGeometry::rescueFrame(frame(), screens())) panel_->setFrame(*f);
+}
+
+void FloatingPin::scheduleOffscreenRescue() {
+    QPointer<FloatingPin> self = this;
+    rescueTask_.start(kRescueDelay, [self] {
+        if (self) self->rescueIfOffscreen();
+    });
+}
+
+bool FloatingPin::eventFilter(QObject* watched, QEvent* event) {
+    if (isClosed_) return false;
+    if (watched == panel_.get()) {
+        switch (event->type()) {
+            case QEvent::WindowActivate:
+                if (controller_) controller_->pinDidFocus(this);
+                break;
+            case QEvent::WindowDeactivate:
+                if (canvas_->isSpaceDown()) canvas_->clearSpaceDown();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (panel_->isVisible()) scheduleOffscreenRescue();
+                break;
+            default:
+                break;
+        }
+    } else if (watched == panel_->windowHandle() && event->type() == QEvent::MouseButtonRelease &&
+               panel_->isResizing()) {
+        // A resize from the window's edge ends with this release: check at
+        // once, after the panel has settled its frame.
+        QPointer<FloatingPin> self = this;
+        services_.scheduler.schedule(0, [self] {
+            if (self) self->rescueIfOffscreen();
+        });
+    }
+    return false;
+}
+
+// --- Closing -----------------------------------------------------------------
+
+void FloatingPin::close() {
+    if (isClosed_) return;
+    isClosed_ = true;
+    rescueTask_.cancel();
+    statusTask_.cancel();
+    ocrRunning_ = false;
+    canvas_->prepareForClose();
+    services_.sheets.endSheets(panel_.get());
+    panel_->setCommandHandler(nullptr);
+    canvas_->setDelegate(nullptr);
+    panel_->hide();
+    panel_->close();
+    if (IPinRegistry* registry = std::exchange(controller_, nullptr)) registry->pinDidClose(this);
+    qCInfo(Log::pins, "Closed pin");
+}
+
+// --- Chrome ------------------------------------------------------------------
+
+void FloatingPin::showStatus(const QString& text, double seconds) {
+    statusText_ = text;
+    QPointer<FloatingPin> self = this;
+    statusTask_.start(seconds, [self] {
+        if (self) self->statusText_.clear();
+    });
+}
+
+void FloatingPin::clearStatus() {
+    statusTask_.cancel();
+    statusText_.clear();
+}
+
+void FloatingPin::updateCursor() {}
+
+void FloatingPin::layoutContent() {}
+
+void FloatingPin::applyOpacity(double opacity) {
+    opacity_ = opacity;
+    if (opacity >= 1.0) {
+        canvas_->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(canvas_->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(canvas_);
+        canvas_->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+// --- Canvas delegate -----------------------------------------------------------
+
+void FloatingPin::canvasDidChangeZoom(PinCanvasView*) { updateCursor(); }
+
+void FloatingPin::canvasDidChangeDocument(PinCanvasView*) { updateToolbarDocumentState(); }
+
+void FloatingPin::canvasDidRequestEscape(PinCanvasView*) { handleEscape(); }
+
+void FloatingPin::canvasDidPresentTextEditor(PinCanvasView*) { layoutContent(); }
+
+void FloatingPin::canvasDidDismissTextEditor(PinCanvasView*) { updateCursor(); }
+
+// --- Live pins -----------------------------------------------------------------
+
+void FloatingPin::startLiveUpdates() {
+    // Live pins keep their first image until live refreshing is built.
+    if (!liveSource_ || !captureService_) return;
+}
+
+void FloatingPin::toggleLivePause() {
+    if (!isLive()) return;
+    livePaused_ = !livePaused_;
+    showStatus(livePaused_ ? QStringLiteral("Live updates paused") : QStringLiteral("Live updates resumed"),
+               kShortStatusSeconds);
+    if (!livePaused_) {
+        liveErrorShown_ = false;
+        liveFailureCount_ = 0;
+    }
+}
+
+}  // namespace tolva

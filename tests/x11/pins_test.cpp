@@ -1,0 +1,213 @@
+// x11-layouts: side
+//
+// Pins on a real X server with a window manager: a presented image shows on
+// the screen pixel for pixel, Ctrl+S typed into the pin saves exactly the
+// image with its ink drawn in, and Ctrl+C puts a PNG on the CLIPBOARD that
+// another client (xclip) reads back.
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+
+#include "common/floating_snip_panel.h"
+#include "common/png_save_file_prompt.h"
+#include "core/annotation_flattener.h"
+#include "harness/test_environment.h"
+#include "pins/float_controller.h"
+#include "pins/floating_pin.h"
+#include "pins/pin_canvas_view.h"
+#include "pins/qt_pin_sheets.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "platform/qt_display_list.h"
+#include "platform/qt_scheduler.h"
+#include "platform/x11/x11_pointer_buttons.h"
+#include "platform/x11/x11_window_system.h"
+#include "support/dialogs.h"
+#include "support/focus_restorer.h"
+#include "support/hud.h"
+#include "support/qt_alert_presenter.h"
+#include "support/settings_store.h"
+#include "x11/support/foreign_x_client.h"
+
+namespace tolva {
+namespace {
+
+bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForStarted()) return false;
+    // Our own windows keep answering (the clipboard too) while it runs.
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 10000)) return false;
+    if (output) *output = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool xdotool(const QStringList& arguments) { return run(QStringLiteral("xdotool"), arguments); }
+
+QImage patternImage(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, test::testPattern(x, y));
+    return image;
+}
+
+// Largest difference of one colour channel over the two images.
+int maxChannelDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    const QImage ca = a.convertToFormat(QImage::Format_RGB32);
+    const QImage cb = b.convertToFormat(QImage::Format_RGB32);
+    int worst = 0;
+    for (int y = 0; y < ca.height(); ++y)
+        for (int x = 0; x < ca.width(); ++x) {
+            const QRgb p = ca.pixel(x, y), q = cb.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+class PinsX11Test : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(client.ok());
+        controller = std::make_unique<FloatController>(
+            PinServices{settings, scheduler, hud, sheets, savePrompt, dialogs, focus, windowSystem,
+                        QGuiApplication::clipboard(), &displays, nullptr, [] { return X11PointerButtons::anyPressed(); }});
+    }
+
+    // A pin of `image`, captured at `selection` on the primary display.
+    FloatingPin* present(const QImage& image, const Rect& selection) {
+        const DisplayGeometry display = displays.displays().at(0);
+        controller->present(image, selection, display, nullptr);
+        auto* pin = dynamic_cast<FloatingPin*>(controller->floatingPins().back());
+        if (pin) QTest::qWaitForWindowExposed(pin->panel());
+        return pin;
+    }
+
+    // A pen stroke across the pin, drawn with the real pointer.
+    bool drawStroke(FloatingPin* pin) {
+        pin->setAnnotationMode(true, true);
+        const QPoint a = pin->canvas()->mapToGlobal(QPoint(60, 110));
+        const QPoint b = pin->canvas()->mapToGlobal(QPoint(200, 150));
+        const QStringList moves = {"mousemove", QString::number(a.x()), QString::number(a.y()), "mousedown", "1",
+                                   "mousemove", QString::number((a.x() + b.x()) / 2), QString::number(a.y() + 10),
+                                   "mousemove", QString::number(b.x()), QString::number(b.y()), "mouseup", "1"};
+        if (!xdotool(moves)) return false;
+        return QTest::qWaitFor([&] { return pin->currentDocument().strokes.size() == 1; }, 5000);
+    }
+
+    bool focusPin(FloatingPin* pin) {
+        pin->bringForward();
+        return QTest::qWaitFor([&] { return pin->panel()->isActiveWindow(); }, 5000);
+    }
+
+    test::ForeignXClient client;
+    QtScheduler scheduler;
+    IniDefaultsStore defaults{QDir(test::sandboxRoot()).filePath("pins-test.ini")};
+    SettingsStore settings{defaults, scheduler};
+    X11WindowSystem windowSystem;
+    HUD hud{scheduler, [] { return false; }};
+    QtPinSheets sheets;
+    PngSaveFilePrompt savePrompt;
+    QtAlertPresenter alerts{windowSystem};
+    FocusRestorer focus{windowSystem};
+    Dialogs dialogs{alerts, focus};
+    QtDisplayList displays;
+    std::unique_ptr<FloatController> controller;
+};
+
+TEST_F(PinsX11Test, PresentedImageShowsPixelForPixel) {
+    const QImage image = patternImage({320, 240});
+    FloatingPin* pin = present(image, {200, 300, 320, 240});
+    ASSERT_TRUE(pin);
+    ASSERT_EQ(controller->pins().size(), 1u);
+    const QRect window = pin->panel()->geometry();
+    EXPECT_EQ(window.size(), QSize(320, 240));
+
+    // The middle of the pin, clear of its rounded corners and its controls.
+    const QRect inside(20, 70, 280, 150);
+    QImage shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            client.sync();
+            shown = client.screenPixels(inside.translated(window.topLeft()));
+            return maxChannelDifference(shown, image.copy(inside)) <= 2;
+        },
+        5000))
+        << "largest channel difference " << maxChannelDifference(shown, image.copy(inside));
+}
+
+TEST_F(PinsX11Test, CtrlSSavesTheImageWithItsInk) {
+    FloatingPin* pin = present(patternImage({320, 240}), {200, 300, 320, 240});
+    ASSERT_TRUE(pin);
+    ASSERT_TRUE(drawStroke(pin));
+    ASSERT_TRUE(focusPin(pin));
+    ASSERT_TRUE(xdotool({"key", "ctrl+s"}));
+
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            dialog = pin->panel()->findChild<QFileDialog*>();
+            return dialog && dialog->isVisible();
+        },
+        5000));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    const QString path = QDir(test::sandboxRoot()).filePath("pinned.png");
+    dialog->selectFile(path);
+    dialog->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pin->hasUnsavedAnnotations(); }, 5000));
+
+    const QImage written(path);
+    const std::optional<QImage> expected = AnnotationFlattener::flattenedImage(pin->image(), pin->currentDocument());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), expected->convertToFormat(QImage::Format_ARGB32));
+    EXPECT_NE(written.convertToFormat(QImage::Format_ARGB32), pin->image().convertToFormat(QImage::Format_ARGB32))
+        << "the ink is in the file";
+}
+
+TEST_F(PinsX11Test, CtrlCPutsAPngOnTheClipboardForOtherPrograms) {
+    FloatingPin* pin = present(patternImage({300, 200}), {200, 300, 300, 200});
+    ASSERT_TRUE(pin);
+    ASSERT_TRUE(drawStroke(pin));
+    ASSERT_TRUE(focusPin(pin));
+    ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pin->hasUnsavedAnnotations(); }, 5000));
+
+    QByteArray png;
+    ASSERT_TRUE(run(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"}, &png));
+    QImage copied;
+    ASSERT_TRUE(copied.loadFromData(png, "PNG"));
+    const std::optional<QImage> expected = AnnotationFlattener::flattenedImage(pin->image(), pin->currentDocument());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_ARGB32), expected->convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST_F(PinsX11Test, EscapeClosesAPinWithoutInkAndAsksForOneWithInk) {
+    FloatingPin* plain = present(patternImage({200, 150}), {100, 100, 200, 150});
+    ASSERT_TRUE(plain && focusPin(plain));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->pins().empty(); }, 5000));
+
+    FloatingPin* inked = present(patternImage({200, 150}), {100, 100, 200, 150});
+    ASSERT_TRUE(inked && drawStroke(inked));
+    ASSERT_TRUE(focusPin(inked));
+    // The first Escape leaves annotation mode, the second asks.
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inked->isAnnotating(); }, 5000));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.hasSheet(inked->panel()); }, 5000));
+    // Return answers "Cancel".
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheets.hasSheet(inked->panel()); }, 5000));
+    EXPECT_EQ(controller->pins().size(), 1u);
+    EXPECT_FALSE(inked->isClosed());
+}
+
+}  // namespace
+}  // namespace tolva
