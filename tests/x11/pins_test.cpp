@@ -85,7 +85,7 @@ protected:
         const DisplayGeometry display = displays.displays().at(0);
         controller->present(image, selection, display, nullptr);
         auto* pin = dynamic_cast<FloatingPin*>(controller->floatingPins().back());
-        if (pin) QTest::qWaitForWindowExposed(pin->panel());
+        if (pin && !QTest::qWaitForWindowExposed(pin->panel())) return nullptr;
         return pin;
     }
 
@@ -159,7 +159,7 @@ TEST_F(PinsX11Test, CtrlSSavesTheImageWithItsInk) {
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     const QString path = QDir(test::sandboxRoot()).filePath("pinned.png");
     dialog->selectFile(path);
-    dialog->accept();
+    QMetaObject::invokeMethod(dialog, "accept");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pin->hasUnsavedAnnotations(); }, 5000));
 
