@@ -63,6 +63,7 @@ QImage capture() {
 class AnsweringAlerts final : public IAlertPresenter {
 public:
     int run(const Alert&) override { return Alert::kFirstButton; }
+    int runWithTextField(const Alert&, AlertTextField&) override { return Alert::kFirstButton; }
 };
 
 struct PinWorld {

@@ -20,6 +20,7 @@
 #include "pins/float_controller.h"
 #include "pins/i_pin_registry.h"
 #include "pins/i_pin_sheets.h"
+#include "pins/live_pin_refresher.h"
 #include "pins/pin_canvas_view.h"
 #include "pins/pin_key_command.h"
 #include "platform/display_list.h"
@@ -34,9 +35,6 @@
 namespace tolva {
 
 namespace {
-
-constexpr double kFinishDialogToastSeconds = 2.2;
-constexpr double kShortStatusSeconds = 1.6;
 
 QString number(double v) {
     // Whole values without a fraction, as the frame text shows them.
@@ -99,6 +97,7 @@ FloatingPin::FloatingPin(const PinSpec& spec, PinServices& services, IPinRegistr
 }
 
 FloatingPin::~FloatingPin() {
+    live_.reset();
     rescueTask_.cancel();
     statusTask_.cancel();
     if (panel_) {
@@ -267,7 +266,7 @@ void FloatingPin::close() {
     isClosed_ = true;
     rescueTask_.cancel();
     statusTask_.cancel();
-    ocrRunning_ = false;
+    if (live_) live_->stop();
     canvas_->prepareForClose();
     services_.sheets.endSheets(panel_.get());
     panel_->setCommandHandler(nullptr);
@@ -326,19 +325,24 @@ void FloatingPin::canvasDidDismissTextEditor(PinCanvasView*) { updateCursor(); }
 // --- Live pins -----------------------------------------------------------------
 
 void FloatingPin::startLiveUpdates() {
-    // Live pins keep their first image until live refreshing is built.
     if (!liveSource_ || !captureService_) return;
+    LivePinRefresher::Pin hooks;
+    hooks.applyFrame = [this](const LiveCaptureFrame& frame) {
+        image_ = frame.image;
+        canvas_->updateImage(frame.image, frame.pointSize);
+    };
+    hooks.showStatus = [this](const QString& text, double seconds) { showStatus(text, seconds); };
+    hooks.setLive = [](bool, bool) {};
+    live_ = std::make_unique<LivePinRefresher>(*captureService_, *liveSource_, liveInterval_, services_.scheduler,
+                                               std::move(hooks));
+    live_->start();
 }
 
+bool FloatingPin::isLivePaused() const { return live_ && live_->isPaused(); }
+
 void FloatingPin::toggleLivePause() {
-    if (!isLive()) return;
-    livePaused_ = !livePaused_;
-    showStatus(livePaused_ ? QStringLiteral("Live updates paused") : QStringLiteral("Live updates resumed"),
-               kShortStatusSeconds);
-    if (!livePaused_) {
-        liveErrorShown_ = false;
-        liveFailureCount_ = 0;
-    }
+    if (!isLive() || !live_) return;
+    live_->togglePause();
 }
 
 }  // namespace tolva

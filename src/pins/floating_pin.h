@@ -23,6 +23,7 @@ namespace tolva {
 
 class FloatingSnipPanel;
 class IPinRegistry;
+class LivePinRefresher;
 class PinCanvasView;
 struct PinSpec;
 
@@ -84,7 +85,7 @@ public:
     const AnnotationDocument& currentDocument() const;
     const std::optional<LivePinSource>& liveSource() const { return liveSource_; }
     double liveInterval() const { return liveInterval_; }
-    bool isLivePaused() const { return livePaused_; }
+    bool isLivePaused() const;
     // The image's opacity (the toolbar stays opaque).
     double opacity() const { return opacity_; }
 
@@ -149,10 +150,8 @@ private:
     bool isClosed_ = false;
     ScheduledTask rescueTask_;
     ScheduledTask statusTask_;
-    bool ocrRunning_ = false;
-    bool livePaused_ = false;
-    bool liveErrorShown_ = false;
-    int liveFailureCount_ = 0;
+    // The refresh loop of a live pin.
+    std::unique_ptr<LivePinRefresher> live_;
     bool isAnnotating_ = false;
     bool clickThroughLocked_ = false;
     double opacity_ = 1.0;

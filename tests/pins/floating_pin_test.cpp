@@ -1,3 +1,4 @@
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <QWindow>
 
 #include "common/floating_snip_panel.h"
+#include "common/i_screen_capture_service.h"
 #include "common/image_exporter.h"
 #include "core/annotation_flattener.h"
 #include "pins/float_controller.h"
@@ -41,6 +43,25 @@ QImage solid(int w, int h, QColor color = QColor(0x20, 0x50, 0xc0)) {
 }
 
 const DisplayGeometry kDisplay{7, {0, 0, 1000, 1000}, {0, 0, 1000, 1000}, 1};
+
+// Live frames the test hands out one request at a time.
+class ScriptedCapture final : public IScreenCaptureService {
+public:
+    void captureDisplays(QObject*, SnapshotsDone) override {}
+    void captureDisplay(std::uint32_t, QObject*, SnapshotDone) override {}
+    void captureLiveFrame(const LivePinSource&, QObject* receiver, FrameDone done) override {
+        requests.push_back({receiver, std::move(done)});
+    }
+    bool answer(CaptureResult<LiveCaptureFrame> result) {
+        if (requests.empty()) return false;
+        auto [receiver, done] = std::move(requests.front());
+        requests.pop_front();
+        if (!receiver) return false;
+        done(std::move(result));
+        return true;
+    }
+    std::deque<std::pair<QPointer<QObject>, FrameDone>> requests;
+};
 
 class FloatingPinTest : public testing::Test {
 protected:
@@ -456,6 +477,33 @@ TEST_F(FloatingPinTest, GatherMovesThePinWhollyOntoItsScreen) {
     pin->panel()->setFrame({900, 100, 400, 300});
     pin->moveFullyOnscreen();
     EXPECT_EQ(pin->frame(), Rect(600, 100, 400, 300));
+}
+
+TEST_F(FloatingPinTest, LivePinTakesNewFramesUntilItCloses) {
+    ScriptedCapture capture;
+    services->capture = &capture;
+    FloatController controller(*services);
+    const LivePinSource source = LivePinSource::region(kDisplay, {100, 100, 400, 300});
+    controller.present(solid(400, 300), {100, 100, 400, 300}, kDisplay, &source);
+    auto* pin = dynamic_cast<FloatingPin*>(controller.floatingPins().at(0));
+    ASSERT_TRUE(pin && pin->isLive());
+    drawStroke(*pin);
+    ASSERT_EQ(capture.requests.size(), 1u);
+
+    const QImage next = solid(200, 100, Qt::green);
+    ASSERT_TRUE(capture.answer(LiveCaptureFrame{next, {200, 100}}));
+    EXPECT_EQ(pin->image(), next);
+    EXPECT_EQ(pin->canvas()->naturalSize(), (Size{200, 100}));
+    EXPECT_EQ(pin->currentDocument().strokes.size(), 1) << "the ink stays";
+
+    env.scheduler.advance(1);
+    ASSERT_EQ(capture.requests.size(), 1u);
+    pin->close();
+    EXPECT_FALSE(capture.answer(LiveCaptureFrame{solid(10, 10), {10, 10}}));
+    EXPECT_EQ(pin->image(), next);
+    env.scheduler.advance(5);
+    EXPECT_TRUE(capture.requests.empty());
+    env.scheduler.runDue();
 }
 
 TEST_F(FloatingPinTest, RegistryClosesARealClickThroughPinOnlyAfterDiscard) {
