@@ -126,16 +126,17 @@ TEST_F(PinsX11Test, PresentedImageShowsPixelForPixel) {
     FloatingPin* pin = present(image, {200, 300, 320, 240});
     ASSERT_TRUE(pin);
     ASSERT_EQ(controller->pins().size(), 1u);
-    const QRect window = pin->panel()->geometry();
-    EXPECT_EQ(window.size(), QSize(320, 240));
+    EXPECT_EQ(pin->panel()->size(), QSize(320, 240));
 
     // The middle of the pin, clear of its rounded corners and its controls.
     const QRect inside(20, 70, 280, 150);
     QImage shown;
+    // The window manager reparents the window first: its place settles once
+    // the window is mapped.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             client.sync();
-            shown = client.screenPixels(inside.translated(window.topLeft()));
+            shown = client.screenPixels(inside.translated(pin->panel()->geometry().topLeft()));
             return maxChannelDifference(shown, image.copy(inside)) <= 2;
         },
         5000))
@@ -158,8 +159,11 @@ TEST_F(PinsX11Test, CtrlSSavesTheImageWithItsInk) {
         5000));
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     const QString path = QDir(test::sandboxRoot()).filePath("pinned.png");
-    dialog->selectFile(path);
-    QMetaObject::invokeMethod(dialog, "accept");
+    // The user types a full path over the proposed name and presses Return.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", path}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pin->hasUnsavedAnnotations(); }, 5000));
 
