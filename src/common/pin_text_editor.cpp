@@ -116,6 +116,7 @@ PinTextEditor::PinTextEditor(QWidget* parent)
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         layout_.reset();
         repaintAll();
+        emit shownTextChanged();
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &PinTextEditor::repaintAll);
     connect(this, &QPlainTextEdit::selectionChanged, this, &PinTextEditor::repaintAll);
@@ -153,9 +154,25 @@ void PinTextEditor::invalidateTextLayout() {
     repaintAll();
 }
 
+QString PinTextEditor::shownText() const {
+    QString text = toPlainText();
+    if (!preedit_.isEmpty()) text.insert(std::clamp(preeditAt_, 0, int(text.size())), preedit_);
+    return text;
+}
+
 const AnnotationTextLayout& PinTextEditor::textLayout() const {
-    if (!layout_) layout_ = layouter_ ? layouter_(toPlainText()) : AnnotationTextLayout{};
+    if (!layout_) layout_ = layouter_ ? layouter_(shownText()) : AnnotationTextLayout{};
     return *layout_;
+}
+
+int PinTextEditor::toShown(int position) const {
+    if (preedit_.isEmpty() || position < preeditAt_) return position;
+    return position + int(preedit_.size());
+}
+
+int PinTextEditor::fromShown(int shownPosition) const {
+    if (preedit_.isEmpty() || shownPosition <= preeditAt_) return shownPosition;
+    return std::max(preeditAt_, shownPosition - int(preedit_.size()));
 }
 
 void PinTextEditor::setFrame(const QRectF& frame) {
@@ -179,10 +196,10 @@ QPointF PinTextEditor::toLayout(QPointF widgetPoint) const {
     return (widgetPoint - textOrigin()) / factor;
 }
 
-int PinTextEditor::lineIndexOf(int position) const {
+int PinTextEditor::lineIndexOf(int shownPosition) const {
     const AnnotationTextLayout& text = textLayout();
     if (!text.layout) return -1;
-    const QTextLine line = text.layout->lineForTextPosition(position);
+    const QTextLine line = text.layout->lineForTextPosition(shownPosition);
     return line.isValid() ? line.lineNumber() : text.layout->lineCount() - 1;
 }
 
@@ -196,14 +213,15 @@ QRectF PinTextEditor::caretRect() const {
         return QRectF(origin.x(), origin.y(), caretWidth, h);
     }
     const QTextLayout& layout = *text.layout;
-    const int position = textCursor().position();
+    // While an input method composes, the caret stands inside the composition.
+    const int position = preedit_.isEmpty() ? textCursor().position() : preeditAt_ + preeditCaret_;
     QTextLine line = layout.lineForTextPosition(position);
     if (!line.isValid()) line = layout.lineAt(layout.lineCount() - 1);
     double x = line.cursorToX(position);
     double y = line.y();
     // A space typed at the end of a full line hangs past it; the caret then
     // stands at the start of the line the editor grows by.
-    if (text.hangingWhitespace && position == toPlainText().size() && line.lineNumber() == layout.lineCount() - 1) {
+    if (text.hangingWhitespace && position == layout.text().size() && line.lineNumber() == layout.lineCount() - 1) {
         x = 0;
         y += lineHeight(line);
     }
@@ -221,7 +239,7 @@ int PinTextEditor::positionAt(QPointF point) const {
         line = candidate;
         if (p.y() < candidate.y() + lineHeight(candidate)) break;
     }
-    return line.xToCursor(p.x(), QTextLine::CursorBetweenCharacters);
+    return fromShown(line.xToCursor(p.x(), QTextLine::CursorBetweenCharacters));
 }
 
 // --- Drawing ----------------------------------------------------------------
@@ -244,7 +262,13 @@ void PinTextEditor::paintEvent(QPaintEvent*) {
 
     QList<QTextLayout::FormatRange> selections;
     const QTextCursor cursor = textCursor();
-    if (cursor.hasSelection()) {
+    if (!preedit_.isEmpty()) {
+        QTextLayout::FormatRange range;
+        range.start = preeditAt_;
+        range.length = int(preedit_.size());
+        range.format.setFontUnderline(true);
+        selections.append(range);
+    } else if (cursor.hasSelection()) {
         QTextLayout::FormatRange range;
         range.start = cursor.selectionStart();
         range.length = cursor.selectionEnd() - cursor.selectionStart();
@@ -356,7 +380,7 @@ void PinTextEditor::keyPressEvent(QKeyEvent* event) {
 // the host's layout, not the text field's own.
 bool PinTextEditor::moveByLayout(QKeyEvent* event) {
     const AnnotationTextLayout& text = textLayout();
-    if (!text.layout || text.layout->lineCount() == 0) return false;
+    if (!preedit_.isEmpty() || !text.layout || text.layout->lineCount() == 0) return false;
     const QTextLayout& layout = *text.layout;
 
     enum class Move { up, down, lineStart, lineEnd };
@@ -488,6 +512,22 @@ void PinTextEditor::mouseDoubleClickEvent(QMouseEvent* event) {
     cursor.select(QTextCursor::WordUnderCursor);
     setTextCursor(cursor);
     selecting_ = false;
+}
+
+void PinTextEditor::inputMethodEvent(QInputMethodEvent* event) {
+    QPlainTextEdit::inputMethodEvent(event);
+    const QString preedit = event->preeditString();
+    int caret = int(preedit.size());
+    for (const QInputMethodEvent::Attribute& a : event->attributes())
+        if (a.type == QInputMethodEvent::Cursor) caret = std::clamp(a.start, 0, int(preedit.size()));
+    const int at = textCursor().position();
+    if (preedit == preedit_ && caret == preeditCaret_ && at == preeditAt_) return;
+    preedit_ = preedit;
+    preeditCaret_ = caret;
+    preeditAt_ = at;
+    layout_.reset();
+    repaintAll();
+    emit shownTextChanged();
 }
 
 QVariant PinTextEditor::inputMethodQuery(Qt::InputMethodQuery query) const {

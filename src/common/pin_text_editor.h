@@ -61,7 +61,10 @@ public:
     void setTextLayouter(TextLayouter layouter);
     // The host's layout inputs changed (zoom, wrap width, font size).
     void invalidateTextLayout();
-    // The current text laid out by the host's layouter (empty without one).
+    // The text as shown: the text with an input method's unfinished
+    // composition at the caret. The host sizes the editor for it.
+    QString shownText() const;
+    // The shown text laid out by the host's layouter (empty without one).
     const AnnotationTextLayout& textLayout() const;
 
     // The pill's rectangle in the parent's coordinates. The widget covers it
@@ -81,6 +84,8 @@ signals:
     // click on the host or another widget, a tab). A window switch or a
     // pop-up menu does not end it: the editing goes on when the user returns.
     void editingFinished();
+    // The shown text changed: the text, or an input method's composition.
+    void shownTextChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +99,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     enum class KeyRole { none, commit, cancel, lineBreak };
@@ -104,8 +110,12 @@ private:
     void repaintAll();
     // Widget point ↔ layout point.
     QPointF toLayout(QPointF widgetPoint) const;
-    // The visual line of a text position in the current layout.
-    int lineIndexOf(int position) const;
+    // The visual line of a shown-text position in the current layout.
+    int lineIndexOf(int shownPosition) const;
+    // Text position ↔ shown-text position (they differ after the caret
+    // while an input method composes).
+    int toShown(int position) const;
+    int fromShown(int shownPosition) const;
 
     QColor pillColor_;
     double pillRadius_ = 6;
@@ -113,6 +123,9 @@ private:
     double textInset_ = 0;
     QRectF frame_;
     bool selecting_ = false;
+    QString preedit_;
+    int preeditAt_ = 0;
+    int preeditCaret_ = 0;
     TextLayouter layouter_;
     mutable std::optional<AnnotationTextLayout> layout_;
     QPointer<PinTextResizeHandle> grip_;

@@ -723,7 +723,7 @@ void PinCanvasView::presentEditor(const AnnotationText& note) {
     editor->onCommit = [this] { commitTextEditing(); };
     editor->onCancel = [this] { cancelTextEditing(); };
     editor->onResize = [this](double dx) { resizeEditorWidth(dx); };
-    connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
+    connect(editor, &PinTextEditor::shownTextChanged, this, [this, editor] {
         if (editor == textEditor_) textDidChange();
     });
     connect(editor, &PinTextEditor::editingFinished, this, [this, editor] {
@@ -782,7 +782,7 @@ void PinCanvasView::resizeEditorToFitText() {
     QRectF frame = editor->frame();
     const double available = std::min(r.maxX(), double(width())) - frame.x() - kEditorRightMargin;
     double w = std::max(minWidth, std::min(r.width() * editingMaxWidth_ + 2 * pad, available));
-    const QString text = editor->toPlainText();
+    const QString text = editor->shownText();
     if (!editorWidthIsManual_) w = std::min(w, std::max(minWidth, 2 * pad + naturalTextWidth(text)));
     // The pill always covers the text as it will be drawn, also where the
     // view's edge leaves less room than the note's wrap width.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -191,6 +192,32 @@ TEST_F(PinTextEditorTest, ClicksPlaceTheCaretOnTheLinesThatAreShown) {
     EXPECT_EQ(editor->textCursor().position(), second.textStart() + second.textLength() - 1);
     QTest::keyClick(editor.get(), Qt::Key_Home, Qt::ShiftModifier);
     EXPECT_EQ(editor->textCursor().selectedText(), QStringLiteral("beta"));
+}
+
+TEST_F(PinTextEditorTest, AnInputMethodsCompositionIsShownAtTheCaretUntilItIsCommitted) {
+    editor->setPlainText(QStringLiteral("ab"));
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(1);
+    editor->setTextCursor(cursor);
+    QSignalSpy shown(editor.get(), &PinTextEditor::shownTextChanged);
+
+    QInputMethodEvent compose(QStringLiteral("xy"), {{QInputMethodEvent::Cursor, 1, 1}});
+    QCoreApplication::sendEvent(editor.get(), &compose);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("ab")) << "not part of the text yet";
+    EXPECT_EQ(editor->shownText(), QStringLiteral("axyb"));
+    EXPECT_EQ(editor->textLayout().layout->text(), QStringLiteral("axyb")) << "drawn where it will go";
+    EXPECT_GE(shown.count(), 1);
+    const QTextLine line = editor->textLayout().layout->lineAt(0);
+    EXPECT_NEAR(editor->caretRect().x(), editor->textOrigin().x() + line.cursorToX(2) * editor->textLayout().factor,
+                0.01)
+        << "the caret inside the composition";
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("XY"));
+    QCoreApplication::sendEvent(editor.get(), &commit);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("aXYb"));
+    EXPECT_EQ(editor->shownText(), QStringLiteral("aXYb"));
+    EXPECT_EQ(editor->textLayout().layout->text(), QStringLiteral("aXYb"));
 }
 
 TEST_F(PinTextEditorTest, OnlyAFocusChangeInsideTheApplicationEndsTheEditing) {
