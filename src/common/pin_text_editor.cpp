@@ -209,7 +209,8 @@ QRectF PinTextEditor::caretRect() const {
     const QPointF origin = textOrigin();
     const double caretWidth = std::max(1.0, std::round(factor * 3) / 2);
     if (!text.layout || text.layout->lineCount() == 0) {
-        const double h = text.layout ? QFontMetricsF(text.layout->font()).height() * factor : fontMetrics().height();
+        const double h =
+            text.layout ? QFontMetricsF(text.layout->font()).height() * factor : fontMetrics().height();
         return QRectF(origin.x(), origin.y(), caretWidth, h);
     }
     const QTextLayout& layout = *text.layout;
@@ -221,7 +222,8 @@ QRectF PinTextEditor::caretRect() const {
     double y = line.y();
     // A space typed at the end of a full line hangs past it; the caret then
     // stands at the start of the line the editor grows by.
-    if (text.hangingWhitespace && position == layout.text().size() && line.lineNumber() == layout.lineCount() - 1) {
+    if (text.hangingWhitespace && position == layout.text().size() &&
+        line.lineNumber() == layout.lineCount() - 1) {
         x = 0;
         y += lineHeight(line);
     }
@@ -272,10 +274,10 @@ void PinTextEditor::paintEvent(QPaintEvent*) {
         QTextLayout::FormatRange range;
         range.start = cursor.selectionStart();
         range.length = cursor.selectionEnd() - cursor.selectionStart();
-        range.format.setBackground(palette().color(hasFocus() ? QPalette::Active : QPalette::Inactive,
-                                                   QPalette::Highlight));
-        range.format.setForeground(palette().color(hasFocus() ? QPalette::Active : QPalette::Inactive,
-                                                   QPalette::HighlightedText));
+        range.format.setBackground(
+            palette().color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+        range.format.setForeground(
+            palette().color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
         selections.append(range);
     }
 

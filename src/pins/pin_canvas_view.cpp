@@ -10,8 +10,8 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 
-#include "core/annotation_preferences.h"
 #include "common/pin_text_editor.h"
+#include "core/annotation_preferences.h"
 #include "core/annotation_text_renderer.h"
 #include "pins/pin_canvas_delegate.h"
 #include "platform/scheduler.h"
@@ -815,8 +815,8 @@ void PinCanvasView::resizeEditorWidth(double dx) {
     const double minWidth = 3 * ps + 2 * pad;
     QRectF frame = editor->frame();
     const double limit = std::min(double(width()), r.maxX()) - frame.x();
-    const double newWidth = std::min(std::max(minWidth, limit - kEditorRightMargin),
-                                     std::max(minWidth, frame.width() + dx));
+    const double newWidth =
+        std::min(std::max(minWidth, limit - kEditorRightMargin), std::max(minWidth, frame.width() + dx));
     editorWidthIsManual_ = true;
     editingMaxWidth_ = std::clamp((newWidth - 2 * pad) / r.width(), 0.03, 1.0);
     editor->invalidateTextLayout();

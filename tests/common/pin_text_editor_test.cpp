@@ -208,8 +208,8 @@ TEST_F(PinTextEditorTest, AnInputMethodsCompositionIsShownAtTheCaretUntilItIsCom
     EXPECT_EQ(editor->textLayout().layout->text(), QStringLiteral("axyb")) << "drawn where it will go";
     EXPECT_GE(shown.count(), 1);
     const QTextLine line = editor->textLayout().layout->lineAt(0);
-    EXPECT_NEAR(editor->caretRect().x(), editor->textOrigin().x() + line.cursorToX(2) * editor->textLayout().factor,
-                0.01)
+    EXPECT_NEAR(editor->caretRect().x(),
+                editor->textOrigin().x() + line.cursorToX(2) * editor->textLayout().factor, 0.01)
         << "the caret inside the composition";
 
     QInputMethodEvent commit;
@@ -226,9 +226,8 @@ TEST_F(PinTextEditorTest, OnlyAFocusChangeInsideTheApplicationEndsTheEditing) {
         bool ends;
     };
     const Case cases[] = {
-        {Qt::MouseFocusReason, true},          {Qt::TabFocusReason, true},
-        {Qt::OtherFocusReason, true},          {Qt::ActiveWindowFocusReason, false},
-        {Qt::PopupFocusReason, false},
+        {Qt::MouseFocusReason, true},         {Qt::TabFocusReason, true},    {Qt::OtherFocusReason, true},
+        {Qt::ActiveWindowFocusReason, false}, {Qt::PopupFocusReason, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.reason));

@@ -85,8 +85,8 @@ protected:
     void make(QSize imageSize, QSize viewSize) {
         canvas = nullptr;
         window = std::make_unique<QWidget>();
-        canvas = new PinCanvasView(solidImage(imageSize), {double(imageSize.width()), double(imageSize.height())},
-                                   window.get());
+        canvas = new PinCanvasView(solidImage(imageSize),
+                                   {double(imageSize.width()), double(imageSize.height())}, window.get());
         canvas->setGeometry(QRect(QPoint(0, 0), viewSize));
         field = new QLineEdit(window.get());
         field->setGeometry(0, viewSize.height() + 10, 200, 24);
@@ -101,7 +101,9 @@ protected:
     }
 
     void click(QPointF p) { QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, p.toPoint()); }
-    void doubleClick(QPointF p) { QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, p.toPoint()); }
+    void doubleClick(QPointF p) {
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, p.toPoint());
+    }
     PinTextEditor* editor() const { return canvas->textEditor(); }
     void type(const QString& text) {
         ASSERT_NE(editor(), nullptr);
@@ -212,10 +214,22 @@ TEST_F(PinCanvasTextTest, CommitStoresTrimmedTextAddsReplacesOrRemoves) {
         bool changes;
     };
     const Case cases[] = {
-        {"new note of spaces and breaks", std::nullopt, QStringLiteral("  \n \t"), {"first", "second"}, false},
-        {"new note trimmed", std::nullopt, QStringLiteral("\n  third \n"), {"first", "second", "third"}, true},
+        {"new note of spaces and breaks",
+         std::nullopt,
+         QStringLiteral("  \n \t"),
+         {"first", "second"},
+         false},
+        {"new note trimmed",
+         std::nullopt,
+         QStringLiteral("\n  third \n"),
+         {"first", "second", "third"},
+         true},
         {"unchanged", QPointF(45, 45), QStringLiteral("first"), {"first", "second", "third"}, false},
-        {"changed in place", QPointF(45, 45), QStringLiteral(" first! "), {"first!", "second", "third"}, true},
+        {"changed in place",
+         QPointF(45, 45),
+         QStringLiteral(" first! "),
+         {"first!", "second", "third"},
+         true},
         {"emptied", QPointF(45, 155), QStringLiteral(" \n "), {"first!", "third"}, true},
     };
     for (const Case& c : cases) {
@@ -414,13 +428,15 @@ TEST_F(PinCanvasTextTest, ZoomMovesAndRestylesTheOpenEditor) {
     canvas->setCustomScale(2, QPointF(0, 0));
     ASSERT_NE(editor(), nullptr) << "zooming keeps the editor open";
     const Rect r = canvas->currentImageRect();
-    EXPECT_EQ(editor()->frame().topLeft(), QPointF(r.minX() + r.width() * 0.25, r.minY() + r.height() * 0.8 / 3));
+    EXPECT_EQ(editor()->frame().topLeft(),
+              QPointF(r.minX() + r.width() * 0.25, r.minY() + r.height() * 0.8 / 3));
     EXPECT_DOUBLE_EQ(editor()->textInset(), 2 * pad1);
     EXPECT_DOUBLE_EQ(editor()->pillRadius(), 2 * pad1 * 1.6);
     EXPECT_NEAR(editor()->frame().height(), 2 * height1, 2);
     EXPECT_DOUBLE_EQ(editor()->textLayout().factor, 2 * editor()->textLayout().factor / 2);
     EXPECT_NEAR(editor()->textLayout().factor,
-                AnnotationTextRenderer::textLayout(document().texts[0], canvas->naturalSize(), 2).factor, 1e-12);
+                AnnotationTextRenderer::textLayout(document().texts[0], canvas->naturalSize(), 2).factor,
+                1e-12);
 
     // A wheel pan moves the picture and the editor with it.
     const QPointF at(200, 150);

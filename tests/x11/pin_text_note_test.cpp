@@ -40,7 +40,8 @@ protected:
         // Placed again once mapped: the window manager may place a new
         // window by its own rules first.
         panel->setFrame(ScreenSpace::current().toModel(area));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->mapToGlobal(QPoint(0, 0)) == area.topLeft(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return canvas->mapToGlobal(QPoint(0, 0)) == area.topLeft(); }, 5000));
         canvas->setTool(PinTool::text);
     }
 
@@ -50,14 +51,16 @@ protected:
     }
     void openEditorAt(QPointF p) {
         clickAt(p);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->textEditor() && canvas->textEditor()->hasFocus(); }, 5000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return canvas->textEditor() && canvas->textEditor()->hasFocus(); }, 5000))
             << "an editor with the keyboard focus";
     }
     void type(const QString& text) {
         ASSERT_NE(canvas->textEditor(), nullptr);
         ASSERT_TRUE(xdotool({"type", "--delay", "15", text}));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return canvas->textEditor() && canvas->textEditor()->toPlainText().endsWith(text); }, 5000));
+            [&] { return canvas->textEditor() && canvas->textEditor()->toPlainText().endsWith(text); },
+            5000));
     }
     void key(const QString& keys) { ASSERT_TRUE(xdotool({"key", keys})); }
     bool waitClosed() {
