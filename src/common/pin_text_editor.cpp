@@ -467,6 +467,9 @@ void PinTextEditor::focusOutEvent(QFocusEvent* event) {
 
 void PinTextEditor::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    // The first click into an inactive window acts at once and brings the
+    // keyboard along.
+    if (!isActiveWindow()) window()->activateWindow();
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const int position = positionAt(event->position());
     QTextCursor cursor = textCursor();

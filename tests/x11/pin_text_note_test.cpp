@@ -13,6 +13,7 @@
 #include "common/pin_text_editor.h"
 #include "pins/pin_canvas_view.h"
 #include "platform/screen_space.h"
+#include "support/foreign_window.h"
 
 namespace tolva {
 namespace {
@@ -57,9 +58,13 @@ protected:
     }
     void type(const QString& text) {
         ASSERT_NE(canvas->textEditor(), nullptr);
+        const qsizetype before = canvas->textEditor()->toPlainText().size();
         ASSERT_TRUE(xdotool({"type", "--delay", "15", text}));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return canvas->textEditor() && canvas->textEditor()->toPlainText().endsWith(text); },
+            [&] {
+                return canvas->textEditor() &&
+                       canvas->textEditor()->toPlainText().size() == before + text.size();
+            },
             5000));
     }
     void key(const QString& keys) { ASSERT_TRUE(xdotool({"key", keys})); }
@@ -104,6 +109,36 @@ TEST_F(PinTextNoteX11Test, TheKeyboardTypesCommitsAndCancelsNotes) {
     ASSERT_TRUE(waitClosed());
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("Hello\nworld!"), QStringLiteral("second")}));
     EXPECT_FALSE(canvas->isEditingText());
+}
+
+// Switching to another application leaves the note open; the first click
+// back into the editor places the caret where it lands, and typing goes on.
+TEST_F(PinTextNoteX11Test, AWindowSwitchKeepsTheEditorOpenForTheFirstClickBack) {
+    ASSERT_NO_FATAL_FAILURE(openEditorAt({60, 60}));
+    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("Hello world")));
+
+    auto other = test::ForeignWindow::spawn(QStringLiteral("Other"), QRect(900, 100, 300, 200));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(test::activateWithXdotool(other->window()));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return test::activeWindow() == other->window() && !panel->isActiveWindow(); }));
+    ASSERT_TRUE(canvas->isEditingText()) << "a window switch does not end the editing";
+    EXPECT_TRUE(texts().isEmpty());
+
+    PinTextEditor* editor = canvas->textEditor();
+    const AnnotationTextLayout& layout = editor->textLayout();
+    const QTextLine line = layout.layout->lineAt(0);
+    const QPointF afterHello =
+        editor->textOrigin() + QPointF(line.cursorToX(5), line.y() + line.height() / 2) * layout.factor;
+    const QPoint g = editor->mapToGlobal(afterHello.toPoint());
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(g.x()), QString::number(g.y()), "click", "1"}));
+    ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus() && editor->textCursor().position() == 5; }))
+        << "caret at " << editor->textCursor().position();
+
+    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral(",")));
+    key(QStringLiteral("KP_Enter"));
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Hello, world")});
 }
 
 }  // namespace
