@@ -136,7 +136,7 @@ void PinContentView::clearStatus() {
     if (statusLabel_) statusLabel_->hide();
 }
 
-bool PinContentView::isStatusShowing() const { return statusLabel_ && statusLabel_->isVisible(); }
+bool PinContentView::isStatusShowing() const { return statusLabel_ && !statusLabel_->isHidden(); }
 
 void PinContentView::fadeStatus(double to, double seconds) {
     if (statusFade_) statusFade_->stop();

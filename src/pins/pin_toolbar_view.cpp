@@ -240,6 +240,8 @@ void PinToolbarView::buildItems() {
     // Children stack in creation order: bar order, then the overflow button.
     for (const Item& item : items_) item.view->hide();
     overflowButton()->hide();
+    // Nothing to undo or redo yet.
+    setHistory(false, false);
     updateButtonStates();
 }
 

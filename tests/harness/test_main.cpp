@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
     if (!tolva::test::isX11Run()) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The theme of the machine must not change sizes or colours in tests.
     qputenv("QT_QPA_PLATFORMTHEME", "");
-    qputenv("QT_SCALE_FACTOR", "1");
+    // Scale 1 unless a test runs itself again at another scale on purpose.
+    const QByteArray scale = qgetenv("TOLVA_TEST_SCALE_FACTOR");
+    qputenv("QT_SCALE_FACTOR", scale.isEmpty() ? QByteArray("1") : scale);
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWindow>
@@ -72,6 +73,191 @@ TEST_F(PinContentViewTest, ToolbarAsksForTheNewLayoutByItself) {
     view->toolbar()->setAnnotating(true);
     QCoreApplication::sendPostedEvents(view.get(), QEvent::LayoutRequest);
     EXPECT_EQ(view->toolbar()->height(), 60);
+}
+
+TEST_F(PinContentViewTest, NewerMessageReplacesTheOlderAndRestartsItsTime) {
+    auto view = make({300, 200});
+    view->showStatus(QStringLiteral("Copied"), 1.6);
+    scheduler.advance(0.5);
+    view->showStatus(QStringLiteral("Saved"), 1.6);
+    EXPECT_EQ(view->statusLabel()->text(), QStringLiteral("Saved"));
+    // Past the first message's end and fade: still showing.
+    scheduler.advance(1.5);
+    EXPECT_TRUE(view->isStatusShowing());
+    // 1.6 s after the second message the fade starts; then the pill goes.
+    scheduler.advance(0.1 + PinContentView::kFadeOutSeconds - 0.01);
+    EXPECT_TRUE(view->isStatusShowing());
+    scheduler.advance(0.02);
+    EXPECT_FALSE(view->isStatusShowing());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(PinContentViewTest, MessageShownDuringTheFadeOutStays) {
+    auto view = make({300, 200});
+    view->showStatus(QStringLiteral("One"), 1);
+    scheduler.advance(1.1);  // fading out
+    view->showStatus(QStringLiteral("Two"), 1);
+    scheduler.advance(0.5);
+    EXPECT_TRUE(view->isStatusShowing());
+    EXPECT_EQ(view->statusLabel()->text(), QStringLiteral("Two"));
+    scheduler.advance(0.5 + PinContentView::kFadeOutSeconds);
+    EXPECT_FALSE(view->isStatusShowing());
+}
+
+TEST_F(PinContentViewTest, ClearStatusHidesAtOnceForGood) {
+    auto view = make({300, 200});
+    view->clearStatus();  // before any message: nothing to do
+    EXPECT_EQ(view->statusLabel(), nullptr);
+    view->showStatus(QStringLiteral("Copied"), 1);
+    view->clearStatus();
+    EXPECT_FALSE(view->isStatusShowing());
+    scheduler.advance(5);
+    EXPECT_FALSE(view->isStatusShowing());
+    // The pill is kept for the next message.
+    PinStatusLabel* pill = view->statusLabel();
+    view->showStatus(QStringLiteral("Again"), 1);
+    EXPECT_EQ(view->statusLabel(), pill);
+    EXPECT_TRUE(view->isStatusShowing());
+}
+
+TEST_F(PinContentViewTest, PillIsCentredNearTheBottomAndKeepsItsWidth) {
+    auto view = make({300, 200});
+    view->showStatus(QStringLiteral("x"), 1);
+    EXPECT_EQ(view->statusLabel()->geometry(), QRect(130, 168, 40, 22));
+    for (int i = 0; i < 3; ++i) view->layoutSubviews();
+    EXPECT_EQ(view->statusLabel()->geometry(), QRect(130, 168, 40, 22));
+
+    // A long text in a small pin keeps 6 pt from the left and top edges.
+    auto small = make({160, 20});
+    small->showStatus(QStringLiteral("A message far wider than this little pin"), 1);
+    const QRect g = small->statusLabel()->geometry();
+    EXPECT_EQ(g.topLeft(), QPoint(6, 6));
+    EXPECT_GT(g.width(), 160);
+    EXPECT_EQ(g.height(), 22);
+}
+
+TEST_F(PinContentViewTest, PillAndDotLetPressesThroughToWhatIsBeneath) {
+    auto view = make({300, 200});
+    view->showStatus(QStringLiteral("Copied"), 1);
+    const QPoint pillCentre = view->statusLabel()->geometry().center();
+    EXPECT_EQ(view->childAt(pillCentre), view->canvas());
+
+    view->toolbar()->setHasUnsaved(true);
+    view->layoutSubviews();
+    const QWidget* dot = reinterpret_cast<const QWidget*>(view->toolbar()->unsavedDot());
+    ASSERT_TRUE(dot->isVisibleTo(view.get()));
+    const QPoint dotCentre = dot->mapTo(view.get(), dot->rect().center());
+    EXPECT_EQ(view->childAt(dotCentre), view->toolbar());
+}
+
+// A content view in its own window, driven through the window.
+class PinContentViewWindowTest : public PinContentViewTest {
+protected:
+    void SetUp() override {
+        view = make({400, 300});
+        view->move(200, 150);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    QWindow* handle() const { return view->windowHandle(); }
+    void drag(QPoint from, QPoint to) {
+        const QPoint origin = view->pos();
+        QTest::mousePress(handle(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 4; ++i) {
+            const QPoint p = from + (to - from) * i / 4 - (view->pos() - origin);
+            QTest::mouseMove(handle(), p);
+        }
+        QTest::mouseRelease(handle(), Qt::LeftButton, {}, to - (view->pos() - origin));
+    }
+    void drawStroke(QPoint from, QPoint to) {
+        view->canvas()->setTool(PinTool::pen);
+        drag(from, to);
+        view->canvas()->setTool(PinTool::select);
+    }
+
+    std::unique_ptr<PinContentView> view;
+};
+
+TEST_F(PinContentViewWindowTest, DragRuleLetsOnlyAPressOnEmptyImageWithSelectMoveThePin) {
+    drawStroke({100, 200}, {300, 200});
+    ASSERT_FALSE(view->canvas()->history().document().strokes.empty());
+    const QPointF empty(200, 120), onStroke(200, 200);
+
+    struct Case {
+        const char* name;
+        PinTool tool;
+        bool clickThrough;
+        QPointF at;
+        bool drags;
+    };
+    const Case cases[] = {
+        {"select on empty image", PinTool::select, false, empty, true},
+        {"select on a stroke", PinTool::select, false, onStroke, false},
+        {"pen", PinTool::pen, false, empty, false},
+        {"eraser", PinTool::eraser, false, empty, false},
+        {"text", PinTool::text, false, empty, false},
+        {"click-through", PinTool::select, true, empty, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->canvas()->setTool(c.tool);
+        view->canvas()->setClickThrough(c.clickThrough);
+        EXPECT_EQ(view->allowsWindowDrag(c.at), c.drags);
+    }
+    view->canvas()->setTool(PinTool::select);
+    view->canvas()->setClickThrough(false);
+
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(view->canvas(), &space);
+    ASSERT_TRUE(view->canvas()->isSpaceDown());
+    EXPECT_FALSE(view->allowsWindowDrag(empty));
+}
+
+TEST_F(PinContentViewWindowTest, DraggingEmptyImageMovesThePinAndDraggingAStrokeMovesTheStroke) {
+    drawStroke({100, 200}, {300, 200});
+    const QPoint before = view->pos();
+    drag({200, 120}, {240, 140});
+    EXPECT_EQ(view->pos(), before + QPoint(40, 20));
+
+    const auto strokesBefore = view->canvas()->history().document().strokes;
+    const QPoint at = view->pos();
+    drag({200, 200}, {200, 240});
+    EXPECT_EQ(view->pos(), at);
+    EXPECT_NE(view->canvas()->history().document().strokes, strokesBefore);
+}
+
+TEST_F(PinContentViewWindowTest, PointerShapeFollowsToolbarEdgesAndCorners) {
+    struct Case {
+        const char* name;
+        PinTool tool;
+        QPointF at;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        {"over the toolbar, even with the pen", PinTool::pen, {20, 20}, Qt::ArrowCursor},
+        {"right edge", PinTool::pen, {398, 150}, Qt::SizeHorCursor},
+        {"bottom edge", PinTool::select, {200, 298}, Qt::SizeVerCursor},
+        {"inside, select tool", PinTool::select, {200, 150}, Qt::ArrowCursor},
+        {"inside, pen", PinTool::pen, {200, 150}, Qt::CrossCursor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->canvas()->setTool(c.tool);
+        view->updateCursor(c.at);
+        EXPECT_EQ(view->currentCursor().shape(), c.shape);
+        EXPECT_EQ(view->canvas()->cursor().shape(), c.shape);
+    }
+    view->updateCursor({398, 2});
+    EXPECT_EQ(view->canvas()->cursor().pixmap().cacheKey(),
+              cursorForZone(PinResizeZone::topRight).pixmap().cacheKey());
+
+    // Real pointer movement over the canvas updates it too, and leaving the
+    // pin restores the arrow.
+    QTest::mouseMove(handle(), QPoint(397, 150));
+    EXPECT_EQ(view->canvas()->cursor().shape(), Qt::SizeHorCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.get(), &leave);
+    EXPECT_EQ(view->canvas()->cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace
