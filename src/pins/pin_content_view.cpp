@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -12,6 +11,7 @@
 #include <QRegion>
 
 #include "common/pin_geometry.h"
+#include "common/pin_text_editor.h"
 #include "common/window_drag_gesture.h"
 #include "pins/pin_canvas_view.h"
 #include "pins/pin_status_label.h"
@@ -48,11 +48,9 @@ bool PinContentView::allowsWindowDrag(QPointF point) const {
 }
 
 std::optional<QRect> PinContentView::textEditorFrame() const {
-    // The note editor is the canvas's one text-input child while it is open.
-    for (const QAbstractScrollArea* editor : canvas_->findChildren<QAbstractScrollArea*>()) {
-        if (editor->isVisibleTo(canvas_)) return QRect(editor->mapTo(this, QPoint(0, 0)), editor->size());
-    }
-    return std::nullopt;
+    const PinTextEditor* editor = canvas_->textEditor();
+    if (!editor) return std::nullopt;
+    return QRect(editor->mapTo(this, QPoint(0, 0)), editor->size());
 }
 
 // Layout.

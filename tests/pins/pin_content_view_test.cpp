@@ -260,5 +260,24 @@ TEST_F(PinContentViewWindowTest, PointerShapeFollowsToolbarEdgesAndCorners) {
     EXPECT_EQ(view->canvas()->cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST_F(PinContentViewWindowTest, OpenNoteEditorStopsWindowDragsAndShowsTheIBeam) {
+    const QPointF empty(200, 200);
+    ASSERT_TRUE(view->allowsWindowDrag(empty));
+    view->canvas()->beginNewText({100, 120});
+    ASSERT_TRUE(view->canvas()->isEditingText());
+    EXPECT_EQ(view->canvas()->tool(), PinTool::select);
+    EXPECT_FALSE(view->allowsWindowDrag(empty));
+
+    const QWidget* editor = view->canvas()->textEditor();
+    const QPoint inEditor = editor->mapTo(view.get(), editor->rect().center());
+    view->updateCursor(inEditor);
+    EXPECT_EQ(view->currentCursor().shape(), Qt::IBeamCursor);
+    view->updateCursor(QPointF(350, 250));
+    EXPECT_EQ(view->currentCursor().shape(), Qt::ArrowCursor);
+
+    view->canvas()->cancelTextEditing();
+    EXPECT_TRUE(view->allowsWindowDrag(empty));
+}
+
 }  // namespace
 }  // namespace tolva
