@@ -349,7 +349,8 @@ TEST(PinToolbarMenuTest, ValuesOutsideTheMenusMarkNothing) {
     EXPECT_EQ(toolbar.button(ID::opacity)->toolTip(), QStringLiteral("Opacity: 55%"));
     EXPECT_EQ(describe(*toolbar.makeWidthMenu()), strings({"Thin", "Medium", "Thick"}));
     EXPECT_EQ(toolbar.button(ID::width)->toolTip(), QStringLiteral("Line width: Medium"));
-    for (const QAction* a : toolbar.makePaletteMenu()->actions()) EXPECT_FALSE(a->isChecked());
+    const auto palette = toolbar.makePaletteMenu();
+    for (const QAction* a : palette->actions()) EXPECT_FALSE(a->isChecked());
 }
 
 TEST(PinToolbarMenuTest, TagsMapToTheirCommands) {
