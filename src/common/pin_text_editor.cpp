@@ -165,11 +165,6 @@ const AnnotationTextLayout& PinTextEditor::textLayout() const {
     return *layout_;
 }
 
-int PinTextEditor::toShown(int position) const {
-    if (preedit_.isEmpty() || position < preeditAt_) return position;
-    return position + int(preedit_.size());
-}
-
 int PinTextEditor::fromShown(int shownPosition) const {
     if (preedit_.isEmpty() || shownPosition <= preeditAt_) return shownPosition;
     return std::max(preeditAt_, shownPosition - int(preedit_.size()));

@@ -112,9 +112,8 @@ private:
     QPointF toLayout(QPointF widgetPoint) const;
     // The visual line of a shown-text position in the current layout.
     int lineIndexOf(int shownPosition) const;
-    // Text position ↔ shown-text position (they differ after the caret
-    // while an input method composes).
-    int toShown(int position) const;
+    // The text position of a shown-text position (they differ after the
+    // caret while an input method composes).
     int fromShown(int shownPosition) const;
 
     QColor pillColor_;
