@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
@@ -122,6 +124,29 @@ TEST_F(PinToolbarX11Test, DraggingEmptyImageMovesThePinOnlyWithTheSelectTool) {
     ASSERT_TRUE(dragFrom({260, 200}, {50, 30}));
     EXPECT_TRUE(test::waitUntil([&] { return !view->canvas()->history().document().strokes.empty(); }));
     EXPECT_EQ(panel->pos(), moved);
+}
+
+TEST_F(PinToolbarX11Test, OpacityMenuOpensBelowItsButtonAndSendsTheChoice) {
+    view->toolbar()->setCurrentOpacity(0.8);
+    const QWidget* opacity = view->toolbar()->button(PinToolbarView::ItemID::opacity);
+    ASSERT_TRUE(opacity->isVisible());
+    ASSERT_TRUE(xdotool(pointerTo(opacity->mapTo(view, opacity->rect().center())) + args({"click", 1})));
+    ASSERT_TRUE(test::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    EXPECT_EQ(menu->title(), QStringLiteral("Opacity"));
+    EXPECT_EQ(menu->pos(), opacity->mapToGlobal(QPoint(0, opacity->height() + 4)));
+
+    QAction* sixty = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("60%")) sixty = a;
+    ASSERT_NE(sixty, nullptr);
+    const QPoint at = menu->mapToGlobal(menu->actionGeometry(sixty).center());
+    ASSERT_TRUE(xdotool(args({"mousemove", at.x(), at.y(), "click", 1})));
+    ASSERT_TRUE(test::waitUntil([&] { return !delegate.actions.empty(); }));
+    EXPECT_EQ(delegate.actions, std::vector{PinToolbarAction::setOpacity(0.6)});
+    EXPECT_TRUE(test::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
 }
 
 }  // namespace
