@@ -50,7 +50,12 @@ struct CanberraSoundPlayer::Impl {
         if (error == CA_ERROR_NOTFOUND)
             error = ca_context_play(context, 0, CA_PROP_EVENT_ID, "camera-shutter", CA_PROP_EVENT_DESCRIPTION,
                                     "Screenshot taken", nullptr);
-        if (error != CA_SUCCESS) reportOnce("the sound could not be played", error);
+        if (error != CA_SUCCESS) {
+            // No device or no theme: asking again on every capture would
+            // only repeat the sound system's complaints.
+            reportOnce("the sound could not be played", error);
+            unavailable = true;
+        }
     }
 };
 

@@ -8,8 +8,8 @@ namespace tolva {
 
 // Sounds from the desktop's sound theme through libcanberra. The sound
 // server is reached on a worker thread of its own, so a slow or missing
-// device never holds up the caller; a failure is logged once and otherwise
-// ignored.
+// device never holds up the caller. The first failure (no device, no theme)
+// is logged, and the player stays silent for the rest of the run.
 class CanberraSoundPlayer final : public ISoundPlayer {
 public:
     CanberraSoundPlayer();
