@@ -3,15 +3,27 @@
 // The main road of the program, end to end, the way a user walks it: the
 // real program runs with its tray icon docked, another program shows a
 // pattern, the snip shortcut (pressed with xdotool) freezes both monitors
-// under the selection overlay, and Escape closes it again.
+// under the selection overlay, a drag makes a pin with exactly the pixels
+// that were under it, and Escape closes the overlay instead.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 
+#include "core/app_settings.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "platform/x11/x11_window_list.h"
+#include "support/settings_store.h"
+#include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
 #include "x11/support/tarnwick_process.h"
 
@@ -81,21 +93,192 @@ bool looksDimmed(QRgb shown, QRgb live) {
            dimmed(qBlue(shown), qBlue(live)) && shown != live;
 }
 
+void dragWithXdotool(QPoint from, QPoint to) {
+    const auto n = [](int v) { return QString::number(v); };
+    xdotool({QStringLiteral("mousemove"), n(from.x()), n(from.y())});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), n((from.x() + to.x()) / 2), n((from.y() + to.y()) / 2)});
+    xdotool({QStringLiteral("mousemove"), n(to.x()), n(to.y())});
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// The program's pins: its ordinary, visible windows.
+std::vector<QRect> pinFrames() {
+    std::vector<QRect> out;
+    for (const ListedWindow& w : X11WindowList().frontToBack())
+        if (w.className == QStringLiteral("Tarnwick") && !w.hidden && !w.overrideRedirect) out.push_back(w.frame);
+    return out;
+}
+
+std::string describe(const std::vector<QRect>& frames) {
+    std::string out;
+    for (const QRect& r : frames)
+        out += QStringLiteral("%1x%2+%3+%4 ").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+    return out;
+}
+
+// The frame of another program's window, with its decorations.
+std::optional<QRect> frameOf(std::uint32_t window) {
+    for (const ListedWindow& w : X11WindowList().frontToBack())
+        if (w.id == window) return w.frame;
+    return std::nullopt;
+}
+
+std::optional<QRect> pinOfSize(QSize size) {
+    for (const QRect& r : pinFrames())
+        if (r.size() == size) return r;
+    return std::nullopt;
+}
+
+QImage patternImage(QRect area) {
+    QImage image(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) image.setPixel(x, y, testPattern(area.x() + x, area.y() + y));
+    return image;
+}
+
+// The largest difference of one colour channel between two images.
+int maxChannelDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+// Whether the pin shows, pixel for pixel, what the desktop showed at
+// `source` (a pin may be larger than a small capture, which then sits inside
+// it): compared over the middle of the picture, clear of the pin's rounded
+// corners and controls.
+bool pinShows(ForeignXClient& x, QRect pin, QRect source) {
+    const QRect inside(20, 70, source.width() - 40, source.height() - 90);
+    const QImage expected = patternImage(inside.translated(source.topLeft()));
+    x.sync();
+    const QImage shown = x.screenPixels(pin);
+    for (int dy = 0; dy <= pin.height() - source.height(); ++dy)
+        for (int dx = 0; dx <= pin.width() - source.width(); ++dx)
+            if (maxChannelDifference(shown.copy(inside.translated(dx, dy)), expected) <= 2) return true;
+    return false;
+}
+
+// Pins open where their selection was (not in the top-right corner), and the
+// welcome is done.
+void seedSettings() {
+    FakeScheduler clock;
+    IniDefaultsStore defaults;
+    SettingsStore store(defaults, clock);
+    AppSettings settings = store.settings();
+    settings.hasCompletedOnboarding = true;
+    settings.floating.placeInTopRight = false;
+    store.setSettings(settings);
+    store.write();
+}
+
 class SnipFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(x.ok());
-        x.showPattern(kMonitorA.united(kMonitorB), testPattern);
+        seedSettings();
+        pattern = x.showPattern(kMonitorA.united(kMonitorB), testPattern);
         x.sync();
         ASSERT_TRUE(tray.started());
         ASSERT_TRUE(program.start());
         ASSERT_TRUE(program.waitForOutput(QStringLiteral("Started Tarnwick"), 10000)) << program.output().toStdString();
     }
 
+    // Presses the snip (or live pin) shortcut; the overlay covers both
+    // monitors.
+    void openOverlay(const QString& shortcut = QStringLiteral("ctrl+alt+s")) {
+        xdotool({QStringLiteral("key"), shortcut});
+        ASSERT_TRUE(waitFor([&] { return hasWindowAt(x, kMonitorA) && hasWindowAt(x, kMonitorB); }, 10000))
+            << program.output().toStdString();
+    }
+
     ForeignXClient x;
+    xcb_window_t pattern = 0;
     TrayHost tray;
     TarnwickProcess program;
 };
+
+TEST_F(SnipFlowTest, ADraggedRegionBecomesAPinWithExactlyThosePixels) {
+    // Inside monitor A: the pin opens exactly over the selection.
+    const QRect selection(300, 200, 320, 240);
+    openOverlay();
+    dragWithXdotool(selection.topLeft(), selection.topLeft() + QPoint(selection.width(), selection.height()));
+    ASSERT_TRUE(waitFor([&] { return pinFrames() == std::vector<QRect>{selection}; }, 10000))
+        << describe(pinFrames()) << program.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }));
+
+    // From A across onto B: the selection stays on the display the drag
+    // began on, so the pin holds A's part only, 150 x 200 (in a pin of the
+    // smallest width, 160, kept on A).
+    const QRect clipped(1450, 300, 150, 200);
+    openOverlay();
+    dragWithXdotool(clipped.topLeft(), QPoint(1750, 500));
+    std::optional<QRect> second;
+    ASSERT_TRUE(waitFor([&] { return (second = pinOfSize(QSize(160, 200))).has_value(); }, 10000))
+        << describe(pinFrames()) << program.output().toStdString();
+    EXPECT_TRUE(kMonitorA.contains(*second)) << describe({*second});
+
+    // The pattern goes away: what still shows it is the pins.
+    x.destroyWindow(pattern);
+    x.setRootBackground(QColor(40, 40, 40));
+    EXPECT_TRUE(waitFor([&] { return pinShows(x, selection, selection); }));
+    EXPECT_TRUE(waitFor([&] { return pinShows(x, *second, clipped); }));
+    EXPECT_EQ(pinFrames().size(), 2u);
+
+    // Kept beside the build for a look at what the user saw.
+    const QString folder = qEnvironmentVariable("TOLVA_BUILD_DIR") + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    x.screenPixels(kMonitorA.united(kMonitorB)).save(folder + QStringLiteral("/snip-flow-pins.png"));
+}
+
+TEST_F(SnipFlowTest, ALiveClickPinsTheWindowUnderThePointerEvenThroughOurOwnPin) {
+    auto editor = ForeignWindow::spawn(QStringLiteral("Editor"), QRect(400, 300, 400, 300));
+    ASSERT_TRUE(editor);
+    std::optional<QRect> frame;
+    ASSERT_TRUE(waitFor([&] { return (frame = frameOf(editor->window())).has_value() && frame->height() > 300; }));
+
+    // A plain pin of part of the editor lies over it.
+    const QRect over(500, 400, 200, 150);
+    openOverlay();
+    dragWithXdotool(over.topLeft(), over.bottomRight() + QPoint(1, 1));
+    ASSERT_TRUE(waitFor([&] { return pinFrames() == std::vector<QRect>{over}; }, 10000))
+        << describe(pinFrames()) << program.output().toStdString();
+
+    // Live pin: a click on our pin picks the editor behind it, frame and all.
+    openOverlay(QStringLiteral("ctrl+alt+shift+s"));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("475")});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    std::optional<QRect> live;
+    ASSERT_TRUE(waitFor([&] { return (live = pinOfSize(frame->size())).has_value(); }, 10000))
+        << describe(pinFrames()) << " frame " << describe({*frame}) << program.output().toStdString();
+    const QPoint middle = live->center() + QPoint(0, 20);
+    EXPECT_TRUE(waitFor([&] {
+        x.sync();
+        return x.screenPixels(QRect(middle, QSize(1, 1))).pixel(0, 0) == qRgb(0x33, 0x66, 0x99);
+    })) << middle.x() << "," << middle.y();
+
+    // Where only the desktop lies there is nothing to pin: an alert says so
+    // (one more window of ours), and once it is answered the two pins are
+    // all there is.
+    const std::vector<QRect> pins = pinFrames();
+    ASSERT_EQ(pins.size(), 2u);
+    openOverlay(QStringLiteral("ctrl+alt+shift+s"));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("2500"), QStringLiteral("900")});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitFor([&] { return pinFrames().size() == 3; })) << describe(pinFrames());
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<QRect> now = pinFrames();
+        return now.size() == 2 && std::find(now.begin(), now.end(), pins[0]) != now.end() &&
+               std::find(now.begin(), now.end(), pins[1]) != now.end();
+    })) << describe(pinFrames());
+}
 
 TEST_F(SnipFlowTest, TheSnipShortcutFreezesBothMonitorsAndEscapeClosesTheOverlay) {
     // A point of the pattern with every channel bright enough to see dimming.
