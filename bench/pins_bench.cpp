@@ -79,7 +79,7 @@ struct PinWorld {
     Dialogs dialogs{alerts, focus};
     FloatController controller{[this] {
         return PinServices{settings, scheduler, hud, sheets, savePrompt, dialogs, focus, windowSystem,
-                           QGuiApplication::clipboard(), nullptr, nullptr, {}};
+                           QGuiApplication::clipboard(), nullptr, nullptr, {}, nullptr};
     }()};
 };
 

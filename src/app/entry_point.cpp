@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QSessionManager>
+#include <QStandardPaths>
 
 #include "app/app_environment.h"
 #include "app/build_info.h"
@@ -38,6 +39,7 @@
 #include "platform/x11/x11_screen_grabber.h"
 #include "platform/x11/x11_window_list.h"
 #include "platform/x11/x11_window_system.h"
+#include "pins/annotated_pin_recovery.h"
 #include "pins/compare_window_controller.h"
 #include "pins/float_controller.h"
 #include "pins/qt_pin_sheets.h"
@@ -95,7 +97,12 @@ public:
                          QGuiApplication::clipboard(),
                          &displays_,
                          s.built.capture.get(),
-                         [] { return X11PointerButtons::anyPressed(); }};
+                         [] { return X11PointerButtons::anyPressed(); },
+                         nullptr};
+        recovery_ = std::make_unique<AnnotatedPinRecovery>(
+            s.defaults, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+            [] { return QDateTime::currentDateTime(); });
+        pins.recovery = recovery_.get();
         return std::make_unique<FloatController>(pins);
     }
 
@@ -105,6 +112,7 @@ private:
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;
     PngSaveFilePrompt pinSavePrompt_;
+    std::unique_ptr<AnnotatedPinRecovery> recovery_;
 };
 
 // "Pin a File": a chooser of its own (not modal), for images and text.

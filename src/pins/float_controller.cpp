@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/floating_snip_panel.h"
+#include "pins/annotated_pin_recovery.h"
 #include "platform/display_list.h"
 #include "platform/scheduler.h"
 #include "pins/floating_pin.h"
@@ -308,14 +309,14 @@ int FloatController::saveAnnotatedPinsForUpdate() {
     std::vector<IFloatingPin*> selected;
     for (IFloatingPin* pin : floatingPins())
         if (!pin->isClosed() && pin->hasUnsavedAnnotations()) selected.push_back(pin);
-    if (selected.empty()) return 0;
+    if (selected.empty() || !services_.recovery) return 0;
+    std::vector<RecoveryItem> items;
     for (IFloatingPin* pin : selected) {
         pin->commitTextEditing();
         pin->updateToolbarDocumentState();
+        items.push_back(pin->recoveryItem());
     }
-    // The recovery writer is not part of this build yet: nothing is written.
-    qCWarning(Log::pins, "Annotated pins cannot be saved for recovery in this build");
-    return 0;
+    return services_.recovery->save(items);
 }
 
 }  // namespace tolva

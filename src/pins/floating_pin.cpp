@@ -1,6 +1,7 @@
 #include "pins/floating_pin.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <QCursor>
@@ -22,6 +23,9 @@
 #include "pins/i_pin_sheets.h"
 #include "pins/live_pin_refresher.h"
 #include "pins/pin_canvas_view.h"
+#include "pins/pin_content_view.h"
+#include "pins/pin_status_label.h"
+#include "pins/pin_toolbar_view.h"
 #include "pins/pin_key_command.h"
 #include "platform/display_list.h"
 #include "platform/screen_space.h"
@@ -56,40 +60,54 @@ FloatingPin::FloatingPin(const PinSpec& spec, PinServices& services, IPinRegistr
       captureService_(spec.capture),
       liveInterval_(std::max(spec.liveInterval, kMinimumLiveInterval)),
       controller_(&registry),
-      rescueTask_(services.scheduler),
-      statusTask_(services.scheduler) {
+      rescueTask_(services.scheduler) {
     const AppSettings& settings = services_.settings.settings();
     const Size natural = naturalSizeFor(image_, spec.selection, spec.display.scale);
     const Rect initial = PinGeometry::initialFrame(spec.selection, natural, spec.display,
                                                    settings.floating.openAtActualSize, spec.existingFrames,
                                                    settings.floating.placeInTopRight);
 
-    canvas_ = new PinCanvasView(image_, natural);
+    contentView_ = new PinContentView(image_, natural, services_.scheduler);
+    canvas_ = contentView_->canvas();
+    toolbar_ = contentView_->toolbar();
     panel_ = std::make_unique<FloatingSnipPanel>(initial);
-    panel_->setContentView(canvas_);
+    panel_->setContentView(contentView_);
     panel_->setCommandHandler(this);
     panel_->installEventFilter(this);
     panel_->windowHandle()->installEventFilter(this);
     canvas_->setDelegate(this);
+    toolbar_->setDelegate(this);
+    // No text recognition in this program: the command shows, disabled.
+    toolbar_->setCopyTextEnabled(false);
 
     const AnnotationPreferences& pen = settings.annotation;
     canvas_->setPenColor(pen.penColor());
+    toolbar_->setCurrentColor(pen.penColor());
     canvas_->setPenWidthIndex(validWidthIndex(pen.penWidthIndex) ? int(pen.penWidthIndex) : 1);
+    // The toolbar shows an index out of range as its middle width.
+    toolbar_->setCurrentWidthIndex(int(std::clamp<std::int64_t>(pen.penWidthIndex, INT_MIN, INT_MAX)));
 
     applyOpacity(std::min(1.0, std::max(kMinimumOpacity, settings.floating.defaultOpacity)));
+    toolbar_->setAnnotating(false);
+    toolbar_->setCurrentTool(PinTool::select);
     updateToolbarDocumentState();
     panel_->setFrame(initial);
     layoutContent();
     canvasDidChangeZoom(canvas_);
 
-    if (settings.floating.clickThroughByDefault) setClickThrough(true);
+    if (settings.floating.clickThroughByDefault) {
+        setClickThrough(true);
+    } else {
+        toolbar_->setClickThrough(false);
+    }
 
     // Shown without taking the focus or activating the program.
     panel_->show();
     panel_->raise();
 
     if (isLive()) {
-        canvas_->setAccessibleName(QStringLiteral("Live pin"));
+        toolbar_->setLive(true, false);
+        contentView_->setAccessibleName(QStringLiteral("Live pin"));
         showStatus(QStringLiteral("Live pin · pause in toolbar"), 2.4);
         startLiveUpdates();
     }
@@ -99,13 +117,13 @@ FloatingPin::FloatingPin(const PinSpec& spec, PinServices& services, IPinRegistr
 FloatingPin::~FloatingPin() {
     live_.reset();
     rescueTask_.cancel();
-    statusTask_.cancel();
     if (panel_) {
         panel_->removeEventFilter(this);
         if (QWindow* w = panel_->windowHandle()) w->removeEventFilter(this);
         panel_->setCommandHandler(nullptr);
     }
     if (canvas_) canvas_->setDelegate(nullptr);
+    if (toolbar_) toolbar_->setDelegate(nullptr);
 }
 
 Size FloatingPin::naturalSizeFor(const QImage& image, const Rect& selection, double displayScale) {
@@ -125,13 +143,18 @@ const AnnotationDocument& FloatingPin::currentDocument() const { return canvas_-
 
 bool FloatingPin::hasUnsavedAnnotations() const { return !isClosed_ && currentDocument() != savedDocument_; }
 
-void FloatingPin::commitTextEditing() {}
+void FloatingPin::commitTextEditing() { canvas_->commitTextEditing(); }
 
-bool FloatingPin::isEditingText() const { return false; }
+bool FloatingPin::isEditingText() const { return canvas_->isEditingText(); }
 
-void FloatingPin::cancelTextEditing() {}
+void FloatingPin::cancelTextEditing() { canvas_->cancelTextEditing(); }
 
-void FloatingPin::updateToolbarDocumentState() { layoutContent(); }
+void FloatingPin::updateToolbarDocumentState() {
+    const bool unsaved = hasUnsavedAnnotations();
+    if (toolbar_->hasUnsaved() != unsaved) toolbar_->setHasUnsaved(unsaved);
+    toolbar_->setHistory(canvas_->history().canUndo(), canvas_->history().canRedo());
+    layoutContent();
+}
 
 Rect FloatingPin::frame() const { return panel_->frame(); }
 
@@ -141,6 +164,8 @@ std::optional<QImage> FloatingPin::flattenedImage() const {
     return AnnotationFlattener::flattenedImage(image_, currentDocument());
 }
 
+RecoveryItem FloatingPin::recoveryItem() const { return {image_, currentDocument(), canvas_->naturalSize()}; }
+
 // --- Click-through and annotation mode ---------------------------------------
 
 QString FloatingPin::clickThroughShortcutText() const {
@@ -149,10 +174,14 @@ QString FloatingPin::clickThroughShortcutText() const {
 }
 
 void FloatingPin::setClickThrough(bool on) {
-    if (on == clickThroughLocked_) return;
+    if (on == clickThroughLocked_) {
+        toolbar_->setClickThrough(on);
+        return;
+    }
     clickThroughLocked_ = on;
     panel_->setClickThrough(on);
     canvas_->setClickThrough(on);
+    toolbar_->setClickThrough(on);
     if (!on) {
         showStatus(QStringLiteral("Click-through off"), 1.2);
     } else {
@@ -174,6 +203,8 @@ void FloatingPin::setAnnotationMode(bool on, bool activate) {
             commitTextEditing();
             canvas_->setTool(PinTool::pen);
         }
+        toolbar_->setAnnotating(true);
+        toolbar_->setCurrentTool(PinTool::pen);
         layoutContent();
         updateCursor();
         if (activate) bringForward();
@@ -182,6 +213,8 @@ void FloatingPin::setAnnotationMode(bool on, bool activate) {
     isAnnotating_ = false;
     commitTextEditing();
     canvas_->setTool(PinTool::select);
+    toolbar_->setAnnotating(false);
+    toolbar_->setCurrentTool(PinTool::select);
     layoutContent();
     updateCursor();
     updateToolbarDocumentState();
@@ -265,12 +298,12 @@ void FloatingPin::close() {
     if (isClosed_) return;
     isClosed_ = true;
     rescueTask_.cancel();
-    statusTask_.cancel();
     if (live_) live_->stop();
     canvas_->prepareForClose();
     services_.sheets.endSheets(panel_.get());
     panel_->setCommandHandler(nullptr);
     canvas_->setDelegate(nullptr);
+    toolbar_->setDelegate(nullptr);
     panel_->hide();
     panel_->close();
     if (IPinRegistry* registry = std::exchange(controller_, nullptr)) registry->pinDidClose(this);
@@ -279,25 +312,21 @@ void FloatingPin::close() {
 
 // --- Chrome ------------------------------------------------------------------
 
-void FloatingPin::showStatus(const QString& text, double seconds) {
-    statusText_ = text;
-    QPointer<FloatingPin> self = this;
-    statusTask_.start(seconds, [self] {
-        if (self) self->statusText_.clear();
-    });
+void FloatingPin::showStatus(const QString& text, double seconds) { contentView_->showStatus(text, seconds); }
+
+void FloatingPin::clearStatus() { contentView_->clearStatus(); }
+
+QString FloatingPin::statusText() const {
+    return contentView_->isStatusShowing() ? contentView_->statusLabel()->text() : QString();
 }
 
-void FloatingPin::clearStatus() {
-    statusTask_.cancel();
-    statusText_.clear();
-}
+void FloatingPin::updateCursor() { contentView_->updateCursorAtMouseLocation(); }
 
-void FloatingPin::updateCursor() {}
-
-void FloatingPin::layoutContent() {}
+void FloatingPin::layoutContent() { contentView_->layoutSubviews(); }
 
 void FloatingPin::applyOpacity(double opacity) {
     opacity_ = opacity;
+    toolbar_->setCurrentOpacity(opacity);
     if (opacity >= 1.0) {
         canvas_->setGraphicsEffect(nullptr);
         return;
@@ -312,7 +341,11 @@ void FloatingPin::applyOpacity(double opacity) {
 
 // --- Canvas delegate -----------------------------------------------------------
 
-void FloatingPin::canvasDidChangeZoom(PinCanvasView*) { updateCursor(); }
+void FloatingPin::canvasDidChangeZoom(PinCanvasView*) {
+    toolbar_->setZoom(int(roundHalfAwayFromZero(canvas_->scale() * 100)),
+                      canvas_->zoomMode() == PinCanvasView::ZoomMode::fit());
+    updateCursor();
+}
 
 void FloatingPin::canvasDidChangeDocument(PinCanvasView*) { updateToolbarDocumentState(); }
 
@@ -332,7 +365,7 @@ void FloatingPin::startLiveUpdates() {
         canvas_->updateImage(frame.image, frame.pointSize);
     };
     hooks.showStatus = [this](const QString& text, double seconds) { showStatus(text, seconds); };
-    hooks.setLive = [](bool, bool) {};
+    hooks.setLive = [this](bool enabled, bool paused) { toolbar_->setLive(enabled, paused); };
     live_ = std::make_unique<LivePinRefresher>(*captureService_, *liveSource_, liveInterval_, services_.scheduler,
                                                std::move(hooks));
     live_->start();

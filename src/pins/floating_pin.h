@@ -17,6 +17,7 @@
 #include "pins/pin_canvas_delegate.h"
 #include "pins/pin_services.h"
 #include "pins/pin_tool.h"
+#include "pins/pin_toolbar_delegate.h"
 #include "platform/scheduler.h"
 
 namespace tolva {
@@ -25,6 +26,8 @@ class FloatingSnipPanel;
 class IPinRegistry;
 class LivePinRefresher;
 class PinCanvasView;
+class PinContentView;
+class PinToolbarView;
 struct PinSpec;
 
 // One pin: the controller of one floating image window. It places the window
@@ -36,6 +39,7 @@ struct PinSpec;
 class FloatingPin final : public QObject,
                           public IFloatingPin,
                           public PinCanvasDelegate,
+                          public PinToolbarDelegate,
                           public FloatingSnipPanelCommandHandling {
     Q_OBJECT
 public:
@@ -74,13 +78,16 @@ public:
     void moveFullyOnscreen() override;
     void rescueIfOffscreen() override;
     std::optional<QImage> flattenedImage() const override;
+    RecoveryItem recoveryItem() const override;
 
     // Runs rescueIfOffscreen() after 0.45 s, replacing a pending one.
     void scheduleOffscreenRescue();
     bool isRescuePending() const { return rescueTask_.isPending(); }
 
     const QImage& image() const { return image_; }
+    PinContentView* contentView() const { return contentView_; }
     PinCanvasView* canvas() const { return canvas_; }
+    PinToolbarView* toolbar() const { return toolbar_; }
     const AnnotationDocument& savedDocument() const { return savedDocument_; }
     const AnnotationDocument& currentDocument() const;
     const std::optional<LivePinSource>& liveSource() const { return liveSource_; }
@@ -89,10 +96,12 @@ public:
     // The image's opacity (the toolbar stays opaque).
     double opacity() const { return opacity_; }
 
-    // Commands.
-    void selectTool(PinTool tool);
+    // Commands. selectTool() and selectWidth() return false when they did
+    // nothing (a drawing tool outside annotation mode, a width not in the
+    // list) or, for the select tool, when the canvas must not take the focus.
+    bool selectTool(PinTool tool);
     void selectColor(const AnnotationColor& color);
-    void selectWidth(int index);
+    bool selectWidth(int index);
     void setOpacity(double opacity);
     void toggleAnnotate();
     void toggleClickThrough();
@@ -107,7 +116,10 @@ public:
     bool handleEscape();
 
     // The transient status message over the image, if one shows.
-    QString statusText() const { return statusText_; }
+    QString statusText() const;
+
+    // PinToolbarDelegate
+    void toolbarDidPerform(PinToolbarView* toolbar, const PinToolbarAction& action) override;
 
     // PinCanvasDelegate
     void canvasDidChangeZoom(PinCanvasView* canvas) override;
@@ -140,7 +152,10 @@ private:
     PinServices& services_;
     QImage image_;
     std::unique_ptr<FloatingSnipPanel> panel_;
+    // Owned by the panel.
+    PinContentView* contentView_ = nullptr;
     PinCanvasView* canvas_ = nullptr;
+    PinToolbarView* toolbar_ = nullptr;
     double presentedAt_ = 0;
     std::optional<LivePinSource> liveSource_;
     IScreenCaptureService* captureService_ = nullptr;
@@ -149,13 +164,11 @@ private:
     AnnotationDocument savedDocument_;
     bool isClosed_ = false;
     ScheduledTask rescueTask_;
-    ScheduledTask statusTask_;
     // The refresh loop of a live pin.
     std::unique_ptr<LivePinRefresher> live_;
     bool isAnnotating_ = false;
     bool clickThroughLocked_ = false;
     double opacity_ = 1.0;
-    QString statusText_;
 };
 
 }  // namespace tolva

@@ -13,6 +13,7 @@
 #include "pins/i_pin_sheets.h"
 #include "pins/pin_canvas_view.h"
 #include "pins/pin_key_command.h"
+#include "pins/pin_toolbar_view.h"
 #include "support/dialogs.h"
 #include "support/focus_restorer.h"
 #include "support/hud.h"
@@ -42,24 +43,28 @@ void FloatingPin::storeAnnotationPreferences(std::optional<std::int64_t> colorIn
     services_.settings.setSettings(std::move(next));
 }
 
-void FloatingPin::selectTool(PinTool tool) {
+bool FloatingPin::selectTool(PinTool tool) {
     if (tool == PinTool::select) {
         if (isAnnotating_) setAnnotationMode(false, false);
         canvas_->setTool(PinTool::select);
+        toolbar_->setCurrentTool(PinTool::select);
         updateCursor();
-        return;
+        return false;
     }
-    if (!isAnnotating_) return;
+    if (!isAnnotating_) return false;
     if (tool == PinTool::text && !isKeyWindow()) bringForward();
     if (canvas_->tool() != tool) {
         commitTextEditing();
         canvas_->setTool(tool);
     }
+    toolbar_->setCurrentTool(tool);
     updateCursor();
+    return true;
 }
 
 void FloatingPin::selectColor(const AnnotationColor& color) {
     canvas_->setPenColor(color);
+    toolbar_->setCurrentColor(color);
     const auto& palette = AnnotationColor::palette;
     for (std::size_t i = 0; i < palette.size(); ++i) {
         if (palette[i] == color) {
@@ -69,10 +74,12 @@ void FloatingPin::selectColor(const AnnotationColor& color) {
     }
 }
 
-void FloatingPin::selectWidth(int index) {
-    if (index < 0 || std::size_t(index) >= AnnotationPreferences::penWidths.size()) return;
+bool FloatingPin::selectWidth(int index) {
+    if (index < 0 || std::size_t(index) >= AnnotationPreferences::penWidths.size()) return false;
     canvas_->setPenWidthIndex(index);
+    toolbar_->setCurrentWidthIndex(index);
     storeAnnotationPreferences(std::nullopt, index);
+    return true;
 }
 
 void FloatingPin::setOpacity(double opacity) { applyOpacity(std::min(1.0, std::max(kMinimumOpacity, opacity))); }
@@ -85,6 +92,68 @@ void FloatingPin::toggleAnnotate() {
 void FloatingPin::toggleClickThrough() {
     setClickThrough(!clickThroughLocked_);
     if (controller_) controller_->pinStateDidChange(this);
+}
+
+// --- Toolbar -------------------------------------------------------------------
+
+void FloatingPin::toolbarDidPerform(PinToolbarView*, const PinToolbarAction& action) {
+    if (isClosed_) return;
+    makeKeyForCommand();
+    using Kind = PinToolbarAction::Kind;
+    switch (action.kind) {
+        case Kind::selectTool:
+            if (!selectTool(action.tool)) return;
+            break;
+        case Kind::selectColor:
+            selectColor(action.color);
+            break;
+        case Kind::selectWidth:
+            if (!selectWidth(action.widthIndex)) return;
+            break;
+        case Kind::setOpacity:
+            setOpacity(action.opacity);
+            break;
+        case Kind::zoomOut:
+            canvas_->zoomOut();
+            break;
+        case Kind::zoomIn:
+            canvas_->zoomIn();
+            break;
+        case Kind::zoomActual:
+            canvas_->zoomToActualSize();
+            break;
+        case Kind::zoomFit:
+            canvas_->zoomToFit();
+            break;
+        case Kind::toggleAnnotate:
+            toggleAnnotate();
+            break;
+        case Kind::undo:
+            canvas_->undo();
+            break;
+        case Kind::redo:
+            canvas_->redo();
+            break;
+        case Kind::copyText:
+            copyRecognizedText();
+            break;
+        case Kind::copyImage:
+            copyImage();
+            break;
+        case Kind::save:
+            savePNG();
+            break;
+        case Kind::toggleClickThrough:
+            toggleClickThrough();
+            break;
+        case Kind::toggleLive:
+            toggleLivePause();
+            break;
+        case Kind::close:
+            if (controller_) controller_->requestClose(this);
+            break;
+    }
+    if (!isClosed_) canvas_->setFocus(Qt::OtherFocusReason);
 }
 
 // --- Keys ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "common/i_pin_state.h"
 #include "core/rect.h"
+#include "pins/annotated_pin_recovery.h"
 
 namespace tolva {
 
@@ -41,6 +42,9 @@ public:
     // The image with its current annotations drawn in; none when that image
     // cannot be made.
     virtual std::optional<QImage> flattenedImage() const = 0;
+    // The image, its current annotations and the size it shows at, for the
+    // recovery folder.
+    virtual RecoveryItem recoveryItem() const = 0;
 };
 
 }  // namespace tolva

@@ -9,6 +9,7 @@ class QClipboard;
 
 namespace tolva {
 
+class AnnotatedPinRecovery;
 class Dialogs;
 class FocusRestorer;
 class HUD;
@@ -41,6 +42,9 @@ struct PinServices {
     IScreenCaptureService* capture = nullptr;
     // True while any mouse button is held anywhere on the desktop.
     std::function<bool()> mouseButtonsPressed;
+    // Where annotated pins go when the program ends without asking. May be
+    // null: nothing is saved.
+    AnnotatedPinRecovery* recovery = nullptr;
 };
 
 }  // namespace tolva

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QImage>
 
 #include "common/floating_snip_panel.h"
@@ -69,6 +70,11 @@ public:
     void bringForward() override { ++forwards; }
     void moveFullyOnscreen() override { ++gathered; }
     void rescueIfOffscreen() override { ++rescues; }
+    RecoveryItem recoveryItem() const override {
+        QImage image(8, 6, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        return {image, AnnotationDocument{}, {8, 6}};
+    }
     std::optional<QImage> flattenedImage() const override {
         if (!flattens) return std::nullopt;
         QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
@@ -405,6 +411,36 @@ TEST_F(FloatControllerTest, ConfirmationReturnsTheFocusToThePreviousProgram) {
         env.sheets.answer(response);
         EXPECT_EQ(env.windowSystem.activated, std::vector<RunningApplication>{editor});
     }
+}
+
+TEST_F(FloatControllerTest, SaveForUpdateWritesTheUnsavedPinsNumberedAmongThemselves) {
+    presentPins(4);
+    made[1]->unsaved = made[2]->unsaved = true;
+    // Only a note still being edited: the caller commits first, so it is not
+    // chosen here, but chosen pins have their notes committed.
+    made[3]->openNote = true;
+    made[0]->unsaved = true;
+    made[0]->close();
+    delegate = CountingDelegate();
+
+    EXPECT_EQ(controller->saveAnnotatedPinsForUpdate(), 2);
+    EXPECT_EQ(made[1]->commits, 1);
+    EXPECT_EQ(made[3]->commits, 0);
+    const QString folder = env.defaults.value(AnnotatedPinRecovery::kFolderKey).toString();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"Pin 1.png", "Pin 2.png"}));
+    EXPECT_EQ(env.defaults.value(AnnotatedPinRecovery::kCountKey).toInt(), 2);
+    // Saving for recovery leaves the pins as they were.
+    EXPECT_TRUE(made[1]->unsaved);
+    EXPECT_FALSE(made[1]->closed);
+    EXPECT_EQ(delegate.calls, 0);
+}
+
+TEST_F(FloatControllerTest, SaveForUpdateWithNothingUnsavedTouchesNothing) {
+    presentPins(2);
+    EXPECT_EQ(controller->saveAnnotatedPinsForUpdate(), 0);
+    EXPECT_FALSE(env.defaults.contains(AnnotatedPinRecovery::kFolderKey));
+    EXPECT_FALSE(QDir(env.recoveryBase).exists());
 }
 
 TEST_F(FloatControllerTest, DerivedStateForTheShell) {

@@ -14,10 +14,13 @@
 #include "common/floating_snip_panel.h"
 #include "common/i_screen_capture_service.h"
 #include "common/image_exporter.h"
+#include "common/pin_closure_button.h"
 #include "core/annotation_flattener.h"
 #include "pins/float_controller.h"
 #include "pins/floating_pin.h"
 #include "pins/pin_canvas_view.h"
+#include "pins/pin_content_view.h"
+#include "pins/pin_toolbar_view.h"
 #include "pins/pin_test_services.h"
 #include "harness/test_environment.h"
 
@@ -139,6 +142,89 @@ TEST_F(FloatingPinTest, CreationAppliesPinSettings) {
     EXPECT_EQ(make()->opacity(), 1.0);
 }
 
+TEST_F(FloatingPinTest, ToolbarFollowsThePin) {
+    env.changeSettings([](AppSettings& s) {
+        s.floating.defaultOpacity = 0.6;
+        s.annotation.penWidthIndex = 5;
+        s.annotation.penColorIndex = 3;
+    });
+    auto pin = make();
+    PinToolbarView* toolbar = pin->toolbar();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(toolbar->delegate(), pin.get());
+    EXPECT_EQ(toolbar->currentWidthIndex(), 5);
+    EXPECT_EQ(toolbar->currentColor(), AnnotationColor::palette[3]);
+    EXPECT_EQ(toolbar->currentOpacity(), 0.6);
+    EXPECT_FALSE(toolbar->copyTextEnabled());
+    EXPECT_FALSE(toolbar->annotating());
+    EXPECT_FALSE(toolbar->isLive());
+    EXPECT_TRUE(toolbar->isFit());
+
+    pin->setAnnotationMode(true, false);
+    EXPECT_TRUE(toolbar->annotating());
+    EXPECT_EQ(toolbar->currentTool(), PinTool::pen);
+    drawStroke(*pin);
+    EXPECT_TRUE(toolbar->hasUnsaved());
+    EXPECT_TRUE(toolbar->historyAllowsUndo());
+    EXPECT_FALSE(toolbar->historyAllowsRedo());
+    pin->canvas()->undo();
+    EXPECT_FALSE(toolbar->hasUnsaved());
+    EXPECT_TRUE(toolbar->historyAllowsRedo());
+
+    pin->setClickThrough(true);
+    EXPECT_TRUE(toolbar->isClickThrough());
+    EXPECT_FALSE(toolbar->annotating());
+    EXPECT_EQ(toolbar->currentTool(), PinTool::select);
+
+    pin->canvas()->zoomToActualSize();
+    pin->canvas()->zoomIn();
+    EXPECT_FALSE(toolbar->isFit());
+    EXPECT_EQ(toolbar->button(PinToolbarView::ItemID::zoomPercent)->text(), "125%");
+}
+
+TEST_F(FloatingPinTest, ToolbarActionsAreCarriedOut) {
+    auto pin = make();
+    PinToolbarView* toolbar = pin->toolbar();
+    using A = PinToolbarAction;
+    pin->toolbarDidPerform(toolbar, A::selectTool(PinTool::pen));
+    EXPECT_EQ(pin->canvas()->tool(), PinTool::select) << "pen waits for annotation mode";
+    pin->toolbarDidPerform(toolbar, A::of(A::Kind::toggleAnnotate));
+    EXPECT_TRUE(pin->isAnnotating());
+    EXPECT_EQ(registry.count("state"), 0);
+    pin->toolbarDidPerform(toolbar, A::selectTool(PinTool::eraser));
+    EXPECT_EQ(toolbar->currentTool(), PinTool::eraser);
+    pin->toolbarDidPerform(toolbar, A::selectColor(AnnotationColor::palette[5]));
+    EXPECT_EQ(toolbar->currentColor(), AnnotationColor::palette[5]);
+    EXPECT_EQ(env.settings.settings().annotation.penColorIndex, 5);
+    pin->toolbarDidPerform(toolbar, A::selectWidth(0));
+    EXPECT_EQ(toolbar->currentWidthIndex(), 0);
+    pin->toolbarDidPerform(toolbar, A::selectWidth(3));
+    EXPECT_EQ(toolbar->currentWidthIndex(), 0);
+    pin->toolbarDidPerform(toolbar, A::setOpacity(0.2));
+    EXPECT_EQ(toolbar->currentOpacity(), 0.4);
+    pin->toolbarDidPerform(toolbar, A::of(A::Kind::zoomActual));
+    pin->toolbarDidPerform(toolbar, A::of(A::Kind::zoomIn));
+    EXPECT_DOUBLE_EQ(pin->canvas()->scale(), 1.25);
+    pin->toolbarDidPerform(toolbar, A::of(A::Kind::zoomOut));
+    EXPECT_DOUBLE_EQ(pin->canvas()->scale(), 1.0);
+    pin->toolbarDidPerform(toolbar, A::of(A::Kind::zoomFit));
+    EXPECT_TRUE(toolbar->isFit());
+    pin->toolbarDidPerform(toolbar, A::selectTool(PinTool::select));
+    EXPECT_FALSE(pin->isAnnotating());
+
+    pin->toolbarDidPerform(toolbar, A::of(A::Kind::toggleClickThrough));
+    EXPECT_TRUE(pin->clickThroughLocked());
+    EXPECT_EQ(registry.count("state"), 1);
+    pin->toolbarDidPerform(toolbar, A::of(A::Kind::save));
+    EXPECT_EQ(env.savePrompt.asks, 1);
+    env.savePrompt.answerWith(std::nullopt);
+    pin->toolbarDidPerform(toolbar, A::of(A::Kind::copyImage));
+    EXPECT_EQ(pin->statusText(), "Image copied");
+    pin->toolbarDidPerform(toolbar, A::of(A::Kind::copyText));
+    pin->toolbarDidPerform(toolbar, A::of(A::Kind::close));
+    EXPECT_EQ(registry.count("requestClose"), 1);
+}
+
 TEST_F(FloatingPinTest, FrameComesFromPinGeometry) {
     env.changeSettings([](AppSettings& s) { s.floating.placeInTopRight = false; });
     auto pin = make(solid(100, 50), {300, 400, 100, 50});
@@ -170,7 +256,8 @@ TEST_F(FloatingPinTest, ClickThroughStatusNamesTheShortcutOrSaysTheShortcut) {
     EXPECT_EQ(pin->statusText(), "Click-through on · the shortcut unlocks");
     env.scheduler.advance(2.7);
     EXPECT_FALSE(pin->statusText().isEmpty());
-    env.scheduler.advance(0.2);
+    // Shown for 2.8 s, then faded out.
+    env.scheduler.advance(0.4);
     EXPECT_TRUE(pin->statusText().isEmpty());
 
     // The same value again changes nothing more.
@@ -428,6 +515,38 @@ TEST_F(FloatingPinTest, KeyEquivalentsReachThePinThroughItsWindow) {
     EXPECT_EQ(registry.count("requestClose"), 1);
 }
 
+TEST_F(FloatingPinTest, ANoteBeingTypedKeepsItsKeysAndIsCommittedBeforeSaving) {
+    auto pin = make();
+    QWindow* window = pin->panel()->windowHandle();
+    const auto openNote = [&](const QString& text) {
+        pin->selectTool(PinTool::text);
+        QTest::mouseClick(window, Qt::LeftButton, {}, pin->canvas()->mapTo(pin->panel(), QPoint(150, 120)));
+        ASSERT_TRUE(pin->canvas()->isEditingText());
+        QTest::keyClicks(pin->canvas()->textEditor(), text);
+    };
+    pin->setAnnotationMode(true, false);
+    openNote("Hi");
+    // Ctrl+Z and Ctrl+C belong to the note's text.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(pin->canvas()->isEditingText());
+    EXPECT_TRUE(pin->statusText().isEmpty()) << "no image was copied";
+    // Escape abandons the note, then leaves annotation mode.
+    EXPECT_TRUE(pin->handleEscape());
+    EXPECT_FALSE(pin->canvas()->isEditingText());
+    EXPECT_TRUE(pin->currentDocument().texts.isEmpty());
+    EXPECT_TRUE(pin->isAnnotating());
+
+    openNote("Note");
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(env.savePrompt.asks, 1);
+    EXPECT_FALSE(pin->canvas()->isEditingText());
+    env.savePrompt.answerWith(QDir(test::sandboxRoot()).filePath("with-note.png"));
+    ASSERT_EQ(pin->savedDocument().texts.size(), 1);
+    EXPECT_EQ(pin->savedDocument().texts[0].text, "Note");
+    EXPECT_FALSE(pin->hasUnsavedAnnotations());
+}
+
 TEST_F(FloatingPinTest, CloseIsFinalAndReportedOnce) {
     auto pin = make();
     pin->close();
@@ -487,6 +606,8 @@ TEST_F(FloatingPinTest, LivePinTakesNewFramesUntilItCloses) {
     controller.present(solid(400, 300), {100, 100, 400, 300}, kDisplay, &source);
     auto* pin = dynamic_cast<FloatingPin*>(controller.floatingPins().at(0));
     ASSERT_TRUE(pin && pin->isLive());
+    EXPECT_TRUE(pin->toolbar()->isLive());
+    EXPECT_EQ(pin->contentView()->accessibleName(), "Live pin");
     drawStroke(*pin);
     ASSERT_EQ(capture.requests.size(), 1u);
 
@@ -503,6 +624,28 @@ TEST_F(FloatingPinTest, LivePinTakesNewFramesUntilItCloses) {
     EXPECT_EQ(pin->image(), next);
     env.scheduler.advance(5);
     EXPECT_TRUE(capture.requests.empty());
+    env.scheduler.runDue();
+}
+
+TEST_F(FloatingPinTest, RegistryAsksForAPinWhoseOnlyChangeIsANoteBeingTyped) {
+    FloatController controller(*services);
+    controller.present(solid(400, 300), {100, 100, 400, 300}, kDisplay, nullptr);
+    auto* pin = dynamic_cast<FloatingPin*>(controller.floatingPins().at(0));
+    ASSERT_TRUE(pin);
+    pin->setAnnotationMode(true, false);
+    pin->selectTool(PinTool::text);
+    QTest::mouseClick(pin->panel()->windowHandle(), Qt::LeftButton, {},
+                      pin->canvas()->mapTo(pin->panel(), QPoint(150, 120)));
+    ASSERT_TRUE(pin->canvas()->isEditingText());
+    QTest::keyClicks(pin->canvas()->textEditor(), "keep me");
+    EXPECT_FALSE(controller.hasUnsavedAnnotations());
+
+    controller.requestClose(static_cast<IFloatingPin*>(pin));
+    ASSERT_EQ(env.sheets.shown.size(), 1u);
+    EXPECT_EQ(pin->currentDocument().texts.size(), 1);
+    EXPECT_TRUE(pin->toolbar()->hasUnsaved());
+    env.sheets.answer(Alert::kFirstButton);
+    EXPECT_TRUE(pin->isClosed());
     env.scheduler.runDue();
 }
 

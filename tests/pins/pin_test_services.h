@@ -7,9 +7,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QUuid>
 
 #include "common/i_save_file_prompt.h"
 #include "fakes/fake_alert_presenter.h"
+#include "harness/test_environment.h"
+#include "pins/annotated_pin_recovery.h"
 #include "pins/i_pin_sheets.h"
 #include "pins/pin_services.h"
 #include "platform/fake/fake_defaults_store.h"
@@ -98,12 +101,16 @@ struct PinTestServices {
     FocusRestorer focus{windowSystem};
     Dialogs dialogs{alerts, focus};
     FakeDisplayList displays;
+    // A folder of its own for every test.
+    QString recoveryBase = sandboxRoot() + QStringLiteral("/recovery-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    AnnotatedPinRecovery recovery{defaults, recoveryBase, [this] { return scheduler.wallNow(); }};
     bool mouseDown = false;
 
     PinServices services() {
         return PinServices{settings,     scheduler,   hud,        sheets,  savePrompt,
                            dialogs,      focus,       windowSystem, QGuiApplication::clipboard(),
-                           &displays,    nullptr,     [this] { return mouseDown; }};
+                           &displays,    nullptr,     [this] { return mouseDown; },
+                           &recovery};
     }
 
     template <typename F>

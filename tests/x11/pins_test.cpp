@@ -5,6 +5,7 @@
 // image with its ink drawn in, and Ctrl+C puts a PNG on the CLIPBOARD that
 // another client (xclip) reads back.
 #include <memory>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 #include <QClipboard>
@@ -31,8 +32,10 @@
 #include "support/focus_restorer.h"
 #include "support/hud.h"
 #include "support/qt_alert_presenter.h"
+#include "platform/screen_space.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/tarnwick_process.h"
 
 namespace tolva {
 namespace {
@@ -77,7 +80,8 @@ protected:
         ASSERT_TRUE(client.ok());
         controller = std::make_unique<FloatController>(
             PinServices{settings, scheduler, hud, sheets, savePrompt, dialogs, focus, windowSystem,
-                        QGuiApplication::clipboard(), &displays, nullptr, [] { return X11PointerButtons::anyPressed(); }});
+                        QGuiApplication::clipboard(), &displays, nullptr, [] { return X11PointerButtons::anyPressed(); },
+                        nullptr});
     }
 
     // A pin of `image`, captured at `selection` on the primary display.
@@ -211,6 +215,48 @@ TEST_F(PinsX11Test, EscapeClosesAPinWithoutInkAndAsksForOneWithInk) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheets.hasSheet(inked->panel()); }, 5000));
     EXPECT_EQ(controller->pins().size(), 1u);
     EXPECT_FALSE(inked->isClosed());
+}
+
+// "Pin with Tarnwick": a second launch with an image file hands it to the
+// running program, which pins it.
+TEST(PinWithTarnwickX11Test, ASecondLaunchWithAFilePinsItInTheRunningProgram) {
+    {
+        IniDefaultsStore store;
+        AppSettings s = AppSettings::defaults();
+        s.hasCompletedOnboarding = true;
+        store.setValue(SettingsStore::settingsKey, QByteArray::fromStdString(s.toJson()->dump()));
+    }
+    const QImage image = patternImage({320, 240});
+    const QString file = QDir(test::sandboxRoot()).filePath("to-pin.png");
+    ASSERT_TRUE(image.save(file));
+
+    test::TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
+    EXPECT_EQ(test::TarnwickProcess::runOnce({file}), 0);
+    ASSERT_TRUE(app.waitForOutput("Presented pin at", 10000)) << app.output().toStdString();
+
+    const QRegularExpression frameText(QStringLiteral(R"(Presented pin at \{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\})"));
+    const QRegularExpressionMatch m = frameText.match(app.output());
+    ASSERT_TRUE(m.hasMatch()) << app.output().toStdString();
+    const Rect frame(m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                     m.captured(4).toDouble());
+    EXPECT_EQ(frame.size, (Size{320, 240}));
+    const QRect window = ScreenSpace::current().toQtAligned(frame);
+
+    test::ForeignXClient client;
+    ASSERT_TRUE(client.ok());
+    const QRect inside(20, 70, 280, 150);
+    QImage shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            client.sync();
+            shown = client.screenPixels(inside.translated(window.topLeft()));
+            return maxChannelDifference(shown, image.copy(inside)) <= 2;
+        },
+        5000))
+        << "largest channel difference " << maxChannelDifference(shown, image.copy(inside));
+    EXPECT_TRUE(app.terminate(2000));
 }
 
 }  // namespace
