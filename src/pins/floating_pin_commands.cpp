@@ -261,7 +261,7 @@ void FloatingPin::copyImage() {
     }
     const Size natural = canvas_->naturalSize();
     if (!ImageExporter::copyToClipboard(services_.clipboard, *flattened, QSizeF(natural.width, natural.height))) {
-        presentAlert(QStringLiteral("Could not copy the pin"), QStringLiteral("The pasteboard did not accept the image."));
+        presentAlert(QStringLiteral("Could not copy the pin"), QStringLiteral("The clipboard did not accept the image."));
         return;
     }
     savedDocument_ = currentDocument();

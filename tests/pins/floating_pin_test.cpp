@@ -396,7 +396,7 @@ TEST_F(FloatingPinTest, SaveWhileASheetIsUpIsRefusedWithAToast) {
 TEST_F(FloatingPinTest, AlertWhileASheetIsUpBecomesApplicationModal) {
     auto pin = make();
     env.sheets.busyWindows.push_back(pin->panel());
-    pin->presentAlert("Could not copy the pin", "The pasteboard did not accept the image.");
+    pin->presentAlert("Could not copy the pin", "The clipboard did not accept the image.");
     EXPECT_TRUE(env.sheets.shown.empty());
     ASSERT_EQ(env.alerts.shown.size(), 1u);
     EXPECT_EQ(env.alerts.shown[0].message, "Could not copy the pin");
