@@ -50,6 +50,11 @@ xcb_window_t ForeignXClient::showPattern(QRect area, const std::function<QRgb(in
     const std::uint32_t below = XCB_STACK_MODE_BELOW;
     xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_STACK_MODE, &below);
     xcb_map_window(c_, w);
+    repaintPattern(w, area, pattern);
+    return w;
+}
+
+void ForeignXClient::repaintPattern(xcb_window_t w, QRect area, const std::function<QRgb(int, int)>& pattern) {
     QImage img(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < area.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
@@ -57,7 +62,26 @@ xcb_window_t ForeignXClient::showPattern(QRect area, const std::function<QRgb(in
     }
     putImage(w, img);
     sync();
+}
+
+xcb_window_t ForeignXClient::showCover(QRect area, QColor color) {
+    const xcb_window_t w = xcb_generate_id(c_);
+    const std::uint32_t values[] = {color.rgb() & 0xffffffu, 1 /* override-redirect */};
+    xcb_create_window(c_, depth_, w, root_, std::int16_t(area.x()), std::int16_t(area.y()),
+                      std::uint16_t(area.width()), std::uint16_t(area.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_map_window(c_, w);
+    sync();
     return w;
+}
+
+void ForeignXClient::setWindowColor(xcb_window_t w, QColor color) {
+    const std::uint32_t pixel = color.rgb() & 0xffffffu;
+    xcb_change_window_attributes(c_, w, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(c_, 0, w, 0, 0, 0, 0);
+    sync();
 }
 
 xcb_window_t ForeignXClient::showManagedWindow(QRect area, QColor color) {

@@ -27,6 +27,13 @@ public:
     // An override-redirect window at `area` (desktop pixels), below all
     // others, showing `pattern` evaluated at each pixel's desktop position.
     xcb_window_t showPattern(QRect area, const std::function<QRgb(int x, int y)>& pattern);
+    // Paints a window made by showPattern at `area` again with another
+    // pattern, as an animating program draws its next frame.
+    void repaintPattern(xcb_window_t w, QRect area, const std::function<QRgb(int x, int y)>& pattern);
+    // An override-redirect window at `area` in one colour, above all others.
+    xcb_window_t showCover(QRect area, QColor color);
+    // Fills a window made by showManagedWindow or showCover with another colour.
+    void setWindowColor(xcb_window_t w, QColor color);
     // An ordinary, window-managed window filled with one colour.
     xcb_window_t showManagedWindow(QRect area, QColor color);
     void destroyWindow(xcb_window_t w);
