@@ -25,6 +25,7 @@
 #include "platform/x11/x11_keyboard_map.h"
 #include "support/settings_store.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/tray_host.h"
 
 namespace tolva::test {
 namespace {
@@ -122,25 +123,6 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t root_;
-};
-
-class TrayHost {
-public:
-    TrayHost() {
-        process_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
-                                                  QStringLiteral("--align"), QStringLiteral("right"),
-                                                  QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                                  QStringLiteral("--height"), QStringLiteral("24"),
-                                                  QStringLiteral("--SetDockType"), QStringLiteral("true")});
-    }
-    ~TrayHost() {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    bool started() { return process_.waitForStarted(5000); }
-
-private:
-    QProcess process_;
 };
 
 TEST(AppShellX11Test, DocksInTheTrayHoldsItsShortcutsAndSavesOnSigterm) {

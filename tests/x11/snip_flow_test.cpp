@@ -26,6 +26,7 @@
 #include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/tray_host.h"
 
 namespace tolva::test {
 namespace {
@@ -37,26 +38,6 @@ const QRect kMonitorB(1600, 0, 1280, 1024);
 void xdotool(const QStringList& args) {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
 }
-
-// A tray host on the top edge, so that the program's icon has a place.
-class TrayHost {
-public:
-    TrayHost() {
-        process_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
-                                                  QStringLiteral("--align"), QStringLiteral("right"),
-                                                  QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                                  QStringLiteral("--height"), QStringLiteral("24"),
-                                                  QStringLiteral("--SetDockType"), QStringLiteral("true")});
-    }
-    ~TrayHost() {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    bool started() { return process_.waitForStarted(5000); }
-
-private:
-    QProcess process_;
-};
 
 // The override-redirect windows of the desktop that are mapped now, with
 // their geometry.

@@ -19,6 +19,7 @@
 #include "app/status_bar_controller.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/x11/x11_window_system.h"
+#include "x11/support/tray_host.h"
 
 namespace tolva {
 namespace {
@@ -78,28 +79,8 @@ QWidget* trayIconWindow() {
     return nullptr;
 }
 
-class TrayHost {
-public:
-    TrayHost() {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
-                                                  QStringLiteral("--align"), QStringLiteral("right"),
-                                                  QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                                  QStringLiteral("--height"), QStringLiteral("24"),
-                                                  QStringLiteral("--SetDockType"), QStringLiteral("true")});
-    }
-    ~TrayHost() {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    bool started() { return process_.waitForStarted(5000); }
-
-private:
-    QProcess process_;
-};
-
 TEST(TrayIconTest, DocksInARealTrayAndOpensItsMenuOnAClick) {
-    TrayHost host;
+    test::TrayHost host;
     ASSERT_TRUE(host.started());
     ASSERT_TRUE(waitFor([] { return trayOwner() != 0; })) << "the tray host never took the tray selection";
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
