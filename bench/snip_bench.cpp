@@ -49,23 +49,41 @@ public:
     }
     // Waits for an override-redirect top-level window as large as a
     // monitor to be mapped (an overlay; a toast is small) and answers when
-    // it was, or nothing after `timeoutMs`.
-    std::optional<Clock::time_point> waitForOverlayMap(int timeoutMs) {
-        return waitFor(timeoutMs, [this](xcb_generic_event_t* e) {
+    // it was, or nothing after `timeoutMs`. With `windowClass`, only windows
+    // of that class count (helper windows of other clients do not).
+    std::optional<Clock::time_point> waitForOverlayMap(int timeoutMs, const QByteArray& windowClass = {}) {
+        return waitFor(timeoutMs, [this, windowClass](xcb_generic_event_t* e) {
             if ((e->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
             const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
             if (!map->override_redirect) return false;
             xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, map->window), nullptr);
             const bool large = g && int(g->width) * int(g->height) >= kMonitorArea;
             std::free(g);
-            return large;
+            if (!large || (!windowClass.isEmpty() && !classOf(map->window).contains(windowClass))) return false;
+            overlay_ = map->window;
+            return true;
         });
     }
-    std::optional<Clock::time_point> waitForUnmap(int timeoutMs) {
-        return waitFor(timeoutMs, [](xcb_generic_event_t* e) { return (e->response_type & 0x7f) == XCB_UNMAP_NOTIFY; });
+    // Waits until the overlay window last seen mapped is unmapped or gone.
+    std::optional<Clock::time_point> waitForOverlayUnmap(int timeoutMs) {
+        return waitFor(timeoutMs, [this](xcb_generic_event_t* e) {
+            const int type = e->response_type & 0x7f;
+            if (type == XCB_UNMAP_NOTIFY) return reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window == overlay_;
+            if (type == XCB_DESTROY_NOTIFY) return reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == overlay_;
+            return false;
+        });
     }
 
 private:
+    QByteArray classOf(xcb_window_t window) {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+        QByteArray value;
+        if (r) value = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+        std::free(r);
+        return value;
+    }
+
     // Less than either monitor of the harness, far more than any toast.
     static constexpr int kMonitorArea = 1000 * 700;
 
@@ -87,9 +105,19 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t root_;
+    xcb_window_t overlay_ = 0;
 };
 
 void xdotool(const QStringList& args) { QProcess::execute(QStringLiteral("xdotool"), args); }
+
+// Escape closes the overlay once it holds the keyboard, which may come a
+// moment after it is mapped: press again until it is gone.
+void closeOverlay(MapWatcher& watcher) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        if (watcher.waitForOverlayUnmap(500)) return;
+    }
+}
 
 QString buildDir() {
     const QString dir = qEnvironmentVariable("TOLVA_BUILD_DIR");
@@ -156,32 +184,41 @@ void BM_ShortcutToOverlayMapped(benchmark::State& state) {
     for (int attempt = 0; attempt < 10 && !warm; ++attempt) {
         watcher.drain();
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
-        warm = watcher.waitForOverlayMap(1000).has_value();
+        warm = watcher.waitForOverlayMap(1000, "Tarnwick").has_value();
     }
     if (!warm) {
         std::fprintf(stderr, "%s\n", program.output().constData());
         state.SkipWithError("no overlay appeared");
         return;
     }
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    watcher.waitForUnmap(2000);
-    QThread::msleep(150);
+    closeOverlay(watcher);
+    // The program finishes settling in (its tray icon checks) first.
+    QThread::msleep(3000);
+    int lostKeys = 0;
     for (auto _ : state) {
-        watcher.drain();
-        const Clock::time_point sent = Clock::now();
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
-        const std::optional<Clock::time_point> mapped = watcher.waitForOverlayMap(5000);
+        // A press that starts no snip at all (seen now and then with keys
+        // sent this way) is pressed again; the time runs from the press that
+        // brought the overlay.
+        std::optional<Clock::time_point> mapped;
+        Clock::time_point sent;
+        for (int press = 0; press < 5 && !mapped; ++press) {
+            watcher.drain();
+            sent = Clock::now();
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
+            mapped = watcher.waitForOverlayMap(2000, "Tarnwick");
+            if (!mapped) ++lostKeys;
+        }
         if (!mapped) {
             std::fprintf(stderr, "%s\n", program.output().constData());
             state.SkipWithError("no overlay appeared");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(*mapped - sent).count());
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        watcher.waitForUnmap(2000);
+        closeOverlay(watcher);
         // Let the toast and the overlay's windows go before the next round.
         QThread::msleep(150);
     }
+    state.counters["presses repeated"] = lostKeys;
 }
 BENCHMARK(BM_ShortcutToOverlayMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -248,8 +285,7 @@ void BM_Peer_CaptureCommandToOverlayMapped(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(*mapped - sent).count());
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        watcher.waitForUnmap(2000);
+        closeOverlay(watcher);
         QThread::msleep(300);
     }
 }
