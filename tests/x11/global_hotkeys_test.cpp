@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QWidget>
 
 #include "app/hotkey_manager.h"
 #include "core/key_code_names.h"
@@ -310,6 +311,33 @@ TEST(MacKeyTableX11Test, NamedCodesResolveToTheKeysTheyName) {
     EXPECT_EQ(keyboard.modifierMask(ModifierSet(15)),
               XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
     EXPECT_FALSE(keyboard.modifierMask(ModifierSet(17)));
+}
+
+// The snip overlay grabs the keyboard while the shortcut is still held, so
+// the key's release reaches our overlay window and not the root; the next
+// press of the shortcut must still arrive.
+TEST_F(GlobalHotkeysX11Test, ReleaseTakenByOurOwnKeyboardGrabDoesNotSwallowTheNextPress) {
+    manager->registerBindings(defaults());
+    QWidget grabber;
+    grabber.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    grabber.setGeometry(10, 10, 40, 40);
+    manager->onAction = [&](HotkeyAction a) {
+        fired.push_back(a);
+        grabber.show();
+        grabber.grabKeyboard();
+    };
+    fired.clear();
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+s")});
+    ASSERT_TRUE(waitFor([&] { return !fired.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return grabber.isVisible() && QWidget::keyboardGrabber() == &grabber; }));
+    // Let the grab reach the server before the keys go up.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+s")});
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    grabber.releaseKeyboard();
+    grabber.hide();
+    manager->onAction = [this](HotkeyAction a) { fired.push_back(a); };
+    pressAndExpect(QStringLiteral("ctrl+alt+s"), A::snip);
 }
 
 }  // namespace

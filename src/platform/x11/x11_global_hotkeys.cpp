@@ -223,7 +223,14 @@ bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* mess
 }
 
 bool X11GlobalHotkeys::handleKey(const xcb_key_press_event_t* event, bool press) {
-    if (event->event != root_) return false;
+    if (event->event != root_) {
+        // A window of ours that grabbed the keyboard while a shortcut was
+        // held (the snip overlay does) gets the key's release instead of the
+        // root. Forget the key all the same, or its next press would pass
+        // for an auto-repeat and be dropped. The window keeps the event.
+        if (!press && held_.erase(event->detail) > 0) lastRelease_[event->detail] = event->time;
+        return false;
+    }
     const std::uint16_t mods = event->state & keyboard_.shortcutModifiers();
     const auto it = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab& g) {
         return g.keycode == event->detail && (!press || g.modifiers == mods);
