@@ -5,21 +5,11 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "support/qt_alert_presenter.h"
+
 namespace tolva {
 
 namespace {
-
-QMessageBox::Icon iconFor(AlertStyle style) {
-    switch (style) {
-        case AlertStyle::warning:
-            return QMessageBox::Warning;
-        case AlertStyle::critical:
-            return QMessageBox::Critical;
-        case AlertStyle::informational:
-            break;
-    }
-    return QMessageBox::Information;
-}
 
 QList<QDialog*> sheetsOn(QWidget* window) {
     QList<QDialog*> sheets;
@@ -38,7 +28,7 @@ void QtPinSheets::present(QWidget* window, const Alert& alert, int defaultButton
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setWindowTitle(QStringLiteral("Tarnwick"));
-    box->setIcon(iconFor(alert.style));
+    box->setIcon(messageBoxIcon(alert.style));
     box->setTextFormat(Qt::PlainText);
     box->setText(alert.message);
     box->setInformativeText(alert.informativeText);

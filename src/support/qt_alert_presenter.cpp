@@ -15,18 +15,6 @@ namespace tolva {
 
 namespace {
 
-QMessageBox::Icon iconFor(AlertStyle style) {
-    switch (style) {
-        case AlertStyle::warning:
-            return QMessageBox::Warning;
-        case AlertStyle::critical:
-            return QMessageBox::Critical;
-        case AlertStyle::informational:
-            break;
-    }
-    return QMessageBox::Information;
-}
-
 bool isDismissal(const QString& title) {
     return title == QLatin1String("Cancel") || title == QLatin1String("Not Now");
 }
@@ -57,6 +45,18 @@ private:
 
 }  // namespace
 
+QMessageBox::Icon messageBoxIcon(AlertStyle style) {
+    switch (style) {
+        case AlertStyle::warning:
+            return QMessageBox::Warning;
+        case AlertStyle::critical:
+            return QMessageBox::Critical;
+        case AlertStyle::informational:
+            break;
+    }
+    return QMessageBox::Information;
+}
+
 int QtAlertPresenter::run(const Alert& alert) { return exec(alert, nullptr); }
 
 int QtAlertPresenter::runWithTextField(const Alert& alert, AlertTextField& field) { return exec(alert, &field); }
@@ -65,7 +65,7 @@ int QtAlertPresenter::exec(const Alert& alert, AlertTextField* field) {
     QMessageBox box;
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowTitle(QStringLiteral("Tarnwick"));
-    box.setIcon(iconFor(alert.style));
+    box.setIcon(messageBoxIcon(alert.style));
     box.setText(alert.message);
     box.setInformativeText(alert.informativeText);
     box.setTextFormat(Qt::PlainText);

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QMessageBox>
+
+#include "support/alert.h"
 #include "support/alert_presenter.h"
 
 namespace tolva {
 
 class IWindowSystem;
+
+// The message box icon that shows an alert's style.
+QMessageBox::Icon messageBoxIcon(AlertStyle style);
 
 // Alerts as message boxes that stay above other windows (pins included) and
 // take the focus through the window manager's activation request, which it

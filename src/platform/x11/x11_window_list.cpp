@@ -1,4 +1,5 @@
 #include "platform/x11/x11_window_list.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,14 +13,6 @@
 namespace tolva {
 
 namespace {
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-Reply<T> own(T* reply) {
-    return Reply<T>(reply, &std::free);
-}
 
 // Long enough for any title or type list a window sets.
 constexpr std::uint32_t kMaxPropertyWords = 4096;
@@ -46,7 +39,7 @@ X11WindowList::~X11WindowList() {
 std::uint32_t X11WindowList::atom(const char* name) {
     const auto known = atoms_.find(name);
     if (known != atoms_.end()) return known->second;
-    auto reply = own(xcb_intern_atom_reply(
+    auto reply = xcbOwn(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
     const std::uint32_t value = reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
     atoms_.emplace(name, value);
@@ -57,7 +50,7 @@ namespace {
 
 // The 32-bit items of a property, or nothing when it is missing.
 std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
-    auto reply = own(xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, kMaxPropertyWords),
+    auto reply = xcbOwn(xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, kMaxPropertyWords),
                                             nullptr));
     if (!reply || reply->format != 32) return {};
     const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -65,7 +58,7 @@ std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_at
 }
 
 QByteArray bytes(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
-    auto reply = own(xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, kMaxPropertyWords),
+    auto reply = xcbOwn(xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, kMaxPropertyWords),
                                             nullptr));
     if (!reply || reply->format != 8) return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -86,7 +79,7 @@ std::vector<std::uint32_t> X11WindowList::clients() {
 std::uint32_t X11WindowList::topLevelOf(std::uint32_t window) {
     std::uint32_t current = window;
     for (int depth = 0; depth < 32; ++depth) {
-        auto tree = own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+        auto tree = xcbOwn(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
         if (!tree) return 0;
         if (tree->parent == root_ || tree->parent == XCB_NONE) return current;
         current = tree->parent;
@@ -99,7 +92,7 @@ ListedWindow X11WindowList::describe(std::uint32_t window) {
     ListedWindow out;
     out.id = window;
 
-    auto attributes = own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    auto attributes = xcbOwn(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     if (!attributes) {
         out.hidden = true;
         return out;
@@ -163,7 +156,7 @@ ListedWindow X11WindowList::describe(std::uint32_t window) {
         out.hidden = true;
         return out;
     }
-    auto geometry = own(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
+    auto geometry = xcbOwn(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
     if (!geometry) {
         out.hidden = true;
         return out;
@@ -172,7 +165,7 @@ ListedWindow X11WindowList::describe(std::uint32_t window) {
     const int border = geometry->border_width;
     out.frame = QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
     if (top != window) {
-        auto frameAttributes = own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr));
+        auto frameAttributes = xcbOwn(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr));
         if (!frameAttributes || frameAttributes->map_state != XCB_MAP_STATE_VIEWABLE) out.hidden = true;
     }
     return out;

@@ -1,4 +1,5 @@
 #include "platform/x11/x11_window_system.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <cerrno>
 #include <csignal>
@@ -15,14 +16,6 @@
 namespace tolva {
 
 namespace {
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-Reply<T> own(T* reply) {
-    return Reply<T>(reply, &std::free);
-}
 
 // EWMH: a request from a pager or similar tool, which window managers honour
 // even when they would refuse an application stealing the focus.
@@ -56,7 +49,7 @@ X11WindowSystem::~X11WindowSystem() {
 }
 
 std::uint32_t X11WindowSystem::atom(const char* name) {
-    auto reply = own(xcb_intern_atom_reply(
+    auto reply = xcbOwn(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
 }
@@ -80,7 +73,7 @@ std::uint32_t X11WindowSystem::serverTime() {
 
 std::optional<RunningApplication> X11WindowSystem::frontmostApplication() {
     if (!connection_) return std::nullopt;
-    auto active = own(xcb_get_property_reply(
+    auto active = xcbOwn(xcb_get_property_reply(
         connection_,
         xcb_get_property(connection_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!active || xcb_get_property_value_length(active.get()) < 4) return std::nullopt;
@@ -89,7 +82,7 @@ std::optional<RunningApplication> X11WindowSystem::frontmostApplication() {
 
     RunningApplication app;
     app.window = window;
-    auto pid = own(xcb_get_property_reply(
+    auto pid = xcbOwn(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
         nullptr));
     if (pid && xcb_get_property_value_length(pid.get()) >= 4)
@@ -101,7 +94,7 @@ std::optional<RunningApplication> X11WindowSystem::frontmostApplication() {
 QString X11WindowSystem::applicationName(std::uint32_t window, std::int64_t pid) {
     // WM_CLASS holds the instance and the class name, each ending in a NUL;
     // the class name is the program's.
-    auto wmClass = own(xcb_get_property_reply(
+    auto wmClass = xcbOwn(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
         nullptr));
     if (wmClass) {
@@ -120,7 +113,7 @@ QString X11WindowSystem::applicationName(std::uint32_t window, std::int64_t pid)
 
 bool X11WindowSystem::isTerminated(const RunningApplication& app) {
     if (!connection_) return true;
-    auto attributes = own(xcb_get_window_attributes_reply(
+    auto attributes = xcbOwn(xcb_get_window_attributes_reply(
         connection_, xcb_get_window_attributes(connection_, app.window), nullptr));
     if (!attributes) return true;
     // A window of a process that has ended can outlive it for a moment.
@@ -160,7 +153,7 @@ void X11WindowSystem::activateOwnWindow(QWindow* window) {
 bool X11WindowSystem::compositorRunning() {
     if (!connection_) return false;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber_);
-    auto owner = own(xcb_get_selection_owner_reply(
+    auto owner = xcbOwn(xcb_get_selection_owner_reply(
         connection_, xcb_get_selection_owner(connection_, atom(name.constData())), nullptr));
     return owner && owner->owner != XCB_NONE;
 }
