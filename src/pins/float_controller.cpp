@@ -20,8 +20,8 @@ namespace {
 const char* const kFinishDialogFirst = "Finish the open dialog first";
 constexpr double kRefusalToastSeconds = 2.2;
 
-std::unique_ptr<IFloatingPin> makeFloatingPin(const PinSpec& spec, PinServices& services, IPinRegistry& registry) {
-    return std::make_unique<FloatingPin>(spec, services, registry);
+std::unique_ptr<IFloatingPin> makeFloatingPin(const PinSetup& setup, PinServices& services, IPinRegistry& registry) {
+    return std::make_unique<FloatingPin>(setup, services, registry);
 }
 
 }  // namespace
@@ -90,18 +90,18 @@ void FloatController::present(const QImage& image, const Rect& selection, const 
         qCCritical(Log::pins, "Refusing to present a pin with an empty image.");
         return;
     }
-    PinSpec spec;
-    spec.image = image;
-    spec.selection = selection;
-    spec.display = display;
-    for (const Entry& e : pins_) spec.existingFrames.push_back(e.pin->frame());
+    PinSetup setup;
+    setup.image = image;
+    setup.selection = selection;
+    setup.display = display;
+    for (const Entry& e : pins_) setup.existingFrames.push_back(e.pin->frame());
     if (liveSource) {
-        spec.liveSource = *liveSource;
-        spec.capture = services_.capture;
+        setup.liveSource = *liveSource;
+        setup.capture = services_.capture;
     }
-    spec.liveInterval = services_.settings.settings().capture.resolvedLivePinRefreshSeconds();
+    setup.liveInterval = services_.settings.settings().capture.resolvedLivePinRefreshSeconds();
 
-    std::unique_ptr<IFloatingPin> pin = makePin_(spec, services_, *this);
+    std::unique_ptr<IFloatingPin> pin = makePin_(setup, services_, *this);
     if (!pin) return;
     mostRecent_ = pin.get();
     pins_.push_back({std::move(pin), nextSerial_++});

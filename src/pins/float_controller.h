@@ -18,7 +18,7 @@
 namespace tolva {
 
 // Everything a new pin is made from.
-struct PinSpec {
+struct PinSetup {
     QImage image;
     // The captured region in screen space; under 1 pt on a side when the
     // image has none (a pinned file).
@@ -41,7 +41,7 @@ struct PinSpec {
 class FloatController final : public QObject, public IFloatController, public IPinRegistry {
     Q_OBJECT
 public:
-    using PinFactory = std::function<std::unique_ptr<IFloatingPin>(const PinSpec&, PinServices&, IPinRegistry&)>;
+    using PinFactory = std::function<std::unique_ptr<IFloatingPin>(const PinSetup&, PinServices&, IPinRegistry&)>;
 
     // `makePin` builds the pins; real floating pins when it is empty.
     explicit FloatController(PinServices services, PinFactory makePin = {}, QObject* parent = nullptr);

@@ -52,19 +52,19 @@ bool validWidthIndex(std::int64_t index) {
 
 }  // namespace
 
-FloatingPin::FloatingPin(const PinSpec& spec, PinServices& services, IPinRegistry& registry)
+FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegistry& registry)
     : services_(services),
-      image_(spec.image),
+      image_(setup.image),
       presentedAt_(services.scheduler.now()),
-      liveSource_(spec.liveSource),
-      captureService_(spec.capture),
-      liveInterval_(std::max(spec.liveInterval, kMinimumLiveInterval)),
+      liveSource_(setup.liveSource),
+      captureService_(setup.capture),
+      liveInterval_(std::max(setup.liveInterval, kMinimumLiveInterval)),
       controller_(&registry),
       rescueTask_(services.scheduler) {
     const AppSettings& settings = services_.settings.settings();
-    const Size natural = naturalSizeFor(image_, spec.selection, spec.display.scale);
-    const Rect initial = PinGeometry::initialFrame(spec.selection, natural, spec.display,
-                                                   settings.floating.openAtActualSize, spec.existingFrames,
+    const Size natural = naturalSizeFor(image_, setup.selection, setup.display.scale);
+    const Rect initial = PinGeometry::initialFrame(setup.selection, natural, setup.display,
+                                                   settings.floating.openAtActualSize, setup.existingFrames,
                                                    settings.floating.placeInTopRight);
 
     contentView_ = new PinContentView(image_, natural, services_.scheduler);

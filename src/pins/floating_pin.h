@@ -28,7 +28,7 @@ class LivePinRefresher;
 class PinCanvasView;
 class PinContentView;
 class PinToolbarView;
-struct PinSpec;
+struct PinSetup;
 
 // One pin: the controller of one floating image window. It places the window
 // where the image was captured, applies the pin settings, keeps the toolbar
@@ -47,7 +47,7 @@ public:
     static constexpr double kMinimumOpacity = 0.4;
     static constexpr double kRescueDelay = 0.45;
 
-    FloatingPin(const PinSpec& spec, PinServices& services, IPinRegistry& registry);
+    FloatingPin(const PinSetup& setup, PinServices& services, IPinRegistry& registry);
     ~FloatingPin() override;
 
     // The image's size in points: the selection's size when both sides are

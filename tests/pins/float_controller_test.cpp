@@ -17,10 +17,10 @@ using test::PinTestServices;
 // A pin without a window: its state is set by the test, its calls recorded.
 class FakePin final : public IFloatingPin {
 public:
-    FakePin(const PinSpec& spec, IPinRegistry& registry, double presentedAt)
-        : spec(spec), registry(&registry), presented(presentedAt) {}
+    FakePin(const PinSetup& setup, IPinRegistry& registry, double presentedAt)
+        : setup(setup), registry(&registry), presented(presentedAt) {}
 
-    PinSpec spec;
+    PinSetup setup;
     IPinRegistry* registry;
     double presented;
     bool closed = false;
@@ -105,8 +105,8 @@ class FloatControllerTest : public testing::Test {
 protected:
     void SetUp() override {
         controller = std::make_unique<FloatController>(
-            env.services(), [this](const PinSpec& spec, PinServices&, IPinRegistry& registry) {
-                auto pin = std::make_unique<FakePin>(spec, registry, env.scheduler.now());
+            env.services(), [this](const PinSetup& setup, PinServices&, IPinRegistry& registry) {
+                auto pin = std::make_unique<FakePin>(setup, registry, env.scheduler.now());
                 made.push_back(pin.get());
                 return pin;
             });
@@ -139,11 +139,11 @@ TEST_F(FloatControllerTest, PresentPassesSpecAndRefusesEmptyImages) {
     controller->present(image(40, 30), {10, 20, 40, 30}, kDisplay, &live);
     ASSERT_EQ(made.size(), 2u);
     // The second pin places itself away from the first; only it is live.
-    EXPECT_EQ(made[1]->spec.existingFrames, std::vector<Rect>{Rect(100, 100, 200, 150)});
-    EXPECT_EQ(made[1]->spec.liveSource, live);
-    EXPECT_FALSE(made[0]->spec.liveSource.has_value());
-    EXPECT_EQ(made[1]->spec.liveInterval, 2);
-    EXPECT_EQ(made[0]->spec.liveInterval, 2);
+    EXPECT_EQ(made[1]->setup.existingFrames, std::vector<Rect>{Rect(100, 100, 200, 150)});
+    EXPECT_EQ(made[1]->setup.liveSource, live);
+    EXPECT_FALSE(made[0]->setup.liveSource.has_value());
+    EXPECT_EQ(made[1]->setup.liveInterval, 2);
+    EXPECT_EQ(made[0]->setup.liveInterval, 2);
     EXPECT_EQ(delegate.calls, 2);
 
     for (QSize size : {QSize(0, 100), QSize(100, 0), QSize(0, 0)}) {
@@ -187,7 +187,7 @@ TEST_F(FloatControllerTest, MostRecentFallbackTakesEarliestListedAmongEqualTimes
 
 TEST_F(FloatControllerTest, ReportsFromPinsThatAreNotListedAreIgnored) {
     presentPins(1);
-    FakePin stranger(PinSpec{}, *controller, 0);
+    FakePin stranger(PinSetup{}, *controller, 0);
     controller->pinDidFocus(&stranger);
     controller->pinStateDidChange(&stranger);
     controller->pinDidClose(&stranger);

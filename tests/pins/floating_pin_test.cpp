@@ -72,13 +72,13 @@ protected:
 
     std::unique_ptr<FloatingPin> make(QImage image = solid(400, 300), Rect selection = {100, 100, 400, 300},
                                       std::optional<LivePinSource> live = std::nullopt, double interval = 1) {
-        PinSpec spec;
-        spec.image = std::move(image);
-        spec.selection = selection;
-        spec.display = kDisplay;
-        spec.liveSource = std::move(live);
-        spec.liveInterval = interval;
-        return std::make_unique<FloatingPin>(spec, *services, registry);
+        PinSetup setup;
+        setup.image = std::move(image);
+        setup.selection = selection;
+        setup.display = kDisplay;
+        setup.liveSource = std::move(live);
+        setup.liveInterval = interval;
+        return std::make_unique<FloatingPin>(setup, *services, registry);
     }
 
     // A pen stroke across the middle of the pin, as the user draws it.
