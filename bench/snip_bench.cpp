@@ -5,8 +5,9 @@
 // - the baseline: the same key sent the same way (xdotool) to a plain key
 //   grab of this process, which is the part of the measure that is only
 //   sending the key;
-// - a peer screenshot tool's own capture overlay, when one is installed
-//   (none is required; the measure is skipped without it).
+// - a peer screenshot tool's own capture overlay, when one is named in
+//   TOLVA_PEER_CAPTURE_COMMAND (the command line that opens its capture
+//   overlay) and installed; the measure is skipped otherwise.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -267,18 +268,20 @@ void BM_Baseline_ShortcutDelivered(benchmark::State& state) {
 BENCHMARK(BM_Baseline_ShortcutDelivered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A peer tool's capture overlay, started the way its own shortcut would.
-// Only measured where such a tool is installed; nothing is installed for it.
+// Only measured where such a tool is named and installed; nothing is
+// installed for it.
 void BM_Peer_CaptureCommandToOverlayMapped(benchmark::State& state) {
-    const QString peer = QStandardPaths::findExecutable(QStringLiteral("flameshot"));
+    QStringList command = qEnvironmentVariable("TOLVA_PEER_CAPTURE_COMMAND").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString peer = command.isEmpty() ? QString() : QStandardPaths::findExecutable(command.takeFirst());
     if (peer.isEmpty()) {
-        state.SkipWithError("no peer screenshot tool installed (skipped)");
+        state.SkipWithError("no peer screenshot tool named or installed (skipped)");
         return;
     }
     MapWatcher watcher;
     for (auto _ : state) {
         watcher.drain();
         const Clock::time_point sent = Clock::now();
-        QProcess::startDetached(peer, {QStringLiteral("gui")});
+        QProcess::startDetached(peer, command);
         const std::optional<Clock::time_point> mapped = watcher.waitForOverlayMap(10000);
         if (!mapped) {
             state.SkipWithError("the peer showed no overlay");
