@@ -25,6 +25,7 @@
 #include "common/export_error.h"
 #include "common/image_exporter.h"
 #include "common/png_save_file_prompt.h"
+#include "fakes/scripted_save_prompt.h"
 
 namespace tolva {
 namespace {
@@ -56,27 +57,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-// Answers the save dialog from the test instead of showing one.
-class ScriptedPrompt : public ISaveFilePrompt {
-public:
-    void ask(QWidget* window, const Request& request, Answer answer) override {
-        ++asks;
-        lastWindow = window;
-        lastRequest = request;
-        pending = std::move(answer);
-    }
-    void answerWith(std::optional<QString> path) {
-        Answer answer = std::move(pending);
-        pending = nullptr;
-        answer(std::move(path));
-    }
-
-    int asks = 0;
-    QWidget* lastWindow = nullptr;
-    Request lastRequest;
-    Answer pending;
-};
 
 TEST(ExportErrorTest, FixedTexts) {
     EXPECT_EQ(ExportError::emptyImage().message(),
@@ -167,7 +147,7 @@ TEST(ImageExporterTest, DefaultFileNameUsesTheLocalTimeZone) {
 TEST(ImageExporterTest, SaveAsksFirstThenWritesExactlyTheImage) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ScriptedPrompt prompt;
+    ScriptedSavePrompt prompt;
     QWidget pin;
     // Captures are opaque; the flattened copy is premultiplied, which keeps
     // opaque pixels exact.
@@ -205,7 +185,7 @@ TEST(ImageExporterTest, SaveAsksFirstThenWritesExactlyTheImage) {
 
 TEST(ImageExporterTest, CancelledSaveWritesNothing) {
     QTemporaryDir dir;
-    ScriptedPrompt prompt;
+    ScriptedSavePrompt prompt;
     int calls = 0;
     std::optional<ImageExporter::SaveResult> received = ImageExporter::SaveResult{};
     ImageExporter::presentSavePanel(prompt, patternImage(4, 4), AnnotationDocument{}, std::nullopt, nullptr,

@@ -23,6 +23,7 @@
 #include "support/focus_restorer.h"
 #include "support/hud.h"
 #include "support/settings_store.h"
+#include "fakes/scripted_save_prompt.h"
 
 namespace tolva::test {
 
@@ -65,26 +66,6 @@ public:
 private:
     std::deque<std::function<void(int)>> pending_;
     QWidget* pendingWindow_ = nullptr;
-};
-
-// Answers the save dialog from the test instead of showing one.
-class ScriptedSavePrompt final : public ISaveFilePrompt {
-public:
-    void ask(QWidget* window, const Request& request, Answer answer) override {
-        ++asks;
-        lastWindow = window;
-        lastRequest = request;
-        pending = std::move(answer);
-    }
-    void answerWith(std::optional<QString> path) {
-        Answer answer = std::move(pending);
-        pending = nullptr;
-        answer(std::move(path));
-    }
-    int asks = 0;
-    QWidget* lastWindow = nullptr;
-    Request lastRequest;
-    Answer pending;
 };
 
 // Every service a pin or the registry needs, faked where the desktop is

@@ -17,9 +17,13 @@
 #include "common/floating_snip_panel.h"
 #include "common/window_drag_gesture.h"
 #include "platform/screen_space.h"
+#include "x11/support/xdotool.h"
 
 namespace tolva {
 namespace {
+
+using test::args;
+using test::xdotool;
 
 constexpr QRgb kPanelColor = 0xffd02020;
 constexpr uint32_t kForeignColor = 0x2040d0;
@@ -120,21 +124,6 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor::fromRgba(kPanelColor)); }
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
-
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForStarted()) return false;
-    // Keep handling our own window's events while xdotool works.
-    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 10000)) return false;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QStringList args(std::initializer_list<QVariant> list) {
-    QStringList out;
-    for (const QVariant& v : list) out << v.toString();
-    return out;
-}
 
 class FloatingSnipPanelX11Test : public testing::Test {
 protected:

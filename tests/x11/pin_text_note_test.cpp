@@ -14,18 +14,13 @@
 #include "pins/pin_canvas_view.h"
 #include "platform/screen_space.h"
 #include "support/foreign_window.h"
+#include "x11/support/xdotool.h"
 
 namespace tolva {
 namespace {
 
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForStarted()) return false;
-    // Keep handling our own window's events while xdotool works.
-    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 10000)) return false;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using test::args;
+using test::xdotool;
 
 class PinTextNoteX11Test : public testing::Test {
 protected:

@@ -23,9 +23,13 @@
 #include "platform/fake/fake_scheduler.h"
 #include "platform/screen_space.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/xdotool.h"
 
 namespace tolva {
 namespace {
+
+using test::args;
+using test::xdotool;
 
 class RecordingDelegate : public PinToolbarDelegate {
 public:
@@ -34,21 +38,6 @@ public:
         actions.push_back(action);
     }
 };
-
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForStarted()) return false;
-    // Keep handling our own window's events while xdotool works.
-    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 10000)) return false;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QStringList args(std::initializer_list<QVariant> list) {
-    QStringList out;
-    for (const QVariant& v : list) out << v.toString();
-    return out;
-}
 
 class PinToolbarX11Test : public testing::Test {
 protected:

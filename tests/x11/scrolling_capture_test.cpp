@@ -30,28 +30,17 @@
 #include "support/hud.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/scrolling_list_client.h"
+#include "x11/support/xdotool.h"
 
 namespace tolva {
 namespace {
 
+using test::args;
+using test::xdotool;
+
 constexpr int kContentHeight = 2600;
 constexpr int kWheelStep = 60;
 constexpr int kNotchesPerScroll = 12;  // 720 rows: less than the 860-row window
-
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForStarted()) return false;
-    // Keep handling our own windows' events while xdotool works.
-    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 10000)) return false;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QStringList args(std::initializer_list<QVariant> list) {
-    QStringList out;
-    for (const QVariant& v : list) out << v.toString();
-    return out;
-}
 
 bool clickAt(QPoint p) { return xdotool(args({"mousemove", p.x(), p.y(), "click", 1})); }
 
