@@ -191,7 +191,7 @@ void AppEnvironment::wire() {
         r->activityProvider = weak<LauncherActivity()>([this] { return dispatcher_->launcherSnapshot(); });
         r->shortcutProvider = weak<QString(HotkeyAction)>([this](HotkeyAction a) {
             const auto combo = settings_->settings().combo(a);
-            return combo ? combo->displayString() : QString();
+            return combo ? combo->nativeText() : QString();
         });
         r->canShow = weak<bool()>([this] {
             const bool capturing = features_.snip && features_.snip->isCapturing();
@@ -632,7 +632,7 @@ void AppEnvironment::reportHotkeyFailuresIfNeeded() {
     QStringList lines;
     for (HotkeyAction a : hotkeys_->failedActions())
         if (const auto combo = settings_->settings().combo(a))
-            lines << a.title() + QStringLiteral(" — ") + combo->displayString();
+            lines << a.title() + QStringLiteral(" — ") + combo->nativeText();
     informational(QStringLiteral("Some shortcuts could not be registered"),
                   AppStrings::shortcutsTakenIntro() + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
@@ -797,7 +797,7 @@ void AppEnvironment::copyDiagnostics() {
 QString AppEnvironment::quickStartText() const {
     return AppStrings::quickStart([this](HotkeyAction a) {
         const auto combo = settings_->settings().combo(a);
-        return combo ? combo->displayString() : QStringLiteral("Not set");
+        return combo ? combo->nativeText() : QStringLiteral("Not set");
     });
 }
 

@@ -62,7 +62,7 @@ QString quickStart(const std::function<QString(HotkeyAction)>& shortcut) {
     t += QStringLiteral(
              " keeps the ink visible but lets clicks reach apps behind it; press it again or click the pen in the "
              "floating toolbar to resume drawing. Done, Escape, a two-finger trackpad tap, or the same shortcut "
-             "leaves drawing mode and clears the ink. While drawing, ⌃⌥⌫ clears all ink, and the color picker sets "
+             "leaves drawing mode and clears the ink. While drawing, Ctrl+Alt+Backspace clears all ink, and the color picker sets "
              "the pen color as well as copying its hex value.\n\nNotes: ") +
          shortcut(A::notes);
     t += QStringLiteral(

@@ -170,7 +170,7 @@ RecoveryItem FloatingPin::recoveryItem() const { return {image_, currentDocument
 
 QString FloatingPin::clickThroughShortcutText() const {
     const std::optional<KeyCombo> combo = services_.settings.settings().combo(HotkeyAction::toggleClickThrough);
-    return combo ? combo->displayString() : QStringLiteral("the shortcut");
+    return combo ? combo->nativeText() : QStringLiteral("the shortcut");
 }
 
 void FloatingPin::setClickThrough(bool on) {

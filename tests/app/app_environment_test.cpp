@@ -240,7 +240,7 @@ TEST(AppEnvironmentTest, FailedShortcutsAreReportedOnceAfterOnboarding) {
     h.env->start();
     ASSERT_EQ(h.alerts.shown.size(), 1u);
     EXPECT_EQ(h.alerts.shown[0].message, "Some shortcuts could not be registered");
-    EXPECT_TRUE(h.alerts.shown[0].informativeText.endsWith(QString::fromUtf8("\n\nFloating Notes — ⌃⌥N\nSnip and Pin — ⌃⌥S")))
+    EXPECT_TRUE(h.alerts.shown[0].informativeText.endsWith(QString::fromUtf8("\n\nFloating Notes — Ctrl+Alt+N\nSnip and Pin — Ctrl+Alt+S")))
         << h.alerts.shown[0].informativeText.toStdString();
     EXPECT_EQ(h.env->settings().failedHotkeyActions(), (std::set<QString>{"notes", "snip"}));
     h.env->registerHotkeys();
@@ -389,7 +389,7 @@ TEST(AppEnvironmentTest, QuickStartNamesTheCurrentShortcuts) {
     s.setCombo(std::nullopt, HotkeyAction::delayedSnip);
     h.env->settings().setSettings(s);
     const QString text = h.env->quickStartText();
-    EXPECT_TRUE(text.startsWith("Snip and pin: ⌃⌥S, then drag a region."));
+    EXPECT_TRUE(text.startsWith("Snip and pin: Ctrl+Alt+S, then drag a region."));
     EXPECT_TRUE(text.contains("Delayed or scrolling: Not set waits three seconds before showing the snip selection."));
     EXPECT_FALSE(text.contains("Window layouts use Control-Option"));
 }

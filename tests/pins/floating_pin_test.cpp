@@ -240,7 +240,7 @@ TEST_F(FloatingPinTest, ClickThroughByDefaultLocksTheNewPin) {
     EXPECT_TRUE(pin->canvas()->isClickThrough());
     const std::optional<KeyCombo> combo = env.settings.settings().combo(HotkeyAction::toggleClickThrough);
     ASSERT_TRUE(combo);
-    EXPECT_EQ(pin->statusText(), "Click-through on · " + combo->displayString() + " unlocks");
+    EXPECT_EQ(pin->statusText(), QStringLiteral("Click-through on · Ctrl+Alt+P unlocks"));
 
     // A live pin shows its own message instead.
     auto live = make(solid(400, 300), {100, 100, 400, 300}, LivePinSource::region(kDisplay, {100, 100, 400, 300}));

@@ -136,9 +136,9 @@ TEST(TrayIconTest, DocksInARealTrayAndOpensItsMenuOnAClick) {
     EXPECT_EQ(actions[0]->text(), "2 pins floating");
     EXPECT_FALSE(actions[0]->isEnabled());
     EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_TRUE(actions[2]->text().startsWith("Show All Actions   "));
+    EXPECT_TRUE(actions[2]->text().startsWith("Show All Actions\t"));
     EXPECT_TRUE(actions[3]->isSeparator());
-    EXPECT_EQ(actions[4]->text(), QStringLiteral("Snip and Pin   ⌃⌥S"));
+    EXPECT_EQ(actions[4]->text(), QStringLiteral("Snip and Pin\tCtrl+Alt+S"));
 
     // The first action runs its callback.
     actions[2]->trigger();
