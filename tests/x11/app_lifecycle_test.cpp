@@ -1,6 +1,8 @@
 // The real program under X11: one instance per user, later launches hand over
 // their arguments and exit, and SIGTERM ends it cleanly.
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include "x11/support/tarnwick_process.h"
@@ -13,6 +15,44 @@ TEST(AppLifecycleX11Test, VersionAnswersWithoutStarting) {
     EXPECT_EQ(TarnwickProcess::runOnce({"--version"}, 5000, &out), 0);
     EXPECT_TRUE(out.startsWith("Tarnwick ")) << out.toStdString();
     EXPECT_TRUE(out.trimmed().endsWith(")")) << out.toStdString();
+}
+
+// --help prints the options and the scheme's links and leaves a running
+// instance alone; without a display every start says so in one line.
+TEST(AppLifecycleX11Test, HelpAnswersAndNoDisplayIsOneLine) {
+    TarnwickProcess first;
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.waitForOutput("Started Tarnwick"));
+
+    QString out;
+    EXPECT_EQ(TarnwickProcess::runOnce({"--help"}, 5000, &out), 0);
+    for (const char* part : {"Usage: tarnwick", "--version", "--help", "tarnwick://notes", "tarnwick://media/toggle"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(part))) << part << "\n" << out.toStdString();
+    // A reopen would have reached the first instance as a request for settings.
+    EXPECT_EQ(TarnwickProcess::runOnce({}), 0);
+    ASSERT_TRUE(first.waitForOutput("showSettings"));
+    EXPECT_EQ(first.output().count("showSettings"), 1) << "--help reached the running instance";
+
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"--version"}, QStringList{}}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", ":97");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(TarnwickProcess::binaryPath(), arguments);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        const QString text = QString::fromUtf8(p.readAll());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "aborted: " << text.toStdString();
+        if (arguments.isEmpty()) {
+            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_EQ(text.count('\n'), 1) << text.toStdString();
+            EXPECT_TRUE(text.contains("needs an X11 display")) << text.toStdString();
+        } else {
+            EXPECT_EQ(p.exitCode(), 0) << text.toStdString();
+        }
+    }
+    ASSERT_TRUE(first.terminate(1000));
 }
 
 TEST(AppLifecycleX11Test, SecondLaunchForwardsAndExits) {
