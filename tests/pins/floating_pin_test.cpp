@@ -402,6 +402,24 @@ TEST_F(FloatingPinTest, AlertWhileASheetIsUpBecomesApplicationModal) {
     EXPECT_EQ(env.alerts.shown[0].message, "Could not copy the pin");
 }
 
+// Resizing by an edge leaves the keys with the canvas: the zoom keys work at
+// once, without a click on the image.
+TEST_F(FloatingPinTest, ZoomKeysWorkRightAfterAnEdgeResize) {
+    auto pin = make();
+    pin->panel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pin->panel()));
+    QWindow* window = pin->panel()->windowHandle();
+    const QPoint edge(pin->panel()->width() - 3, pin->panel()->height() / 2);
+    QTest::mousePress(window, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(window, edge + QPoint(30, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(30, 0));
+    EXPECT_EQ(QApplication::focusWidget(), pin->canvas());
+
+    const double before = pin->canvas()->scale();
+    QTest::keyClick(window, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(pin->canvas()->scale(), before * PinCanvasView::kZoomStep);
+}
+
 TEST_F(FloatingPinTest, AlertOnAHiddenOrClosedPinShowsNothing) {
     auto pin = make();
     pin->panel()->hide();
