@@ -47,6 +47,9 @@ const QString kRecoveredFolderKey = QStringLiteral("Tarnwick.recoveredAnnotation
 const QString kRecoveredCountKey = QStringLiteral("Tarnwick.recoveredAnnotationsCount");
 // Where "Contact Support" writes to.
 const QString kSupportAddress = QStringLiteral("support@brellin.com");
+// Long enough to read two sentences: without a tray this is the only sign of
+// the program.
+constexpr double kNoTrayToastSeconds = 8.0;
 
 void trace(const char* step) {
     if (AppEnvironment::constructionTrace()) AppEnvironment::constructionTrace()(step);
@@ -341,6 +344,17 @@ void AppEnvironment::wireStatusBar() {
     b.onOnboarding = w([this] { showOnboarding(); });
     b.onCheckForUpdates = w([this] { checkForUpdates(); });
     b.onQuit = w([this] { quitFromMenu(); });
+    b.onNoTray = w([this] {
+        qCWarning(Log::app, "No tray shows the icon; Tarnwick is reachable by its shortcuts and by starting it again.");
+        const std::optional<KeyCombo> snip = settings_->settings().combo(HotkeyAction::snip);
+        toast(AppStrings::noTray(snip ? snip->nativeText() : QString()), kNoTrayToastSeconds);
+    });
+    if (features_.floats) {
+        features_.floats->reservedAreas = weak<std::vector<Rect>()>([this] {
+            const std::optional<Rect> tray = statusBar_->trayIconFrame();
+            return tray ? std::vector<Rect>{*tray} : std::vector<Rect>{};
+        });
+    }
     b.symbolIcon = [](const QString& name, const std::optional<QColor>& tint) {
         return IconRegistry::icon(name, tint.value_or(QGuiApplication::palette().color(QPalette::WindowText)));
     };

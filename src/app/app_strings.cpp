@@ -18,6 +18,12 @@ QString recoveredAnnotations(int count, const QString& folderName) {
     return QStringLiteral("Saved %1 annotated pins to %2 before restarting.").arg(count).arg(folderName);
 }
 
+QString noTray(const QString& snipShortcut) {
+    const QString settings = QStringLiteral("Start Tarnwick again to open its settings.");
+    if (snipShortcut.isEmpty()) return QStringLiteral("Tarnwick is running without a tray icon. ") + settings;
+    return QStringLiteral("Tarnwick is running without a tray icon. Press %1 to snip. ").arg(snipShortcut) + settings;
+}
+
 QString systemLinePrefix() { return QStringLiteral("Linux: "); }
 
 QString quickStart(const std::function<QString(HotkeyAction)>& shortcut) {

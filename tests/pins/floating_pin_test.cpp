@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QClipboard>
 #include <QDir>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
