@@ -385,7 +385,7 @@ void AppEnvironment::start() {
     } else {
         showOnboarding();
     }
-    qCInfo(Log::app, "Started %s %s", "Tarnwick", qUtf8Printable(AppInfo::version()));
+    qCDebug(Log::app, "Started %s %s", "Tarnwick", qUtf8Printable(AppInfo::version()));
 }
 
 void AppEnvironment::shutdown() {
@@ -455,7 +455,7 @@ void AppEnvironment::handle(HotkeyAction action) { dispatcher_->handle(action); 
 void AppEnvironment::handleDeepLink(const QString& url) {
     const auto link = DeepLink::parse(url);
     if (!link) return;
-    qCInfo(Log::app) << "handleDeepLink" << url.left(200);
+    qCDebug(Log::app) << "handleDeepLink" << url.left(200);
     IMediaController* media = features_.media.get();
     using C = DeepLink::Command;
     switch (link->command) {
@@ -498,7 +498,7 @@ void AppEnvironment::handleDeepLink(const QString& url) {
 }
 
 void AppEnvironment::pinFiles(const QStringList& paths) {
-    qCInfo(Log::app) << "pinFile" << paths.size() << "file(s)";
+    qCDebug(Log::app) << "pinFile" << paths.size() << "file(s)";
     QList<QUrl> files;
     for (const QString& path : paths) files << QUrl::fromLocalFile(path);
     if (files.isEmpty()) {
@@ -508,10 +508,10 @@ void AppEnvironment::pinFiles(const QStringList& paths) {
     pinChosenFiles(files);
 }
 
-void AppEnvironment::showSettings() { qCInfo(Log::app) << "showSettings: the settings window is not part of this build"; }
+void AppEnvironment::showSettings() { qCDebug(Log::app) << "showSettings: the settings window is not part of this build"; }
 
 void AppEnvironment::showOnboarding() {
-    qCInfo(Log::app) << "showOnboarding: the welcome window is not part of this build";
+    qCDebug(Log::app) << "showOnboarding: the welcome window is not part of this build";
 }
 
 void AppEnvironment::quitFromMenu() {

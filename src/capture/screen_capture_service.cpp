@@ -150,7 +150,7 @@ void ScreenCaptureService::captureDisplays(QObject* receiver, SnapshotsDone done
                 qCWarning(captureLog, "Capture produced no usable display snapshots.");
                 return CaptureError::noDisplays();
             }
-            qCInfo(captureLog, "Captured %ld display(s).", long(snapshots.size()));
+            qCDebug(captureLog, "Captured %ld display(s).", long(snapshots.size()));
             return snapshots;
         }());
     };

@@ -111,7 +111,7 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
         showStatus(QStringLiteral("Live pin · pause in toolbar"), 2.4);
         startLiveUpdates();
     }
-    qCInfo(Log::pins, "Presented pin at %s", qUtf8Printable(frameText(frame())));
+    qCDebug(Log::pins, "Presented pin at %s", qUtf8Printable(frameText(frame())));
 }
 
 FloatingPin::~FloatingPin() {
@@ -307,7 +307,7 @@ void FloatingPin::close() {
     panel_->hide();
     panel_->close();
     if (IPinRegistry* registry = std::exchange(controller_, nullptr)) registry->pinDidClose(this);
-    qCInfo(Log::pins, "Closed pin");
+    qCDebug(Log::pins, "Closed pin");
 }
 
 // --- Chrome ------------------------------------------------------------------
