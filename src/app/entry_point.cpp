@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <QApplication>
 #include <QClipboard>
@@ -54,6 +55,18 @@
 namespace tolva {
 
 namespace {
+
+// Without a session bus address libdbus starts a bus of its own at our first
+// D-Bus call (the tray's StatusNotifier probe): a dbus-daemon tied to the X
+// display that outlives us. The user's standard bus socket is named instead:
+// a bus there is used, and none means this session has no D-Bus, which Qt
+// handles (the tray takes its X11 path).
+void avoidAutolaunchedSessionBus() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) runtime = "/run/user/" + QByteArray::number(::getuid());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
+}
 
 // Qt aborts with a page of text when it cannot reach the display; a user
 // running us from a console without one reads one line instead.
@@ -192,6 +205,7 @@ int runTarnwick(int argc, char** argv) {
         return 1;
     }
 
+    avoidAutolaunchedSessionBus();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationDomain(QStringLiteral("brellin.com"));

@@ -1,5 +1,13 @@
 // The real program under X11: one instance per user, later launches hand over
 // their arguments and exit, and SIGTERM ends it cleanly.
+#include <pwd.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -53,6 +61,43 @@ TEST(AppLifecycleX11Test, HelpAnswersAndNoDisplayIsOneLine) {
         }
     }
     ASSERT_TRUE(first.terminate(1000));
+}
+
+// The owner of the selection through which dbus-launch offers a session bus
+// it started for this display ("autolaunch"), or 0.
+std::uint32_t autolaunchedBusOwner() {
+    QFile idFile(QStringLiteral("/etc/machine-id"));
+    if (!idFile.open(QIODevice::ReadOnly)) idFile.setFileName(QStringLiteral("/var/lib/dbus/machine-id"));
+    if (!idFile.isOpen() && !idFile.open(QIODevice::ReadOnly)) return 0;
+    const passwd* user = ::getpwuid(::getuid());
+    const QByteArray name = "_DBUS_SESSION_BUS_SELECTION_" + QByteArray(user ? user->pw_name : "") + "_" +
+                            idFile.readAll().trimmed();
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, name.size(), name.constData()), nullptr);
+    std::uint32_t owner = 0;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+        owner = reply ? reply->owner : 0;
+        std::free(reply);
+    }
+    std::free(atom);
+    xcb_disconnect(c);
+    return owner;
+}
+
+// A session without a bus: Tarnwick never starts one of its own, which would
+// stay behind, tied to the display, after it quits.
+TEST(AppLifecycleX11Test, NoSessionBusStartsNoBusDaemon) {
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_EQ(autolaunchedBusOwner(), 0u) << "a bus was left by an earlier test";
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput("Started Tarnwick"));
+    // The tray's probe for a StatusNotifier host runs at start-up.
+    ASSERT_TRUE(app.waitForOutput("Menu bar item installed"));
+    EXPECT_EQ(autolaunchedBusOwner(), 0u) << "a session bus was started";
+    ASSERT_TRUE(app.terminate(1000));
+    EXPECT_EQ(autolaunchedBusOwner(), 0u);
 }
 
 TEST(AppLifecycleX11Test, SecondLaunchForwardsAndExits) {
