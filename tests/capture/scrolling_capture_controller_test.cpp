@@ -242,6 +242,27 @@ TEST_F(ScrollingCaptureControllerTest, FinishStitchesTheFrames) {
     EXPECT_EQ(differing, 0);
 }
 
+// A frame taken after scrolling back up is refused with the stitching
+// message, never stacked; the capture stays open for a frame further down.
+TEST_F(ScrollingCaptureControllerTest, AFrameScrolledBackUpIsRefusedAndTheCaptureGoesOn) {
+    beginOnA();
+    controller.addFrame();
+    capture.answer(0, snapshotOfA(-60));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], QStringLiteral("The scrolling frames could not be stitched."));
+    EXPECT_EQ(controller.frames().size(), 1u);
+    EXPECT_EQ(status(), QStringLiteral("1 frame"));
+    EXPECT_TRUE(buttonsEnabled());
+
+    controller.addFrame();
+    capture.answer(1, snapshotOfA(60));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(controller.frames().size(), 2u);
+    controller.finish();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].image.size(), QSize(300, 260));
+}
+
 TEST_F(ScrollingCaptureControllerTest, AFailedStitchKeepsTheFramesUntilTheNextStart) {
     controller.begin(QImage(), selection, kA);  // a first frame with no pixels
     controller.addFrame();
