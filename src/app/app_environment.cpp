@@ -345,7 +345,8 @@ void AppEnvironment::wireStatusBar() {
     b.onCheckForUpdates = w([this] { checkForUpdates(); });
     b.onQuit = w([this] { quitFromMenu(); });
     b.onNoTray = w([this] {
-        qCWarning(Log::app, "No tray shows the icon; Tarnwick is reachable by its shortcuts and by starting it again.");
+        qCWarning(Log::app,
+                  "No tray shows the icon; Tarnwick is reachable by its shortcuts and by starting it again.");
         const std::optional<KeyCombo> snip = settings_->settings().combo(HotkeyAction::snip);
         toast(AppStrings::noTray(snip ? snip->nativeText() : QString()), kNoTrayToastSeconds);
     });
@@ -508,7 +509,9 @@ void AppEnvironment::pinFiles(const QStringList& paths) {
     pinChosenFiles(files);
 }
 
-void AppEnvironment::showSettings() { qCDebug(Log::app) << "showSettings: the settings window is not part of this build"; }
+void AppEnvironment::showSettings() {
+    qCDebug(Log::app) << "showSettings: the settings window is not part of this build";
+}
 
 void AppEnvironment::showOnboarding() {
     qCDebug(Log::app) << "showOnboarding: the welcome window is not part of this build";

@@ -169,7 +169,9 @@ struct Program {
                          },
                          [] { return QPointF(QCursor::pos()); },
                          [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-                         [](std::function<void(const QList<QUrl>&)> done) { PinFileChooser::open(std::move(done)); }};
+                         [](std::function<void(const QList<QUrl>&)> done) {
+                             PinFileChooser::open(std::move(done));
+                         }};
     AppEnvironment environment{platform, factory};
 
     // Every quit (menu, signal, logout) passes the decision about pins with

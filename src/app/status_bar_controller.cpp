@@ -171,8 +171,9 @@ void StatusBarController::fillMenu(QMenu& menu, const std::vector<StatusMenuItem
                 // Text after a tab stands right-aligned in the shortcut
                 // column without making the row a second live shortcut: the
                 // global key grab already answers the combination.
-                const QString text =
-                    item.shortcutText.isEmpty() ? item.title : item.title + QLatin1Char('\t') + item.shortcutText;
+                const QString text = item.shortcutText.isEmpty()
+                                         ? item.title
+                                         : item.title + QLatin1Char('\t') + item.shortcutText;
                 QAction* action = menu.addAction(iconFor(item), text);
                 action->setEnabled(item.enabled);
                 const QPointer<StatusBarController> self(this);

@@ -213,7 +213,8 @@ void ScreenCaptureService::captureWindow(std::uint32_t windowId, QObject* receiv
             const std::vector<DisplayGeometry> all = displays_.displays();
             // The grabber measures in device pixels; the displays are in
             // Qt's units, which differ when Qt scales the interface.
-            const Rect frame = displays_.screenSpace().toModel(DevicePixels::current().toDesktop(out.geometry));
+            const Rect frame =
+                displays_.screenSpace().toModel(DevicePixels::current().toDesktop(out.geometry));
             double scale = all.empty() ? 2.0 : all.front().scale;
             for (const DisplayGeometry& d : all) {
                 if (d.frame.contains(frame.mid())) {

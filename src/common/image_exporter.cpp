@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QClipboard>
 #include <QImageWriter>
 #include <QLocale>
 #include <QMimeData>

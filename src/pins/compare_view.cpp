@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -258,12 +258,21 @@ void CompareView::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) return QWidget::keyPressEvent(event);
     switch (event->key()) {
         case Qt::Key_Plus:
-        case Qt::Key_Equal: zoomIn(); break;
+        case Qt::Key_Equal:
+            zoomIn();
+            break;
         case Qt::Key_Minus:
-        case Qt::Key_Underscore: zoomOut(); break;
-        case Qt::Key_0: reset(); break;
-        case Qt::Key_Escape: window()->close(); break;
-        default: return QWidget::keyPressEvent(event);
+        case Qt::Key_Underscore:
+            zoomOut();
+            break;
+        case Qt::Key_0:
+            reset();
+            break;
+        case Qt::Key_Escape:
+            window()->close();
+            break;
+        default:
+            return QWidget::keyPressEvent(event);
     }
     event->accept();
 }

@@ -242,7 +242,8 @@ void FloatingPin::savePNG() {
                                                            QSizeF(natural.width, natural.height));
                     }
                     self->showStatus(QStringLiteral("Saved"), kCommandStatusSeconds);
-                    qCDebug(Log::pins, "Saved pin to %s", qUtf8Printable(QFileInfo(result->filePath).fileName()));
+                    qCDebug(Log::pins, "Saved pin to %s",
+                            qUtf8Printable(QFileInfo(result->filePath).fileName()));
                 } else {
                     self->presentAlert(QStringLiteral("Could not save the pin"), result->error->message());
                 }

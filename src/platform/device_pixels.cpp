@@ -1,8 +1,8 @@
 #include "platform/device_pixels.h"
 
+#include <qpa/qplatformscreen.h>
 #include <QGuiApplication>
 #include <QScreen>
-#include <qpa/qplatformscreen.h>
 
 namespace tolva {
 
@@ -10,7 +10,8 @@ DevicePixels DevicePixels::current() {
     std::vector<Screen> screens;
     if (!qGuiApp) return DevicePixels();
     for (QScreen* s : QGuiApplication::screens()) {
-        if (const QPlatformScreen* native = s->handle()) screens.push_back({native->geometry(), s->geometry()});
+        if (const QPlatformScreen* native = s->handle())
+            screens.push_back({native->geometry(), s->geometry()});
     }
     return DevicePixels(std::move(screens));
 }
@@ -39,8 +40,9 @@ QRectF DevicePixels::toDesktop(const QRect& native) const {
     if (s.native.width() <= 0 || s.native.height() <= 0) return QRectF(native);
     const double fx = double(s.desktop.width()) / s.native.width();
     const double fy = double(s.desktop.height()) / s.native.height();
-    return QRectF(s.desktop.x() + (native.x() - s.native.x()) * fx, s.desktop.y() + (native.y() - s.native.y()) * fy,
-                  native.width() * fx, native.height() * fy);
+    return QRectF(s.desktop.x() + (native.x() - s.native.x()) * fx,
+                  s.desktop.y() + (native.y() - s.native.y()) * fy, native.width() * fx,
+                  native.height() * fy);
 }
 
 }  // namespace tolva

@@ -240,7 +240,8 @@ TEST(AppEnvironmentTest, FailedShortcutsAreReportedOnceAfterOnboarding) {
     h.env->start();
     ASSERT_EQ(h.alerts.shown.size(), 1u);
     EXPECT_EQ(h.alerts.shown[0].message, "Some shortcuts could not be registered");
-    EXPECT_TRUE(h.alerts.shown[0].informativeText.endsWith(QString::fromUtf8("\n\nFloating Notes — Ctrl+Alt+N\nSnip and Pin — Ctrl+Alt+S")))
+    EXPECT_TRUE(h.alerts.shown[0].informativeText.endsWith(
+        QString::fromUtf8("\n\nFloating Notes — Ctrl+Alt+N\nSnip and Pin — Ctrl+Alt+S")))
         << h.alerts.shown[0].informativeText.toStdString();
     EXPECT_EQ(h.env->settings().failedHotkeyActions(), (std::set<QString>{"notes", "snip"}));
     h.env->registerHotkeys();

@@ -196,7 +196,8 @@ TEST_F(CompareViewTest, KeysAndCtrlWheelZoomAsTheHintSays) {
 
     const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers mods) {
         const QPointF at(300, 200);
-        QWheelEvent e(at, view.mapToGlobal(at), QPoint(), angle, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QWheelEvent e(at, view.mapToGlobal(at), QPoint(), angle, Qt::NoButton, mods, Qt::NoScrollPhase,
+                      false);
         QApplication::sendEvent(&view, &e);
     };
     wheel({0, 120}, Qt::ControlModifier);

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>

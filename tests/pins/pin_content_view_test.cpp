@@ -70,8 +70,10 @@ TEST_F(PinContentViewTest, ToolbarHeightFollowsAnnotationMode) {
 // A pin of clipboard text: the card's first line starts below the toolbar,
 // plain or annotating, in the single-line and the multi-line card.
 TEST_F(PinContentViewTest, TextCardsFirstLineStaysClearOfTheToolbar) {
-    for (const QString& text : {QStringLiteral("First line"), QStringLiteral("First\nSecond\nThird\n").repeated(8)}) {
-        const ClipboardPinContent::Item item = ClipboardPinContent::textItem(text, QStringLiteral("Clipboard text"));
+    for (const QString& text :
+         {QStringLiteral("First line"), QStringLiteral("First\nSecond\nThird\n").repeated(8)}) {
+        const ClipboardPinContent::Item item =
+            ClipboardPinContent::textItem(text, QStringLiteral("Clipboard text"));
         const QImage card = item.image.convertToFormat(QImage::Format_ARGB32);
         const double dpr = card.devicePixelRatio();
         int firstInk = -1;
@@ -92,7 +94,8 @@ TEST_F(PinContentViewTest, TextCardsFirstLineStaysClearOfTheToolbar) {
             SCOPED_TRACE(annotating ? "annotating" : "plain");
             view.toolbar()->setAnnotating(annotating);
             view.layoutSubviews();
-            EXPECT_GT(inkTop, view.toolbar()->geometry().bottom() + 1) << "the first line is under the toolbar";
+            EXPECT_GT(inkTop, view.toolbar()->geometry().bottom() + 1)
+                << "the first line is under the toolbar";
         }
         EXPECT_LT(inkTop, ClipboardPinContent::kCardTextTop + 20) << "and not far below it";
     }

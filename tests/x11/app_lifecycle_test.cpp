@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <gtest/gtest.h>
 
 #include "x11/support/tarnwick_process.h"
 
@@ -34,7 +34,8 @@ TEST(AppLifecycleX11Test, HelpAnswersAndNoDisplayIsOneLine) {
 
     QString out;
     EXPECT_EQ(TarnwickProcess::runOnce({"--help"}, 5000, &out), 0);
-    for (const char* part : {"Usage: tarnwick", "--version", "--help", "tarnwick://notes", "tarnwick://media/toggle"})
+    for (const char* part :
+         {"Usage: tarnwick", "--version", "--help", "tarnwick://notes", "tarnwick://media/toggle"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(part))) << part << "\n" << out.toStdString();
     // A reopen would have reached the first instance as a request for settings.
     EXPECT_EQ(TarnwickProcess::runOnce({}), 0);

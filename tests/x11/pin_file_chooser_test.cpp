@@ -93,8 +93,8 @@ TEST_F(PinFileChooserX11Test, ADoubleClickedFilePinsIt) {
         }
         return false;
     }));
-    const QModelIndex item = list->model()->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole,
-                                                  QStringLiteral("shot.png"))[0];
+    const QModelIndex item = list->model()->match(list->model()->index(0, 0, list->rootIndex()),
+                                                  Qt::DisplayRole, QStringLiteral("shot.png"))[0];
     const QPoint at = list->viewport()->mapToGlobal(list->visualRect(item).center());
     ASSERT_TRUE(xdotool(args({"mousemove", "--sync", at.x(), at.y()})));
     ASSERT_TRUE(xdotool(args({"click", "--repeat", "2", "--delay", "80", "1"})));

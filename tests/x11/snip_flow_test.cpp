@@ -87,7 +87,8 @@ void dragWithXdotool(QPoint from, QPoint to) {
 std::vector<QRect> pinFrames() {
     std::vector<QRect> out;
     for (const ListedWindow& w : X11WindowList().frontToBack())
-        if (w.className == QStringLiteral("Tarnwick") && !w.hidden && !w.overrideRedirect) out.push_back(w.frame.toRect());
+        if (w.className == QStringLiteral("Tarnwick") && !w.hidden && !w.overrideRedirect)
+            out.push_back(w.frame.toRect());
     return out;
 }
 
@@ -192,7 +193,9 @@ protected:
 // Qt's units differ by that factor.
 class SnipFlowAtScale2Test : public SnipFlowTest {
 protected:
-    void configure(TarnwickProcess& p) override { p.setEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")); }
+    void configure(TarnwickProcess& p) override {
+        p.setEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    }
 };
 
 TEST_F(SnipFlowTest, ADraggedRegionBecomesAPinWithExactlyThosePixels) {
@@ -278,7 +281,8 @@ TEST_F(SnipFlowAtScale2Test, ALiveClickPinsTheWindowUnderThePointer) {
     auto editor = ForeignWindow::spawn(QStringLiteral("Editor"), QRect(400, 300, 400, 300));
     ASSERT_TRUE(editor);
     std::optional<QRect> frame;
-    ASSERT_TRUE(waitFor([&] { return (frame = frameOf(editor->window())).has_value() && frame->height() > 300; }));
+    ASSERT_TRUE(
+        waitFor([&] { return (frame = frameOf(editor->window())).has_value() && frame->height() > 300; }));
 
     openOverlay(QStringLiteral("ctrl+alt+shift+s"));
     xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("475")});
@@ -300,7 +304,8 @@ TEST_F(SnipFlowAtScale2Test, ALiveClickPinsTheWindowUnderThePointer) {
     EXPECT_TRUE(waitFor([&] {
         x.sync();
         return x.screenPixels(QRect(middle, QSize(1, 1))).pixel(0, 0) == qRgb(0x33, 0x66, 0x99);
-    })) << middle.x() << "," << middle.y();
+    })) << middle.x()
+        << "," << middle.y();
 }
 
 TEST_F(SnipFlowTest, TheSnipShortcutFreezesBothMonitorsAndEscapeClosesTheOverlay) {
