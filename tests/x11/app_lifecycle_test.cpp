@@ -2,10 +2,8 @@
 // their arguments and exit, and SIGTERM ends it cleanly.
 #include <pwd.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -13,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "x11/support/selection_owner.h"
 #include "x11/support/tarnwick_process.h"
 
 namespace tolva::test {
@@ -73,17 +72,7 @@ std::uint32_t autolaunchedBusOwner() {
     const passwd* user = ::getpwuid(::getuid());
     const QByteArray name = "_DBUS_SESSION_BUS_SELECTION_" + QByteArray(user ? user->pw_name : "") + "_" +
                             idFile.readAll().trimmed();
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, name.size(), name.constData()), nullptr);
-    std::uint32_t owner = 0;
-    if (atom && atom->atom != XCB_ATOM_NONE) {
-        auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-        owner = reply ? reply->owner : 0;
-        std::free(reply);
-    }
-    std::free(atom);
-    xcb_disconnect(c);
-    return owner;
+    return selectionOwner(name);
 }
 
 // A session without a bus: Tarnwick never starts one of its own, which would
