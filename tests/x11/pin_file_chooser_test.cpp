@@ -74,7 +74,8 @@ TEST_F(PinFileChooserX11Test, ATypedPathAndEnterPinsIt) {
     ASSERT_TRUE(xdotool(args({"type", "--delay", "5", path})));
     ASSERT_TRUE(xdotool(args({"key", "Return"})));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }));
-    EXPECT_EQ(*chosen, QList<QUrl>{QUrl::fromLocalFile(path)});
+    ASSERT_EQ(chosen->size(), 1);
+    EXPECT_EQ(chosen->front().toLocalFile(), path);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
 }
 
@@ -85,9 +86,12 @@ TEST_F(PinFileChooserX11Test, ADoubleClickedFilePinsIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
             if (!view->isVisible() || !view->model()) continue;
+            // Both files listed: the folder has loaded and the rows have
+            // their final places.
             const QModelIndexList hits = view->model()->match(view->model()->index(0, 0, view->rootIndex()),
                                                               Qt::DisplayRole, QStringLiteral("shot.png"));
-            if (!hits.isEmpty() && !view->visualRect(hits[0]).isEmpty()) {
+            if (view->model()->rowCount(view->rootIndex()) == 2 && !hits.isEmpty() &&
+                !view->visualRect(hits[0]).isEmpty()) {
                 list = view;
                 return true;
             }
@@ -100,7 +104,8 @@ TEST_F(PinFileChooserX11Test, ADoubleClickedFilePinsIt) {
     ASSERT_TRUE(xdotool(args({"mousemove", "--sync", at.x(), at.y()})));
     ASSERT_TRUE(xdotool(args({"click", "--repeat", "2", "--delay", "80", "1"})));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }));
-    EXPECT_EQ(*chosen, QList<QUrl>{QUrl::fromLocalFile(folder.filePath(QStringLiteral("shot.png")))});
+    ASSERT_EQ(chosen->size(), 1);
+    EXPECT_EQ(chosen->front().toLocalFile(), folder.filePath(QStringLiteral("shot.png")));
 }
 
 }  // namespace
