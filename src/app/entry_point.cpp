@@ -1,8 +1,9 @@
 #include "app/entry_point.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include <unistd.h>
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -15,6 +16,8 @@
 
 #include "app/app_environment.h"
 #include "app/build_info.h"
+#include "app/command_line.h"
+#include "app/pin_file_chooser.h"
 #include "app/single_instance.h"
 #include "app/unix_signal_bridge.h"
 #include "capture/screen_capture_service.h"
@@ -58,10 +61,27 @@ namespace tolva {
 
 namespace {
 
-bool asksForVersion(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0) return true;
-    return false;
+// Without a session bus address libdbus starts a bus of its own at our first
+// D-Bus call (the tray's StatusNotifier probe): a dbus-daemon tied to the X
+// display that outlives us. The user's standard bus socket is named instead:
+// a bus there is used, and none means this session has no D-Bus, which Qt
+// handles (the tray takes its X11 path).
+void avoidAutolaunchedSessionBus() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) runtime = "/run/user/" + QByteArray::number(::getuid());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
+}
+
+// Qt aborts with a page of text when it cannot reach the display; a user
+// running us from a console without one reads one line instead.
+bool displayReachable() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb")) return true;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
 }
 
 // The features this build has. Each one joins here as it is built.
@@ -134,20 +154,6 @@ private:
     std::unique_ptr<AnnotatedPinRecovery> recovery_;
 };
 
-// "Pin a File": a chooser of its own (not modal), for images and text.
-void chooseFilesToPin(std::function<void(const QList<QUrl>&)> done) {
-    auto* dialog = new QFileDialog(nullptr, QStringLiteral("Pin a File"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Pin"));
-    dialog->setMimeTypeFilters({QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
-                                QStringLiteral("image/bmp"), QStringLiteral("image/webp"), QStringLiteral("image/tiff"),
-                                QStringLiteral("text/plain"), QStringLiteral("application/octet-stream")});
-    QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, [done](const QList<QUrl>& urls) { done(urls); });
-    dialog->open();
-}
-
 // Everything that lives for the whole run, in the order it is built.
 struct Program {
     QtScheduler scheduler;
@@ -182,7 +188,9 @@ struct Program {
                          },
                          [] { return QPointF(QCursor::pos()); },
                          [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-                         chooseFilesToPin};
+                         [](std::function<void(const QList<QUrl>&)> done) {
+                             PinFileChooser::open(std::move(done));
+                         }};
     AppEnvironment environment{platform, factory};
 
     // Every quit (menu, signal, logout) passes the decision about pins with
@@ -201,11 +209,24 @@ void handleMessage(AppEnvironment& env, const InstanceMessage& message) {
 }  // namespace
 
 int runTarnwick(int argc, char** argv) {
-    if (asksForVersion(argc, argv)) {
-        std::printf("Tarnwick %s (%s)\n", build_info::kVersion, build_info::kBuild);
-        return 0;
+    switch (CommandLine::read(argc, argv)) {
+        case CommandLine::Request::help:
+            std::fputs(qUtf8Printable(CommandLine::usage()), stdout);
+            return 0;
+        case CommandLine::Request::version:
+            std::printf("Tarnwick %s (%s)\n", build_info::kVersion, build_info::kBuild);
+            return 0;
+        case CommandLine::Request::run:
+            break;
+    }
+    if (!displayReachable()) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr, "Tarnwick needs an X11 display, and none could be opened (DISPLAY=%s).\n",
+                     display.isEmpty() ? "unset" : display.constData());
+        return 1;
     }
 
+    avoidAutolaunchedSessionBus();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationDomain(QStringLiteral("brellin.com"));

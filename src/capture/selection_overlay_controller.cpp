@@ -113,7 +113,7 @@ void SelectionOverlayController::dismiss() {
     presented_ = false;
     disconnect(screenWatch_);
     closeWindows();
-    qCInfo(captureLog, "Selection overlay dismissed.");
+    qCDebug(captureLog, "Selection overlay dismissed.");
 }
 
 void SelectionOverlayController::cancelWithCallback() {

@@ -157,7 +157,15 @@ bool paint(const std::vector<Placement>& placements, QImage& canvas) {
     return true;
 }
 
+bool scrolledBack(const Signature& previous, const Signature& next) {
+    return bestOverlap(previous, next) == 0 && bestOverlap(next, previous) > 0;
+}
+
 }  // namespace
+
+bool scrolledBack(const QImage& previous, const QImage& next) {
+    return scrolledBack(signatureOf(previous), signatureOf(next));
+}
 
 int heightLimit(int width) {
     if (width <= 0) return 24000;
@@ -181,6 +189,7 @@ std::optional<Result> stitch(const std::vector<QImage>& frames) {
         const QImage& frame = frames[f];
         Signature next = signatureOf(frame);
         const int overlap = bestOverlap(previous, next);
+        if (overlap == 0 && bestOverlap(next, previous) > 0) return std::nullopt;
         const int added = frame.height() - overlap;
         if (added < kMinimumAddedRows) {
             previous = std::move(next);

@@ -242,7 +242,8 @@ void FloatingPin::savePNG() {
                                                            QSizeF(natural.width, natural.height));
                     }
                     self->showStatus(QStringLiteral("Saved"), kCommandStatusSeconds);
-                    qCInfo(Log::pins, "Saved pin to %s", qUtf8Printable(QFileInfo(result->filePath).fileName()));
+                    qCDebug(Log::pins, "Saved pin to %s",
+                            qUtf8Printable(QFileInfo(result->filePath).fileName()));
                 } else {
                     self->presentAlert(QStringLiteral("Could not save the pin"), result->error->message());
                 }
@@ -272,7 +273,7 @@ void FloatingPin::copyImage() {
 void FloatingPin::copyRecognizedText() {
     if (isClosed_) return;
     // This build has no text recognition: the command is offered disabled.
-    qCInfo(Log::pins, "Copying a pin's text is not available in this build");
+    qCDebug(Log::pins, "Copying a pin's text is not available in this build");
 }
 
 // --- Alerts ----------------------------------------------------------------------

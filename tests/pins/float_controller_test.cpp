@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "common/floating_snip_panel.h"
+#include "common/pin_geometry.h"
 #include "pins/float_controller.h"
 #include "pins/pin_test_services.h"
 
@@ -152,6 +153,31 @@ TEST_F(FloatControllerTest, PresentPassesSpecAndRefusesEmptyImages) {
     }
     EXPECT_EQ(delegate.calls, 2);
     EXPECT_EQ(controller->pins().size(), 2u);
+}
+
+// Where the tray host reserves no room, a pin placed in the top-right corner
+// never covers the tray icon; a pin placed by its selection is not moved.
+TEST_F(FloatControllerTest, TopRightPinsKeepClearOfTheTrayIcon) {
+    const Rect tray(1400, 851, 24, 24);  // top right of kDisplay's visible frame
+    int asked = 0;
+    controller->reservedAreas = [&] {
+        ++asked;
+        return std::vector<Rect>{tray};
+    };
+    for (bool topRight : {true, false}) {
+        SCOPED_TRACE(topRight ? "top right" : "by the selection");
+        env.changeSettings([topRight](AppSettings& s) { s.floating.placeInTopRight = topRight; });
+        made.clear();
+        controller->closeAll();
+        controller->present(image(300, 200), {}, kDisplay, nullptr);
+        ASSERT_EQ(made.size(), 1u);
+        const PinSetup& setup = made[0]->setup;
+        const Rect frame = PinGeometry::initialFrame(setup.selection, {300, 200}, setup.display, false,
+                                                     setup.existingFrames, topRight);
+        EXPECT_FALSE(frame.intersects(tray)) << frame.minX() << "," << frame.minY();
+        if (topRight) EXPECT_GE(frame.maxY(), 851) << "still in the top row";
+    }
+    EXPECT_EQ(asked, 1) << "asked only for a top-right pin";
 }
 
 TEST_F(FloatControllerTest, FocusedPinPrefersKeyThenMostRecentThenLast) {

@@ -26,7 +26,7 @@ namespace tolva {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcGrab, "com.brellin.tarnwick.capture")
+Q_LOGGING_CATEGORY(lcGrab, "com.brellin.tarnwick.capture", QtInfoMsg)
 
 template <typename T>
 struct FreeDeleter {
