@@ -43,6 +43,7 @@
 #include "pins/compare_window_controller.h"
 #include "pins/float_controller.h"
 #include "pins/qt_pin_sheets.h"
+#include "screendraw/screen_draw_controller.h"
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
@@ -104,6 +105,13 @@ public:
             [] { return QDateTime::currentDateTime(); });
         pins.recovery = recovery_.get();
         return std::make_unique<FloatController>(pins);
+    }
+
+    std::unique_ptr<IScreenDrawController> makeDraw(const ShellServices& s) override {
+        if (!s.built.capture) return nullptr;
+        return std::make_unique<ScreenDrawController>(ScreenDrawController::Services{
+            s.settings, s.permissions, s.dialogs, *s.built.capture, displays_,
+            s.windowSystem, s.focus, s.scheduler, HUD::shared(), ScreenDrawingStore::defaultPath()});
     }
 
 private:
