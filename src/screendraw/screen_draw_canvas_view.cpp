@@ -580,10 +580,12 @@ QRectF ScreenDrawCanvasView::viewRect(const DisplayGeometry& display) const {
     return QRectF(f.minX() - screenFrame_.minX(), screenFrame_.maxY() - f.maxY(), f.width(), f.height());
 }
 
-std::optional<ScreenDrawCanvasView::InspectionSample> ScreenDrawCanvasView::inspectionSample(QPointF p) const {
+std::optional<ScreenDrawCanvasView::InspectionSample> ScreenDrawCanvasView::inspectionSample(
+    QPointF p) const {
     for (const DisplaySnapshot& snapshot : inspectionSnapshots_) {
         const QRectF frame = viewRect(snapshot.display);
-        if (!(p.x() >= frame.left() && p.x() < frame.right() && p.y() >= frame.top() && p.y() < frame.bottom()))
+        if (!(p.x() >= frame.left() && p.x() < frame.right() && p.y() >= frame.top() &&
+              p.y() < frame.bottom()))
             continue;
         auto it = inspectionBitmaps_.find(snapshot.display.id);
         if (it == inspectionBitmaps_.end())
@@ -902,7 +904,8 @@ void ScreenDrawCanvasView::drawRuler(QPainter& painter) const {
     } else {
         for (const DisplayGeometry& display : displays_) {
             const QRectF frame = viewRect(display);
-            if (!(a.x() >= frame.left() && a.x() < frame.right() && a.y() >= frame.top() && a.y() < frame.bottom()))
+            if (!(a.x() >= frame.left() && a.x() < frame.right() && a.y() >= frame.top() &&
+                  a.y() < frame.bottom()))
                 continue;
             scale = display.scale;
             break;

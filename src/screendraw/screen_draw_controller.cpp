@@ -73,7 +73,9 @@ ScreenDrawController::ScreenDrawController(Services services)
         s_.hud.show(QStringLiteral("Could not save the screen drawing: ") + error.message(), 4, kFade);
     };
     connect(&s_.displays, &IDisplayList::changed, this, [this] {
-        if (isActive()) stop();
+        if (!isActive()) return;
+        qCDebug(Log::app, "The displays changed: screen drawing stops");
+        stop();
     });
 }
 
@@ -167,6 +169,7 @@ void ScreenDrawController::revealOverlay() {
     if (canvas_) canvas_->setFocus(Qt::OtherFocusReason);
     // The toolbar stays above the overlay.
     if (toolbarPanel_) toolbarPanel_->raise();
+    qCDebug(Log::app, "Screen drawing overlay shown");
 }
 
 // The overlay waits for the frozen displays so that it never flashes black
@@ -215,6 +218,7 @@ void ScreenDrawController::stop() {
     clickThrough_ = false;
     const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
     if (hadKeyboard || !s_.windowSystem.frontmostApplication()) s_.focus.restore(previous);
+    qCDebug(Log::app, "Screen drawing stopped");
     if (onChange) onChange();
 }
 
@@ -402,6 +406,7 @@ void ScreenDrawController::setClickThrough(bool on) {
         if (canvas_) canvas_->setFocus(Qt::OtherFocusReason);
     }
     refreshToolbar();
+    qCDebug(Log::app, "Screen drawing click-through %s", on ? "on" : "off");
     if (onChange) onChange();
 }
 
