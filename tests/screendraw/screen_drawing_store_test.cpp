@@ -14,8 +14,8 @@ namespace {
 
 AnnotationDocument oneStroke(double x = 0.5) {
     AnnotationDocument d;
-    d.addStroke(AnnotationStroke{QUuid::createUuid(), {{x, 0.5}, {x, 0.6}}, AnnotationColor::Blue, 0.01,
-                                 AnnotationStrokeKind::line});
+    d.addStroke(AnnotationStroke{
+        QUuid::createUuid(), {{x, 0.5}, {x, 0.6}}, AnnotationColor::Blue, 0.01, AnnotationStrokeKind::line});
     return d;
 }
 
@@ -107,7 +107,10 @@ TEST(ScreenDrawingExporterTest, ComposesDisplaysWhereTheySitWithInkOver) {
     const DisplaySnapshot left = solid(1, Rect(0, 0, 100, 100), 1, Qt::green);
     const DisplaySnapshot right = solid(2, Rect(100, 0, 50, 60), 1, Qt::blue);
     AnnotationDocument ink;
-    ink.addStroke(AnnotationStroke{QUuid::createUuid(), {{0.0, 0.5}, {1.0, 0.5}}, AnnotationColor::Red, 0.04,
+    ink.addStroke(AnnotationStroke{QUuid::createUuid(),
+                                   {{0.0, 0.5}, {1.0, 0.5}},
+                                   AnnotationColor::Red,
+                                   0.04,
                                    AnnotationStrokeKind::line});
     const auto composed = ScreenDrawingExporter::image({left, right}, ink);
     ASSERT_TRUE(composed);
@@ -124,7 +127,8 @@ TEST(ScreenDrawingExporterTest, ComposesDisplaysWhereTheySitWithInkOver) {
 
 TEST(ScreenDrawingExporterTest, FileNamesTakeTheNextFreeNumber) {
     const QDateTime when(QDate(2025, 3, 5), QTime(14, 7, 9));
-    EXPECT_EQ(ScreenDrawingExporter::fileName(when), QStringLiteral("Tarnwick Drawing 2025-03-05 at 14.07.09.png"));
+    EXPECT_EQ(ScreenDrawingExporter::fileName(when),
+              QStringLiteral("Tarnwick Drawing 2025-03-05 at 14.07.09.png"));
     QTemporaryDir dir;
     const auto first = ScreenDrawingExporter::claimScreenshotPath(dir.path(), when);
     const auto second = ScreenDrawingExporter::claimScreenshotPath(dir.path(), when);
