@@ -50,6 +50,7 @@
 #include "pins/compare_window_controller.h"
 #include "pins/float_controller.h"
 #include "pins/qt_pin_sheets.h"
+#include "screendraw/screen_draw_controller.h"
 #include "support/app_info.h"
 #include "support/hud.h"
 #include "support/log.h"
@@ -131,6 +132,13 @@ public:
         return std::make_unique<FloatController>(pins);
     }
 
+    std::unique_ptr<IScreenDrawController> makeDraw(const ShellServices& s) override {
+        if (!s.built.capture) return nullptr;
+        return std::make_unique<ScreenDrawController>(
+            ScreenDrawController::Services{s.settings, s.permissions, s.dialogs, *s.built.capture, displays_,
+                                           s.windowSystem, s.focus, s.scheduler, HUD::shared(),
+                                           ScreenDrawingStore::defaultPath()});
+    }
     std::unique_ptr<INotesWindowController> makeNotes(const ShellServices& s) override {
         auto store = std::make_unique<NotesStore>(
             NotesFileStore(NotesFileStore::defaultUrl(AppInfo::bundleIdentifier())), s.scheduler);
