@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include "core/image_buffer_pool.h"
+
 namespace tolva::ScrollingStitcher {
 
 // The frames of one scrolling screenshot joined into one tall image.
@@ -20,8 +22,9 @@ struct Result {
 // frames that add almost nothing (or repeat the previous frame entirely) are
 // left out, and the canvas stops growing at a height limit that keeps it
 // near 40 megapixels. Nullopt when there are no frames or the canvas cannot
-// be made. One frame comes back as that very image.
-std::optional<Result> stitch(const std::vector<QImage>& frames);
+// be made. One frame comes back as that very image. With a `pool` the canvas
+// is one of its buffers.
+std::optional<Result> stitch(const std::vector<QImage>& frames, ImageBufferPool* pool = nullptr);
 
 // The most rows the canvas of frames `width` pixels wide may reach.
 int heightLimit(int width);
