@@ -15,6 +15,7 @@
 // panel of the same size costs on this X server (the window's own buffer,
 // measured beside it: 100 bare panels showing the same picture); closing all
 // leaves at most 5 MB more than idle. The raw growth per pin is shown too.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "capture/overlay_window_shelf.h"
 #include "capture/screen_capture_service.h"
 #include "capture/selection_overlay_adapter.h"
 #include "common/floating_snip_panel.h"
@@ -78,6 +80,9 @@ bool pumpUntil(Done done, int ms) {
     while (!done()) {
         if (timer.elapsed() > ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // What the program's event loop does between events: objects let go
+        // with deleteLater() (overlay windows, views) go now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
@@ -121,11 +126,14 @@ struct PinWorld {
     }();
     ScreenCaptureService capture{grabber, displays, [] { return false; }, &OwnWindows::visible};
     FloatController controller{[this] {
-        PinServices s{settings, scheduler, hud, sheets, savePrompt, dialogs, focus, windowSystem,
-                      QGuiApplication::clipboard(), &displays, &capture, {}, nullptr, &imagePool,
-                      [this] { memoryReturn.restartQuietPeriod(); }};
+        PinServices s{settings,  scheduler,    hud,
+                      sheets,    savePrompt,   dialogs,
+                      focus,     windowSystem, QGuiApplication::clipboard(),
+                      &displays, &capture,     {},
+                      nullptr,   &imagePool,   [this] { memoryReturn.restartQuietPeriod(); }};
         return s;
     }()};
+    OverlayWindowShelf overlayShelf{scheduler};
     QObject receiver;
 };
 
@@ -142,7 +150,8 @@ bool snipAndPin(PinWorld& world, int index) {
     });
     if (!pumpUntil([&] { return snapshots || failure; }, 10000) || !snapshots) return false;
 
-    auto overlay = std::make_unique<SelectionOverlayAdapter>(*snapshots, false, world.displays);
+    auto overlay =
+        std::make_unique<SelectionOverlayAdapter>(*snapshots, false, world.displays, &world.overlayShelf);
     overlay->present();
     pumpUntil(allExposed, 2000);
     overlay->dismiss();
@@ -162,8 +171,11 @@ bool snipAndPin(PinWorld& world, int index) {
     return true;
 }
 
-// Quiet long enough for the program's own release of idle buffers.
-void quiet() { pumpFor(int(MemoryReturn::kQuietSeconds * 1000) + 1500); }
+// Quiet long enough for the program's own release of idle buffers and kept
+// overlay windows.
+void quiet() {
+    pumpFor(int(std::max(MemoryReturn::kQuietSeconds, OverlayWindowShelf::kKeepSeconds) * 1000) + 1500);
+}
 
 // The window's own cost: 100 bare panels of the pin's size, each painting
 // one shared picture, so that they hold no pixels of their own.
@@ -238,7 +250,9 @@ void BM_Snip100PinsThenCloseAll(benchmark::State& state) {
         world.controller.closeAll();
         quiet();
         closed = residentMB();
-        perPinMB = (hundred - idle) / kPins;
+        // From the first pin on: the buffers the first snip leaves for the
+        // next one are not a cost of each pin.
+        perPinMB = (hundred - one) / (kPins - 1);
     }
     const double pixelMB = double(kRegion.width()) * kRegion.height() * 4 / (1024.0 * 1024.0);
     state.counters["bare_MB"] = bare;

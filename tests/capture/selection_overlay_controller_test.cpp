@@ -249,6 +249,7 @@ TEST_F(SelectionOverlayControllerTest, TheNextOverlayReusesTheKeptWindowsOfTheSa
         const DisplayGeometry movedB = display(2, Rect(400, 0, 200, 400), 1);
         displays.setDisplays({a, movedB});
         SelectionOverlayController c({snapshot(a), snapshot(movedB)}, false, displays, &shelf);
+        c.onSelect = [this](const Rect& r, const DisplayGeometry& d) { selected.emplace(r, d); };
         c.present();
         ASSERT_EQ(c.windows().size(), 2u);
         EXPECT_EQ(c.windows()[0], firstA.data());
