@@ -20,6 +20,7 @@
 #include "app/pin_file_chooser.h"
 #include "app/single_instance.h"
 #include "app/unix_signal_bridge.h"
+#include "capture/overlay_window_shelf.h"
 #include "capture/screen_capture_service.h"
 #include "capture/scrolling_capture_controller.h"
 #include "capture/selection_overlay_adapter.h"
@@ -30,6 +31,7 @@
 #include "platform/linux/canberra_sound_player.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/linux/install_location.h"
+#include "platform/linux/memory_return.h"
 #include "platform/linux/xdg_autostart_login_item.h"
 #include "platform/own_windows.h"
 #include "platform/qt_clipboard.h"
@@ -88,17 +90,22 @@ bool displayReachable() {
 // The features this build has. Each one joins here as it is built.
 class ProgramFeatureFactory final : public IFeatureFactory {
 public:
-    explicit ProgramFeatureFactory(const IDisplayList& displays) : displays_(displays) {}
+    ProgramFeatureFactory(const IDisplayList& displays, ImageBufferPool& imagePool, MemoryReturn& memoryReturn)
+        : displays_(displays), imagePool_(imagePool), memoryReturn_(memoryReturn) {}
 
     std::unique_ptr<IScreenCaptureService> makeCapture(const ShellServices& s) override {
         SettingsStore& settings = s.settings;
-        return std::make_unique<ScreenCaptureService>(std::make_shared<X11ScreenGrabber>(), displays_,
+        auto grabber = std::make_shared<X11ScreenGrabber>(nullptr, &imagePool_);
+        memoryReturn_.alsoRelease([weak = std::weak_ptr<X11ScreenGrabber>(grabber)] {
+            if (auto g = weak.lock()) g->releaseBuffers();
+        });
+        return std::make_unique<ScreenCaptureService>(grabber, displays_,
                                                       [&settings] { return settings.settings().capture.includeCursor; });
     }
     std::unique_ptr<IScrollingCaptureController> makeScrolling(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
         return std::make_unique<ScrollingCaptureController>(*s.built.capture, displays_, s.focus, s.windowSystem,
-                                                            s.scheduler, HUD::shared());
+                                                            s.scheduler, HUD::shared(), &imagePool_);
     }
     std::unique_ptr<ICompareWindowController> makeCompare(const ShellServices& s) override {
         return std::make_unique<CompareWindowController>(s.focus, s.windowSystem);
@@ -106,9 +113,11 @@ public:
 
     std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
+        overlayShelf_ = std::make_unique<OverlayWindowShelf>(s.scheduler);
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
             s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_, HUD::shared(),
-            s.scheduler, SelectionOverlayAdapter::factory(displays_), windowList_, sound_, &OwnWindows::visible});
+            s.scheduler, SelectionOverlayAdapter::factory(displays_, overlayShelf_.get()), windowList_, sound_,
+            &OwnWindows::visible});
     }
 
     std::unique_ptr<IFloatController> makeFloats(const ShellServices& s) override {
@@ -129,6 +138,8 @@ public:
             s.defaults, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
             [] { return QDateTime::currentDateTime(); });
         pins.recovery = recovery_.get();
+        pins.imagePool = &imagePool_;
+        pins.lastPinFreed = [&memory = memoryReturn_] { memory.restartQuietPeriod(); };
         return std::make_unique<FloatController>(pins);
     }
 
@@ -154,17 +165,25 @@ public:
 
 private:
     const IDisplayList& displays_;
+    ImageBufferPool& imagePool_;
+    MemoryReturn& memoryReturn_;
     X11WindowList windowList_;
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;
     PngSaveFilePrompt pinSavePrompt_;
     TextSaveFilePrompt notesSavePrompt_;
     std::unique_ptr<AnnotatedPinRecovery> recovery_;
+    // The snip overlay's windows between snips.
+    std::unique_ptr<OverlayWindowShelf> overlayShelf_;
 };
 
 // Everything that lives for the whole run, in the order it is built.
 struct Program {
     QtScheduler scheduler;
+    // The large image buffers of captures, flattening and stitching, reused
+    // from one to the next and given back once the program is quiet.
+    ImageBufferPool imagePool;
+    MemoryReturn memoryReturn{imagePool, scheduler};
     IniDefaultsStore defaults;
     X11WindowSystem windowSystem;
     X11PermissionProbe permissionProbe;
@@ -175,7 +194,7 @@ struct Program {
     X11KeyDownMonitor keyDownMonitor;
     XdgAutostartLoginItem loginItem{QCoreApplication::applicationFilePath()};
     QtDisplayList displays;
-    ProgramFeatureFactory factory{displays};
+    ProgramFeatureFactory factory{displays, imagePool, memoryReturn};
     AppPlatform platform{scheduler,
                          defaults,
                          windowSystem,
@@ -235,6 +254,7 @@ int runTarnwick(int argc, char** argv) {
     }
 
     avoidAutolaunchedSessionBus();
+    MemoryReturn::returnLargeBlocksOnFree();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationDomain(QStringLiteral("brellin.com"));

@@ -37,13 +37,14 @@ const DisplayGeometry* primaryDisplay(const std::vector<DisplayGeometry>& displa
 ScrollingCaptureController::ScrollingCaptureController(IScreenCaptureService& capture,
                                                        const IDisplayList& displays, FocusRestorer& focus,
                                                        IWindowSystem& windowSystem, IScheduler& scheduler,
-                                                       HUD& hud, QObject* parent)
+                                                       HUD& hud, ImageBufferPool* imagePool, QObject* parent)
     : QObject(parent),
       capture_(capture),
       displays_(displays),
       focus_(focus),
       windowSystem_(windowSystem),
       hud_(hud),
+      imagePool_(imagePool),
       targetLookup_(scheduler) {}
 
 ScrollingCaptureController::~ScrollingCaptureController() = default;
@@ -166,7 +167,7 @@ void ScrollingCaptureController::finish() {
     const DisplayGeometry display = *display_;
     closePanel();
     hud_.show(QStringLiteral("Stitching scrolling screenshot…"), kStitchingToastSeconds, kToastFade);
-    std::optional<ScrollingStitcher::Result> result = ScrollingStitcher::stitch(frames_);
+    std::optional<ScrollingStitcher::Result> result = ScrollingStitcher::stitch(frames_, imagePool_);
     hud_.hide();
     if (!result) {
         // The frames and the display stay until the next begin or cancel.

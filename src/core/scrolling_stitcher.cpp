@@ -173,7 +173,7 @@ int heightLimit(int width) {
     return std::min(40'000'000 / width, 24000);
 }
 
-std::optional<Result> stitch(const std::vector<QImage>& frames) {
+std::optional<Result> stitch(const std::vector<QImage>& frames, ImageBufferPool* pool) {
     if (frames.empty()) return std::nullopt;
     if (frames.size() == 1) return Result{frames.front(), 1};
 
@@ -204,7 +204,7 @@ std::optional<Result> stitch(const std::vector<QImage>& frames) {
     }
 
     if (total <= 0 || width <= 0) return std::nullopt;
-    QImage canvas(width, total, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas = ImageBufferPool::make(pool, QSize(width, total), QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) return std::nullopt;
     canvas.setColorSpace(QColorSpace::SRgb);
     if (allOpaqueOfWidth(placements, width))

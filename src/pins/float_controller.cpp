@@ -143,7 +143,9 @@ void FloatController::pinDidClose(IFloatingPin* pin) {
     }
     std::weak_ptr<bool> alive = alive_;
     services_.scheduler.schedule(0, [this, alive] {
-        if (auto a = alive.lock(); a && *a) closed_.clear();
+        if (auto a = alive.lock(); !a || !*a) return;
+        closed_.clear();
+        if (pins_.empty() && services_.lastPinFreed) services_.lastPinFreed();
     });
     notify();
 }

@@ -161,7 +161,7 @@ Rect FloatingPin::frame() const { return panel_->frame(); }
 bool FloatingPin::isKeyWindow() const { return !isClosed_ && panel_->isActiveWindow(); }
 
 std::optional<QImage> FloatingPin::flattenedImage() const {
-    return AnnotationFlattener::flattenedImage(image_, currentDocument());
+    return AnnotationFlattener::flattenedImage(image_, currentDocument(), services_.imagePool);
 }
 
 RecoveryItem FloatingPin::recoveryItem() const { return {image_, currentDocument(), canvas_->naturalSize()}; }

@@ -237,7 +237,8 @@ void FloatingPin::savePNG() {
                     self->updateToolbarDocumentState();
                     if (self->services_.settings.settings().capture.copyToClipboardWhenSaving) {
                         const Size natural = self->canvas_->naturalSize();
-                        if (std::optional<QImage> flat = AnnotationFlattener::flattenedImage(self->image_, snapshot))
+                        if (std::optional<QImage> flat = AnnotationFlattener::flattenedImage(
+                                self->image_, snapshot, self->services_.imagePool))
                             ImageExporter::copyToClipboard(self->services_.clipboard, *flat,
                                                            QSizeF(natural.width, natural.height));
                     }

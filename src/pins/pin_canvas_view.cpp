@@ -940,6 +940,8 @@ void PinCanvasView::drawImage(QPainter& painter, const Rect& r) {
         // Magnified pixels stay sharp.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(target, image_);
+        // A reduced copy from an earlier zoom is not kept beside the pixels.
+        scaledImage_ = QPixmap();
         return;
     }
     const qreal ratio = devicePixelRatioF();

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,10 @@ class FakePin final : public IFloatingPin {
 public:
     FakePin(const PinSetup& setup, IPinRegistry& registry, double presentedAt)
         : setup(setup), registry(&registry), presented(presentedAt) {}
+    ~FakePin() override {
+        if (onDestroyed) onDestroyed();
+    }
+    std::function<void()> onDestroyed;
 
     PinSetup setup;
     IPinRegistry* registry;
@@ -477,6 +482,43 @@ TEST_F(FloatControllerTest, DerivedStateForTheShell) {
     made[0]->annotating = true;
     EXPECT_TRUE(controller->hasUnsavedAnnotations());
     EXPECT_TRUE(controller->hasAnnotatingPin());
+}
+
+}  // namespace
+}  // namespace tolva
+
+namespace tolva {
+namespace {
+
+TEST(FloatControllerMemoryTest, TheLastPinFreedIsReportedOnceItIsGone) {
+    PinTestServices env;
+    int freedCalls = 0;
+    int alive = 0;
+    int aliveAtCall = -1;
+    PinServices services = env.services();
+    services.lastPinFreed = [&] {
+        ++freedCalls;
+        aliveAtCall = alive;
+    };
+    FloatController controller(services, [&](const PinSetup& setup, PinServices&, IPinRegistry& registry) {
+        auto pin = std::make_unique<FakePin>(setup, registry, 0);
+        ++alive;
+        pin->onDestroyed = [&alive] { --alive; };
+        return pin;
+    });
+    controller.present(image(40, 30), {10, 10, 40, 30}, kDisplay, nullptr);
+    controller.present(image(40, 30), {10, 10, 40, 30}, kDisplay, nullptr);
+    ASSERT_EQ(alive, 2);
+
+    controller.requestClose(controller.pins()[0]);
+    env.scheduler.advance(0);
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(freedCalls, 0) << "a pin is still open";
+    controller.closeAll();
+    EXPECT_EQ(freedCalls, 0) << "reported only once the pin is freed";
+    env.scheduler.advance(0);
+    EXPECT_EQ(freedCalls, 1);
+    EXPECT_EQ(aliveAtCall, 0);
 }
 
 }  // namespace
