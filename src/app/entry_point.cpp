@@ -43,6 +43,8 @@
 #include "pins/compare_window_controller.h"
 #include "pins/float_controller.h"
 #include "pins/qt_pin_sheets.h"
+#include "screenshot/image_save_file_prompt.h"
+#include "screenshot/screenshot_editor_controller.h"
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
@@ -106,12 +108,18 @@ public:
         return std::make_unique<FloatController>(pins);
     }
 
+    std::unique_ptr<IScreenshotEditorController> makeScreenshotEditor(const ShellServices& s) override {
+        return std::make_unique<ScreenshotEditorController>(
+            ScreenshotEditorController::Services{s.dialogs, HUD::shared(), imageSavePrompt_, s.windowSystem});
+    }
+
 private:
     const IDisplayList& displays_;
     X11WindowList windowList_;
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;
     PngSaveFilePrompt pinSavePrompt_;
+    ImageSaveFilePrompt imageSavePrompt_;
     std::unique_ptr<AnnotatedPinRecovery> recovery_;
 };
 
