@@ -45,6 +45,7 @@
 #include "pins/qt_pin_sheets.h"
 #include "screenshot/image_save_file_prompt.h"
 #include "screenshot/screenshot_editor_controller.h"
+#include "screenshot/system_screenshot_watcher.h"
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
@@ -108,6 +109,9 @@ public:
         return std::make_unique<FloatController>(pins);
     }
 
+    std::unique_ptr<IScreenshotWatcher> makeScreenshotWatcher(const ShellServices& s) override {
+        return makeSystemScreenshotWatcher(s.settings, s.scheduler, HUD::shared());
+    }
     std::unique_ptr<IScreenshotEditorController> makeScreenshotEditor(const ShellServices& s) override {
         return std::make_unique<ScreenshotEditorController>(
             ScreenshotEditorController::Services{s.dialogs, HUD::shared(), imageSavePrompt_, s.windowSystem});
