@@ -115,7 +115,7 @@ public:
     }
 
     std::unique_ptr<IScreenshotWatcher> makeScreenshotWatcher(const ShellServices& s) override {
-        return makeSystemScreenshotWatcher(s.settings, s.scheduler, HUD::shared());
+        return makeSystemScreenshotWatcher(s.settings, s.scheduler, HUD::shared(), s.windowSystem);
     }
     std::unique_ptr<IScreenshotEditorController> makeScreenshotEditor(const ShellServices& s) override {
         return std::make_unique<ScreenshotEditorController>(

@@ -219,17 +219,10 @@ bool ScreenshotImageEdits::gaussianBlur(QImage& image, double sigma, const Image
 }
 
 ImageEdit ScreenshotImageEdits::blur(const QImage& base, const QRectF& r, const ImageAllocator& allocate) {
-    const QRect region = wholePixelRect(r, base.size());
-    if (region.isEmpty()) return ImageEdit::unchanged();
-    QImage cutOut = allocate(region.size());
-    if (cutOut.isNull()) return ImageEdit::outOfMemory();
-    {
-        QPainter p(&cutOut);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPoint(0, 0), base, region);
-    }
-    if (!gaussianBlur(cutOut, blurRadius(r), allocate)) return ImageEdit::outOfMemory();
-    return drawnOver(base, allocate, [&](QPainter& p) { p.drawImage(r, cutOut); });
+    ImageEdit cutOut = crop(base, r, allocate);
+    if (cutOut.outcome != ImageEditOutcome::applied) return cutOut;
+    if (!gaussianBlur(cutOut.image, blurRadius(r), allocate)) return ImageEdit::outOfMemory();
+    return drawnOver(base, allocate, [&](QPainter& p) { p.drawImage(r, cutOut.image); });
 }
 
 ImageEdit ScreenshotImageEdits::crop(const QImage& base, const QRectF& r, const ImageAllocator& allocate) {

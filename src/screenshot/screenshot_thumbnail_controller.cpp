@@ -8,10 +8,12 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScreen>
 
 #include "platform/scheduler.h"
+#include "platform/x11/x11_window_hints.h"
 #include "screenshot/screenshot_thumbnail_view.h"
 #include "support/hud.h"
 
@@ -38,8 +40,12 @@ QImage thumbnailImage(const QImage& source, QSizeF pointSize, double scale) {
 }  // namespace
 
 ScreenshotThumbnailController::ScreenshotThumbnailController(IScheduler& scheduler, HUD& hud,
-                                                             QClipboard* clipboard)
-    : scheduler_(scheduler), hud_(hud), clipboard_(clipboard) {}
+                                                             QClipboard* clipboard,
+                                                             std::function<bool()> compositorRunning)
+    : scheduler_(scheduler),
+      hud_(hud),
+      clipboard_(clipboard),
+      compositorRunning_(std::move(compositorRunning)) {}
 
 ScreenshotThumbnailController::~ScreenshotThumbnailController() {
     *alive_ = false;
@@ -87,9 +93,18 @@ void ScreenshotThumbnailController::show(const QImage& image, std::optional<QByt
     const QSize cardSize(int(std::ceil(size.width())) + 2 * ScreenshotThumbnailView::kMargin,
                          int(std::ceil(size.height())) + 2 * ScreenshotThumbnailView::kMargin);
     view->resize(cardSize);
+    if (compositorRunning_ && compositorRunning_()) {
+        view->setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(QPointF(), QSizeF(cardSize)), 8, 8);
+        view->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    }
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     view->move(cardOrigin(available, cardSize));
     view->setWindowOpacity(0);
+    view->winId();
+    X11WindowHints::makeStickyUtility(view->windowHandle());
     view->show();
     panel_ = view;
 

@@ -29,7 +29,10 @@ public:
     static constexpr int kScreenMargin = 20;
     static constexpr int kSlideExtra = 60;
 
-    ScreenshotThumbnailController(IScheduler& scheduler, HUD& hud, QClipboard* clipboard);
+    // `compositorRunning` tells whether the card's rounded corners can be
+    // translucent; without a compositor they are cut out with a mask.
+    ScreenshotThumbnailController(IScheduler& scheduler, HUD& hud, QClipboard* clipboard,
+                                  std::function<bool()> compositorRunning = {});
     ~ScreenshotThumbnailController();
 
     // Replaces any card with one for this screenshot, on `screen` (the
@@ -56,6 +59,7 @@ private:
     IScheduler& scheduler_;
     HUD& hud_;
     QClipboard* clipboard_;
+    std::function<bool()> compositorRunning_;
     QPointer<ScreenshotThumbnailView> panel_;
     std::optional<QImage> currentImage_;
     std::optional<QByteArray> currentPngData_;

@@ -40,7 +40,6 @@ ScreenshotThumbnailView::ScreenshotThumbnailView(QImage image, std::optional<QBy
       onCopy_(std::move(onCopy)),
       onEdit_(std::move(onEdit)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::OpenHandCursor);
     setWindowTitle(QStringLiteral("Screenshot thumbnail"));

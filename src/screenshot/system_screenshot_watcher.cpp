@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/window_system.h"
 #include "screenshot/background_work.h"
 #include "screenshot/inotify_directory_events.h"
 #include "screenshot/screenshot_folder_locator.h"
@@ -22,8 +23,10 @@ QScreen* screenUnderPointer() {
 // Owns the watcher's parts for the whole run.
 class SystemScreenshotWatcher final : public IScreenshotWatcher {
 public:
-    SystemScreenshotWatcher(SettingsStore& settings, IScheduler& scheduler, HUD& hud)
-        : thumbnail_(scheduler, hud, QGuiApplication::clipboard()),
+    SystemScreenshotWatcher(SettingsStore& settings, IScheduler& scheduler, HUD& hud,
+                            IWindowSystem& windowSystem)
+        : thumbnail_(scheduler, hud, QGuiApplication::clipboard(),
+                     [&windowSystem] { return windowSystem.compositorRunning(); }),
           watcher_({settings, scheduler, hud, thumbnail_, events_, background_,
                     [] { return ScreenshotFolderLocator::locate(ScreenshotFolderLocator::systemSources()); },
                     &screenUnderPointer,
@@ -50,8 +53,9 @@ private:
 }  // namespace
 
 std::unique_ptr<IScreenshotWatcher> makeSystemScreenshotWatcher(SettingsStore& settings,
-                                                                IScheduler& scheduler, HUD& hud) {
-    return std::make_unique<SystemScreenshotWatcher>(settings, scheduler, hud);
+                                                                IScheduler& scheduler, HUD& hud,
+                                                                IWindowSystem& windowSystem) {
+    return std::make_unique<SystemScreenshotWatcher>(settings, scheduler, hud, windowSystem);
 }
 
 }  // namespace tolva
