@@ -53,6 +53,9 @@
 #include "pins/float_controller.h"
 #include "pins/qt_pin_sheets.h"
 #include "screendraw/screen_draw_controller.h"
+#include "screenshot/image_save_file_prompt.h"
+#include "screenshot/screenshot_editor_controller.h"
+#include "screenshot/system_screenshot_watcher.h"
 #include "support/app_info.h"
 #include "support/hud.h"
 #include "support/log.h"
@@ -150,6 +153,13 @@ public:
                                            s.windowSystem, s.focus, s.scheduler, HUD::shared(),
                                            ScreenDrawingStore::defaultPath()});
     }
+    std::unique_ptr<IScreenshotWatcher> makeScreenshotWatcher(const ShellServices& s) override {
+        return makeSystemScreenshotWatcher(s.settings, s.scheduler, HUD::shared(), s.windowSystem);
+    }
+    std::unique_ptr<IScreenshotEditorController> makeScreenshotEditor(const ShellServices& s) override {
+        return std::make_unique<ScreenshotEditorController>(
+            ScreenshotEditorController::Services{s.dialogs, HUD::shared(), imageSavePrompt_, s.windowSystem});
+    }
     std::unique_ptr<INotesWindowController> makeNotes(const ShellServices& s) override {
         auto store = std::make_unique<NotesStore>(
             NotesFileStore(NotesFileStore::defaultUrl(AppInfo::bundleIdentifier())), s.scheduler);
@@ -171,6 +181,7 @@ private:
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;
     PngSaveFilePrompt pinSavePrompt_;
+    ImageSaveFilePrompt imageSavePrompt_;
     TextSaveFilePrompt notesSavePrompt_;
     std::unique_ptr<AnnotatedPinRecovery> recovery_;
     // The snip overlay's windows between snips.

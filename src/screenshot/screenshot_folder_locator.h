@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+namespace tolva {
+
+// Finds the folder the desktop's screenshot tool saves into: the detected
+// desktop's own tool first (GNOME's auto-save folder, KDE Spectacle's
+// spectaclerc, xfce4-screenshooter's rc file), then the others, then
+// Pictures/Screenshots, then Pictures. Every configured value is an
+// untrusted path: only a leading "~" is expanded (and file:// URLs read),
+// and only an existing folder counts.
+class ScreenshotFolderLocator {
+public:
+    struct Sources {
+        // $XDG_CURRENT_DESKTOP, e.g. "GNOME" or "KDE" or "XFCE".
+        QString desktop;
+        QString home;
+        // $XDG_CONFIG_HOME.
+        QString configHome;
+        // The user's Pictures folder; empty when the system names none.
+        QString pictures;
+        // GNOME's `auto-save-directory` setting, read when asked for.
+        std::function<QString()> gnomeAutoSaveDirectory;
+    };
+
+    // The sources of this session (environment, XDG folders, gsettings).
+    static Sources systemSources();
+
+    static std::optional<QString> locate(const Sources& sources);
+
+    // A configured location made into a folder path: file:// URLs and a
+    // leading "~" resolved; empty for anything else but an absolute path.
+    static QString configuredPath(const QString& value, const QString& home);
+    // The save folder from the text of KDE's spectaclerc.
+    static QString spectacleFolder(const QString& rcText);
+    // The save folder from the text of xfce4-screenshooter's rc file.
+    static QString xfceFolder(const QString& rcText);
+};
+
+}  // namespace tolva

@@ -1,0 +1,170 @@
+#include "screenshot/screenshot_thumbnail_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+#include "platform/scheduler.h"
+#include "platform/x11/x11_window_hints.h"
+#include "screenshot/screenshot_thumbnail_view.h"
+#include "support/hud.h"
+
+namespace tolva {
+
+namespace {
+
+// The picture at the card's size, drawn once for the screen's pixel density.
+QImage thumbnailImage(const QImage& source, QSizeF pointSize, double scale) {
+    const int w = std::max(1, int(std::lround(pointSize.width() * scale)));
+    const int h = std::max(1, int(std::lround(pointSize.height() * scale)));
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return source;
+    out.fill(Qt::transparent);
+    {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(0, 0, w, h), source);
+    }
+    out.setDevicePixelRatio(scale);
+    return out;
+}
+
+}  // namespace
+
+ScreenshotThumbnailController::ScreenshotThumbnailController(IScheduler& scheduler, HUD& hud,
+                                                             QClipboard* clipboard,
+                                                             std::function<bool()> compositorRunning)
+    : scheduler_(scheduler),
+      hud_(hud),
+      clipboard_(clipboard),
+      compositorRunning_(std::move(compositorRunning)) {}
+
+ScreenshotThumbnailController::~ScreenshotThumbnailController() {
+    *alive_ = false;
+    delete panel_.data();
+}
+
+ScreenshotThumbnailView* ScreenshotThumbnailController::panel() const { return panel_.data(); }
+
+QSizeF ScreenshotThumbnailController::thumbnailSize(QSizeF imageSize) {
+    const double w = imageSize.width() > 0 && imageSize.height() > 0 ? imageSize.width() : 320;
+    const double h = imageSize.width() > 0 && imageSize.height() > 0 ? imageSize.height() : 200;
+    const double s = std::max(std::min({240 / w, 1.0, 160 / h}), std::max(80 / w, 60 / h));
+    return QSizeF(w * s, h * s);
+}
+
+QPoint ScreenshotThumbnailController::cardOrigin(const QRect& available, QSize cardSize) {
+    return QPoint(available.x() + available.width() - cardSize.width() - kScreenMargin,
+                  available.y() + available.height() - cardSize.height() - kScreenMargin);
+}
+
+void ScreenshotThumbnailController::show(const QImage& image, std::optional<QByteArray> pngData,
+                                         const QString& filePath, QScreen* screen) {
+    if (panel_) finishDismiss();
+    const QSizeF size = thumbnailSize(image.size());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const double scale = screen ? screen->devicePixelRatio() : 2;
+    const QImage thumbnail = thumbnailImage(image, size, scale);
+    currentImage_ = image;
+    currentPngData_ = pngData;
+
+    std::weak_ptr<bool> alive = alive_;
+    auto* view = new ScreenshotThumbnailView(
+        thumbnail, std::move(pngData), filePath,
+        [this, alive](int direction) {
+            if (!alive.expired()) dismiss(direction);
+        },
+        [this, alive] {
+            if (!alive.expired()) copyToClipboard();
+        },
+        [this, alive, filePath] {
+            if (alive.expired()) return;
+            if (panel_) finishDismiss();
+            if (onEdit) onEdit(filePath);
+        });
+    const QSize cardSize(int(std::ceil(size.width())) + 2 * ScreenshotThumbnailView::kMargin,
+                         int(std::ceil(size.height())) + 2 * ScreenshotThumbnailView::kMargin);
+    view->resize(cardSize);
+    if (compositorRunning_ && compositorRunning_()) {
+        view->setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(QPointF(), QSizeF(cardSize)), 8, 8);
+        view->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    }
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    view->move(cardOrigin(available, cardSize));
+    view->setWindowOpacity(0);
+    view->winId();
+    X11WindowHints::makeStickyUtility(view->windowHandle());
+    view->show();
+    panel_ = view;
+
+    auto* fadeIn = new QPropertyAnimation(view, "windowOpacity", view);
+    fadeIn->setDuration(int(kFadeInSeconds * 1000));
+    fadeIn->setStartValue(0.0);
+    fadeIn->setEndValue(1.0);
+    fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ScreenshotThumbnailController::finishDismiss() {
+    if (ScreenshotThumbnailView* view = panel_.data()) {
+        view->hide();
+        // The card may be the one whose click or close box got us here.
+        view->deleteLater();
+    }
+    panel_.clear();
+    currentImage_.reset();
+    currentPngData_.reset();
+}
+
+void ScreenshotThumbnailController::dismiss(int direction) {
+    ScreenshotThumbnailView* view = panel_.data();
+    if (!view) return;
+    if (direction == 0) return finishDismiss();
+    const QPoint target = view->pos() + QPoint((direction > 0 ? 1 : -1) * (view->width() + kSlideExtra), 0);
+    auto* slide = new QPropertyAnimation(view, "pos", view);
+    slide->setDuration(int(kSlideOutSeconds * 1000));
+    slide->setEndValue(target);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    auto* fade = new QPropertyAnimation(view, "windowOpacity", view);
+    fade->setDuration(int(kSlideOutSeconds * 1000));
+    fade->setEndValue(0.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    QPointer<ScreenshotThumbnailView> sliding = view;
+    std::weak_ptr<bool> alive = alive_;
+    scheduler_.schedule(kSlideOutSeconds, [this, alive, sliding] {
+        // A card shown meanwhile is not the one that slid away.
+        if (alive.expired() || !sliding || sliding != panel_) return;
+        finishDismiss();
+    });
+}
+
+void ScreenshotThumbnailController::copyToClipboard() {
+    auto* data = new QMimeData;
+    std::optional<QByteArray> png = currentPngData_;
+    if (!png && currentImage_) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        if (currentImage_->save(&buffer, "PNG")) png = encoded;
+    }
+    if (png) data->setData(QStringLiteral("image/png"), *png);
+    if (currentImage_) data->setImageData(*currentImage_);
+    if (clipboard_) {
+        clipboard_->setMimeData(data);
+    } else {
+        delete data;
+    }
+    hud_.show(QStringLiteral("Screenshot copied"), 1.6, 0.18);
+}
+
+}  // namespace tolva

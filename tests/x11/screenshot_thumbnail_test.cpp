@@ -1,0 +1,159 @@
+// x11-layouts: single
+//
+// The real program watching the desktop's screenshot folder: a screenshot
+// written as a temporary file and renamed into place floats as a card at the
+// bottom right, a newer one replaces it, hostile files in the folder (a FIFO,
+// a huge file, a loop of links, a truncated PNG) neither block nor crash the
+// watcher, and a click on the card opens the editor.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "core/app_settings.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "support/settings_store.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+void seedSettings() {
+    FakeScheduler clock;
+    IniDefaultsStore defaults;
+    SettingsStore store(defaults, clock);
+    AppSettings settings = store.settings();
+    settings.hasCompletedOnboarding = true;
+    store.setSettings(settings);
+    store.write();
+}
+
+// The ids of the visible windows with this name.
+QStringList visibleWindows(const QString& name) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool waitForWindow(const QString& name, int timeoutMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (!visibleWindows(name).isEmpty()) return true;
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+class ScreenshotThumbnailX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seedSettings();
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
+                 QStringLiteral("/Screenshots");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("Watching screenshots in ") + folder, 10000))
+            << program.output().toStdString();
+    }
+
+    // Written beside the target under a hidden name, then renamed into place,
+    // the way screenshot tools save.
+    QString saveScreenshot(const QString& name, QColor color) {
+        QImage image(800, 500, QImage::Format_RGB32);
+        image.fill(color);
+        const QString temp = folder + QStringLiteral("/.") + name + QStringLiteral(".part");
+        EXPECT_TRUE(image.save(temp, "PNG"));
+        const QString path = folder + QLatin1Char('/') + name;
+        EXPECT_TRUE(QFile::rename(temp, path));
+        return path;
+    }
+
+    bool waitForShown(int count) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 8000) {
+            if (program.output().count(QStringLiteral("Screenshot thumbnail shown")) >= count) return true;
+            // Reads what the program says meanwhile (the text never comes).
+            program.waitForOutput(QStringLiteral("\x01"), 50);
+        }
+        return false;
+    }
+
+    void photograph(const QString& name) {
+        const QString dir = qEnvironmentVariable("TOLVA_BUILD_DIR") + QStringLiteral("/artefacts");
+        QDir().mkpath(dir);
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"), dir + QLatin1Char('/') + name});
+    }
+
+    QString folder;
+    TarnwickProcess program;
+};
+
+TEST_F(ScreenshotThumbnailX11Test, ANewScreenshotFloatsANewerOneReplacesItAndAClickOpensTheEditor) {
+    saveScreenshot(QStringLiteral("Screenshot from 2026-12-16 10-00-00.png"), QColor(40, 120, 200));
+    ASSERT_TRUE(waitForShown(1)) << program.output().toStdString();
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Screenshot thumbnail")));
+    photograph(QStringLiteral("screenshot-thumbnail.png"));
+
+    saveScreenshot(QStringLiteral("Screenshot from 2026-12-16 10-00-05.png"), QColor(200, 80, 40));
+    ASSERT_TRUE(waitForShown(2)) << program.output().toStdString();
+    EXPECT_EQ(visibleWindows(QStringLiteral("Screenshot thumbnail")).size(), 1);
+
+    const QString card = visibleWindows(QStringLiteral("Screenshot thumbnail")).value(0);
+    ASSERT_TRUE(xdotool(args({"mousemove", "--window", card, 30, 40})));
+    ASSERT_TRUE(xdotool(args({"click", 1})));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Edit — Screenshot from 2026-12-16 10-00-05.png")))
+        << program.output().toStdString();
+    EXPECT_TRUE(visibleWindows(QStringLiteral("Screenshot thumbnail")).isEmpty());
+    photograph(QStringLiteral("screenshot-editor.png"));
+}
+
+TEST_F(ScreenshotThumbnailX11Test, HostileFilesNeitherBlockNorCrashTheWatcher) {
+    // A FIFO and a loop of links are never taken; a file past the size cap is
+    // passed over without a word.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/Screenshot fifo.png")).constData(), 0600),
+              0);
+    QFile::link(folder + QStringLiteral("/Screenshot loop b.png"),
+                folder + QStringLiteral("/Screenshot loop a.png"));
+    QFile::link(folder + QStringLiteral("/Screenshot loop a.png"),
+                folder + QStringLiteral("/Screenshot loop b.png"));
+    {
+        QFile huge(folder + QStringLiteral("/Screenshot huge.png"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(1) << 31));  // sparse: two gigabytes of nothing
+    }
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Screenshot file skipped"), 8000))
+        << program.output().toStdString();
+
+    // A truncated PNG is reported once.
+    {
+        QFile truncated(folder + QStringLiteral("/Screenshot truncated.png"));
+        ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
+        truncated.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    }
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Could not read a screenshot"), 8000))
+        << program.output().toStdString();
+
+    // The watcher still works.
+    saveScreenshot(QStringLiteral("Screenshot good.png"), QColor(20, 160, 90));
+    ASSERT_TRUE(waitForShown(1)) << program.output().toStdString();
+    EXPECT_TRUE(waitForWindow(QStringLiteral("Screenshot thumbnail")));
+    EXPECT_TRUE(program.terminate(5000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
+}  // namespace
+}  // namespace tolva::test
