@@ -4,8 +4,8 @@
 
 namespace tolva {
 
-// The save dialog for plain-text files: free-standing unless a visible
-// window is given, never blocking the caller.
+// The save dialog for a copy of the note: plain text, ".txt" added to a bare
+// name.
 class TextSaveFilePrompt final : public ISaveFilePrompt {
 public:
     void ask(QWidget* window, const Request& request, Answer answer) override;
