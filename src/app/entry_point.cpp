@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QIcon>
+#include <QProcess>
 #include <QSessionManager>
 #include <QStandardPaths>
 
@@ -23,6 +24,9 @@
 #include "calendar/mini_calendar_controller.h"
 #include "capture/snip_coordinator.h"
 #include "common/png_save_file_prompt.h"
+#include "ocr/ocr_region_coordinator.h"
+#include "ocr/ocr_service.h"
+#include "ocr/ocr_text_preview_controller.h"
 #include "core/app_settings.h"
 #include "platform/linux/canberra_sound_player.h"
 #include "platform/linux/ini_defaults_store.h"
@@ -69,6 +73,8 @@ class ProgramFeatureFactory final : public IFeatureFactory {
 public:
     explicit ProgramFeatureFactory(const IDisplayList& displays) : displays_(displays) {}
 
+    std::unique_ptr<IOcrService> makeOcr(const ShellServices&) override { return std::make_unique<OcrService>(); }
+
     std::unique_ptr<IScreenCaptureService> makeCapture(const ShellServices& s) override {
         SettingsStore& settings = s.settings;
         return std::make_unique<ScreenCaptureService>(std::make_shared<X11ScreenGrabber>(), displays_,
@@ -108,6 +114,7 @@ public:
             s.defaults, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
             [] { return QDateTime::currentDateTime(); });
         pins.recovery = recovery_.get();
+        pins.ocr = s.built.ocr.get();
         return std::make_unique<FloatController>(pins);
     }
 
@@ -124,8 +131,32 @@ public:
             s.settings, s.scheduler, s.focus, s.windowSystem, [] { return QCursor::pos(); }});
     }
 
+    std::unique_ptr<IOcrTextPreviewController> makeOcrPreview(const ShellServices& s) override {
+        // No translation service in this build: the preview offers none.
+        return std::make_unique<OcrTextPreviewController>(OcrTextPreviewController::Services{
+            s.settings, s.scheduler, HUD::shared(), clipboard_, displays_, s.dialogs, nullptr,
+            [](const QUrl& url) { return QDesktopServices::openUrl(url); }, hasSchemeHandler});
+    }
+
+    std::unique_ptr<IOcrRegionCoordinator> makeOcrRegion(const ShellServices& s) override {
+        if (!s.built.capture || !s.built.ocr || !s.built.ocrPreview) return nullptr;
+        return std::make_unique<OcrRegionCoordinator>(OcrRegionCoordinator::Services{
+            s.settings, s.permissions, s.dialogs, *s.built.capture, *s.built.ocr, *s.built.ocrPreview, HUD::shared(),
+            clipboard_, displays_, SelectionOverlayAdapter::factory(displays_)});
+    }
+
 private:
+    // Whether the desktop names a program for links of `scheme` (mailto, tel).
+    static bool hasSchemeHandler(const QString& scheme) {
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"),
+                    {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
+        if (!query.waitForFinished(2000) || query.exitCode() != 0) return false;
+        return !query.readAllStandardOutput().trimmed().isEmpty();
+    }
+
     const IDisplayList& displays_;
+    QtClipboard clipboard_;
     X11WindowList windowList_;
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;

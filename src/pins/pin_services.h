@@ -14,6 +14,7 @@ class Dialogs;
 class FocusRestorer;
 class HUD;
 class IDisplayList;
+class IOcrService;
 class IPinSheets;
 class ISaveFilePrompt;
 class IScheduler;
@@ -45,6 +46,9 @@ struct PinServices {
     // Where annotated pins go when the program ends without asking. May be
     // null: nothing is saved.
     AnnotatedPinRecovery* recovery = nullptr;
+    // Reads the text of a pin for "Copy text"; null: the command is offered
+    // disabled.
+    IOcrService* ocr = nullptr;
 };
 
 }  // namespace tolva
