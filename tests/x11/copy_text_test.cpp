@@ -6,10 +6,12 @@
 // read, and the preview shows in the corner of the display with the actions
 // for the link and the e-mail address in the text; Escape or its timeout
 // closes it. A region without text says so and leaves the clipboard alone.
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -85,11 +87,28 @@ std::vector<QRect> ownFrames() {
     return out;
 }
 
-// The selection overlay over monitor A.
-bool overlayShown() {
-    for (const ListedWindow& w : X11WindowList().frontToBack())
-        if (w.overrideRedirect && !w.hidden && w.frame == kMonitorA) return true;
-    return false;
+// A mapped override-redirect window of exactly the monitor's size.
+bool overlayShownOn(ForeignXClient& x, QRect monitor) {
+    bool found = false;
+    xcb_connection_t* c = x.connection();
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr);
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+        found = a && g && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                QRect(g->x, g->y, g->width, g->height) == monitor;
+        std::free(a);
+        std::free(g);
+    }
+    std::free(tree);
+    return found;
+}
+
+// The selection overlay over both monitors.
+bool overlayShown(ForeignXClient& x) {
+    return overlayShownOn(x, kMonitorA) && overlayShownOn(x, QRect(1600, 0, 1280, 1024));
 }
 
 std::optional<QRect> previewFrame() {
@@ -145,7 +164,7 @@ protected:
     // The copy-text shortcut, then a drag over `region`.
     void copyText(QRect region) {
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+o")}));
-        ASSERT_TRUE(waitUntil([] { return overlayShown(); }, 10000)) << program.output().toStdString();
+        ASSERT_TRUE(waitUntil([this] { return overlayShown(x); }, 10000)) << program.output().toStdString();
         ASSERT_TRUE(xdotool(args({"mousemove", region.left(), region.top()})));
         ASSERT_TRUE(xdotool(args({"mousedown", 1})));
         ASSERT_TRUE(xdotool(args({"mousemove", region.center().x(), region.center().y()})));
