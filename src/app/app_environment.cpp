@@ -104,6 +104,8 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     features_.compare = factory.makeCompare(s);
     trace("radial");
     features_.radial = factory.makeRadial(s);
+    trace("ocr");
+    features_.ocr = factory.makeOcr(s);
     trace("capture");
     features_.capture = factory.makeCapture(s);
     trace("scrolling");

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QIcon>
+#include <QProcess>
 #include <QSessionManager>
 #include <QStandardPaths>
 
@@ -27,6 +28,9 @@
 #include "calendar/mini_calendar_controller.h"
 #include "capture/snip_coordinator.h"
 #include "common/png_save_file_prompt.h"
+#include "ocr/ocr_region_coordinator.h"
+#include "ocr/ocr_service.h"
+#include "ocr/ocr_text_preview_controller.h"
 #include "core/app_settings.h"
 #include "platform/linux/canberra_sound_player.h"
 #include "platform/linux/ini_defaults_store.h"
@@ -96,6 +100,8 @@ public:
     ProgramFeatureFactory(const IDisplayList& displays, ImageBufferPool& imagePool, MemoryReturn& memoryReturn)
         : displays_(displays), imagePool_(imagePool), memoryReturn_(memoryReturn) {}
 
+    std::unique_ptr<IOcrService> makeOcr(const ShellServices&) override { return std::make_unique<OcrService>(); }
+
     std::unique_ptr<IScreenCaptureService> makeCapture(const ShellServices& s) override {
         SettingsStore& settings = s.settings;
         auto grabber = std::make_shared<X11ScreenGrabber>(nullptr, &imagePool_);
@@ -143,6 +149,7 @@ public:
         pins.recovery = recovery_.get();
         pins.imagePool = &imagePool_;
         pins.lastPinFreed = [&memory = memoryReturn_] { memory.restartQuietPeriod(); };
+        pins.ocr = s.built.ocr.get();
         return std::make_unique<FloatController>(pins);
     }
 
@@ -173,10 +180,34 @@ public:
             s.settings, s.scheduler, s.focus, s.windowSystem, [] { return QCursor::pos(); }});
     }
 
+    std::unique_ptr<IOcrTextPreviewController> makeOcrPreview(const ShellServices& s) override {
+        // No translation service in this build: the preview offers none.
+        return std::make_unique<OcrTextPreviewController>(OcrTextPreviewController::Services{
+            s.settings, s.scheduler, HUD::shared(), clipboard_, displays_, s.dialogs, nullptr,
+            [](const QUrl& url) { return QDesktopServices::openUrl(url); }, hasSchemeHandler});
+    }
+
+    std::unique_ptr<IOcrRegionCoordinator> makeOcrRegion(const ShellServices& s) override {
+        if (!s.built.capture || !s.built.ocr || !s.built.ocrPreview) return nullptr;
+        return std::make_unique<OcrRegionCoordinator>(OcrRegionCoordinator::Services{
+            s.settings, s.permissions, s.dialogs, *s.built.capture, *s.built.ocr, *s.built.ocrPreview, HUD::shared(),
+            clipboard_, displays_, SelectionOverlayAdapter::factory(displays_)});
+    }
+
 private:
+    // Whether the desktop names a program for links of `scheme` (mailto, tel).
+    static bool hasSchemeHandler(const QString& scheme) {
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"),
+                    {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
+        if (!query.waitForFinished(2000) || query.exitCode() != 0) return false;
+        return !query.readAllStandardOutput().trimmed().isEmpty();
+    }
+
     const IDisplayList& displays_;
     ImageBufferPool& imagePool_;
     MemoryReturn& memoryReturn_;
+    QtClipboard clipboard_;
     X11WindowList windowList_;
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;

@@ -36,6 +36,7 @@ public:
 
     virtual std::unique_ptr<ICompareWindowController> makeCompare(const ShellServices&) { return nullptr; }
     virtual std::unique_ptr<IRadialMenuController> makeRadial(const ShellServices&) { return nullptr; }
+    virtual std::unique_ptr<IOcrService> makeOcr(const ShellServices&) { return nullptr; }
     virtual std::unique_ptr<IScreenCaptureService> makeCapture(const ShellServices&) { return nullptr; }
     virtual std::unique_ptr<IScrollingCaptureController> makeScrolling(const ShellServices&) { return nullptr; }
     virtual std::unique_ptr<IFloatController> makeFloats(const ShellServices&) { return nullptr; }

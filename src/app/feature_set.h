@@ -4,13 +4,14 @@
 
 #include "common/i_compare_window_controller.h"
 #include "common/i_float_controller.h"
-#include "common/i_pin_state.h"
 #include "common/i_launcher_controller.h"
 #include "common/i_media_controller.h"
 #include "common/i_mini_calendar_controller.h"
 #include "common/i_notes_window_controller.h"
 #include "common/i_ocr_region_coordinator.h"
+#include "common/i_ocr_service.h"
 #include "common/i_ocr_text_preview_controller.h"
+#include "common/i_pin_state.h"
 #include "common/i_placement_controller.h"
 #include "common/i_radial_menu_controller.h"
 #include "common/i_screen_capture_service.h"
@@ -29,6 +30,8 @@ namespace tolva {
 struct FeatureSet {
     std::unique_ptr<ICompareWindowController> compare;
     std::unique_ptr<IRadialMenuController> radial;
+    // The one text recogniser, shared by the copy-text flow and the pins.
+    std::unique_ptr<IOcrService> ocr;
     // The one screenshot service; the features built after it use it.
     std::unique_ptr<IScreenCaptureService> capture;
     std::unique_ptr<IScrollingCaptureController> scrolling;

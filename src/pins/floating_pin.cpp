@@ -77,8 +77,8 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
     panel_->windowHandle()->installEventFilter(this);
     canvas_->setDelegate(this);
     toolbar_->setDelegate(this);
-    // No text recognition in this program: the command shows, disabled.
-    toolbar_->setCopyTextEnabled(false);
+    // Without a text recogniser the command shows, disabled.
+    toolbar_->setCopyTextEnabled(services_.ocr != nullptr);
 
     const AnnotationPreferences& pen = settings.annotation;
     canvas_->setPenColor(pen.penColor());
@@ -298,6 +298,7 @@ void FloatingPin::close() {
     if (isClosed_) return;
     isClosed_ = true;
     rescueTask_.cancel();
+    ocrTask_.reset();
     if (live_) live_->stop();
     canvas_->prepareForClose();
     services_.sheets.endSheets(panel_.get());

@@ -169,6 +169,9 @@ private:
     bool isAnnotating_ = false;
     bool clickThroughLocked_ = false;
     double opacity_ = 1.0;
+    // Receives the answer of the running text recognition; none while no
+    // recognition runs. Dropping it (on close) drops the answer.
+    std::unique_ptr<QObject> ocrTask_;
 };
 
 }  // namespace tolva

@@ -1,10 +1,13 @@
 // The commands of one pin: its toolbar's actions, its key equivalents,
 // Escape, saving, copying and its alerts.
 
+#include <QClipboard>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 
 #include "common/floating_snip_panel.h"
+#include "common/i_ocr_service.h"
 #include "common/image_exporter.h"
 #include "core/annotation_flattener.h"
 #include "core/annotation_preferences.h"
@@ -26,6 +29,7 @@ namespace {
 
 constexpr double kFinishDialogToastSeconds = 2.2;
 constexpr double kCommandStatusSeconds = 1.6;
+constexpr double kReadingTextStatusSeconds = 8;
 
 }  // namespace
 
@@ -272,9 +276,37 @@ void FloatingPin::copyImage() {
 }
 
 void FloatingPin::copyRecognizedText() {
-    if (isClosed_) return;
-    // This build has no text recognition: the command is offered disabled.
-    qCDebug(Log::pins, "Copying a pin's text is not available in this build");
+    if (isClosed_ || !services_.ocr) return;
+    commitTextEditing();
+    if (ocrTask_) return;
+    const std::optional<QImage> flattened = flattenedImage();
+    if (!flattened) {
+        presentAlert(QStringLiteral("Could not read the pin"), ExportError::emptyImage().message());
+        return;
+    }
+    showStatus(QStringLiteral("Reading text…"), kReadingTextStatusSeconds);
+    ocrTask_ = std::make_unique<QObject>();
+    QPointer<FloatingPin> self = this;
+    services_.ocr->recognizeText(*flattened, ocrTask_.get(), [self](OcrOutcome<QString> outcome) {
+        if (!self || self->isClosed_) return;
+        // Released after this call returns: it is the receiver of this answer.
+        QObject* done = self->ocrTask_.release();
+        if (done) done->deleteLater();
+        if (!outcome) {
+            self->clearStatus();
+            if (outcome.error().kind() == OcrError::Kind::noText) {
+                self->presentAlert(QStringLiteral("No text found"), outcome.error().message());
+            } else {
+                QString message = outcome.error().message();
+                if (const std::optional<QString> reason = outcome.error().failureReason())
+                    message += QStringLiteral("\n\n") + *reason;
+                self->presentAlert(QStringLiteral("Could not read the pin"), message);
+            }
+            return;
+        }
+        if (self->services_.clipboard) self->services_.clipboard->setText(outcome.value());
+        self->showStatus(QStringLiteral("Text copied"), kCommandStatusSeconds);
+    });
 }
 
 // --- Alerts ----------------------------------------------------------------------

@@ -15,6 +15,7 @@ class Dialogs;
 class FocusRestorer;
 class HUD;
 class IDisplayList;
+class IOcrService;
 class IPinSheets;
 class ISaveFilePrompt;
 class IScheduler;
@@ -51,6 +52,9 @@ struct PinServices {
     // Called once the last open pin has been freed: the moment to give
     // memory back. May be empty.
     std::function<void()> lastPinFreed = {};
+    // Reads the text of a pin for "Copy text"; null: the command is offered
+    // disabled.
+    IOcrService* ocr = nullptr;
 };
 
 }  // namespace tolva

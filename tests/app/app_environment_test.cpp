@@ -121,10 +121,32 @@ TEST(AppEnvironmentTest, BuildsInTheFixedOrderAndShowsNothing) {
     AppEnvironment::constructionTrace() = [&](const char* s) { steps.push_back(s); };
     Harness h;
     AppEnvironment::constructionTrace() = nullptr;
-    EXPECT_EQ(steps, (Calls{"compare", "settings", "clipboardText", "permissions", "radial", "capture", "scrolling",
-                            "floats", "media", "windowManager", "placement", "draw", "notes", "calendar",
-                            "translator", "launcher", "hotkeys", "screenshotWatcher", "screenshotEditor", "statusBar",
-                            "updateCoordinator", "updater", "updaterPreferences", "snip", "ocrPreview",
+    EXPECT_EQ(steps, (Calls{"compare",
+                            "settings",
+                            "clipboardText",
+                            "permissions",
+                            "radial",
+                            "ocr",
+                            "capture",
+                            "scrolling",
+                            "floats",
+                            "media",
+                            "windowManager",
+                            "placement",
+                            "draw",
+                            "notes",
+                            "calendar",
+                            "translator",
+                            "launcher",
+                            "hotkeys",
+                            "screenshotWatcher",
+                            "screenshotEditor",
+                            "statusBar",
+                            "updateCoordinator",
+                            "updater",
+                            "updaterPreferences",
+                            "snip",
+                            "ocrPreview",
                             "ocrRegion"}));
     EXPECT_EQ(h.env->statusBar().trayIcon(), nullptr) << "no tray icon before start";
     EXPECT_FALSE(h.keyDownMonitor.isRunning()) << "no key monitor before start";

@@ -13,6 +13,8 @@
 #include "common/i_float_controller.h"
 #include "common/i_screen_capture_service.h"
 #include "fakes/fake_alert_presenter.h"
+#include "fakes/fake_capture_service.h"
+#include "fakes/fake_selection_overlay.h"
 #include "platform/fake/fake_defaults_store.h"
 #include "platform/fake/fake_display_list.h"
 #include "platform/fake/fake_permission_probe.h"
@@ -30,40 +32,6 @@ namespace tolva {
 namespace {
 
 using Mode = ISnipCoordinator::Mode;
-
-// Answers nothing by itself: the test answers each request when it likes,
-// which is how late results are made.
-class FakeCaptureService final : public IScreenCaptureService {
-public:
-    struct DisplaysCall {
-        QPointer<QObject> receiver;
-        SnapshotsDone done;
-    };
-    struct DisplayCall {
-        std::uint32_t id;
-        QPointer<QObject> receiver;
-        SnapshotDone done;
-    };
-    std::vector<DisplaysCall> displaysCalls;
-    std::vector<DisplayCall> displayCalls;
-
-    void captureDisplays(QObject* receiver, SnapshotsDone done) override {
-        displaysCalls.push_back({receiver, std::move(done)});
-    }
-    void captureDisplay(std::uint32_t id, QObject* receiver, SnapshotDone done) override {
-        displayCalls.push_back({id, receiver, std::move(done)});
-    }
-    void captureLiveFrame(const LivePinSource&, QObject*, FrameDone) override {}
-
-    void answerDisplays(std::size_t i, CaptureResult<std::vector<DisplaySnapshot>> result) {
-        DisplaysCall call = displaysCalls.at(i);
-        if (call.receiver) call.done(std::move(result));
-    }
-    void answerDisplay(std::size_t i, CaptureResult<DisplaySnapshot> result) {
-        DisplayCall call = displayCalls.at(i);
-        if (call.receiver) call.done(std::move(result));
-    }
-};
 
 struct Pin {
     QImage image;
@@ -90,23 +58,6 @@ public:
     void gatherPins() override {}
     std::vector<ComparisonItem> comparisonItems() const override { return {}; }
     int saveAnnotatedPinsForUpdate() override { return 0; }
-};
-
-struct OverlayRecord {
-    std::vector<DisplaySnapshot> snapshots;
-    bool allowsWindowClick = false;
-    int presents = 0;
-    int dismissals = 0;
-};
-
-class FakeOverlay final : public ISelectionOverlay {
-public:
-    explicit FakeOverlay(OverlayRecord& record) : record_(record) {}
-    void present() override { ++record_.presents; }
-    void dismiss() override { ++record_.dismissals; }
-
-private:
-    OverlayRecord& record_;
 };
 
 // Pixel (x, y) of a display's image tells where it is, so a crop can be

@@ -1,34 +1,45 @@
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include <QPointer>
 
 #include "common/i_screen_capture_service.h"
 
-namespace tolva::test {
+namespace tolva {
 
-// Records every capture request; the test answers them in any order. An
-// answer for a receiver that is gone is dropped, as the real service does.
+// Answers nothing by itself: the test answers each request when it likes,
+// which is how late results are made.
 class FakeCaptureService final : public IScreenCaptureService {
 public:
     struct DisplaysCall {
         QPointer<QObject> receiver;
         SnapshotsDone done;
     };
+    struct DisplayCall {
+        std::uint32_t id;
+        QPointer<QObject> receiver;
+        SnapshotDone done;
+    };
     std::vector<DisplaysCall> displaysCalls;
+    std::vector<DisplayCall> displayCalls;
 
     void captureDisplays(QObject* receiver, SnapshotsDone done) override {
         displaysCalls.push_back({receiver, std::move(done)});
     }
-    void captureDisplay(std::uint32_t, QObject*, SnapshotDone) override {}
+    void captureDisplay(std::uint32_t id, QObject* receiver, SnapshotDone done) override {
+        displayCalls.push_back({id, receiver, std::move(done)});
+    }
     void captureLiveFrame(const LivePinSource&, QObject*, FrameDone) override {}
 
     void answerDisplays(std::size_t i, CaptureResult<std::vector<DisplaySnapshot>> result) {
         DisplaysCall call = displaysCalls.at(i);
         if (call.receiver) call.done(std::move(result));
     }
+    void answerDisplay(std::size_t i, CaptureResult<DisplaySnapshot> result) {
+        DisplayCall call = displayCalls.at(i);
+        if (call.receiver) call.done(std::move(result));
+    }
 };
 
-}  // namespace tolva::test
+}  // namespace tolva

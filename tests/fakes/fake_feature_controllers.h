@@ -61,6 +61,9 @@ private:
 class FakeOcrPreview : public IOcrTextPreviewController {
 public:
     explicit FakeOcrPreview(CallLog& log) : log_(log) {}
+    void show(const QString&, const QStringList&, int, const std::optional<DisplayGeometry>&) override {
+        log_.add("ocrPreview.show");
+    }
     void dismissImmediately() override { log_.add("ocrPreview.dismiss"); }
 
 private:

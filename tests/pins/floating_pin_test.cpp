@@ -17,6 +17,7 @@
 #include "common/image_exporter.h"
 #include "common/pin_closure_button.h"
 #include "core/annotation_flattener.h"
+#include "fakes/fake_ocr_service.h"
 #include "pins/float_controller.h"
 #include "pins/floating_pin.h"
 #include "pins/pin_canvas_view.h"
@@ -309,6 +310,43 @@ TEST_F(FloatingPinTest, UnsavedAnnotationsAreTheDifferenceFromTheSavedDocument) 
     EXPECT_TRUE(pin->hasUnsavedAnnotations());
     pin->close();
     EXPECT_FALSE(pin->hasUnsavedAnnotations());
+}
+
+TEST_F(FloatingPinTest, CopyTextReadsTheAnnotatedImageOnceAndReportsTheResult) {
+    EXPECT_FALSE(make()->toolbar()->copyTextEnabled()) << "no recogniser, no command";
+    FakeOcrService ocr;
+    services->ocr = &ocr;
+    auto pin = make(solid(200, 150), {0, 0, 100, 75});
+    EXPECT_TRUE(pin->toolbar()->copyTextEnabled());
+    drawStroke(*pin);
+    using A = PinToolbarAction;
+    pin->toolbarDidPerform(pin->toolbar(), A::of(A::Kind::copyText));
+    pin->toolbarDidPerform(pin->toolbar(), A::of(A::Kind::copyText));
+    ASSERT_EQ(ocr.calls.size(), 1u) << "a second request while reading does nothing";
+    EXPECT_EQ(pin->statusText(), "Reading text\u2026");
+    EXPECT_EQ(ocr.calls[0].image, *AnnotationFlattener::flattenedImage(solid(200, 150), pin->currentDocument()));
+
+    ocr.answer(0, OcrResult{QString(), {QStringLiteral("only a code")}});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "only a code");
+    EXPECT_EQ(pin->statusText(), "Text copied");
+    EXPECT_TRUE(pin->hasUnsavedAnnotations()) << "copying the text is not saving";
+
+    pin->toolbarDidPerform(pin->toolbar(), A::of(A::Kind::copyText));
+    ASSERT_EQ(ocr.calls.size(), 2u);
+    ocr.answer(1, OcrError::noText());
+    EXPECT_TRUE(pin->statusText().isEmpty());
+    ASSERT_EQ(env.sheets.shown.size(), 1u);
+    EXPECT_EQ(env.sheets.shown[0].alert.message, "No text found");
+    EXPECT_EQ(env.sheets.shown[0].alert.informativeText, "No text or barcode was found in this selection.");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "only a code");
+
+    // Closing drops a reading still under way.
+    env.sheets.answer(Alert::kFirstButton);
+    pin->toolbarDidPerform(pin->toolbar(), A::of(A::Kind::copyText));
+    ASSERT_EQ(ocr.calls.size(), 3u);
+    pin->close();
+    ocr.answer(2, OcrResult{QStringLiteral("late"), {}});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "only a code");
 }
 
 TEST_F(FloatingPinTest, CopyPutsTheFlattenedImageOnTheClipboard) {

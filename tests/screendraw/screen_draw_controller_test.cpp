@@ -92,7 +92,7 @@ protected:
     FakePermissionProbe probe;
     PermissionsService permissions{probe, dialogs, {}};
     FakeDisplayList displays;
-    test::FakeCaptureService capture;
+    FakeCaptureService capture;
     HUD hud{scheduler, [] { return true; }, [] { return QPoint(10, 10); }};
     std::unique_ptr<ScreenDrawController> controller;
     int changes = 0;

@@ -1,0 +1,132 @@
+#include "ocr/ocr_engine.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include <omp.h>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+// Payloads as UTF-8 strings.
+#define ZX_USE_UTF8
+#include <ZXing/ReadBarcode.h>
+
+#include "ocr/ocr_image_preparation.h"
+#include "ocr/ocr_log.h"
+#include "ocr/recognized_line.h"
+
+namespace tolva {
+
+namespace {
+
+// Below this mean confidence a "line" is noise read from pictures or
+// borders, not text.
+constexpr float kMinLineConfidence = 40.0f;
+
+ZXing::BarcodeFormats codesWeRead() {
+    using F = ZXing::BarcodeFormat;
+    return F::QRCode | F::MicroQRCode | F::DataMatrix | F::Aztec | F::PDF417 | F::Code128 | F::Code39 |
+           F::EAN13 | F::EAN8 | F::UPCA | F::UPCE;
+}
+
+}  // namespace
+
+OcrEngine::OcrEngine(Config config) : config_(std::move(config)) {}
+
+OcrEngine::~OcrEngine() {
+    if (api_) api_->End();
+}
+
+bool OcrEngine::ensureLoaded() {
+    if (loaded_) return true;
+    if (!loadFailure_.isEmpty()) return false;
+    api_ = std::make_unique<tesseract::TessBaseAPI>();
+    const char* path = config_.dataPath.isEmpty() ? nullptr : config_.dataPath.constData();
+    if (api_->Init(path, config_.language.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+        const QString where = config_.dataPath.isEmpty()
+                                  ? QStringLiteral("the system's Tesseract data folder")
+                                  : QString::fromLocal8Bit(config_.dataPath);
+        loadFailure_ = QStringLiteral("The language data \u201c%1\u201d could not be loaded from %2.")
+                           .arg(QString::fromLatin1(config_.language), where);
+        api_.reset();
+        qCWarning(ocrLog, "Tesseract could not load the language data \"%s\"", config_.language.constData());
+        return false;
+    }
+    // Screen text comes in blocks, columns and scattered labels.
+    api_->SetPageSegMode(tesseract::PSM_AUTO);
+    loaded_ = true;
+    return true;
+}
+
+QString OcrEngine::recognizeText(const QImage& image) {
+    const OcrImagePreparation prepared = OcrImagePreparation::prepare(image);
+    const QImage& grey = prepared.image;
+    api_->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    // Screens carry no resolution; this keeps Tesseract from guessing one.
+    api_->SetSourceResolution(300);
+    if (api_->Recognize(nullptr) != 0) {
+        qCCritical(ocrLog, "Tesseract failed to recognise the image");
+        api_->Clear();
+        return {};
+    }
+    std::vector<RecognizedLine> lines;
+    std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
+    constexpr auto level = tesseract::RIL_TEXTLINE;
+    if (it && !it->Empty(level)) {
+        do {
+            std::unique_ptr<char[]> utf8(it->GetUTF8Text(level));
+            if (!utf8) continue;
+            if (it->Confidence(level) < kMinLineConfidence) continue;
+            int left = 0, top = 0, right = 0, bottom = 0;
+            it->BoundingBox(level, &left, &top, &right, &bottom);
+            QString text = QString::fromUtf8(utf8.get());
+            while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+            lines.push_back({text, QRectF(left, top, right - left, bottom - top)});
+        } while (it->Next(level));
+    }
+    api_->Clear();
+    QStringList texts;
+    for (const RecognizedLine& line : inReadingOrder(std::move(lines), grey.height())) texts << line.text;
+    return texts.join(QLatin1Char('\n')).trimmed();
+}
+
+QStringList OcrEngine::readBarcodes(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                int(grey.bytesPerLine()), 1);
+    ZXing::DecodeHints hints;
+    hints.setFormats(codesWeRead());
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    std::set<QString> payloads;
+    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
+        if (!result.isValid()) continue;
+        const QString payload = QString::fromStdString(result.text());
+        if (!payload.isEmpty()) payloads.insert(payload);
+    }
+    // std::set<QString> orders by UTF-16 code units; the payloads compare
+    // by code points.
+    QStringList sorted(payloads.begin(), payloads.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
+    return sorted;
+}
+
+OcrOutcome<OcrResult> OcrEngine::recognize(const QImage& image) {
+    // Tesseract's parallel loops ask for a fixed number of threads that
+    // busy-wait for each other; on a desktop that is busy with other work
+    // that costs far more than it gains. Dynamic teams take only the cores
+    // the load average leaves free.
+    omp_set_dynamic(1);
+    if (!ensureLoaded()) return OcrError::engineUnavailable(loadFailure_);
+    OcrResult result;
+    if (!image.isNull()) {
+        result.text = recognizeText(image);
+        result.barcodes = readBarcodes(image);
+    }
+    return result;
+}
+
+}  // namespace tolva

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+#include <QImage>
+
+#include "common/ocr_result.h"
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace tolva {
+
+// One Tesseract engine with its language data loaded, plus the barcode
+// reader: recognises one image at a time on the thread that calls it. Loading
+// the data takes a while, so an engine is made once and kept warm.
+class OcrEngine {
+public:
+    struct Config {
+        // Where the traineddata files are; empty for Tesseract's own place
+        // (which TESSDATA_PREFIX overrides).
+        QByteArray dataPath;
+        QByteArray language = "eng";
+    };
+
+    explicit OcrEngine(Config config);
+    ~OcrEngine();
+    OcrEngine(const OcrEngine&) = delete;
+    OcrEngine& operator=(const OcrEngine&) = delete;
+
+    // The recognised text and barcodes (both may be empty), or
+    // `engineUnavailable` when the language data cannot be loaded.
+    OcrOutcome<OcrResult> recognize(const QImage& image);
+
+    // The distinct, non-empty payloads of the barcodes in the image, in
+    // ascending order. Needs no engine.
+    static QStringList readBarcodes(const QImage& image);
+
+private:
+    bool ensureLoaded();
+    QString recognizeText(const QImage& image);
+
+    Config config_;
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    bool loaded_ = false;
+    QString loadFailure_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,179 @@
+#include "ocr/ocr_region_coordinator.h"
+
+#include "common/capture_log.h"
+#include "common/i_ocr_service.h"
+#include "common/i_ocr_text_preview_controller.h"
+#include "common/i_screen_capture_service.h"
+#include "core/snip_geometry.h"
+#include "platform/clipboard.h"
+#include "platform/display_list.h"
+#include "support/dialogs.h"
+#include "support/hud.h"
+#include "support/permissions_service.h"
+#include "support/settings_store.h"
+
+namespace tolva {
+
+namespace {
+
+constexpr double kFade = 0.18;
+constexpr double kCaptureToastSeconds = 10;
+constexpr double kRecognizeToastSeconds = 120;
+
+}  // namespace
+
+OcrRegionCoordinator::OcrRegionCoordinator(Services services, QObject* parent)
+    : QObject(parent), s_(std::move(services)) {}
+
+OcrRegionCoordinator::~OcrRegionCoordinator() {
+    if (overlay_) overlay_->dismiss();
+}
+
+bool OcrRegionCoordinator::passesScreenRecordingGate() {
+    s_.permissions.refresh();
+    if (!s_.permissions.screenRecordingGranted()) {
+        if (auto required = onPermissionRequired) required();
+        return false;
+    }
+    if (s_.permissions.screenRecordingNeedsRelaunch())
+        return s_.dialogs.screenRecordingRelaunchNeeded(s_.permissions);
+    return true;
+}
+
+void OcrRegionCoordinator::begin() {
+    if (capturing_) {
+        cancel();
+        return;
+    }
+    // Gone even when no run starts.
+    s_.preview.dismissImmediately();
+    if (!passesScreenRecordingGate()) return;
+
+    capturing_ = true;
+    const std::uint64_t token = ++generation_;
+    s_.hud.show(QStringLiteral("Capturing\u2026"), kCaptureToastSeconds, kFade);
+    s_.capture.captureDisplays(this, [this, token](CaptureResult<std::vector<DisplaySnapshot>> result) {
+        displaysCaptured(token, std::move(result));
+    });
+}
+
+void OcrRegionCoordinator::displaysCaptured(std::uint64_t token,
+                                            CaptureResult<std::vector<DisplaySnapshot>> result) {
+    std::optional<CaptureError> failure;
+    if (!result.ok())
+        failure = result.error();
+    else if (result.value().empty())
+        failure = CaptureError::noDisplays();
+
+    if (!failure) {
+        if (!capturing_ || generation_ != token) return;
+        if (s_.permissions.screenRecordingNeedsRelaunch())
+            s_.permissions.setScreenRecordingNeedsRelaunch(false);
+        s_.hud.hide();
+        presentOverlay(std::move(result.value()));
+        return;
+    }
+    if (generation_ != token) return;
+    capturing_ = false;
+    s_.hud.hide();
+    const QString description = failure->errorDescription();
+    qCCritical(captureLog, "OCR capture failed: %s", qUtf8Printable(description));
+    QString message = description;
+    if (const std::optional<QString> reason = failure->failureReason(); reason && !reason->isEmpty())
+        message += QStringLiteral("\n\n") + *reason;
+    reportError(message);
+}
+
+void OcrRegionCoordinator::presentOverlay(std::vector<DisplaySnapshot> snapshots) {
+    overlay_ = s_.makeOverlay(snapshots, false);
+    ISelectionOverlay* overlay = overlay_.get();
+    const auto kept = std::make_shared<const std::vector<DisplaySnapshot>>(std::move(snapshots));
+    overlay->onSelect = [this, overlay, kept](const Rect& selection, const DisplayGeometry& display) {
+        if (takeOverlay(overlay)) finish(selection, display, *kept);
+    };
+    overlay->onCancel = [this, overlay] { takeOverlay(overlay); };
+    overlay->present();
+}
+
+bool OcrRegionCoordinator::takeOverlay(const ISelectionOverlay* overlay) {
+    if (!overlay_ || overlay_.get() != overlay) return false;
+    std::shared_ptr<ISelectionOverlay> done(std::move(overlay_));
+    done->dismiss();
+    // Released after the overlay's own call has returned.
+    QMetaObject::invokeMethod(
+        this, [done] {}, Qt::QueuedConnection);
+    capturing_ = false;
+    return true;
+}
+
+void OcrRegionCoordinator::finish(const Rect& selection, const DisplayGeometry& display,
+                                  const std::vector<DisplaySnapshot>& snapshots) {
+    const DisplaySnapshot* snapshot = nullptr;
+    for (const DisplaySnapshot& s : snapshots) {
+        if (s.display.id == display.id) {
+            snapshot = &s;
+            break;
+        }
+    }
+    if (!snapshot) {
+        reportError(QStringLiteral("The selected display is no longer available."));
+        return;
+    }
+    const std::optional<QImage> image = SnipGeometry::crop(snapshot->image, selection, display);
+    if (!image) {
+        qCDebug(captureLog, "Selection too small to recognize text");
+        return;
+    }
+    s_.hud.show(QStringLiteral("Recognizing text\u2026"), kRecognizeToastSeconds, kFade);
+    const std::uint64_t token = generation_;
+    recognition_ = std::make_unique<QObject>();
+    recognizing_ = true;
+    s_.ocr.recognizeTextAndBarcodes(*image, recognition_.get(),
+                                    [this, token, display](OcrOutcome<OcrResult> outcome) {
+                                        recognized(token, display, std::move(outcome));
+                                    });
+}
+
+void OcrRegionCoordinator::recognized(std::uint64_t token, const DisplayGeometry& display,
+                                      OcrOutcome<OcrResult> outcome) {
+    if (generation_ != token) return;
+    recognizing_ = false;
+    s_.hud.hide();
+    if (!outcome) {
+        QString message = outcome.error().message();
+        if (const std::optional<QString> reason = outcome.error().failureReason())
+            message += QStringLiteral("\n\n") + *reason;
+        reportError(message);
+        return;
+    }
+    const OcrResult& result = outcome.value();
+    // One string only, even for several codes; the preview lists them all.
+    const QString copied = !result.text.isEmpty()       ? result.text
+                           : !result.barcodes.isEmpty() ? result.barcodes.first()
+                                                        : QString();
+    s_.clipboard.setText(copied);
+    const std::optional<DisplayGeometry> screen = s_.displays.display(display.id);
+    const int seconds = int(std::clamp<std::int64_t>(
+        s_.settings.settings().capture.ocrPreviewAutoDismissSeconds, 0, 24 * 60 * 60));
+    s_.preview.show(result.text, result.barcodes, seconds, screen);
+}
+
+void OcrRegionCoordinator::cancel() {
+    ++generation_;
+    recognition_.reset();
+    recognizing_ = false;
+    if (overlay_) {
+        std::shared_ptr<ISelectionOverlay> overlay(std::move(overlay_));
+        overlay->dismiss();
+        QMetaObject::invokeMethod(
+            this, [overlay] {}, Qt::QueuedConnection);
+    }
+    capturing_ = false;
+    s_.hud.hide();
+}
+
+void OcrRegionCoordinator::reportError(const QString& message) {
+    if (auto error = onError) error(message);
+}
+
+}  // namespace tolva

@@ -1,0 +1,190 @@
+#include <memory>
+#include <optional>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "ocr/ocr_service.h"
+#include "ocr/ocr_test_images.h"
+
+namespace tolva {
+namespace {
+
+using test::TextFixture;
+
+// Runs the event loop until the service answers (the timer only guards
+// against a hang; the wait ends on the answer).
+template <typename T, typename Call>
+OcrOutcome<T> waitFor(Call call) {
+    std::optional<OcrOutcome<T>> answer;
+    QObject receiver;
+    QEventLoop loop;
+    call(&receiver, [&](OcrOutcome<T> outcome) {
+        answer = std::move(outcome);
+        loop.quit();
+    });
+    QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!answer) return OcrError::engineUnavailable(QStringLiteral("no answer"));
+    return *answer;
+}
+
+OcrOutcome<OcrResult> recognize(OcrService& service, const QImage& image) {
+    return waitFor<OcrResult>(
+        [&](QObject* r, auto done) { service.recognizeTextAndBarcodes(image, r, done); });
+}
+
+// One warm engine for the whole run, gone before Tesseract's own statics.
+std::unique_ptr<OcrService>& sharedSlot() {
+    static std::unique_ptr<OcrService> service;
+    return service;
+}
+
+OcrService& sharedService() {
+    if (!sharedSlot()) sharedSlot() = std::make_unique<OcrService>();
+    return *sharedSlot();
+}
+
+class ReleaseSharedService : public testing::Environment {
+public:
+    void TearDown() override { sharedSlot().reset(); }
+};
+const auto* const kRelease = testing::AddGlobalTestEnvironment(new ReleaseSharedService);
+
+const QStringList kUiLines = {
+    QStringLiteral("Settings were saved to your account at 10:42"),
+    QStringLiteral("Open the File menu and choose Export as PDF"),
+    QStringLiteral("Quarterly report: revenue up 12% (Q3 2024)"),
+};
+
+std::string describe(const TextFixture& f) {
+    return QStringLiteral("%1 %2px @%3x %4")
+        .arg(f.family)
+        .arg(f.pixelSize)
+        .arg(f.scale)
+        .arg(f.dark ? "dark" : "light")
+        .toStdString();
+}
+
+TEST(OcrServiceAccuracy, UiTextAtOneAndTwoTimesInLightAndDarkThemes) {
+    const QString sans = test::sansFamily();
+    const QString serif = test::serifFamily();
+    const QString mono = test::monoFamily();
+    // Every family at 11 px, every size, both scales and both themes.
+    const std::vector<TextFixture> fixtures = {
+        {sans, 11, 1, false, kUiLines}, {sans, 11, 1, true, kUiLines},   {sans, 13, 2, false, kUiLines},
+        {sans, 16, 1, true, kUiLines},  {serif, 11, 1, false, kUiLines}, {serif, 13, 1, true, kUiLines},
+        {serif, 16, 2, true, kUiLines}, {mono, 11, 1, true, kUiLines},   {mono, 13, 2, false, kUiLines},
+        {mono, 16, 1, false, kUiLines},
+    };
+    const QString expected = kUiLines.join(u'\n');
+    for (const TextFixture& f : fixtures) {
+        const OcrOutcome<OcrResult> outcome = recognize(sharedService(), test::renderText(f));
+        ASSERT_TRUE(outcome.ok()) << describe(f) << ": " << outcome.error().message().toStdString();
+        const double similarity = test::characterSimilarity(expected, outcome.value().text);
+        EXPECT_GE(similarity, 0.98) << describe(f) << "\n" << outcome.value().text.toStdString();
+        EXPECT_TRUE(outcome.value().barcodes.isEmpty());
+    }
+}
+
+TEST(OcrServiceAccuracy, SeveralBarcodesInOneImageAreAllFoundDistinctAndSorted) {
+    QImage canvas(900, 420, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter p(&canvas);
+        p.drawImage(20, 20, test::renderQrCode(QStringLiteral("https://example.com/zeta")));
+        p.drawImage(330, 20, test::renderQrCode(QStringLiteral("mailto:ann@example.com")));
+        // The same payload twice gives it once.
+        p.drawImage(620, 20, test::renderQrCode(QStringLiteral("https://example.com/zeta"), 5));
+        p.drawImage(40, 300, test::renderCode128(QStringLiteral("TARNWICK-128")));
+    }
+    const OcrOutcome<OcrResult> outcome = recognize(sharedService(), canvas);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message().toStdString();
+    EXPECT_EQ(outcome.value().barcodes,
+              (QStringList{QStringLiteral("TARNWICK-128"), QStringLiteral("https://example.com/zeta"),
+                           QStringLiteral("mailto:ann@example.com")}));
+}
+
+TEST(OcrServiceAccuracy, AnImageWithoutTextGivesNoLinesAndOnlyTheNoTextAnswer) {
+    QImage blank(640, 360, QImage::Format_RGB32);
+    blank.fill(QColor(0xf0, 0xf0, 0xf0));
+    QImage shapes = blank;
+    {
+        QPainter p(&shapes);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0x30, 0x70, 0xd0));
+        p.drawRoundedRect(40, 40, 200, 120, 16, 16);
+        p.setBrush(QColor(0xd0, 0x50, 0x30));
+        p.drawEllipse(320, 80, 160, 160);
+        QLinearGradient g(0, 260, 640, 360);
+        g.setColorAt(0, Qt::white);
+        g.setColorAt(1, Qt::darkGray);
+        p.fillRect(0, 280, 640, 80, g);
+    }
+    for (const QImage& image : {blank, shapes}) {
+        const OcrOutcome<OcrResult> outcome = recognize(sharedService(), image);
+        ASSERT_FALSE(outcome.ok()) << outcome.value().text.toStdString();
+        EXPECT_EQ(outcome.error(), OcrError::noText());
+        EXPECT_EQ(outcome.error().message(),
+                  QStringLiteral("No text or barcode was found in this selection."));
+    }
+}
+
+TEST(OcrService, RecognizeTextFallsBackToBarcodePayloadsOnePerLine) {
+    QImage canvas(700, 320, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter p(&canvas);
+        p.drawImage(20, 20, test::renderQrCode(QStringLiteral("second")));
+        p.drawImage(360, 20, test::renderQrCode(QStringLiteral("first")));
+    }
+    const OcrOutcome<QString> text =
+        waitFor<QString>([&](QObject* r, auto done) { sharedService().recognizeText(canvas, r, done); });
+    ASSERT_TRUE(text.ok()) << text.error().message().toStdString();
+    EXPECT_EQ(text.value(), QStringLiteral("first\nsecond"));
+}
+
+TEST(OcrService, TextOfPrefersTextThenBarcodesThenNoText) {
+    EXPECT_EQ(OcrService::textOf(OcrResult{QStringLiteral("t"), {QStringLiteral("b")}}).value(),
+              QStringLiteral("t"));
+    EXPECT_EQ(OcrService::textOf(OcrResult{{}, {QStringLiteral("a"), QStringLiteral("b")}}).value(),
+              QStringLiteral("a\nb"));
+    EXPECT_EQ(OcrService::textOf(OcrResult{}).error(), OcrError::noText());
+    const OcrError broken = OcrError::engineUnavailable(QStringLiteral("why"));
+    EXPECT_EQ(OcrService::textOf(broken).error(), broken);
+}
+
+TEST(OcrService, MissingLanguageDataIsAnEngineErrorWithItsCauseNeverNoText) {
+    QTemporaryDir empty;
+    OcrService service(OcrEngine::Config{QDir(empty.path()).absolutePath().toLocal8Bit() + '/', "eng"});
+    const OcrOutcome<OcrResult> outcome =
+        recognize(service, test::renderText({test::sansFamily(), 16, 1, false, kUiLines}));
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().kind(), OcrError::Kind::engineUnavailable);
+    EXPECT_EQ(outcome.error().message(), QStringLiteral("Text recognition is not available."));
+    ASSERT_TRUE(outcome.error().failureReason().has_value());
+    EXPECT_TRUE(outcome.error().failureReason()->contains(QStringLiteral("\u201Ceng\u201D")));
+    EXPECT_TRUE(outcome.error().failureReason()->contains(empty.path()));
+}
+
+TEST(OcrService, AnswerIsDroppedWhenTheReceiverIsGone) {
+    bool called = false;
+    {
+        QObject receiver;
+        sharedService().recognizeTextAndBarcodes(test::renderQrCode(QStringLiteral("x")), &receiver,
+                                                 [&](OcrOutcome<OcrResult>) { called = true; });
+    }
+    sharedService().waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace tolva

@@ -1,0 +1,237 @@
+// x11-layouts: side
+//
+// "Copy Text from Screen" end to end with the real program: another program
+// shows text, the copy-text shortcut (xdotool) freezes the screens, a drag
+// picks the text, the clipboard (read back with xclip) holds what Tesseract
+// read, and the preview shows in the corner of the display with the actions
+// for the link and the e-mail address in the text; Escape or its timeout
+// closes it. A region without text says so and leaves the clipboard alone.
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+
+#include "core/app_settings.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "platform/x11/x11_window_list.h"
+#include "support/settings_store.h"
+#include "x11/support/foreign_window.h"
+#include "x11/support/foreign_x_client.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/tray_host.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+const QRect kMonitorA(0, 0, 1600, 900);
+const QRect kTextArea(200, 150, 700, 160);
+// The preview: 380 wide, 20 in from the right and bottom of monitor A.
+constexpr int kPreviewWidth = 380;
+
+QImage textPicture() {
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    QImage image(kTextArea.size(), QImage::Format_RGB32);
+    image.fill(QColor(0xfb, 0xfb, 0xfb));
+    QPainter p(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(18);
+    p.setFont(font);
+    p.setPen(QColor(0x1d, 0x1d, 0x1f));
+    p.drawText(20, 50, QStringLiteral("Pay the invoice at https://example.com/pay"));
+    p.drawText(20, 100, QStringLiteral("Questions go to ann@example.com"));
+    return image;
+}
+
+// What the CLIPBOARD holds now, read by another program.
+std::optional<QString> clipboardText() {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    if (!xclip.waitForStarted(5000)) return std::nullopt;
+    if (!waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000)) {
+        xclip.kill();
+        xclip.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (xclip.exitCode() != 0) return std::nullopt;
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+void putOnClipboard(const QString& text) {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    ASSERT_TRUE(xclip.waitForStarted(5000));
+    xclip.write(text.toUtf8());
+    xclip.closeWriteChannel();
+    ASSERT_TRUE(xclip.waitForFinished(5000));
+}
+
+// The program's ordinary windows (pins, the preview, alerts) now showing.
+std::vector<QRect> ownFrames() {
+    std::vector<QRect> out;
+    for (const ListedWindow& w : X11WindowList().frontToBack())
+        if (w.className == QStringLiteral("Tarnwick") && !w.hidden && !w.overrideRedirect)
+            out.push_back(w.frame);
+    return out;
+}
+
+// A mapped override-redirect window of exactly the monitor's size.
+bool overlayShownOn(ForeignXClient& x, QRect monitor) {
+    bool found = false;
+    xcb_connection_t* c = x.connection();
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr);
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+        found = a && g && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                QRect(g->x, g->y, g->width, g->height) == monitor;
+        std::free(a);
+        std::free(g);
+    }
+    std::free(tree);
+    return found;
+}
+
+// The selection overlay over both monitors.
+bool overlayShown(ForeignXClient& x) {
+    return overlayShownOn(x, kMonitorA) && overlayShownOn(x, QRect(1600, 0, 1280, 1024));
+}
+
+std::optional<QRect> previewFrame() {
+    for (const QRect& r : ownFrames())
+        if (r.width() == kPreviewWidth) return r;
+    return std::nullopt;
+}
+
+// A mail program the desktop knows, so that "Email …" has a handler.
+void installMailHandler() {
+    const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    QDir().mkpath(apps);
+    QFile desktop(apps + QStringLiteral("/test-mail.desktop"));
+    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+    desktop.write(
+        "[Desktop Entry]\nType=Application\nName=Test Mail\nExec=true %u\n"
+        "MimeType=x-scheme-handler/mailto;\n");
+    desktop.close();
+    QFile defaults(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n");
+}
+
+void seedSettings(std::int64_t autoDismissSeconds) {
+    FakeScheduler clock;
+    IniDefaultsStore defaults;
+    SettingsStore store(defaults, clock);
+    AppSettings settings = store.settings();
+    settings.hasCompletedOnboarding = true;
+    settings.capture.ocrPreviewAutoDismissSeconds = autoDismissSeconds;
+    store.setSettings(settings);
+    store.write();
+}
+
+class CopyTextTest : public ::testing::Test {
+protected:
+    void start(std::int64_t autoDismissSeconds) {
+        ASSERT_TRUE(x.ok());
+        installMailHandler();
+        seedSettings(autoDismissSeconds);
+        x.setRootBackground(QColor(0xfb, 0xfb, 0xfb));
+        const QImage picture = textPicture();
+        text = x.showPattern(kTextArea, [&picture](int px, int py) {
+            return picture.pixel(px - kTextArea.x(), py - kTextArea.y());
+        });
+        x.sync();
+        ASSERT_TRUE(tray.started());
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("Started Tarnwick"), 10000))
+            << program.output().toStdString();
+    }
+
+    // The copy-text shortcut, then a drag over `region`.
+    void copyText(QRect region) {
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+o")}));
+        ASSERT_TRUE(waitUntil([this] { return overlayShown(x); }, 10000)) << program.output().toStdString();
+        ASSERT_TRUE(xdotool(args({"mousemove", region.left(), region.top()})));
+        ASSERT_TRUE(xdotool(args({"mousedown", 1})));
+        ASSERT_TRUE(xdotool(args({"mousemove", region.center().x(), region.center().y()})));
+        ASSERT_TRUE(xdotool(args({"mousemove", region.right() + 1, region.bottom() + 1})));
+        ASSERT_TRUE(xdotool(args({"mouseup", 1})));
+    }
+
+    ForeignXClient x;
+    xcb_window_t text = 0;
+    TrayHost tray;
+    TarnwickProcess program;
+};
+
+TEST_F(CopyTextTest, DraggedTextReachesTheClipboardAndThePreviewOffersItsLinks) {
+    start(0);
+    putOnClipboard(QStringLiteral("before"));
+    copyText(kTextArea);
+    std::optional<QString> copied;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            copied = clipboardText();
+            return copied && copied->contains(QStringLiteral("ann@example.com"));
+        },
+        30000))
+        << (copied ? copied->toStdString() : "(nothing)") << program.output().toStdString();
+    EXPECT_TRUE(copied->contains(QStringLiteral("https://example.com/pay"))) << copied->toStdString();
+    EXPECT_TRUE(copied->startsWith(QStringLiteral("Pay the invoice"))) << copied->toStdString();
+
+    std::optional<QRect> preview;
+    ASSERT_TRUE(waitUntil([&] { return (preview = previewFrame()).has_value(); }, 10000))
+        << program.output().toStdString();
+    EXPECT_EQ(preview->right() + 1, kMonitorA.right() + 1 - 20);
+    EXPECT_EQ(preview->bottom() + 1, kMonitorA.bottom() + 1 - 20);
+
+    // "Actions": open the link, copy it, write the e-mail, then search and
+    // Markdown.
+    ASSERT_TRUE(
+        xdotool(args({"mousemove", preview->left() + kPreviewWidth - 198 + 32, preview->top() + 18})));
+    ASSERT_TRUE(xdotool(args({"click", 1})));
+    EXPECT_TRUE(program.waitForOutput(
+        QStringLiteral("Actions menu: safari link envelope  magnifyingglass text.alignleft"), 10000))
+        << program.output().toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+    // A click gives the preview the keyboard; Escape closes it.
+    ASSERT_TRUE(xdotool(args({"mousemove", preview->left() + 60, preview->top() + 50})));
+    ASSERT_TRUE(xdotool(args({"click", 1})));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(waitUntil([&] { return !previewFrame().has_value(); }, 10000))
+        << program.output().toStdString();
+}
+
+TEST_F(CopyTextTest, ThePreviewClosesAfterItsTimeAndARegionWithoutTextChangesNothing) {
+    start(2);
+    copyText(kTextArea);
+    ASSERT_TRUE(waitUntil([&] { return previewFrame().has_value(); }, 30000))
+        << program.output().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !previewFrame().has_value(); }, 10000));
+
+    putOnClipboard(QStringLiteral("kept"));
+    copyText(QRect(1000, 500, 300, 200));
+    // The alert "Could not copy text" with the reason, as a window of ours.
+    ASSERT_TRUE(waitUntil([&] { return !ownFrames().empty(); }, 30000)) << program.output().toStdString();
+    EXPECT_EQ(clipboardText().value_or(QString()), QStringLiteral("kept"));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_TRUE(waitUntil([&] { return ownFrames().empty(); }, 10000));
+}
+
+}  // namespace
+}  // namespace tolva::test
