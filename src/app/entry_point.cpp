@@ -48,6 +48,8 @@
 #include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
 #include "support/system_package_updater.h"
+#include "ui/onboarding_opener.h"
+#include "ui/settings_window_controller.h"
 
 namespace tolva {
 
@@ -106,7 +108,20 @@ public:
         return std::make_unique<FloatController>(pins);
     }
 
+    std::unique_ptr<ISettingsWindowController> makeSettingsWindow(const ShellServices& s) override {
+        return std::make_unique<SettingsWindowController>(windowServices(s));
+    }
+    std::unique_ptr<IOnboardingController> makeOnboarding(const ShellServices& s) override {
+        return std::make_unique<OnboardingOpener>(windowServices(s));
+    }
+
 private:
+    static SettingsWindowServices windowServices(const ShellServices& s) {
+        return SettingsWindowServices{s.settings,  s.permissions,       s.dialogs,
+                                      s.focus,     s.windowSystem,      s.defaults,
+                                      &s.recorderNotifier, s.built.notes.get()};
+    }
+
     const IDisplayList& displays_;
     X11WindowList windowList_;
     CanberraSoundPlayer sound_;

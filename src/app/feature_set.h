@@ -9,6 +9,7 @@
 #include "common/i_media_controller.h"
 #include "common/i_mini_calendar_controller.h"
 #include "common/i_notes_window_controller.h"
+#include "common/i_onboarding_controller.h"
 #include "common/i_ocr_region_coordinator.h"
 #include "common/i_ocr_text_preview_controller.h"
 #include "common/i_placement_controller.h"
@@ -17,6 +18,7 @@
 #include "common/i_screen_draw_controller.h"
 #include "common/i_screenshot_editor_controller.h"
 #include "common/i_screenshot_watcher.h"
+#include "common/i_settings_window_controller.h"
 #include "common/i_scrolling_capture_controller.h"
 #include "common/i_snip_coordinator.h"
 #include "common/i_translator_controller.h"
@@ -46,6 +48,8 @@ struct FeatureSet {
     std::unique_ptr<ISnipCoordinator> snip;
     std::unique_ptr<IOcrTextPreviewController> ocrPreview;
     std::unique_ptr<IOcrRegionCoordinator> ocrRegion;
+    std::unique_ptr<ISettingsWindowController> settingsWindow;
+    std::unique_ptr<IOnboardingController> onboarding;
 };
 
 }  // namespace tolva

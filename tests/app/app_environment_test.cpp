@@ -125,7 +125,7 @@ TEST(AppEnvironmentTest, BuildsInTheFixedOrderAndShowsNothing) {
                             "floats", "media", "windowManager", "placement", "draw", "notes", "calendar",
                             "translator", "launcher", "hotkeys", "screenshotWatcher", "screenshotEditor", "statusBar",
                             "updateCoordinator", "updater", "updaterPreferences", "snip", "ocrPreview",
-                            "ocrRegion"}));
+                            "ocrRegion", "settingsWindow", "onboarding"}));
     EXPECT_EQ(h.env->statusBar().trayIcon(), nullptr) << "no tray icon before start";
     EXPECT_FALSE(h.keyDownMonitor.isRunning()) << "no key monitor before start";
     ASSERT_NE(h.updater, nullptr);
