@@ -36,6 +36,7 @@
 #include "support/log.h"
 #include "support/permissions_service.h"
 #include "support/settings_store.h"
+#include "support/shortcut_recorder_notifier.h"
 #include "support/update_coordinator.h"
 #include "support/updater.h"
 #include "support/updater_preferences.h"
@@ -73,6 +74,7 @@ std::function<F> AppEnvironment::weak(std::function<F> f) {
 
 AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, QObject* parent)
     : QObject(parent), platform_(platform) {
+    recorderNotifier_ = std::make_unique<ShortcutRecorderNotifier>();
     focus_ = std::make_unique<FocusRestorer>(platform_.windowSystem);
     dialogs_ = std::make_unique<Dialogs>(platform_.alerts, *focus_);
 
@@ -80,8 +82,9 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     // The feature factory sees the shell services once they exist; until then
     // it gets them through this holder, filled step by step.
     auto services = [this]() {
-        return ShellServices{*settings_,           *permissions_,          *dialogs_, *focus_,
-                             platform_.scheduler, platform_.windowSystem, platform_.defaults, features_};
+        return ShellServices{*settings_,          *permissions_,          *dialogs_,          *focus_,
+                             platform_.scheduler, platform_.windowSystem, platform_.defaults, features_,
+                             *recorderNotifier_};
     };
     trace("settings");
     settings_ = std::make_unique<SettingsStore>(platform_.defaults, platform_.scheduler);
@@ -129,7 +132,8 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     trace("launcher");
     features_.launcher = factory.makeLauncher(s);
     trace("hotkeys");
-    hotkeys_ = std::make_unique<HotkeyManager>(platform_.globalHotkeys, platform_.fnKeys, platform_.scheduler, nullptr);
+    hotkeys_ = std::make_unique<HotkeyManager>(platform_.globalHotkeys, platform_.fnKeys, platform_.scheduler,
+                                               recorderNotifier_.get());
     trace("screenshotWatcher");
     features_.screenshotWatcher = factory.makeScreenshotWatcher(s);
     trace("screenshotEditor");
@@ -158,6 +162,10 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     features_.ocrPreview = factory.makeOcrPreview(s);
     trace("ocrRegion");
     features_.ocrRegion = factory.makeOcrRegion(s);
+    trace("settingsWindow");
+    features_.settingsWindow = factory.makeSettingsWindow(s);
+    trace("onboarding");
+    features_.onboarding = factory.makeOnboarding(s);
 
     ActionDispatcher::ShellOperations ops;
     ops.pinFromClipboard = [this] { pinFromClipboard(); };
@@ -279,6 +287,37 @@ void AppEnvironment::wire() {
             [this](const QString& text) { warning(QStringLiteral("Could not copy text"), text); });
     }
     wireStatusBar();
+    wireSettingsWindows();
+}
+
+void AppEnvironment::wireSettingsWindows() {
+    // While a shortcut is recorded the window holding the keyboard reads
+    // every key; the grabs are given up meanwhile and taken again (with the
+    // bindings as they are then) once the recording has ended.
+    connect(recorderNotifier_.get(), &ShortcutRecorderNotifier::didBegin, this, [this] {
+        hotkeys_->unregisterAll();
+        hotkeysPausedForRecording_ = true;
+    });
+    // A recording that changed a binding has registered everything already.
+    connect(
+        recorderNotifier_.get(), &ShortcutRecorderNotifier::didEnd, this,
+        [this] {
+            if (hotkeysPausedForRecording_) registerHotkeys();
+        },
+        Qt::QueuedConnection);
+    if (auto* w = features_.settingsWindow.get()) {
+        w->onRunCapturePreset = weak<void(const CapturePreset&)>([this](const CapturePreset& preset) {
+            if (features_.snip) features_.snip->capture(preset.region);
+        });
+        w->onSaveLastSnipAsPreset = weak<void()>([this] { promptSaveLastSnipAsPreset(); });
+        w->makeMenuBar = weak<QMenuBar*(QWidget*)>([this](QWidget* parent) { return mainMenu_->createMenuBar(parent); });
+        w->updaterPreferences = weak<UpdaterPreferences*()>([this] { return updaterPreferences_.get(); });
+    }
+    if (auto* o = features_.onboarding.get())
+        o->onFinish = weak<void()>([this] {
+            refreshPermissions();
+            reportHotkeyFailuresIfNeeded();
+        });
 }
 
 void AppEnvironment::wireStatusBar() {
@@ -512,11 +551,13 @@ void AppEnvironment::pinFiles(const QStringList& paths) {
 }
 
 void AppEnvironment::showSettings() {
-    qCDebug(Log::app) << "showSettings: the settings window is not part of this build";
+    qCDebug(Log::app) << "showSettings";
+    if (features_.settingsWindow) features_.settingsWindow->show();
 }
 
 void AppEnvironment::showOnboarding() {
-    qCDebug(Log::app) << "showOnboarding: the welcome window is not part of this build";
+    qCDebug(Log::app) << "showOnboarding";
+    if (features_.onboarding) features_.onboarding->show();
 }
 
 void AppEnvironment::quitFromMenu() {
@@ -634,6 +675,7 @@ void AppEnvironment::warnAboutAccessibility() {
 }
 
 void AppEnvironment::registerHotkeys() {
+    hotkeysPausedForRecording_ = false;
     HotkeyManager::Bindings bindings;
     for (HotkeyAction a : HotkeyAction::allCases())
         if (const auto combo = settings_->settings().combo(a)) bindings.emplace(a, *combo);

@@ -32,6 +32,7 @@ class ILoginItem;
 class IPermissionProbe;
 class IUpdater;
 class LaunchAtLogin;
+class ShortcutRecorderNotifier;
 class StatusBarController;
 class UpdateCoordinator;
 class UpdaterPreferences;
@@ -124,6 +125,7 @@ public:
     SettingsStore& settings() { return *settings_; }
     PermissionsService& permissions() { return *permissions_; }
     HotkeyManager& hotkeys() { return *hotkeys_; }
+    ShortcutRecorderNotifier& recorderNotifier() { return *recorderNotifier_; }
     FeatureSet& features() { return features_; }
     ActionDispatcher& dispatcher() { return *dispatcher_; }
     bool hasStarted() const { return hasStarted_; }
@@ -151,11 +153,13 @@ private:
     void wireStatusBar();
     void pinChosenFiles(const QList<QUrl>& files);
     void checkForUpdates();
+    void wireSettingsWindows();
     void closeVideoWindow();
     template <typename F>
     std::function<F> weak(std::function<F> f);
 
     AppPlatform& platform_;
+    std::unique_ptr<ShortcutRecorderNotifier> recorderNotifier_;
     std::unique_ptr<FocusRestorer> focus_;
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<SettingsStore> settings_;
@@ -172,6 +176,8 @@ private:
     std::unique_ptr<MainMenuShortcuts> mainMenu_;
 
     bool didWarnAboutHotkeys_ = false;
+    // The global grabs are given up while a shortcut is being recorded.
+    bool hotkeysPausedForRecording_ = false;
     double lastAccessibilityNotice_ = -1e18;
     bool hasStarted_ = false;
     std::optional<bool> lastAccessibilityGranted_;

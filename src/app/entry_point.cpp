@@ -66,6 +66,8 @@
 #include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
 #include "support/system_package_updater.h"
+#include "ui/onboarding_opener.h"
+#include "ui/settings_window_controller.h"
 
 namespace tolva {
 
@@ -167,6 +169,12 @@ public:
         return std::make_unique<ScreenshotEditorController>(
             ScreenshotEditorController::Services{s.dialogs, HUD::shared(), imageSavePrompt_, s.windowSystem});
     }
+    std::unique_ptr<ISettingsWindowController> makeSettingsWindow(const ShellServices& s) override {
+        return std::make_unique<SettingsWindowController>(windowServices(s));
+    }
+    std::unique_ptr<IOnboardingController> makeOnboarding(const ShellServices& s) override {
+        return std::make_unique<OnboardingOpener>(windowServices(s));
+    }
     std::unique_ptr<INotesWindowController> makeNotes(const ShellServices& s) override {
         auto store = std::make_unique<NotesStore>(
             NotesFileStore(NotesFileStore::defaultUrl(AppInfo::bundleIdentifier())), s.scheduler);
@@ -202,6 +210,11 @@ private:
                     {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
         if (!query.waitForFinished(2000) || query.exitCode() != 0) return false;
         return !query.readAllStandardOutput().trimmed().isEmpty();
+    }
+    static SettingsWindowServices windowServices(const ShellServices& s) {
+        return SettingsWindowServices{s.settings,  s.permissions,       s.dialogs,
+                                      s.focus,     s.windowSystem,      s.defaults,
+                                      &s.recorderNotifier, s.built.notes.get()};
     }
 
     const IDisplayList& displays_;

@@ -13,6 +13,7 @@ class IScheduler;
 class IWindowSystem;
 class PermissionsService;
 class SettingsStore;
+class ShortcutRecorderNotifier;
 
 // What a feature may be built with: the shared services of the shell, and the
 // features built before it.
@@ -26,6 +27,8 @@ struct ShellServices {
     // The user defaults (a few values live beside the settings record).
     IDefaultsStore& defaults;
     const FeatureSet& built;
+    // Where the shortcut recorder announces its recordings.
+    ShortcutRecorderNotifier& recorderNotifier;
 };
 
 // Builds each feature of the program. The composition root calls these in its
@@ -55,6 +58,8 @@ public:
     virtual std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices&) { return nullptr; }
     virtual std::unique_ptr<IOcrTextPreviewController> makeOcrPreview(const ShellServices&) { return nullptr; }
     virtual std::unique_ptr<IOcrRegionCoordinator> makeOcrRegion(const ShellServices&) { return nullptr; }
+    virtual std::unique_ptr<ISettingsWindowController> makeSettingsWindow(const ShellServices&) { return nullptr; }
+    virtual std::unique_ptr<IOnboardingController> makeOnboarding(const ShellServices&) { return nullptr; }
 };
 
 }  // namespace tolva

@@ -8,6 +8,7 @@
 #include "common/i_media_controller.h"
 #include "common/i_mini_calendar_controller.h"
 #include "common/i_notes_window_controller.h"
+#include "common/i_onboarding_controller.h"
 #include "common/i_ocr_region_coordinator.h"
 #include "common/i_ocr_service.h"
 #include "common/i_ocr_text_preview_controller.h"
@@ -18,6 +19,7 @@
 #include "common/i_screen_draw_controller.h"
 #include "common/i_screenshot_editor_controller.h"
 #include "common/i_screenshot_watcher.h"
+#include "common/i_settings_window_controller.h"
 #include "common/i_scrolling_capture_controller.h"
 #include "common/i_snip_coordinator.h"
 #include "common/i_translator_controller.h"
@@ -49,6 +51,8 @@ struct FeatureSet {
     std::unique_ptr<ISnipCoordinator> snip;
     std::unique_ptr<IOcrTextPreviewController> ocrPreview;
     std::unique_ptr<IOcrRegionCoordinator> ocrRegion;
+    std::unique_ptr<ISettingsWindowController> settingsWindow;
+    std::unique_ptr<IOnboardingController> onboarding;
 };
 
 }  // namespace tolva

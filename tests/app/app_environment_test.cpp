@@ -147,7 +147,9 @@ TEST(AppEnvironmentTest, BuildsInTheFixedOrderAndShowsNothing) {
                             "updaterPreferences",
                             "snip",
                             "ocrPreview",
-                            "ocrRegion"}));
+                            "ocrRegion",
+                            "settingsWindow",
+                            "onboarding"}));
     EXPECT_EQ(h.env->statusBar().trayIcon(), nullptr) << "no tray icon before start";
     EXPECT_FALSE(h.keyDownMonitor.isRunning()) << "no key monitor before start";
     ASSERT_NE(h.updater, nullptr);

@@ -1,0 +1,45 @@
+#include "ui/onboarding_opener.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include "platform/window_system.h"
+#include "support/permissions_service.h"
+#include "ui/onboarding_window_controller.h"
+
+namespace tolva {
+
+OnboardingOpener::OnboardingOpener(SettingsWindowServices services) : services_(services) {}
+
+OnboardingOpener::~OnboardingOpener() = default;
+
+bool OnboardingOpener::isWindowVisible() const { return current_ && current_->window()->isVisible(); }
+
+void OnboardingOpener::show() {
+    if (isWindowVisible()) {
+        QWidget* window = current_->window();
+        window->raise();
+        window->activateWindow();
+        if (QWindow* handle = window->windowHandle()) services_.windowSystem.activateOwnWindow(handle);
+        return;
+    }
+    // A closed window is never reused: every opening starts at the first step.
+    current_ =
+        std::make_unique<OnboardingWindowController>(services_.settings, services_.permissions, [this] {
+            if (onFinish) onFinish();
+        });
+    services_.permissions.refresh();
+    QWidget* window = current_->window();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (QWindow* handle = window->windowHandle()) services_.windowSystem.activateOwnWindow(handle);
+}
+
+}  // namespace tolva

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QScrollArea>
+#include <QString>
+
+class QVBoxLayout;
+
+namespace tolva {
+
+// The grouped form the form panes are made of: titled sections, each a
+// rounded group of rows separated by thin lines, with an optional footer,
+// stacked in one scrolling column over the chrome's background.
+class SettingsForm final : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit SettingsForm(QWidget* parent = nullptr);
+
+    // Adds a section; `header` (may be null) stands above the group and
+    // `footer` (may be empty) under it. Returns the group the rows go into.
+    QWidget* addSection(QWidget* header, const QString& footer = {});
+    // Adds a row to a group made by addSection.
+    void addRow(QWidget* group, QWidget* row);
+    // A section header of plain text.
+    QWidget* textHeader(const QString& text);
+
+private:
+    QWidget* column_;
+    QVBoxLayout* layout_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "ui/settings_section.h"
+#include "ui/settings_window_services.h"
+
+namespace tolva {
+
+class SettingsPaneChrome;
+class SettingsSidebar;
+class ShortcutRecordingCoordinator;
+
+// The settings window's content: the sidebar, a divider and the selected
+// section's pane inside its chrome. Starts at General; the selection lives
+// as long as the view.
+class SettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    SettingsView(SettingsWindowServices services, ShortcutRecordingCoordinator& coordinator,
+                 QWidget* parent = nullptr);
+
+    SettingsSection selection() const;
+    void select(SettingsSection section);
+    SettingsSidebar& sidebar() const { return *sidebar_; }
+    SettingsPaneChrome& chrome() const { return *chrome_; }
+
+    // The pane of a section (a new widget; the caller owns it).
+    QWidget* detailContent(SettingsSection section);
+
+private:
+    SettingsWindowServices services_;
+    ShortcutRecordingCoordinator& coordinator_;
+    SettingsSidebar* sidebar_;
+    SettingsPaneChrome* chrome_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,123 @@
+#include "ui/settings_window_controller.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
+
+#include "platform/defaults_store.h"
+#include "platform/window_system.h"
+#include "support/focus_restorer.h"
+#include "support/permissions_service.h"
+#include "ui/permission_refresh_observer.h"
+#include "ui/settings_view.h"
+
+namespace tolva {
+
+const QString SettingsWindowController::frameName = QStringLiteral("Tarnwick.SettingsWindow.v2");
+
+namespace {
+// Where the window stands: the frame's corner (which the window manager
+// keeps where we put it while it adds its decorations) and the content size.
+QRect placement(const QWidget& window) {
+    return QRect(window.frameGeometry().topLeft(), window.geometry().size());
+}
+}  // namespace
+
+class SettingsWindowController::Window final : public QMainWindow {
+public:
+    explicit Window(SettingsWindowController& controller) : controller_(controller) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        controller_.windowWillClose();
+        QMainWindow::closeEvent(event);
+    }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::ActivationChange && !isActiveWindow()) controller_.windowDidResignKey();
+        QMainWindow::changeEvent(event);
+    }
+    bool event(QEvent* event) override {
+        // The first exposure follows the window manager's placement: that is
+        // where the window stands before the user moves it.
+        if (event->type() == QEvent::Show) controller_.shownGeometry_.reset();
+        const bool handled = QMainWindow::event(event);
+        if ((event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) &&
+            !controller_.shownGeometry_ && isVisible())
+            controller_.shownGeometry_ = placement(*this);
+        return handled;
+    }
+
+private:
+    SettingsWindowController& controller_;
+};
+
+SettingsWindowController::SettingsWindowController(SettingsWindowServices services, QObject* parent)
+    : QObject(parent), services_(services) {}
+
+SettingsWindowController::~SettingsWindowController() {
+    coordinator_.finishActiveRecording();
+    if (window_) {
+        saveFrameIfMoved();
+        delete window_;
+    }
+}
+
+void SettingsWindowController::build() {
+    permissionRefresh_ = std::make_unique<PermissionRefreshObserver>(services_.permissions);
+    auto* window = new Window(*this);
+    window_ = window;
+    window->setWindowTitle(QStringLiteral("Tarnwick Settings"));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    if (makeMenuBar) {
+        if (QMenuBar* bar = makeMenuBar(window)) window->setMenuBar(bar);
+    }
+    view_ = new SettingsView(services_, coordinator_, window);
+    window->setCentralWidget(view_);
+    const int menuHeight =
+        window->menuBar() && window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+    window->resize(940, 680 + menuHeight);
+    const QVariant frame = services_.defaults.value(frameName);
+    const bool restored = frame.isValid() && window->restoreGeometry(frame.toByteArray());
+    if (!restored) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect r = window->frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            window->move(r.topLeft());
+        }
+    }
+}
+
+void SettingsWindowController::show() {
+    services_.permissions.refresh();
+    if (!window_) build();
+    if (!window_->isVisible()) previousApplication_ = services_.focus.remember();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    if (QWindow* handle = window_->windowHandle()) services_.windowSystem.activateOwnWindow(handle);
+}
+
+bool SettingsWindowController::isWindowVisible() const { return window_ && window_->isVisible(); }
+
+void SettingsWindowController::windowDidResignKey() { coordinator_.finishActiveRecording(); }
+
+void SettingsWindowController::windowWillClose() {
+    coordinator_.finishActiveRecording();
+    saveFrameIfMoved();
+    const auto previous = previousApplication_;
+    previousApplication_.reset();
+    if (previous) services_.focus.restore(previous);
+}
+
+void SettingsWindowController::saveFrameIfMoved() {
+    if (!window_ || !shownGeometry_ || placement(*window_) == *shownGeometry_) return;
+    const QByteArray frame = window_->saveGeometry();
+    if (services_.defaults.value(frameName).toByteArray() != frame)
+        services_.defaults.setValue(frameName, frame);
+    shownGeometry_ = placement(*window_);
+}
+
+}  // namespace tolva

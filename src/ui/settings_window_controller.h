@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include "common/i_settings_window_controller.h"
+#include "platform/running_application.h"
+#include "ui/settings_window_services.h"
+#include "ui/shortcut_recording_coordinator.h"
+
+namespace tolva {
+
+class PermissionRefreshObserver;
+class SettingsView;
+
+// The settings window and its lifetime: built on the first show() and kept
+// (closing only hides it), brought forward on every later request. While it
+// is shown it keeps the grants current; losing the focus or closing ends a
+// shortcut recording; closing gives the focus back to the program that was
+// in front when it opened.
+class SettingsWindowController final : public QObject, public ISettingsWindowController {
+    Q_OBJECT
+public:
+    static const QString frameName;
+
+    explicit SettingsWindowController(SettingsWindowServices services, QObject* parent = nullptr);
+    ~SettingsWindowController() override;
+
+    void show() override;
+    bool isWindowVisible() const override;
+
+    // Null before the first show().
+    QMainWindow* window() const { return window_; }
+    SettingsView* view() const { return view_; }
+    ShortcutRecordingCoordinator& recorderCoordinator() { return coordinator_; }
+    const std::optional<RunningApplication>& previousApplication() const { return previousApplication_; }
+
+    // The window's notices.
+    void windowDidResignKey();
+    void windowWillClose();
+
+private:
+    class Window;
+    void build();
+    void saveFrameIfMoved();
+
+    SettingsWindowServices services_;
+    ShortcutRecordingCoordinator coordinator_;
+    std::unique_ptr<PermissionRefreshObserver> permissionRefresh_;
+    QPointer<QMainWindow> window_;
+    SettingsView* view_ = nullptr;
+    std::optional<RunningApplication> previousApplication_;
+    // Where the window stood when it was last shown; only a user's move or
+    // resize from there is saved.
+    std::optional<QRect> shownGeometry_;
+};
+
+}  // namespace tolva

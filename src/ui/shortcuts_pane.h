@@ -1,0 +1,66 @@
+#pragma once
+
+#include <map>
+#include <set>
+
+#include <QWidget>
+
+#include "core/hotkey_action.h"
+
+class QLabel;
+
+namespace tolva {
+
+class Dialogs;
+class IDefaultsStore;
+class SettingsStore;
+class ShortcutRecorder;
+class ShortcutRecorderNotifier;
+class ShortcutRecordingCoordinator;
+class ToggleSwitch;
+
+// The Shortcuts section: every global action by category with its recorder,
+// the conflicts and refused combinations, the radial menu's switch, and
+// "Restore Defaults". Bindings go into the settings record (whose change
+// registers the shortcuts again); the radial switch is a user default.
+class ShortcutsPane final : public QWidget {
+    Q_OBJECT
+public:
+    static const QString radialMenuEnabledKey;
+
+    ShortcutsPane(SettingsStore& settings, ShortcutRecordingCoordinator& coordinator,
+                  ShortcutRecorderNotifier* notifier, IDefaultsStore& defaults, Dialogs& dialogs,
+                  QWidget* parent = nullptr);
+
+    // Raw values of the actions whose binding shares its text with another's.
+    static std::set<QString> conflictKeys(const SettingsStore& settings);
+    static std::vector<HotkeyAction> actions(HotkeyAction::Category category);
+    static QString categoryFooter(HotkeyAction::Category category);
+
+    ShortcutRecorder* recorder(HotkeyAction action) const;
+    QLabel* conflictLabel(HotkeyAction action) const;
+    QLabel* unavailableLabel(HotkeyAction action) const;
+    ToggleSwitch* radialSwitch() const { return radial_; }
+    void restoreDefaults();
+
+private:
+    struct Row {
+        ShortcutRecorder* recorder;
+        QLabel* conflict;
+        QLabel* unavailable;
+        QWidget* conflictLine;
+        QWidget* unavailableLine;
+    };
+    QWidget* makeRow(HotkeyAction action);
+    void refresh();
+
+    SettingsStore& settings_;
+    ShortcutRecordingCoordinator& coordinator_;
+    ShortcutRecorderNotifier* notifier_;
+    IDefaultsStore& defaults_;
+    Dialogs& dialogs_;
+    ToggleSwitch* radial_;
+    std::map<HotkeyAction::Value, Row> rows_;
+};
+
+}  // namespace tolva

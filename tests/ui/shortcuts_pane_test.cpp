@@ -1,0 +1,110 @@
+// The Shortcuts section: bindings written through the store, conflicts and
+// refused combinations shown on their rows, the radial switch as a user
+// default, and "Restore Defaults" behind a question.
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "ui/shortcut_recorder.h"
+#include "ui/shortcut_recorder_model.h"
+#include "ui/shortcut_recording_coordinator.h"
+#include "ui/shortcuts_pane.h"
+#include "ui/toggle_switch.h"
+#include "ui_harness.h"
+
+namespace tolva::test {
+namespace {
+
+constexpr ModifierSet kCtrlAlt = ModifierSet::control | ModifierSet::option;
+
+struct Pane {
+    UiHarness h;
+    ShortcutRecordingCoordinator coordinator;
+    ShortcutsPane pane{h.settings, coordinator, &h.notifier, h.defaults, h.dialogs};
+    Pane() {
+        pane.resize(700, 900);
+        pane.show();
+    }
+    bool conflictShown(HotkeyAction a) { return pane.conflictLabel(a)->isVisibleTo(&pane); }
+    bool unavailableShown(HotkeyAction a) { return pane.unavailableLabel(a)->isVisibleTo(&pane); }
+};
+
+TEST(ShortcutsPaneTest, EveryActionOnceByCategory) {
+    using C = HotkeyAction::Category;
+    const std::pair<C, std::size_t> counts[] = {{C::pins, 11}, {C::media, 2},  {C::screen, 1},
+                                                {C::notes, 2}, {C::window, 1}, {C::app, 1}};
+    std::size_t total = 0;
+    for (auto [category, count] : counts) {
+        EXPECT_EQ(ShortcutsPane::actions(category).size(), count) << category.title().toStdString();
+        total += count;
+    }
+    EXPECT_EQ(total, HotkeyAction::count);
+}
+
+TEST(ShortcutsPaneTest, RecordingWritesTheBindingAndConflictsShowOnBothRows) {
+    Pane p;
+    ShortcutRecorder* notes = p.pane.recorder(HotkeyAction::notes);
+    EXPECT_EQ(notes->recordButton()->text(), "Ctrl+Alt+N");
+    notes->recordButton()->click();
+    // Ctrl+Alt+S, the snip shortcut's combination.
+    notes->model().handle({1, kCtrlAlt});
+    EXPECT_EQ(p.h.settings.settings().combo(HotkeyAction::notes), KeyCombo(1, kCtrlAlt));
+    EXPECT_EQ(notes->recordButton()->text(), "Ctrl+Alt+S");
+    EXPECT_TRUE(p.conflictShown(HotkeyAction::notes));
+    EXPECT_TRUE(p.conflictShown(HotkeyAction::snip));
+    EXPECT_FALSE(p.conflictShown(HotkeyAction::calendar));
+
+    // Clearing one removes both warnings; the row reads "Not set".
+    notes->clearButton()->click();
+    EXPECT_EQ(p.h.settings.settings().combo(HotkeyAction::notes), std::nullopt);
+    EXPECT_EQ(notes->recordButton()->text(), "Not set");
+    EXPECT_FALSE(notes->clearButton()->isVisibleTo(&p.pane));
+    EXPECT_FALSE(p.conflictShown(HotkeyAction::notes));
+    EXPECT_FALSE(p.conflictShown(HotkeyAction::snip));
+}
+
+TEST(ShortcutsPaneTest, RefusedCombinationsAreMarked) {
+    Pane p;
+    EXPECT_FALSE(p.unavailableShown(HotkeyAction::calendar));
+    p.h.settings.setFailedHotkeyActions({"calendar"});
+    EXPECT_TRUE(p.unavailableShown(HotkeyAction::calendar));
+    EXPECT_EQ(p.pane.unavailableLabel(HotkeyAction::calendar)->text(),
+              "The desktop or another app already owns this combination. Choose a different one.");
+    EXPECT_FALSE(p.unavailableShown(HotkeyAction::notes));
+}
+
+TEST(ShortcutsPaneTest, RadialSwitchIsAUserDefault) {
+    Pane p;
+    EXPECT_TRUE(p.pane.radialSwitch()->isChecked());
+    EXPECT_FALSE(p.h.defaults.contains(ShortcutsPane::radialMenuEnabledKey));
+    p.pane.radialSwitch()->click();
+    EXPECT_EQ(p.h.defaults.value(ShortcutsPane::radialMenuEnabledKey), QVariant(false));
+    p.pane.radialSwitch()->click();
+    EXPECT_EQ(p.h.defaults.value(ShortcutsPane::radialMenuEnabledKey), QVariant(true));
+}
+
+TEST(ShortcutsPaneTest, RestoreDefaultsAsksFirst) {
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore);
+        Pane p;
+        AppSettings s = p.h.settings.settings();
+        s.setCombo(std::nullopt, HotkeyAction::snip);
+        s.setCombo(KeyCombo(2, kCtrlAlt), HotkeyAction::notes);
+        p.h.settings.setSettings(s);
+        p.h.alerts.responses = {restore ? Alert::kFirstButton : Alert::kSecondButton};
+        p.pane.findChild<QPushButton*>("restoreDefaults")->click();
+        ASSERT_EQ(p.h.alerts.shown.size(), 1u);
+        const Alert& a = p.h.alerts.shown[0];
+        EXPECT_EQ(a.message, "Restore default shortcuts?");
+        EXPECT_EQ(a.informativeText, "Every custom shortcut will be replaced with the original combination.");
+        EXPECT_EQ(a.buttons, (QStringList{"Restore", "Cancel"}));
+        const AppSettings now = p.h.settings.settings();
+        EXPECT_EQ(now.combo(HotkeyAction::snip) == AppSettings::defaults().combo(HotkeyAction::snip),
+                  restore);
+        EXPECT_EQ(now.combo(HotkeyAction::notes) == KeyCombo(2, kCtrlAlt), !restore);
+    }
+}
+
+}  // namespace
+}  // namespace tolva::test
