@@ -16,13 +16,13 @@
 #include "placement/window_manager.h"
 #include "platform/fake/fake_permission_probe.h"
 #include "platform/qt_display_list.h"
-#include "platform/x11/x11_window_list.h"
 #include "platform/x11/x11_window_mover.h"
 #include "platform/x11/x11_window_system.h"
 #include "support/dialogs.h"
 #include "support/focus_restorer.h"
 #include "support/permissions_service.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/window_frames.h"
 
 namespace {
 
@@ -37,16 +37,7 @@ struct Rig {
         zones = {prefs.zone(PlacementSlot::left)->rect.frame(primary.visibleFrame),
                  prefs.zone(PlacementSlot::topRight)->rect.frame(primary.visibleFrame)};
     }
-    std::optional<Rect> frame() {
-        for (const ListedWindow& w : list.frontToBack())
-            if (w.id == window->window()) return displays.screenSpace().toModel(w.frame);
-        return std::nullopt;
-    }
-    bool at(const Rect& r) {
-        const auto f = frame();
-        return f && std::abs(f->minX() - r.minX()) <= 1 && std::abs(f->minY() - r.minY()) <= 1 &&
-               std::abs(f->width() - r.width()) <= 1 && std::abs(f->height() - r.height()) <= 1;
-    }
+    std::optional<Rect> frame() { return test::managedFrame(window->window(), displays); }
 
     X11WindowSystem windowSystem;
     FakePermissionProbe probe;
@@ -57,7 +48,6 @@ struct Rig {
     QtDisplayList displays;
     X11WindowMover mover{[this] { return displays.screenSpace().primaryGeometry().topLeft(); }};
     WindowManager manager{permissions, windowSystem, mover, displays};
-    X11WindowList list;
     std::unique_ptr<test::ForeignWindow> window;
     std::vector<Rect> zones;
 };

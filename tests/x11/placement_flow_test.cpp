@@ -15,10 +15,10 @@
 #include "platform/fake/fake_scheduler.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/qt_display_list.h"
-#include "platform/x11/x11_window_list.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/window_frames.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
@@ -50,15 +50,10 @@ protected:
     }
     void TearDown() override { xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}); }
 
-    std::optional<Rect> frame() {
-        for (const ListedWindow& w : list.frontToBack())
-            if (w.id == window->window()) return displays.screenSpace().toModel(w.frame);
-        return std::nullopt;
-    }
+    std::optional<Rect> frame() { return managedFrame(window->window(), displays); }
     bool frameIs(const Rect& r) {
         const auto f = frame();
-        return f && std::abs(f->minX() - r.minX()) <= 1 && std::abs(f->minY() - r.minY()) <= 1 &&
-               std::abs(f->width() - r.width()) <= 1 && std::abs(f->height() - r.height()) <= 1;
+        return f && framesWithin(*f, r, 1);
     }
     int count(const QString& line) { return program.output().count(line); }
     // Focuses the window, puts the pointer in the middle of the primary
@@ -77,7 +72,6 @@ protected:
     TarnwickProcess program;
     std::unique_ptr<ForeignWindow> window;
     QtDisplayList displays;
-    X11WindowList list;
     DisplayGeometry primary;
 };
 

@@ -16,13 +16,13 @@
 #include "placement/window_manager.h"
 #include "platform/qt_display_list.h"
 #include "platform/x11/x11_permission_probe.h"
-#include "platform/x11/x11_window_list.h"
 #include "platform/x11/x11_window_mover.h"
 #include "platform/x11/x11_window_system.h"
 #include "support/dialogs.h"
 #include "support/focus_restorer.h"
 #include "support/permissions_service.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/window_frames.h"
 
 namespace tolva::test {
 namespace {
@@ -33,15 +33,9 @@ protected:
         manager.onStatus = [this](const QString& s) { statuses.push_back(s); };
     }
 
-    // The window's frame as the window list reads it, in screen space.
-    std::optional<Rect> frameOf(std::uint32_t window) {
-        for (const ListedWindow& w : list.frontToBack())
-            if (w.id == window) return displays.screenSpace().toModel(w.frame);
-        return std::nullopt;
-    }
+    std::optional<Rect> frameOf(std::uint32_t window) { return managedFrame(window, displays); }
     static bool within(const Rect& a, const Rect& b, double tolerance) {
-        return std::abs(a.minX() - b.minX()) <= tolerance && std::abs(a.minY() - b.minY()) <= tolerance &&
-               std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
+        return framesWithin(a, b, tolerance);
     }
     std::optional<PlacementTarget> captureFocused(const ForeignWindow& w) {
         if (!activateWithXdotool(w.window())) return std::nullopt;
@@ -83,7 +77,6 @@ protected:
     QtDisplayList displays;
     X11WindowMover mover{[this] { return displays.screenSpace().primaryGeometry().topLeft(); }};
     WindowManager manager{permissions, windowSystem, mover, displays};
-    X11WindowList list;
     std::vector<QString> statuses;
 };
 

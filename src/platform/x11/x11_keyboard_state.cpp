@@ -1,22 +1,13 @@
 #include "platform/x11/x11_keyboard_state.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
 #include <xcb/xcb.h>
 
 namespace tolva {
 
-X11KeyboardState::X11KeyboardState(const char* display) {
-    int screen = 0;
-    xcb_connection_t* c = xcb_connect(display, &screen);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return;
-    }
-    connection_ = c;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
-    root_ = it.data->root;
-    map_ = X11KeyboardMap::load(c);
+X11KeyboardState::X11KeyboardState(const char* display) : connection_(openX11Connection(display, &root_)) {
+    if (connection_) map_ = X11KeyboardMap::load(connection_);
 }
 
 X11KeyboardState::~X11KeyboardState() {

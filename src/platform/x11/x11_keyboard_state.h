@@ -22,8 +22,9 @@ public:
     std::optional<std::uint32_t> keyCodeOfScanCode(std::uint32_t scanCode) override;
 
 private:
-    xcb_connection_t* connection_ = nullptr;
+    // Filled in while the connection opens, so declared before it.
     std::uint32_t root_ = 0;
+    xcb_connection_t* connection_ = nullptr;
     X11KeyboardMap map_;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/x11/x11_window_mover.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
 #include <algorithm>
@@ -33,32 +34,13 @@ constexpr int kRestoreWaitMs = 250;
 }  // namespace
 
 X11WindowMover::X11WindowMover(std::function<QPoint()> primaryOrigin, const char* display)
-    : primaryOrigin_(std::move(primaryOrigin)) {
-    int screen = 0;
-    xcb_connection_t* c = xcb_connect(display, &screen);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return;
-    }
-    connection_ = c;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
-    root_ = it.data->root;
-}
+    : connection_(openX11Connection(display, &root_)), primaryOrigin_(std::move(primaryOrigin)) {}
 
 X11WindowMover::~X11WindowMover() {
     if (connection_) xcb_disconnect(connection_);
 }
 
-std::uint32_t X11WindowMover::atom(const char* name) {
-    const auto known = atoms_.find(name);
-    if (known != atoms_.end()) return known->second;
-    auto reply = xcbOwn(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    const std::uint32_t value = reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
-    atoms_.emplace(name, value);
-    return value;
-}
+std::uint32_t X11WindowMover::atom(const char* name) { return atoms_.atom(connection_, name); }
 
 std::vector<std::uint32_t> X11WindowMover::cardinals(std::uint32_t window, std::uint32_t property,
                                                      std::uint32_t type) {
@@ -208,6 +190,23 @@ bool X11WindowMover::moveResize(std::uint32_t window, std::uint32_t presentFlags
     message.data.data32[2] = std::uint32_t(y);
     message.data.data32[3] = std::uint32_t(width);
     message.data.data32[4] = std::uint32_t(height);
+    auto error = xcbOwn(xcb_request_check(
+        connection_,
+        xcb_send_event_checked(connection_, 0, root_,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                               reinterpret_cast<const char*>(&message))));
+    return !error;
+}
+
+bool X11WindowMover::sendToWindowManager(std::uint32_t window, std::uint32_t type,
+                                         const std::array<std::uint32_t, 5>& data) {
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
     auto error = xcbOwn(xcb_request_check(
         connection_,
         xcb_send_event_checked(connection_, 0, root_,

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <set>
-#include <string>
 #include <vector>
 
 #include <QPoint>
 
 #include "platform/window_mover.h"
+#include "platform/x11/x11_connection.h"
 
 struct xcb_connection_t;
 
@@ -56,14 +56,19 @@ private:
     bool supports(const char* hint);
     void watch(std::uint32_t window);
     void restoreIfMaximized(std::uint32_t window);
+    // A client message about `window` to the window manager (through the
+    // root); false when it could not be sent.
+    bool sendToWindowManager(std::uint32_t window, std::uint32_t type,
+                             const std::array<std::uint32_t, 5>& data);
     bool moveResize(std::uint32_t window, std::uint32_t presentFlags, int x, int y, int width, int height);
     // Reads the events that have arrived; true when one concerned `window`.
     bool drainEvents(std::uint32_t window);
 
-    xcb_connection_t* connection_ = nullptr;
+    // Filled in while the connection opens, so declared before it.
     std::uint32_t root_ = 0;
+    xcb_connection_t* connection_ = nullptr;
     std::function<QPoint()> primaryOrigin_;
-    std::map<std::string, std::uint32_t> atoms_;
+    X11AtomCache atoms_;
     std::set<std::uint32_t> watched_;
     std::set<std::uint32_t> changed_;
 };
