@@ -58,9 +58,16 @@ protected:
     int count(const QString& line) { return program.output().count(line); }
     // Focuses the window, puts the pointer in the middle of the primary
     // display and holds the placement shortcut until the wheel is up.
-    void holdShortcut() {
+    void focusWindow() {
         ASSERT_TRUE(activateWithXdotool(window->window()));
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window->window(); }));
+        // Active, and framed by openbox (listed with its title bar).
+        ASSERT_TRUE(waitUntil([&] {
+            const auto f = frame();
+            return activeWindow() == window->window() && f && f->height() > 300;
+        }));
+    }
+    void holdShortcut() {
+        focusWindow();
         ASSERT_TRUE(xdotool(args({"mousemove", 800, 450})));
         const int shown = count(QStringLiteral("Placement wheel shown"));
         ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+x")}));
@@ -95,16 +102,18 @@ TEST_F(PlacementFlowTest, ReleasingTheShortcutMovesTheFocusedWindowIntoTheZoneUn
 TEST_F(PlacementFlowTest, ATwoSecondHoldWithAutoRepeatKeepsTheWheelUp) {
     holdShortcut();
     ASSERT_TRUE(xdotool(args({"mousemove", 800, 600})));  // down: the bottom half
-    const Rect before = *frame();
+    const auto before = frame();
+    ASSERT_TRUE(before);
     EXPECT_FALSE(program.waitForOutput(QStringLiteral("Placement wheel closed"), 2000))
         << "the repeating key must not end the hold";
-    EXPECT_TRUE(frameIs(before));
+    EXPECT_TRUE(frameIs(*before));
     ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}));
     const Rect bottom = PlacementPreferences().zone(PlacementSlot::bottom)->rect.frame(primary.visibleFrame);
     EXPECT_TRUE(waitUntil([&] { return frameIs(bottom); }, 5000)) << program.output().toStdString();
 }
 
 TEST_F(PlacementFlowTest, EscapeCancelsWithNothingMoved) {
+    focusWindow();
     const Rect before = *frame();
     holdShortcut();
     ASSERT_TRUE(xdotool(args({"mousemove", 1100, 450})));

@@ -39,8 +39,16 @@ protected:
     }
     std::optional<PlacementTarget> captureFocused(const ForeignWindow& w) {
         if (!activateWithXdotool(w.window())) return std::nullopt;
-        if (!waitUntil([&] { return activeWindow() == w.window(); })) return std::nullopt;
-        return manager.capturePlacementTarget();
+        // Active, and managed with its decorations (openbox lists a window
+        // once it has framed it).
+        if (!waitUntil([&] { return activeWindow() == w.window() && frameOf(w.window()); }))
+            return std::nullopt;
+        auto target = manager.capturePlacementTarget();
+        if (!target)
+            ADD_FAILURE() << "no target: " << statuses.size() << " "
+                          << (statuses.empty() ? std::string() : statuses.back().toStdString()) << " "
+                          << manager.takeLastError().value_or(QString()).toStdString();
+        return target;
     }
     void setMaximized(std::uint32_t window) {
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
