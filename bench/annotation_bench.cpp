@@ -1,8 +1,11 @@
 // Annotation rendering and history on a 5K capture (5120 × 2880 pixels).
 //
-// Flattening 500 strokes and 20 text notes into the image (target: at most
-// 150 ms on one core) beside the baseline of a plain copy of the same image,
-// which every flattening pays.
+// Flattening 500 strokes and 20 text notes into the image the way the pins
+// do it (into a buffer of the program's pool, reused from one flattening to
+// the next) beside the baseline of a plain QImage copy of the same image,
+// which every flattening pays. Target: at most 1.15 × the baseline of the
+// same run (the ratio is the counter `x_baseline`); without the pool it is
+// shown too.
 //
 // An undo step on a document of 500 strokes, for 10, 100 and 1000 points per
 // stroke: the step must cost in proportion to the strokes, not the points,
@@ -17,6 +20,8 @@
 
 #include "core/annotation_flattener.h"
 #include "core/annotation_history.h"
+#include "core/image_buffer_pool.h"
+#include "same_run_ratio.h"
 
 namespace {
 
@@ -69,14 +74,26 @@ AnnotationDocument document(int strokes, int pointsPerStroke, int notes) {
 
 void BM_BaselineCopyImage(benchmark::State& state) {
     const QImage& image = capture();
-    for (auto _ : state) {
+    bench::runBaseline(state, "copy", [&] {
         QImage copy = image.copy();
         benchmark::DoNotOptimize(copy.constBits());
-    }
+    });
 }
 BENCHMARK(BM_BaselineCopyImage)->Unit(benchmark::kMillisecond);
 
 void BM_Flatten500Strokes20Notes(benchmark::State& state) {
+    const QImage& image = capture();
+    const AnnotationDocument d = document(500, 50, 20);
+    tolva::ImageBufferPool pool;
+    bench::runAgainst(state, "copy", 1.15, [&] {
+        auto flattened = tolva::AnnotationFlattener::flattenedImage(image, d, &pool);
+        benchmark::DoNotOptimize(flattened->constBits());
+    });
+}
+BENCHMARK(BM_Flatten500Strokes20Notes)->Unit(benchmark::kMillisecond);
+
+// The same without the pool: a fresh buffer each time.
+void BM_Flatten500Strokes20NotesFreshBuffer(benchmark::State& state) {
     const QImage& image = capture();
     const AnnotationDocument d = document(500, 50, 20);
     for (auto _ : state) {
@@ -84,7 +101,7 @@ void BM_Flatten500Strokes20Notes(benchmark::State& state) {
         benchmark::DoNotOptimize(flattened->constBits());
     }
 }
-BENCHMARK(BM_Flatten500Strokes20Notes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Flatten500Strokes20NotesFreshBuffer)->Unit(benchmark::kMillisecond);
 
 // Copies every point, as a snapshot without shared storage would.
 AnnotationDocument deepCopy(const AnnotationDocument& d) {

@@ -1,32 +1,52 @@
-// Memory of pins: opening and closing 100 pins of an 800 × 600 capture must
-// leave the resident set no more than 5 MB larger than before (what a user
-// who pins and dismisses all day keeps paying for). Beside it the baseline:
-// 100 bare floating windows of the same size opened and closed.
+// Memory of pins, the way a user makes them: 100 snips, each a capture of
+// every display through the capture service, the frozen overlay shown and
+// dismissed, a 640 × 400 point region cut and pinned, then every pin closed.
+// Run it on a real X server:
+//   tests/x11/run-under-x.sh --layout qhd -- build/test/bench/pins_bench
 //
-// Each measured round runs after one warm-up round, so fonts, caches and
-// the first allocation of every kind are not counted. The growth is shown as
-// the counter rss_growth_MB; a round over 5 MB is reported as an error.
-#include <malloc.h>
-
+// The process is set up as the program sets itself up (large blocks given
+// back on free, the image buffer pool and its release once quiet) and does
+// no trimming of its own beyond that. Resident memory (VmRSS, which counts
+// the shared-memory window buffers this process has touched) is read at the
+// bare start, with the pin world built (idle), after one pin, after 100 pins
+// and once the program has been quiet after closing them.
+//
+// Targets: each pin costs at most 1.2 × its pixel bytes beyond what a bare
+// panel of the same size costs on this X server (the window's own buffer,
+// measured beside it: 100 bare panels showing the same picture); closing all
+// leaves at most 5 MB more than idle. The raw growth per pin is shown too.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
+#include <QWindow>
 
+#include "capture/overlay_window_shelf.h"
+#include "capture/screen_capture_service.h"
+#include "capture/selection_overlay_adapter.h"
 #include "common/floating_snip_panel.h"
 #include "common/png_save_file_prompt.h"
+#include "core/image_buffer_pool.h"
+#include "core/snip_geometry.h"
 #include "pins/float_controller.h"
 #include "pins/qt_pin_sheets.h"
 #include "platform/fake/fake_defaults_store.h"
-#include "platform/fake/fake_window_system.h"
+#include "platform/linux/memory_return.h"
+#include "platform/own_windows.h"
+#include "platform/qt_display_list.h"
 #include "platform/qt_scheduler.h"
+#include "platform/x11/x11_screen_grabber.h"
+#include "platform/x11/x11_window_system.h"
 #include "support/alert_presenter.h"
 #include "support/dialogs.h"
 #include "support/focus_restorer.h"
@@ -37,26 +57,45 @@ namespace tolva {
 namespace {
 
 constexpr int kPins = 100;
-constexpr double kLimitMB = 5.0;
+constexpr double kRetainedLimitMB = 5.0;
+constexpr double kPerPinLimit = 1.2;
+constexpr QSize kRegion(640, 400);
 
-double residentMB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2) return 0;
-    return fields[1].toDouble() * double(getpagesize()) / (1024.0 * 1024.0);
+double statusMB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith(field)) continue;
+        return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+double residentMB() { return statusMB("VmRSS:"); }
+
+// Runs the event loop until `done` or `ms` pass.
+template <typename Done>
+bool pumpUntil(Done done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // What the program's event loop does between events: objects let go
+        // with deleteLater() (overlay windows, views) go now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    malloc_trim(0);
+void pumpFor(int ms) {
+    pumpUntil([] { return false; }, ms);
 }
 
-QImage capture() {
-    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(40, 90, 120));
-    return image;
+// Every visible window of ours has been exposed (so it has its buffer).
+bool allExposed() {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && !w->isExposed()) return false;
+    return true;
 }
 
 // No pin shows an alert here; one that did would be answered at once.
@@ -68,72 +107,188 @@ public:
 
 struct PinWorld {
     QtScheduler scheduler;
+    ImageBufferPool imagePool;
+    MemoryReturn memoryReturn{imagePool, scheduler};
     FakeDefaultsStore defaults;
     SettingsStore settings{defaults, scheduler};
     HUD hud{scheduler, [] { return false; }};
     QtPinSheets sheets;
     PngSaveFilePrompt savePrompt;
     AnsweringAlerts alerts;
-    FakeWindowSystem windowSystem;
+    X11WindowSystem windowSystem;
     FocusRestorer focus{windowSystem};
     Dialogs dialogs{alerts, focus};
+    QtDisplayList displays;
+    std::shared_ptr<X11ScreenGrabber> grabber = [this] {
+        auto g = std::make_shared<X11ScreenGrabber>(nullptr, &imagePool);
+        memoryReturn.alsoRelease([g] { g->releaseBuffers(); });
+        return g;
+    }();
+    ScreenCaptureService capture{grabber, displays, [] { return false; }, &OwnWindows::visible};
     FloatController controller{[this] {
-        return PinServices{settings, scheduler, hud, sheets, savePrompt, dialogs, focus, windowSystem,
-                           QGuiApplication::clipboard(), nullptr, nullptr, {}, nullptr};
+        PinServices s{settings,  scheduler,    hud,
+                      sheets,    savePrompt,   dialogs,
+                      focus,     windowSystem, QGuiApplication::clipboard(),
+                      &displays, &capture,     {},
+                      nullptr,   &imagePool,   [this] { memoryReturn.restartQuietPeriod(); }};
+        return s;
     }()};
+    OverlayWindowShelf overlayShelf{scheduler};
+    QObject receiver;
 };
 
-const DisplayGeometry kDisplay{1, {0, 0, 1600, 900}, {0, 0, 1600, 900}, 1};
+// One snip as the snip flow makes it: every display captured, the frozen
+// overlay shown, then dismissed, the region cut from its display and pinned.
+bool snipAndPin(PinWorld& world, int index) {
+    std::optional<std::vector<DisplaySnapshot>> snapshots;
+    std::optional<CaptureError> failure;
+    world.capture.captureDisplays(&world.receiver, [&](CaptureResult<std::vector<DisplaySnapshot>> result) {
+        if (result.ok())
+            snapshots = std::move(result.value());
+        else
+            failure = result.error();
+    });
+    if (!pumpUntil([&] { return snapshots || failure; }, 10000) || !snapshots) return false;
 
-void openAndClosePins(PinWorld& world, const QImage& image) {
-    for (int i = 0; i < kPins; ++i) world.controller.present(image, {100, 100, 800, 600}, kDisplay, nullptr);
-    QCoreApplication::processEvents();
-    world.controller.closeAll();
-    settle();
+    auto overlay =
+        std::make_unique<SelectionOverlayAdapter>(*snapshots, false, world.displays, &world.overlayShelf);
+    overlay->present();
+    pumpUntil(allExposed, 2000);
+    overlay->dismiss();
+
+    const DisplaySnapshot& first = snapshots->front();
+    const Rect& frame = first.display.frame;
+    // Spread over the display, so that the pins do not all sit in one place.
+    const double x = frame.minX() + (index * 37) % int(std::max(1.0, frame.width() - kRegion.width()));
+    const double y = frame.minY() + (index * 23) % int(std::max(1.0, frame.height() - kRegion.height()));
+    const Rect selection(x, y, kRegion.width(), kRegion.height());
+    const std::optional<QImage> image = SnipGeometry::crop(first.image, selection, first.display);
+    if (!image) return false;
+    world.controller.present(*image, selection, first.display, nullptr);
+    snapshots.reset();
+    overlay.reset();
+    pumpUntil(allExposed, 2000);
+    return true;
 }
 
-void openAndCloseWindows(const QImage&) {
-    std::vector<std::unique_ptr<FloatingSnipPanel>> panels;
-    for (int i = 0; i < kPins; ++i) {
-        panels.push_back(std::make_unique<FloatingSnipPanel>(Rect(100, 100, 800, 600)));
-        panels.back()->setContentView(new QWidget);
-        panels.back()->show();
+// Quiet long enough for the program's own release of idle buffers and kept
+// overlay windows.
+void quiet() {
+    pumpFor(int(std::max(MemoryReturn::kQuietSeconds, OverlayWindowShelf::kKeepSeconds) * 1000) + 1500);
+}
+
+// The window's own cost: 100 bare panels of the pin's size, each painting
+// one shared picture, so that they hold no pixels of their own.
+// Measured first; the pins are compared with it.
+double barePanelMB = 0;
+
+class PictureView final : public QWidget {
+public:
+    explicit PictureView(const QImage& image) : image_(image) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(rect(), image_);
     }
-    QCoreApplication::processEvents();
-    panels.clear();
-    settle();
-}
 
-template <typename Round>
-void measure(benchmark::State& state, Round round) {
-    const QImage image = capture();
-    round(image);  // warm-up
-    double worst = 0;
+private:
+    QImage image_;
+};
+
+void BM_Baseline100BarePanels(benchmark::State& state) {
+    QImage picture(kRegion, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 120));
+    double perPanelMB = 0, closedGrowth = 0;
     for (auto _ : state) {
         const double before = residentMB();
-        round(image);
-        worst = std::max(worst, residentMB() - before);
+        {
+            std::vector<std::unique_ptr<FloatingSnipPanel>> panels;
+            for (int i = 0; i < kPins; ++i) {
+                panels.push_back(std::make_unique<FloatingSnipPanel>(
+                    Rect(100 + (i * 37) % 1200, 100 + (i * 23) % 700, kRegion.width(), kRegion.height())));
+                panels.back()->setContentView(new PictureView(picture));
+                panels.back()->show();
+                pumpUntil(allExposed, 2000);
+            }
+            pumpFor(300);
+            perPanelMB = (residentMB() - before) / kPins;
+            barePanelMB = perPanelMB;
+        }
+        quiet();
+        closedGrowth = residentMB() - before;
     }
-    state.counters["rss_growth_MB"] = worst;
-    if (worst > kLimitMB) state.SkipWithError("resident memory grew by more than 5 MB");
+    state.counters["per_panel_MB"] = perPanelMB;
+    state.counters["retained_MB"] = closedGrowth;
+    std::printf("bare panels: %.2f MB a panel of %dx%d\n", perPanelMB, kRegion.width(), kRegion.height());
 }
+BENCHMARK(BM_Baseline100BarePanels)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_BaselineOpenClose100Windows(benchmark::State& state) { measure(state, openAndCloseWindows); }
-BENCHMARK(BM_BaselineOpenClose100Windows)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-void BM_OpenClose100Pins(benchmark::State& state) {
+void BM_Snip100PinsThenCloseAll(benchmark::State& state) {
+    const double bare = residentMB();
     PinWorld world;
-    measure(state, [&world](const QImage& image) { openAndClosePins(world, image); });
+    // A first snip and its pin closed, so fonts, caches and the first
+    // allocation of every kind are not counted.
+    if (!snipAndPin(world, 0)) {
+        state.SkipWithError("the capture failed (no X server?)");
+        return;
+    }
+    world.controller.closeAll();
+    quiet();
+    double perPinMB = 0, idle = 0, one = 0, hundred = 0, closed = 0;
+    for (auto _ : state) {
+        idle = residentMB();
+        bool ok = snipAndPin(world, 1);
+        one = residentMB();
+        for (int i = 2; ok && i <= kPins; ++i) ok = snipAndPin(world, i);
+        if (!ok) {
+            state.SkipWithError("a snip failed");
+            return;
+        }
+        pumpFor(300);
+        hundred = residentMB();
+        world.controller.closeAll();
+        quiet();
+        closed = residentMB();
+        // From the first pin on: the buffers the first snip leaves for the
+        // next one are not a cost of each pin.
+        perPinMB = (hundred - one) / (kPins - 1);
+    }
+    const double pixelMB = double(kRegion.width()) * kRegion.height() * 4 / (1024.0 * 1024.0);
+    state.counters["bare_MB"] = bare;
+    state.counters["idle_MB"] = idle;
+    state.counters["one_pin_MB"] = one;
+    state.counters["pins100_MB"] = hundred;
+    state.counters["closed_MB"] = closed;
+    state.counters["per_pin_MB"] = perPinMB;
+    state.counters["pin_pixels_MB"] = pixelMB;
+    state.counters["retained_MB"] = closed - idle;
+    std::printf(
+        "pins: bare %.1f MB, idle %.1f MB, one pin %.1f MB, 100 pins %.1f MB, after closing %.1f MB\n", bare,
+        idle, one, hundred, closed);
+    std::printf("pins: %.2f MB a pin for %.2f MB of pixels (%.2f x)\n", perPinMB, pixelMB,
+                perPinMB / pixelMB);
+    const double ownPart = (perPinMB - barePanelMB) / pixelMB;
+    std::printf("pins: beyond a bare panel's %.2f MB, %.2f x the pixels\n", barePanelMB, ownPart);
+    state.counters["per_pin_over_pixels"] = perPinMB / pixelMB;
+    state.counters["beyond_panel_over_pixels"] = ownPart;
     if (!world.controller.pins().empty()) state.SkipWithError("pins stayed open");
+    if (closed - idle > kRetainedLimitMB)
+        state.SkipWithError("more than 5 MB stayed after closing every pin");
+    if (ownPart > kPerPinLimit)
+        state.SkipWithError("a pin costs more than 1.2 x its pixels beyond its window");
 }
-BENCHMARK(BM_OpenClose100Pins)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Snip100PinsThenCloseAll)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolva
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "pins_bench needs an X server (run it under tests/x11/run-under-x.sh)\n");
+        return 0;
+    }
+    tolva::MemoryReturn::returnLargeBlocksOnFree();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

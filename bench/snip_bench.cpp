@@ -1,6 +1,9 @@
 // From the snip shortcut to the frozen overlay on screen, for the real
-// program on a real X server. Run it under the X11 harness, e.g.
-//   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh -- build/test/bench/snip_bench
+// program on a real X server, with its "Capturing…" toast up as in every
+// snip, once with a system tray (trayer) for its icon and once without. Run
+// it under the X11 harness on one display and on two 4K displays, e.g.
+//   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/snip_bench
+//   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout twin-4k -- build/test/bench/snip_bench
 // Beside it in the same run:
 // - the baseline: the same key sent the same way (xdotool) to a plain key
 //   grab of this process, which is the part of the measure that is only
@@ -172,7 +175,36 @@ private:
     QProcess process_;
 };
 
+// A system tray on the top edge for as long as it lives.
+class TrayHost {
+public:
+    TrayHost() {
+        process_.start(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                        QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
+                        QStringLiteral("true")});
+    }
+    ~TrayHost() {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    bool started() { return process_.waitForStarted(5000); }
+
+private:
+    QProcess process_;
+};
+
+// Arg 1: with a system tray, 0: without one.
 void BM_ShortcutToOverlayMapped(benchmark::State& state) {
+    std::optional<TrayHost> tray;
+    if (state.range(0) == 1) {
+        tray.emplace();
+        if (!tray->started()) {
+            state.SkipWithError("trayer is not installed");
+            return;
+        }
+    }
     Program program;
     if (!program.start()) {
         state.SkipWithError("the program did not start");
@@ -221,7 +253,13 @@ void BM_ShortcutToOverlayMapped(benchmark::State& state) {
     }
     state.counters["presses repeated"] = lostKeys;
 }
-BENCHMARK(BM_ShortcutToOverlayMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ShortcutToOverlayMapped)
+    ->ArgName("tray")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // The same key through the same tool to a grab of our own: the cost of
 // sending the key, which the measure above includes.

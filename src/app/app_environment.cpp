@@ -47,6 +47,9 @@ const QString kRecoveredFolderKey = QStringLiteral("Tarnwick.recoveredAnnotation
 const QString kRecoveredCountKey = QStringLiteral("Tarnwick.recoveredAnnotationsCount");
 // Where "Contact Support" writes to.
 const QString kSupportAddress = QStringLiteral("support@brellin.com");
+// Long enough to read two sentences: without a tray this is the only sign of
+// the program.
+constexpr double kNoTrayToastSeconds = 8.0;
 
 void trace(const char* step) {
     if (AppEnvironment::constructionTrace()) AppEnvironment::constructionTrace()(step);
@@ -191,7 +194,7 @@ void AppEnvironment::wire() {
         r->activityProvider = weak<LauncherActivity()>([this] { return dispatcher_->launcherSnapshot(); });
         r->shortcutProvider = weak<QString(HotkeyAction)>([this](HotkeyAction a) {
             const auto combo = settings_->settings().combo(a);
-            return combo ? combo->displayString() : QString();
+            return combo ? combo->nativeText() : QString();
         });
         r->canShow = weak<bool()>([this] {
             const bool capturing = features_.snip && features_.snip->isCapturing();
@@ -341,6 +344,18 @@ void AppEnvironment::wireStatusBar() {
     b.onOnboarding = w([this] { showOnboarding(); });
     b.onCheckForUpdates = w([this] { checkForUpdates(); });
     b.onQuit = w([this] { quitFromMenu(); });
+    b.onNoTray = w([this] {
+        qCWarning(Log::app,
+                  "No tray shows the icon; Tarnwick is reachable by its shortcuts and by starting it again.");
+        const std::optional<KeyCombo> snip = settings_->settings().combo(HotkeyAction::snip);
+        toast(AppStrings::noTray(snip ? snip->nativeText() : QString()), kNoTrayToastSeconds);
+    });
+    if (features_.floats) {
+        features_.floats->reservedAreas = weak<std::vector<Rect>()>([this] {
+            const std::optional<Rect> tray = statusBar_->trayIconFrame();
+            return tray ? std::vector<Rect>{*tray} : std::vector<Rect>{};
+        });
+    }
     b.symbolIcon = [](const QString& name, const std::optional<QColor>& tint) {
         return IconRegistry::icon(name, tint.value_or(QGuiApplication::palette().color(QPalette::WindowText)));
     };
@@ -371,7 +386,7 @@ void AppEnvironment::start() {
     } else {
         showOnboarding();
     }
-    qCInfo(Log::app, "Started %s %s", "Tarnwick", qUtf8Printable(AppInfo::version()));
+    qCDebug(Log::app, "Started %s %s", "Tarnwick", qUtf8Printable(AppInfo::version()));
 }
 
 void AppEnvironment::shutdown() {
@@ -441,7 +456,7 @@ void AppEnvironment::handle(HotkeyAction action) { dispatcher_->handle(action); 
 void AppEnvironment::handleDeepLink(const QString& url) {
     const auto link = DeepLink::parse(url);
     if (!link) return;
-    qCInfo(Log::app) << "handleDeepLink" << url.left(200);
+    qCDebug(Log::app) << "handleDeepLink" << url.left(200);
     IMediaController* media = features_.media.get();
     using C = DeepLink::Command;
     switch (link->command) {
@@ -484,7 +499,7 @@ void AppEnvironment::handleDeepLink(const QString& url) {
 }
 
 void AppEnvironment::pinFiles(const QStringList& paths) {
-    qCInfo(Log::app) << "pinFile" << paths.size() << "file(s)";
+    qCDebug(Log::app) << "pinFile" << paths.size() << "file(s)";
     QList<QUrl> files;
     for (const QString& path : paths) files << QUrl::fromLocalFile(path);
     if (files.isEmpty()) {
@@ -494,10 +509,12 @@ void AppEnvironment::pinFiles(const QStringList& paths) {
     pinChosenFiles(files);
 }
 
-void AppEnvironment::showSettings() { qCInfo(Log::app) << "showSettings: the settings window is not part of this build"; }
+void AppEnvironment::showSettings() {
+    qCDebug(Log::app) << "showSettings: the settings window is not part of this build";
+}
 
 void AppEnvironment::showOnboarding() {
-    qCInfo(Log::app) << "showOnboarding: the welcome window is not part of this build";
+    qCDebug(Log::app) << "showOnboarding: the welcome window is not part of this build";
 }
 
 void AppEnvironment::quitFromMenu() {
@@ -632,7 +649,7 @@ void AppEnvironment::reportHotkeyFailuresIfNeeded() {
     QStringList lines;
     for (HotkeyAction a : hotkeys_->failedActions())
         if (const auto combo = settings_->settings().combo(a))
-            lines << a.title() + QStringLiteral(" — ") + combo->displayString();
+            lines << a.title() + QStringLiteral(" — ") + combo->nativeText();
     informational(QStringLiteral("Some shortcuts could not be registered"),
                   AppStrings::shortcutsTakenIntro() + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
@@ -797,7 +814,7 @@ void AppEnvironment::copyDiagnostics() {
 QString AppEnvironment::quickStartText() const {
     return AppStrings::quickStart([this](HotkeyAction a) {
         const auto combo = settings_->settings().combo(a);
-        return combo ? combo->displayString() : QStringLiteral("Not set");
+        return combo ? combo->nativeText() : QStringLiteral("Not set");
     });
 }
 

@@ -18,6 +18,13 @@ QString recoveredAnnotations(int count, const QString& folderName) {
     return QStringLiteral("Saved %1 annotated pins to %2 before restarting.").arg(count).arg(folderName);
 }
 
+QString noTray(const QString& snipShortcut) {
+    const QString settings = QStringLiteral("Start Tarnwick again to open its settings.");
+    if (snipShortcut.isEmpty()) return QStringLiteral("Tarnwick is running without a tray icon. ") + settings;
+    return QStringLiteral("Tarnwick is running without a tray icon. Press %1 to snip. ").arg(snipShortcut) +
+           settings;
+}
+
 QString systemLinePrefix() { return QStringLiteral("Linux: "); }
 
 QString quickStart(const std::function<QString(HotkeyAction)>& shortcut) {
@@ -62,8 +69,8 @@ QString quickStart(const std::function<QString(HotkeyAction)>& shortcut) {
     t += QStringLiteral(
              " keeps the ink visible but lets clicks reach apps behind it; press it again or click the pen in the "
              "floating toolbar to resume drawing. Done, Escape, a two-finger trackpad tap, or the same shortcut "
-             "leaves drawing mode and clears the ink. While drawing, ⌃⌥⌫ clears all ink, and the color picker sets "
-             "the pen color as well as copying its hex value.\n\nNotes: ") +
+             "leaves drawing mode and clears the ink. While drawing, Ctrl+Alt+Backspace clears all ink, and the "
+             "color picker sets the pen color as well as copying its hex value.\n\nNotes: ") +
          shortcut(A::notes);
     t += QStringLiteral(
              " shows a floating notepad. It keeps text between hide/show and app relaunches; use Save… for a copy, "

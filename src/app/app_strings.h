@@ -16,6 +16,9 @@ QString scrollingScreenshotReady(int frames);
 // The first paragraph of the report of shortcuts that could not be registered.
 QString shortcutsTakenIntro();
 QString recoveredAnnotations(int count, const QString& folderName);
+// The toast for a desktop without a tray: how to snip (`snipShortcut`, empty
+// when unset) and how to reach the settings.
+QString noTray(const QString& snipShortcut);
 // The diagnostics line that names the operating system starts with this.
 QString systemLinePrefix();
 // The quick-start help; `shortcut` gives an action's key text or "Not set".

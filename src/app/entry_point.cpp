@@ -1,8 +1,9 @@
 #include "app/entry_point.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include <unistd.h>
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -15,8 +16,11 @@
 
 #include "app/app_environment.h"
 #include "app/build_info.h"
+#include "app/command_line.h"
+#include "app/pin_file_chooser.h"
 #include "app/single_instance.h"
 #include "app/unix_signal_bridge.h"
+#include "capture/overlay_window_shelf.h"
 #include "capture/screen_capture_service.h"
 #include "capture/scrolling_capture_controller.h"
 #include "capture/selection_overlay_adapter.h"
@@ -27,6 +31,7 @@
 #include "platform/linux/canberra_sound_player.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/linux/install_location.h"
+#include "platform/linux/memory_return.h"
 #include "platform/linux/xdg_autostart_login_item.h"
 #include "platform/own_windows.h"
 #include "platform/qt_clipboard.h"
@@ -52,6 +57,7 @@
 #include "pins/compare_window_controller.h"
 #include "pins/float_controller.h"
 #include "pins/qt_pin_sheets.h"
+#include "screendraw/screen_draw_controller.h"
 #include "support/app_info.h"
 #include "support/hud.h"
 #include "support/log.h"
@@ -63,26 +69,48 @@ namespace tolva {
 
 namespace {
 
-bool asksForVersion(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0) return true;
-    return false;
+// Without a session bus address libdbus starts a bus of its own at our first
+// D-Bus call (the tray's StatusNotifier probe): a dbus-daemon tied to the X
+// display that outlives us. The user's standard bus socket is named instead:
+// a bus there is used, and none means this session has no D-Bus, which Qt
+// handles (the tray takes its X11 path).
+void avoidAutolaunchedSessionBus() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) runtime = "/run/user/" + QByteArray::number(::getuid());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
+}
+
+// Qt aborts with a page of text when it cannot reach the display; a user
+// running us from a console without one reads one line instead.
+bool displayReachable() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb")) return true;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
 }
 
 // The features this build has. Each one joins here as it is built.
 class ProgramFeatureFactory final : public IFeatureFactory {
 public:
-    explicit ProgramFeatureFactory(const IDisplayList& displays) : displays_(displays) {}
+    ProgramFeatureFactory(const IDisplayList& displays, ImageBufferPool& imagePool, MemoryReturn& memoryReturn)
+        : displays_(displays), imagePool_(imagePool), memoryReturn_(memoryReturn) {}
 
     std::unique_ptr<IScreenCaptureService> makeCapture(const ShellServices& s) override {
         SettingsStore& settings = s.settings;
-        return std::make_unique<ScreenCaptureService>(std::make_shared<X11ScreenGrabber>(), displays_,
+        auto grabber = std::make_shared<X11ScreenGrabber>(nullptr, &imagePool_);
+        memoryReturn_.alsoRelease([weak = std::weak_ptr<X11ScreenGrabber>(grabber)] {
+            if (auto g = weak.lock()) g->releaseBuffers();
+        });
+        return std::make_unique<ScreenCaptureService>(grabber, displays_,
                                                       [&settings] { return settings.settings().capture.includeCursor; });
     }
     std::unique_ptr<IScrollingCaptureController> makeScrolling(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
         return std::make_unique<ScrollingCaptureController>(*s.built.capture, displays_, s.focus, s.windowSystem,
-                                                            s.scheduler, HUD::shared());
+                                                            s.scheduler, HUD::shared(), &imagePool_);
     }
     std::unique_ptr<ICompareWindowController> makeCompare(const ShellServices& s) override {
         return std::make_unique<CompareWindowController>(s.focus, s.windowSystem);
@@ -90,9 +118,11 @@ public:
 
     std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
+        overlayShelf_ = std::make_unique<OverlayWindowShelf>(s.scheduler);
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
             s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_, HUD::shared(),
-            s.scheduler, SelectionOverlayAdapter::factory(displays_), windowList_, sound_, &OwnWindows::visible});
+            s.scheduler, SelectionOverlayAdapter::factory(displays_, overlayShelf_.get()), windowList_, sound_,
+            &OwnWindows::visible});
     }
 
     std::unique_ptr<IFloatController> makeFloats(const ShellServices& s) override {
@@ -113,6 +143,8 @@ public:
             s.defaults, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
             [] { return QDateTime::currentDateTime(); });
         pins.recovery = recovery_.get();
+        pins.imagePool = &imagePool_;
+        pins.lastPinFreed = [&memory = memoryReturn_] { memory.restartQuietPeriod(); };
         return std::make_unique<FloatController>(pins);
     }
 
@@ -129,6 +161,13 @@ public:
                       const std::optional<KeyCombo>& holdCombo) {
                 return std::make_unique<PlacementOverlayController>(overlay, displays, preferences, holdCombo);
             });
+    }
+    std::unique_ptr<IScreenDrawController> makeDraw(const ShellServices& s) override {
+        if (!s.built.capture) return nullptr;
+        return std::make_unique<ScreenDrawController>(
+            ScreenDrawController::Services{s.settings, s.permissions, s.dialogs, *s.built.capture, displays_,
+                                           s.windowSystem, s.focus, s.scheduler, HUD::shared(),
+                                           ScreenDrawingStore::defaultPath()});
     }
     std::unique_ptr<INotesWindowController> makeNotes(const ShellServices& s) override {
         auto store = std::make_unique<NotesStore>(
@@ -147,6 +186,8 @@ private:
     Point pointer() const { return displays_.screenSpace().pixelToModel(QCursor::pos()); }
 
     const IDisplayList& displays_;
+    ImageBufferPool& imagePool_;
+    MemoryReturn& memoryReturn_;
     X11WindowList windowList_;
     X11WindowMover windowMover_{[this] { return displays_.screenSpace().primaryGeometry().topLeft(); }};
     X11KeyboardState keyboard_;
@@ -155,25 +196,17 @@ private:
     PngSaveFilePrompt pinSavePrompt_;
     TextSaveFilePrompt notesSavePrompt_;
     std::unique_ptr<AnnotatedPinRecovery> recovery_;
+    // The snip overlay's windows between snips.
+    std::unique_ptr<OverlayWindowShelf> overlayShelf_;
 };
-
-// "Pin a File": a chooser of its own (not modal), for images and text.
-void chooseFilesToPin(std::function<void(const QList<QUrl>&)> done) {
-    auto* dialog = new QFileDialog(nullptr, QStringLiteral("Pin a File"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Pin"));
-    dialog->setMimeTypeFilters({QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
-                                QStringLiteral("image/bmp"), QStringLiteral("image/webp"), QStringLiteral("image/tiff"),
-                                QStringLiteral("text/plain"), QStringLiteral("application/octet-stream")});
-    QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, [done](const QList<QUrl>& urls) { done(urls); });
-    dialog->open();
-}
 
 // Everything that lives for the whole run, in the order it is built.
 struct Program {
     QtScheduler scheduler;
+    // The large image buffers of captures, flattening and stitching, reused
+    // from one to the next and given back once the program is quiet.
+    ImageBufferPool imagePool;
+    MemoryReturn memoryReturn{imagePool, scheduler};
     IniDefaultsStore defaults;
     X11WindowSystem windowSystem;
     X11PermissionProbe permissionProbe;
@@ -184,7 +217,7 @@ struct Program {
     X11KeyDownMonitor keyDownMonitor;
     XdgAutostartLoginItem loginItem{QCoreApplication::applicationFilePath()};
     QtDisplayList displays;
-    ProgramFeatureFactory factory{displays};
+    ProgramFeatureFactory factory{displays, imagePool, memoryReturn};
     AppPlatform platform{scheduler,
                          defaults,
                          windowSystem,
@@ -205,7 +238,9 @@ struct Program {
                          },
                          [] { return QPointF(QCursor::pos()); },
                          [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-                         chooseFilesToPin};
+                         [](std::function<void(const QList<QUrl>&)> done) {
+                             PinFileChooser::open(std::move(done));
+                         }};
     AppEnvironment environment{platform, factory};
 
     // Every quit (menu, signal, logout) passes the decision about pins with
@@ -224,11 +259,25 @@ void handleMessage(AppEnvironment& env, const InstanceMessage& message) {
 }  // namespace
 
 int runTarnwick(int argc, char** argv) {
-    if (asksForVersion(argc, argv)) {
-        std::printf("Tarnwick %s (%s)\n", build_info::kVersion, build_info::kBuild);
-        return 0;
+    switch (CommandLine::read(argc, argv)) {
+        case CommandLine::Request::help:
+            std::fputs(qUtf8Printable(CommandLine::usage()), stdout);
+            return 0;
+        case CommandLine::Request::version:
+            std::printf("Tarnwick %s (%s)\n", build_info::kVersion, build_info::kBuild);
+            return 0;
+        case CommandLine::Request::run:
+            break;
+    }
+    if (!displayReachable()) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr, "Tarnwick needs an X11 display, and none could be opened (DISPLAY=%s).\n",
+                     display.isEmpty() ? "unset" : display.constData());
+        return 1;
     }
 
+    avoidAutolaunchedSessionBus();
+    MemoryReturn::returnLargeBlocksOnFree();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationDomain(QStringLiteral("brellin.com"));

@@ -21,7 +21,7 @@ namespace tolva {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcInstance, "com.brellin.tarnwick.app")
+Q_LOGGING_CATEGORY(lcInstance, "com.brellin.tarnwick.app", QtInfoMsg)
 
 constexpr char kSocketName[] = "tarnwick.socket";
 constexpr char kLockName[] = "tarnwick.lock";

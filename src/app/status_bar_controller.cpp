@@ -1,5 +1,7 @@
 #include "app/status_bar_controller.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -8,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include "platform/screen_space.h"
 #include "platform/window_system.h"
 #include "support/log.h"
 
@@ -32,6 +35,7 @@ StatusBarController::StatusBarController(std::function<StatusMenuSettings()> set
                                          IWindowSystem& windowSystem, QObject* parent)
     : QObject(parent),
       isOnScreen(&StatusBarController::defaultIsOnScreen),
+      isTrayAvailable(&QSystemTrayIcon::isSystemTrayAvailable),
       ownWindowKeepsFocus(&StatusBarController::defaultOwnWindowKeepsFocus),
       settings_(std::move(settings)),
       scheduler_(scheduler),
@@ -43,7 +47,7 @@ StatusBarController::~StatusBarController() = default;
 void StatusBarController::install() {
     if (trayIcon_) return;
     makeTrayIcon(autosaveName);
-    qCInfo(Log::app, "Menu bar item installed (visible: %d)", trayIcon_->isVisible() ? 1 : 0);
+    qCDebug(Log::app, "Menu bar item installed (visible: %d)", trayIcon_->isVisible() ? 1 : 0);
     scheduleVisibilityCheck(0);
 }
 
@@ -75,9 +79,12 @@ void StatusBarController::scheduleVisibilityCheck(int attempt) {
     visibilityTask_.start(attempt == 0 ? firstCheckDelay : secondCheckDelay, [this, attempt] {
         if (!trayIcon_) return;
         trayIcon_->show();
-        qCInfo(Log::app, "Menu bar item check (visible: %d, frame: %s)", trayIcon_->isVisible() ? 1 : 0,
-               qPrintable(describeFrame(*trayIcon_)));
+        qCDebug(Log::app, "Menu bar item check (visible: %d, frame: %s)", trayIcon_->isVisible() ? 1 : 0,
+                qPrintable(describeFrame(*trayIcon_)));
         if (isOnScreen && isOnScreen(*trayIcon_)) return;
+        // No host at all: say so now rather than after the recreation. The
+        // icon stays, so a host that starts later still docks it.
+        if (isTrayAvailable && !isTrayAvailable()) reportNoTray();
         if (attempt < maxRecreations) {
             trayIcon_.reset();
             makeTrayIcon(recoveredAutosaveName);
@@ -86,7 +93,20 @@ void StatusBarController::scheduleVisibilityCheck(int attempt) {
             return;
         }
         qCCritical(Log::app, "Menu bar item is still offscreen after retry");
+        reportNoTray();
     });
+}
+
+void StatusBarController::reportNoTray() {
+    if (std::exchange(noTrayReported_, true)) return;
+    if (onNoTray) onNoTray();
+}
+
+std::optional<Rect> StatusBarController::trayIconFrame() const {
+    if (!trayIcon_ || !trayIcon_->isVisible()) return std::nullopt;
+    const QRect frame = trayIcon_->geometry();
+    if (frame.width() <= 0 || frame.height() <= 0) return std::nullopt;
+    return ScreenSpace::current().toModel(frame);
 }
 
 bool StatusBarController::defaultIsOnScreen(const QSystemTrayIcon& icon) {
@@ -148,7 +168,13 @@ void StatusBarController::fillMenu(QMenu& menu, const std::vector<StatusMenuItem
                 break;
             }
             case StatusMenuItem::Kind::action: {
-                QAction* action = menu.addAction(iconFor(item), item.title);
+                // Text after a tab stands right-aligned in the shortcut
+                // column without making the row a second live shortcut: the
+                // global key grab already answers the combination.
+                const QString text = item.shortcutText.isEmpty()
+                                         ? item.title
+                                         : item.title + QLatin1Char('\t') + item.shortcutText;
+                QAction* action = menu.addAction(iconFor(item), text);
                 action->setEnabled(item.enabled);
                 const QPointer<StatusBarController> self(this);
                 connect(action, &QAction::triggered, this,

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "app/status_menu_model.h"
+#include "core/rect.h"
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
 
@@ -24,7 +25,8 @@ class IWindowSystem;
 
 // The program's tray icon: its tooltip, and its menu rebuilt from the live
 // state at every opening. After installing the icon it checks once that a
-// tray really shows it, and recreates it once when none does. When the menu
+// tray really shows it, and recreates it once when none does; without a tray
+// it says so once (`onNoTray`). When the menu
 // closes, the program that was in front when it opened gets the keyboard
 // back a moment later, unless one of our windows has taken it meanwhile.
 // Main thread only.
@@ -94,6 +96,14 @@ public:
     // embedding tray), that place must lie on a screen; a host that reports
     // no place (a StatusNotifierItem host) counts as showing it.
     std::function<bool(const QSystemTrayIcon&)> isOnScreen;
+    // Whether a tray host is there at all. Defaults to Qt's answer.
+    std::function<bool()> isTrayAvailable;
+    // Runs once per run when no tray shows the icon: no tray host at the
+    // first check, or the icon still not shown after its recreation. The
+    // program is then reachable only by its shortcuts and by starting it
+    // again.
+    std::function<void()> onNoTray;
+
     // Whether one of our windows holds the keyboard at a level that keeps it
     // when the menu closes (a visible, managed, focused window of ours).
     std::function<bool()> ownWindowKeepsFocus;
@@ -104,6 +114,10 @@ public:
     QMenu* menu() const { return menu_.get(); }
     // The rows of the menu as last built.
     const std::vector<StatusMenuItem>& menuItems() const { return items_; }
+
+    // Where the docked icon sits, in model space; none before it docks or
+    // where the host reports no place (a StatusNotifierItem host).
+    std::optional<Rect> trayIconFrame() const;
 
     // Rebuilds the menu from the current state and settings.
     void rebuildMenu();
@@ -119,6 +133,7 @@ public:
 private:
     void makeTrayIcon(const QString& name);
     void scheduleVisibilityCheck(int attempt);
+    void reportNoTray();
     void fillMenu(QMenu& menu, const std::vector<StatusMenuItem>& items);
     QIcon iconFor(const StatusMenuItem& item) const;
 
@@ -130,6 +145,7 @@ private:
     ScheduledTask visibilityTask_;
     std::vector<StatusMenuItem> items_;
     std::optional<RunningApplication> previousMenuApplication_;
+    bool noTrayReported_ = false;
 };
 
 }  // namespace tolva

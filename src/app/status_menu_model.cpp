@@ -55,13 +55,12 @@ std::vector<StatusMenuItem> StatusMenuModel::build(const StatusMenuState& s, con
     statusLine(s.pinCount > 0, pinsFloating(s.pinCount));
 
     // A row bound to a shortcut action: its symbol is the action's, and the
-    // bound combination follows the text.
+    // bound combination goes to the shortcut column.
     auto bound = [&](const QString& text, HotkeyAction hotkey, const QColor& tint, bool enabled, Cmd command) {
         StatusMenuItem item = action(text, hotkey.symbolName(), tint, enabled, command);
         const std::optional<KeyCombo> combo = settings.combo ? settings.combo(hotkey) : std::nullopt;
         if (combo) {
-            item.shortcutText = combo->displayString();
-            item.title = text + shortcutSeparator + item.shortcutText;
+            item.shortcutText = combo->nativeText();
         }
         return item;
     };

@@ -83,10 +83,10 @@ struct StatusMenuItem {
     };
 
     Kind kind = Kind::label;
-    // The full title; for an action with a shortcut, the text, three spaces
-    // and the shortcut's display string.
+    // The row's text; a bound shortcut is not part of it.
     QString title;
-    // The shortcut's display string alone, empty without one.
+    // The bound shortcut as the user reads it ("Ctrl+Alt+S"), shown in the
+    // menu's shortcut column; empty without one.
     QString shortcutText;
     bool enabled = false;
     // Name of the symbol icon; empty for none.
@@ -102,8 +102,6 @@ struct StatusMenuItem {
 // The status menu as data: built from scratch at every opening and turned
 // into a QMenu by the status bar controller.
 struct StatusMenuModel {
-    static inline const QString shortcutSeparator = QStringLiteral("   ");
-
     static std::vector<StatusMenuItem> build(const StatusMenuState& state, const StatusMenuSettings& settings);
     // The tray icon's tooltip for this state.
     static QString tooltip(const StatusMenuState& state);

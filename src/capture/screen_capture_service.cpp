@@ -11,6 +11,7 @@
 #include "common/capture_log.h"
 #include "core/display_navigator.h"
 #include "core/snip_geometry.h"
+#include "platform/device_pixels.h"
 
 namespace tolva {
 
@@ -150,7 +151,7 @@ void ScreenCaptureService::captureDisplays(QObject* receiver, SnapshotsDone done
                 qCWarning(captureLog, "Capture produced no usable display snapshots.");
                 return CaptureError::noDisplays();
             }
-            qCInfo(captureLog, "Captured %ld display(s).", long(snapshots.size()));
+            qCDebug(captureLog, "Captured %ld display(s).", long(snapshots.size()));
             return snapshots;
         }());
     };
@@ -210,7 +211,10 @@ void ScreenCaptureService::captureWindow(std::uint32_t windowId, QObject* receiv
             // The scale of the display under the window's centre, else of the
             // main (first) display, else 2.
             const std::vector<DisplayGeometry> all = displays_.displays();
-            const Rect frame = displays_.screenSpace().toModel(QRectF(out.geometry));
+            // The grabber measures in device pixels; the displays are in
+            // Qt's units, which differ when Qt scales the interface.
+            const Rect frame =
+                displays_.screenSpace().toModel(DevicePixels::current().toDesktop(out.geometry));
             double scale = all.empty() ? 2.0 : all.front().scale;
             for (const DisplayGeometry& d : all) {
                 if (d.frame.contains(frame.mid())) {

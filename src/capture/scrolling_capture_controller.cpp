@@ -21,6 +21,7 @@ namespace {
 constexpr double kToastFade = 0.18;
 constexpr double kCapturingToastSeconds = 3;
 constexpr double kStitchingToastSeconds = 8;
+const QString kCannotStitch = QStringLiteral("The scrolling frames could not be stitched.");
 // How long after begin the program in front is taken as the one being
 // scrolled, when this program was in front at begin.
 constexpr double kTargetLookupDelay = 0.18;
@@ -36,13 +37,14 @@ const DisplayGeometry* primaryDisplay(const std::vector<DisplayGeometry>& displa
 ScrollingCaptureController::ScrollingCaptureController(IScreenCaptureService& capture,
                                                        const IDisplayList& displays, FocusRestorer& focus,
                                                        IWindowSystem& windowSystem, IScheduler& scheduler,
-                                                       HUD& hud, QObject* parent)
+                                                       HUD& hud, ImageBufferPool* imagePool, QObject* parent)
     : QObject(parent),
       capture_(capture),
       displays_(displays),
       focus_(focus),
       windowSystem_(windowSystem),
       hud_(hud),
+      imagePool_(imagePool),
       targetLookup_(scheduler) {}
 
 ScrollingCaptureController::~ScrollingCaptureController() = default;
@@ -132,8 +134,14 @@ void ScrollingCaptureController::frameCaptured(int generation, std::optional<QIm
                                                std::optional<QString> error) {
     const bool current = generation == generation_;
     if (frame && current && panelVisible()) {
-        frames_.push_back(std::move(*frame));
-        updateStatus();
+        // A frame taken after scrolling back up would be stacked below in
+        // the wrong order: it is refused, and the capture stays open.
+        if (!frames_.empty() && ScrollingStitcher::scrolledBack(frames_.back(), *frame)) {
+            error = kCannotStitch;
+        } else {
+            frames_.push_back(std::move(*frame));
+            updateStatus();
+        }
     }
     // A failure is reported even when the capture was cancelled meanwhile.
     if (error && onError) onError(*error);
@@ -159,11 +167,11 @@ void ScrollingCaptureController::finish() {
     const DisplayGeometry display = *display_;
     closePanel();
     hud_.show(QStringLiteral("Stitching scrolling screenshot…"), kStitchingToastSeconds, kToastFade);
-    std::optional<ScrollingStitcher::Result> result = ScrollingStitcher::stitch(frames_);
+    std::optional<ScrollingStitcher::Result> result = ScrollingStitcher::stitch(frames_, imagePool_);
     hud_.hide();
     if (!result) {
         // The frames and the display stay until the next begin or cancel.
-        if (onError) onError(QStringLiteral("The scrolling frames could not be stitched."));
+        if (onError) onError(kCannotStitch);
         return;
     }
     frames_.clear();

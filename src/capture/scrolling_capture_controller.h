@@ -9,6 +9,7 @@
 
 #include "common/i_scrolling_capture_controller.h"
 #include "core/display_geometry.h"
+#include "core/image_buffer_pool.h"
 #include "core/rect.h"
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
@@ -32,7 +33,7 @@ class ScrollingCaptureController final : public QObject, public IScrollingCaptur
 public:
     ScrollingCaptureController(IScreenCaptureService& capture, const IDisplayList& displays,
                                FocusRestorer& focus, IWindowSystem& windowSystem, IScheduler& scheduler,
-                               HUD& hud, QObject* parent = nullptr);
+                               HUD& hud, ImageBufferPool* imagePool = nullptr, QObject* parent = nullptr);
     ~ScrollingCaptureController() override;
 
     void begin(const QImage& initialImage, const Rect& selection, const DisplayGeometry& display) override;
@@ -71,6 +72,8 @@ private:
     FocusRestorer& focus_;
     IWindowSystem& windowSystem_;
     HUD& hud_;
+    // The stitched canvas's buffer; may be null.
+    ImageBufferPool* imagePool_;
     std::unique_ptr<ScrollingCapturePanel> panel_;
     std::vector<QImage> frames_;
     Rect selection_;

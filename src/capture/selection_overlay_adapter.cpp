@@ -4,9 +4,11 @@
 
 namespace tolva {
 
-SelectionOverlayAdapter::SelectionOverlayAdapter(std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick,
-                                                 const IDisplayList& displays)
-    : controller_(std::make_unique<SelectionOverlayController>(std::move(snapshots), allowsWindowClick, displays)) {
+SelectionOverlayAdapter::SelectionOverlayAdapter(std::vector<DisplaySnapshot> snapshots,
+                                                 bool allowsWindowClick, const IDisplayList& displays,
+                                                 OverlayWindowShelf* shelf)
+    : controller_(std::make_unique<SelectionOverlayController>(std::move(snapshots), allowsWindowClick,
+                                                               displays, shelf)) {
     // The callbacks are read when the outcome arrives, so the owner may set
     // them at any time before that.
     controller_->onSelect = [this](const Rect& selection, const DisplayGeometry& display) {
@@ -22,9 +24,11 @@ SelectionOverlayAdapter::SelectionOverlayAdapter(std::vector<DisplaySnapshot> sn
 
 SelectionOverlayAdapter::~SelectionOverlayAdapter() = default;
 
-ISelectionOverlay::Factory SelectionOverlayAdapter::factory(const IDisplayList& displays) {
-    return [&displays](std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick) {
-        return std::make_unique<SelectionOverlayAdapter>(std::move(snapshots), allowsWindowClick, displays);
+ISelectionOverlay::Factory SelectionOverlayAdapter::factory(const IDisplayList& displays,
+                                                            OverlayWindowShelf* shelf) {
+    return [&displays, shelf](std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick) {
+        return std::make_unique<SelectionOverlayAdapter>(std::move(snapshots), allowsWindowClick, displays,
+                                                         shelf);
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCursor>
 
+#include "capture/overlay_window_shelf.h"
 #include "capture/selection_overlay_view.h"
 #include "common/capture_log.h"
 #include "common/selection_overlay_window.h"
@@ -13,11 +14,12 @@ namespace tolva {
 
 SelectionOverlayController::SelectionOverlayController(std::vector<DisplaySnapshot> snapshots,
                                                        bool allowsWindowClick, const IDisplayList& displays,
-                                                       QObject* parent)
+                                                       OverlayWindowShelf* shelf, QObject* parent)
     : QObject(parent),
       snapshots_(std::move(snapshots)),
       allowsWindowClick_(allowsWindowClick),
-      displays_(displays) {}
+      displays_(displays),
+      shelf_(shelf) {}
 
 SelectionOverlayController::~SelectionOverlayController() {
     disconnect(screenWatch_);
@@ -59,7 +61,8 @@ void SelectionOverlayController::present() {
 void SelectionOverlayController::buildWindows(const std::vector<DisplaySnapshot>& kept) {
     const ScreenSpace space = displays_.screenSpace();
     for (const DisplaySnapshot& s : kept) {
-        auto* window = new SelectionOverlayWindow(s.display.frame, space);
+        SelectionOverlayWindow* window = shelf_ ? shelf_->take(s.display.frame, space)
+                                                : new SelectionOverlayWindow(s.display.frame, space);
         auto* view = new SelectionOverlayView(s.display, s.image);
         view->setDelegate(this);
         view->setAllowsWindowClick(allowsWindowClick_);
@@ -104,7 +107,15 @@ void SelectionOverlayController::closeWindows() {
         if (auto* view = qobject_cast<SelectionOverlayView*>(w->contentView())) view->setDelegate(nullptr);
         w->hide();
         // Later: this may run inside one of the views' own event handlers.
-        w->deleteLater();
+        if (shelf_) {
+            if (QWidget* view = w->takeContentView()) {
+                view->hide();
+                view->deleteLater();
+            }
+            shelf_->put(w);
+        } else {
+            w->deleteLater();
+        }
     }
 }
 
@@ -113,7 +124,7 @@ void SelectionOverlayController::dismiss() {
     presented_ = false;
     disconnect(screenWatch_);
     closeWindows();
-    qCInfo(captureLog, "Selection overlay dismissed.");
+    qCDebug(captureLog, "Selection overlay dismissed.");
 }
 
 void SelectionOverlayController::cancelWithCallback() {

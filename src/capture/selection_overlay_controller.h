@@ -15,6 +15,7 @@
 
 namespace tolva {
 
+class OverlayWindowShelf;
 class SelectionOverlayWindow;
 
 // The region picker over frozen images of the displays: one overlay window
@@ -25,8 +26,11 @@ class SelectionOverlayWindow;
 class SelectionOverlayController final : public QObject, public SelectionOverlayViewDelegate {
     Q_OBJECT
 public:
+    // With a `shelf` (which must outlive the controller) the windows are
+    // taken from it and put back on it when the overlay goes.
     SelectionOverlayController(std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick,
-                               const IDisplayList& displays, QObject* parent = nullptr);
+                               const IDisplayList& displays, OverlayWindowShelf* shelf = nullptr,
+                               QObject* parent = nullptr);
     ~SelectionOverlayController() override;
 
     std::function<void(const Rect& selection, const DisplayGeometry& display)> onSelect;
@@ -60,6 +64,7 @@ private:
     std::vector<DisplaySnapshot> snapshots_;
     bool allowsWindowClick_;
     const IDisplayList& displays_;
+    OverlayWindowShelf* shelf_;
     std::vector<SelectionOverlayWindow*> windows_;
     bool presented_ = false;
     QMetaObject::Connection screenWatch_;

@@ -2,6 +2,6 @@
 
 namespace tolva {
 
-Q_LOGGING_CATEGORY(captureLog, "com.brellin.tarnwick.capture")
+Q_LOGGING_CATEGORY(captureLog, "com.brellin.tarnwick.capture", QtInfoMsg)
 
 }  // namespace tolva

@@ -53,6 +53,11 @@ public:
     // Writes every pin with unsaved annotations to a new recovery folder and
     // returns how many were written.
     virtual int saveAnnotatedPinsForUpdate() = 0;
+
+    // Places on the screens (model space) that a pin placed in the top-right
+    // corner keeps clear of, asked at each new pin: the tray icon, where the
+    // tray host reserves no room for itself in the work area. May be unset.
+    std::function<std::vector<Rect>()> reservedAreas;
 };
 
 }  // namespace tolva

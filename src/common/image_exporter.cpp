@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QLocale>
 #include <QMimeData>
@@ -33,10 +35,10 @@ bool usablePointSize(const std::optional<QSizeF>& pointSize) {
 
 }  // namespace
 
-std::optional<QString> ImageExporter::picturesDirectory() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (dir.isEmpty()) return std::nullopt;
-    return dir;
+QString ImageExporter::picturesDirectory() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+    return QDir::homePath();
 }
 
 QString ImageExporter::defaultFileName(const QDateTime& when) {
@@ -84,7 +86,7 @@ void ImageExporter::presentSavePanel(ISaveFilePrompt& prompt, const QImage& base
     ISaveFilePrompt::Request request;
     request.title = QStringLiteral("Save pin");
     request.message = QStringLiteral("Choose where to save the pin.");
-    request.directory = picturesDirectory().value_or(QString());
+    request.directory = picturesDirectory();
     request.fileName = defaultFileName(QDateTime::currentDateTime());
     prompt.ask(window, request,
                [base, document, pointSize, completion = std::move(completion)](std::optional<QString> path) {

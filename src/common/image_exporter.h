@@ -35,8 +35,10 @@ public:
     // None: the user cancelled.
     using SaveCompletion = std::function<void(std::optional<SaveResult>)>;
 
-    // The user's Pictures folder; none when the system names none.
-    static std::optional<QString> picturesDirectory();
+    // Where a save or an open starts: the user's Pictures folder (the XDG
+    // user folder, "~/Pictures" by default) when it exists, else the home
+    // folder, never the working folder the program was started in.
+    static QString picturesDirectory();
     // "Pin 2025-03-05 at 14.07.09.png" for that local time, whatever the
     // user's language or calendar.
     static QString defaultFileName(const QDateTime& when);

@@ -1,5 +1,7 @@
 #include "common/selection_overlay_window.h"
 
+#include <utility>
+
 #include <QWindow>
 
 #include "platform/x11/x11_pointer_grab.h"
@@ -27,6 +29,8 @@ void SelectionOverlayWindow::setContentView(QWidget* view) {
     view->setGeometry(rect());
     view->show();
 }
+
+QWidget* SelectionOverlayWindow::takeContentView() { return std::exchange(content_, nullptr); }
 
 void SelectionOverlayWindow::orderFront() {
     show();

@@ -21,6 +21,9 @@ public:
     // The view that fills the window; the window owns it.
     void setContentView(QWidget* view);
     QWidget* contentView() const { return content_; }
+    // Lets go of the view without deleting it (the caller deletes it, e.g.
+    // later, when this runs inside one of its handlers) and answers it.
+    QWidget* takeContentView();
 
     // Raises the window and sends every key to it (a keyboard grab on the
     // display server) until another overlay window becomes key or it closes.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QColorSpace>
 #include <QPainter>
@@ -16,8 +17,32 @@ namespace {
 // Anything this small (in pixels) is not drawn: lines, arrows and boxes.
 constexpr double kSmallest = AnnotationShapeGeometry::minimumLength;
 
-QImage sRgbCopy(const QImage& base) {
-    QImage image = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+// A copy of `base` in the painter's format, its own pixels (never shared with
+// the base, which the painter must not change).
+QImage ownCopy(const QImage& base, ImageBufferPool* pool) {
+    const QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    const bool opaque = base.format() == QImage::Format_RGB32;
+    if (base.format() != format && !opaque) return base.convertToFormat(format);
+    QImage image = ImageBufferPool::make(pool, base.size(), format);
+    if (image.isNull()) return image;
+    const int width = base.width();
+    for (int y = 0; y < base.height(); ++y) {
+        if (!opaque) {
+            std::memcpy(image.scanLine(y), base.constScanLine(y), std::size_t(width) * 4);
+            continue;
+        }
+        // RGB32 pixels are opaque premultiplied pixels once their unused byte
+        // says so.
+        const auto* from = reinterpret_cast<const QRgb*>(base.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) to[x] = from[x] | 0xff000000u;
+    }
+    image.setColorSpace(base.colorSpace());
+    return image;
+}
+
+QImage sRgbCopy(const QImage& base, ImageBufferPool* pool) {
+    QImage image = ownCopy(base, pool);
     if (image.isNull()) return image;
     const QColorSpace space = image.colorSpace();
     if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
@@ -91,9 +116,10 @@ void drawStroke(QPainter& painter, const AnnotationStroke& stroke, double width,
 }  // namespace
 
 std::optional<QImage> AnnotationFlattener::flattenedImage(const QImage& base,
-                                                          const AnnotationDocument& document) {
+                                                          const AnnotationDocument& document,
+                                                          ImageBufferPool* pool) {
     if (base.width() < 1 || base.height() < 1) return std::nullopt;
-    QImage image = sRgbCopy(base);
+    QImage image = sRgbCopy(base, pool);
     if (image.isNull()) return std::nullopt;
 
     if (!document.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "core/annotation_document.h"
+#include "core/image_buffer_pool.h"
 
 namespace tolva {
 
@@ -19,8 +20,10 @@ public:
     // every note above them; a document point (x, y) lands on the pixel
     // position (x × width, y × height). The result keeps the base's device
     // pixel ratio. Absent when the base has no pixels or the image cannot be
-    // allocated. The base is not changed.
-    static std::optional<QImage> flattenedImage(const QImage& base, const AnnotationDocument& document);
+    // allocated. The base is not changed. With a `pool` the copy is made in
+    // one of its buffers.
+    static std::optional<QImage> flattenedImage(const QImage& base, const AnnotationDocument& document,
+                                                ImageBufferPool* pool = nullptr);
 };
 
 }  // namespace tolva

@@ -157,7 +157,15 @@ bool paint(const std::vector<Placement>& placements, QImage& canvas) {
     return true;
 }
 
+bool scrolledBack(const Signature& previous, const Signature& next) {
+    return bestOverlap(previous, next) == 0 && bestOverlap(next, previous) > 0;
+}
+
 }  // namespace
+
+bool scrolledBack(const QImage& previous, const QImage& next) {
+    return scrolledBack(signatureOf(previous), signatureOf(next));
+}
 
 int heightLimit(int width) {
     if (width <= 0) return 24000;
@@ -165,7 +173,7 @@ int heightLimit(int width) {
     return std::min(40'000'000 / width, 24000);
 }
 
-std::optional<Result> stitch(const std::vector<QImage>& frames) {
+std::optional<Result> stitch(const std::vector<QImage>& frames, ImageBufferPool* pool) {
     if (frames.empty()) return std::nullopt;
     if (frames.size() == 1) return Result{frames.front(), 1};
 
@@ -181,6 +189,7 @@ std::optional<Result> stitch(const std::vector<QImage>& frames) {
         const QImage& frame = frames[f];
         Signature next = signatureOf(frame);
         const int overlap = bestOverlap(previous, next);
+        if (overlap == 0 && bestOverlap(next, previous) > 0) return std::nullopt;
         const int added = frame.height() - overlap;
         if (added < kMinimumAddedRows) {
             previous = std::move(next);
@@ -195,7 +204,7 @@ std::optional<Result> stitch(const std::vector<QImage>& frames) {
     }
 
     if (total <= 0 || width <= 0) return std::nullopt;
-    QImage canvas(width, total, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas = ImageBufferPool::make(pool, QSize(width, total), QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) return std::nullopt;
     canvas.setColorSpace(QColorSpace::SRgb);
     if (allOpaqueOfWidth(placements, width))

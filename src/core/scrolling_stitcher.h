@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include "core/image_buffer_pool.h"
+
 namespace tolva::ScrollingStitcher {
 
 // The frames of one scrolling screenshot joined into one tall image.
@@ -19,9 +21,18 @@ struct Result {
 // rows the two have in common, found by comparing compact row signatures;
 // frames that add almost nothing (or repeat the previous frame entirely) are
 // left out, and the canvas stops growing at a height limit that keeps it
-// near 40 megapixels. Nullopt when there are no frames or the canvas cannot
-// be made. One frame comes back as that very image.
-std::optional<Result> stitch(const std::vector<QImage>& frames);
+// near 40 megapixels. Nullopt when there are no frames, when a frame went
+// back up the page (see scrolledBack), or when the canvas cannot be made.
+// One frame comes back as that very image. With a `pool` the canvas is one
+// of its buffers.
+std::optional<Result> stitch(const std::vector<QImage>& frames, ImageBufferPool* pool = nullptr);
+
+// True when `next` does not continue `previous` down the page but shows what
+// lies above it: no rows at the bottom of `previous` repeat at the top of
+// `next`, while rows at the bottom of `next` repeat at the top of
+// `previous`. Stacking such a frame below would repeat content in the wrong
+// order.
+bool scrolledBack(const QImage& previous, const QImage& next);
 
 // The most rows the canvas of frames `width` pixels wide may reach.
 int heightLimit(int width);

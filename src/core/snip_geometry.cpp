@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QColorSpace>
 #include <QRect>
 
 namespace tolva::SnipGeometry {
@@ -27,42 +26,17 @@ Rect pixelCropRect(const Rect& selection, const DisplayGeometry& display, Size i
     return clipped;
 }
 
-namespace {
-
-// A sub-image that shares the source's pixels instead of copying them: a
-// full-display cut of a 5K capture would otherwise copy some 60 MB. The view
-// keeps the source alive and is read-only: writing to it detaches it into its
-// own copy, so the frozen capture is never changed through a cut. Formats
-// whose rows cannot start at any pixel on a 32-bit boundary are copied.
-QImage sharedSubImage(const QImage& image, const QRect& rect) {
-    const int depth = image.depth();
-    if (depth != 32 && depth != 64) return image.copy(rect);
-    const uchar* start = image.constScanLine(rect.y()) + qsizetype(rect.x()) * (depth / 8);
-    auto* keeper = new QImage(image);
-    QImage view(
-        start, rect.width(), rect.height(), image.bytesPerLine(), image.format(),
-        [](void* info) { delete static_cast<QImage*>(info); }, keeper);
-    if (view.isNull()) {
-        delete keeper;
-        return image.copy(rect);
-    }
-    view.setDevicePixelRatio(image.devicePixelRatio());
-    view.setDotsPerMeterX(image.dotsPerMeterX());
-    view.setDotsPerMeterY(image.dotsPerMeterY());
-    view.setColorSpace(image.colorSpace());
-    return view;
-}
-
-}  // namespace
-
 std::optional<QImage> crop(const QImage& image, const Rect& selection, const DisplayGeometry& display) {
     const Size imageSize{double(image.width()), double(image.height())};
     const Rect pixels = pixelCropRect(selection, display, imageSize);
     if (pixels.width() < 1 || pixels.height() < 1) return std::nullopt;
     // Whole pixels, inside the image: the rectangle was clipped to it above.
     const Rect whole = pixels.integral();
-    const QImage cut = sharedSubImage(
-        image, QRect(int(whole.minX()), int(whole.minY()), int(whole.width()), int(whole.height())));
+    // A copy of just the cut, never a view into the capture: a cut outlives
+    // the frozen displays (pins, live frames, scrolling frames), and a view
+    // would keep the whole display image alive for as long as it floats.
+    const QImage cut =
+        image.copy(QRect(int(whole.minX()), int(whole.minY()), int(whole.width()), int(whole.height())));
     if (cut.isNull()) return std::nullopt;
     return cut;
 }

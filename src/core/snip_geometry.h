@@ -25,9 +25,8 @@ Rect pixelCropRect(const Rect& selection, const DisplayGeometry& display, Size i
 
 // The part of `image` (a capture of `display`) that shows `selection`, without
 // resampling; nullopt when there is nothing to cut or the sub-image cannot be
-// made. For 32- and 64-bit formats the cut shares the capture's pixels (it
-// keeps the capture alive and copies itself on the first write), so the image
-// must own its pixels, not wrap a buffer that is reused afterwards.
+// made. The cut owns a copy of just its pixels: it never keeps the capture
+// alive, and the capture may be a buffer that is reused afterwards.
 std::optional<QImage> crop(const QImage& image, const Rect& selection, const DisplayGeometry& display);
 
 // The scale at which an image of `imageSize` fits `available` less `padding`

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -11,7 +12,9 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include "pins/wheel_zoom.h"
 #include "support/icon_registry.h"
 #include "support/tolva_theme.h"
 
@@ -64,6 +67,8 @@ CompareView::CompareView(std::vector<ComparisonItem> items, QWidget* parent)
     : QWidget(parent), items_(std::move(items)) {
     setMinimumSize(680, 420);
     setAttribute(Qt::WA_AcceptTouchEvents);
+    // The keys of the hint reach the view wherever the window was clicked.
+    setFocusPolicy(Qt::StrongFocus);
 
     footer_ = new QWidget(this);
     auto* row = new QHBoxLayout(footer_);
@@ -121,6 +126,14 @@ void CompareView::zoomIn() {
 
 void CompareView::zoomOut() {
     zoom_ = std::max(zoom_ / kZoomStep, kMinimumZoom);
+    zoomStart_ = zoom_;
+    if (zoom_ <= kResetZoom) reset();
+    update();
+}
+
+void CompareView::zoomBy(double factor) {
+    if (factor == 1) return;
+    zoom_ = std::clamp(zoom_ * factor, kMinimumZoom, kMaximumZoom);
     zoomStart_ = zoom_;
     if (zoom_ <= kResetZoom) reset();
     update();
@@ -238,6 +251,37 @@ void CompareView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void CompareView::keyPressEvent(QKeyEvent* event) {
+    // As in a pin: the keys zoom with or without Ctrl, never with Alt.
+    if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            zoomIn();
+            break;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore:
+            zoomOut();
+            break;
+        case Qt::Key_0:
+            reset();
+            break;
+        case Qt::Key_Escape:
+            window()->close();
+            break;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+void CompareView::wheelEvent(QWheelEvent* event) {
+    // Ctrl+wheel as well as Alt+wheel: window managers often take Alt+wheel.
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return QWidget::wheelEvent(event);
+    event->accept();
+    zoomBy(WheelZoom::factor(event->angleDelta(), event->pixelDelta(), kZoomStep));
 }
 
 bool CompareView::event(QEvent* event) {

@@ -14,8 +14,9 @@ namespace tolva {
 
 // Two pictures side by side ("A" left, "B" right), each fitted into its half,
 // with one zoom (1…8) and one pan shared by both, and a footer with the zoom
-// buttons. Drag pans, a pinch zooms, a double click resets. The zoom and pan
-// live as long as the view.
+// buttons. Drag pans, a pinch, Ctrl+wheel (or Alt+wheel) and the keys "+"/"="
+// and "-"/"_" zoom, "0" or a double click resets, Escape closes the window.
+// The zoom and pan live as long as the view.
 class CompareView final : public QWidget {
 public:
     static constexpr double kMinimumZoom = 1;
@@ -32,6 +33,8 @@ public:
 
     void zoomIn();
     void zoomOut();
+    // Multiplies the zoom (within its limits); at 1 the view is put back.
+    void zoomBy(double factor);
     void reset();
     // A pinch in progress with its total magnification since it began, and
     // its end.
@@ -58,6 +61,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

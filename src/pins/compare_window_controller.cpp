@@ -56,6 +56,7 @@ void CompareWindowController::show(const std::vector<ComparisonItem>& items) {
     view_ = view;
     window->show();
     window->raise();
+    view->setFocus(Qt::OtherFocusReason);
     windowSystem_.activateOwnWindow(window->windowHandle());
 }
 

@@ -95,6 +95,11 @@ void FloatController::present(const QImage& image, const Rect& selection, const 
     setup.selection = selection;
     setup.display = display;
     for (const Entry& e : pins_) setup.existingFrames.push_back(e.pin->frame());
+    // A pin in the top-right corner steps aside from the tray icon as from
+    // another pin.
+    if (services_.settings.settings().floating.placeInTopRight && reservedAreas) {
+        for (const Rect& area : reservedAreas()) setup.existingFrames.push_back(area);
+    }
     if (liveSource) {
         setup.liveSource = *liveSource;
         setup.capture = services_.capture;
@@ -138,7 +143,9 @@ void FloatController::pinDidClose(IFloatingPin* pin) {
     }
     std::weak_ptr<bool> alive = alive_;
     services_.scheduler.schedule(0, [this, alive] {
-        if (auto a = alive.lock(); a && *a) closed_.clear();
+        if (auto a = alive.lock(); !a || !*a) return;
+        closed_.clear();
+        if (pins_.empty() && services_.lastPinFreed) services_.lastPinFreed();
     });
     notify();
 }

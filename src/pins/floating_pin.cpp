@@ -111,7 +111,7 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
         showStatus(QStringLiteral("Live pin · pause in toolbar"), 2.4);
         startLiveUpdates();
     }
-    qCInfo(Log::pins, "Presented pin at %s", qUtf8Printable(frameText(frame())));
+    qCDebug(Log::pins, "Presented pin at %s", qUtf8Printable(frameText(frame())));
 }
 
 FloatingPin::~FloatingPin() {
@@ -161,7 +161,7 @@ Rect FloatingPin::frame() const { return panel_->frame(); }
 bool FloatingPin::isKeyWindow() const { return !isClosed_ && panel_->isActiveWindow(); }
 
 std::optional<QImage> FloatingPin::flattenedImage() const {
-    return AnnotationFlattener::flattenedImage(image_, currentDocument());
+    return AnnotationFlattener::flattenedImage(image_, currentDocument(), services_.imagePool);
 }
 
 RecoveryItem FloatingPin::recoveryItem() const { return {image_, currentDocument(), canvas_->naturalSize()}; }
@@ -170,7 +170,7 @@ RecoveryItem FloatingPin::recoveryItem() const { return {image_, currentDocument
 
 QString FloatingPin::clickThroughShortcutText() const {
     const std::optional<KeyCombo> combo = services_.settings.settings().combo(HotkeyAction::toggleClickThrough);
-    return combo ? combo->displayString() : QStringLiteral("the shortcut");
+    return combo ? combo->nativeText() : QStringLiteral("the shortcut");
 }
 
 void FloatingPin::setClickThrough(bool on) {
@@ -307,7 +307,7 @@ void FloatingPin::close() {
     panel_->hide();
     panel_->close();
     if (IPinRegistry* registry = std::exchange(controller_, nullptr)) registry->pinDidClose(this);
-    qCInfo(Log::pins, "Closed pin");
+    qCDebug(Log::pins, "Closed pin");
 }
 
 // --- Chrome ------------------------------------------------------------------

@@ -237,12 +237,14 @@ void FloatingPin::savePNG() {
                     self->updateToolbarDocumentState();
                     if (self->services_.settings.settings().capture.copyToClipboardWhenSaving) {
                         const Size natural = self->canvas_->naturalSize();
-                        if (std::optional<QImage> flat = AnnotationFlattener::flattenedImage(self->image_, snapshot))
+                        if (std::optional<QImage> flat = AnnotationFlattener::flattenedImage(
+                                self->image_, snapshot, self->services_.imagePool))
                             ImageExporter::copyToClipboard(self->services_.clipboard, *flat,
                                                            QSizeF(natural.width, natural.height));
                     }
                     self->showStatus(QStringLiteral("Saved"), kCommandStatusSeconds);
-                    qCInfo(Log::pins, "Saved pin to %s", qUtf8Printable(QFileInfo(result->filePath).fileName()));
+                    qCDebug(Log::pins, "Saved pin to %s",
+                            qUtf8Printable(QFileInfo(result->filePath).fileName()));
                 } else {
                     self->presentAlert(QStringLiteral("Could not save the pin"), result->error->message());
                 }
@@ -272,7 +274,7 @@ void FloatingPin::copyImage() {
 void FloatingPin::copyRecognizedText() {
     if (isClosed_) return;
     // This build has no text recognition: the command is offered disabled.
-    qCInfo(Log::pins, "Copying a pin's text is not available in this build");
+    qCDebug(Log::pins, "Copying a pin's text is not available in this build");
 }
 
 // --- Alerts ----------------------------------------------------------------------

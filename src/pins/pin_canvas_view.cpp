@@ -14,6 +14,7 @@
 #include "core/annotation_preferences.h"
 #include "core/annotation_text_renderer.h"
 #include "pins/pin_canvas_delegate.h"
+#include "pins/wheel_zoom.h"
 #include "platform/scheduler.h"
 #include "support/tolva_theme.h"
 
@@ -33,7 +34,6 @@ constexpr double kSeparatorAlpha = 0.1 * 0.75;
 // Pixel deltas are points already; a wheel reports lines.
 constexpr double kPointsPerLine = 10;
 constexpr double kAngleUnitsPerLine = 120;
-constexpr double kWheelZoomPerUnit = 0.01;
 constexpr double kMinimumPointSpacing = 0.5;
 constexpr double kHitViewPoints = 10;
 constexpr double kMinimumHitPixels = 6;
@@ -195,12 +195,10 @@ void PinCanvasView::wheelEvent(QWheelEvent* event) {
         update();
         return;
     }
-    const QPointF raw =
-        precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / kAngleUnitsPerLine;
-    // X11 reports a vertical wheel turned with Alt held on the horizontal axis.
-    const double dy = raw.y() != 0 ? raw.y() : raw.x();
-    if (dy == 0) return;
-    const double factor = std::clamp(1 + dy * kWheelZoomPerUnit, 0.5, 2.0);
+    // One event never more than doubles or halves, whatever a driver bursts.
+    const double factor =
+        std::clamp(WheelZoom::factor(event->angleDelta(), event->pixelDelta(), kZoomStep), 0.5, 2.0);
+    if (factor == 1) return;
     setCustomScale(scale() * factor, event->position());
 }
 
@@ -942,6 +940,8 @@ void PinCanvasView::drawImage(QPainter& painter, const Rect& r) {
         // Magnified pixels stay sharp.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(target, image_);
+        // A reduced copy from an earlier zoom is not kept beside the pixels.
+        scaledImage_ = QPixmap();
         return;
     }
     const qreal ratio = devicePixelRatioF();

@@ -25,6 +25,10 @@ PinContentView::PinContentView(const QImage& image, Size naturalSize, IScheduler
     toolbar_ = new PinToolbarView(this);
     setAccessibleName(QStringLiteral("Pinned snip"));
     toolbar_->show();
+    // The keys belong to the canvas: whoever gives the pin the focus (a
+    // resize from an edge, the window's activation) gives it to the canvas,
+    // so zoom keys and Space-pan keep working without a click on the image.
+    setFocusProxy(canvas_);
 
     // Pointer shapes follow every movement, also while another program is
     // active (X11 reports motion to windows that are not focused).

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/image_buffer_pool.h"
 #include "core/rect.h"
 
 class QClipboard;
@@ -45,6 +46,11 @@ struct PinServices {
     // Where annotated pins go when the program ends without asking. May be
     // null: nothing is saved.
     AnnotatedPinRecovery* recovery = nullptr;
+    // Buffers for flattened copies (copy, save); may be null.
+    ImageBufferPool* imagePool = nullptr;
+    // Called once the last open pin has been freed: the moment to give
+    // memory back. May be empty.
+    std::function<void()> lastPinFreed = {};
 };
 
 }  // namespace tolva

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include <QRect>
+#include <QRectF>
 #include <QString>
 
 namespace tolva {
@@ -19,7 +19,7 @@ struct ListedWindow {
     std::int64_t pid = 0;  // 0 when the window does not say
     QString className;     // the program's name from the window's class
     QString name;          // the window's title
-    QRect frame;           // desktop pixels, with the window manager's frame
+    QRectF frame;          // Qt's desktop units, with the window manager's frame
     Kind kind = Kind::normal;
     bool overrideRedirect = false;
     // Not viewable, or minimised to the taskbar.

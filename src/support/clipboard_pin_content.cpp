@@ -158,7 +158,8 @@ Item textItem(const QString& text, const QString& title) {
     document.setPlainText(text);
     document.setTextWidth(kTextWidth);
     const double measured = document.size().height();
-    const double height = std::clamp(std::ceil(measured) + 2 * kCardMargin, kMinCardHeight, kMaxCardHeight);
+    const double height =
+        std::clamp(std::ceil(measured) + kCardTextTop + kCardMargin, kMinCardHeight, kMaxCardHeight);
 
     const double dpr = qGuiApp ? std::max(1.0, qGuiApp->devicePixelRatio()) : 1.0;
     QImage card(int(std::ceil(kCardWidth * dpr)), int(std::ceil(height * dpr)), QImage::Format_ARGB32_Premultiplied);
@@ -179,7 +180,7 @@ Item textItem(const QString& text, const QString& title) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(0, 0, kCardWidth, height).adjusted(0.5, 0.5, -0.5, -0.5));
 
-        const QRectF box(kCardMargin, kCardMargin, kTextWidth, height - 2 * kCardMargin);
+        const QRectF box(kCardMargin, kCardTextTop, kTextWidth, height - kCardTextTop - kCardMargin);
         painter.translate(box.topLeft());
         painter.setClipRect(QRectF(QPointF(0, 0), box.size()));
         QAbstractTextDocumentLayout::PaintContext context;

@@ -31,6 +31,10 @@ struct Item {
 inline constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 inline constexpr qint64 kMaxTextBytes = 4LL * 1024 * 1024;
 inline constexpr int kMaxImageMegabytes = 256;
+// Where a text card's text begins: a pin's toolbar covers the top of what it
+// shows (8 pt in, one row of 34 pt at the card's width), so the text starts
+// below that band and the first line is never ghosted under the buttons.
+inline constexpr double kCardTextTop = 50;
 
 // The clipboard's items in order, possibly none: its local files (when they
 // give anything), else its image, else PNG or TIFF data, else non-blank text.

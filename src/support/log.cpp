@@ -6,11 +6,11 @@ namespace tolva::Log {
 // each one is the application identifier, a dot and the area.
 const char* subsystem() { return "com.brellin.tarnwick"; }
 
-Q_LOGGING_CATEGORY(app, "com.brellin.tarnwick.app")
-Q_LOGGING_CATEGORY(capture, "com.brellin.tarnwick.capture")
-Q_LOGGING_CATEGORY(hotkeys, "com.brellin.tarnwick.hotkeys")
-Q_LOGGING_CATEGORY(pins, "com.brellin.tarnwick.pins")
-Q_LOGGING_CATEGORY(window, "com.brellin.tarnwick.window")
-Q_LOGGING_CATEGORY(settings, "com.brellin.tarnwick.settings")
+Q_LOGGING_CATEGORY(app, "com.brellin.tarnwick.app", QtInfoMsg)
+Q_LOGGING_CATEGORY(capture, "com.brellin.tarnwick.capture", QtInfoMsg)
+Q_LOGGING_CATEGORY(hotkeys, "com.brellin.tarnwick.hotkeys", QtInfoMsg)
+Q_LOGGING_CATEGORY(pins, "com.brellin.tarnwick.pins", QtInfoMsg)
+Q_LOGGING_CATEGORY(window, "com.brellin.tarnwick.window", QtInfoMsg)
+Q_LOGGING_CATEGORY(settings, "com.brellin.tarnwick.settings", QtInfoMsg)
 
 }  // namespace tolva::Log

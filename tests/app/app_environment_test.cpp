@@ -240,7 +240,8 @@ TEST(AppEnvironmentTest, FailedShortcutsAreReportedOnceAfterOnboarding) {
     h.env->start();
     ASSERT_EQ(h.alerts.shown.size(), 1u);
     EXPECT_EQ(h.alerts.shown[0].message, "Some shortcuts could not be registered");
-    EXPECT_TRUE(h.alerts.shown[0].informativeText.endsWith(QString::fromUtf8("\n\nFloating Notes — ⌃⌥N\nSnip and Pin — ⌃⌥S")))
+    EXPECT_TRUE(h.alerts.shown[0].informativeText.endsWith(
+        QString::fromUtf8("\n\nFloating Notes — Ctrl+Alt+N\nSnip and Pin — Ctrl+Alt+S")))
         << h.alerts.shown[0].informativeText.toStdString();
     EXPECT_EQ(h.env->settings().failedHotkeyActions(), (std::set<QString>{"notes", "snip"}));
     h.env->registerHotkeys();
@@ -258,6 +259,46 @@ TEST(AppEnvironmentTest, BeforeOnboardingNeitherReportNorAnnouncement) {
     EXPECT_TRUE(h.alerts.shown.empty());
     EXPECT_FALSE(h.hud.isOnScreen());
     EXPECT_TRUE(h.defaults.value("Tarnwick.recoveredAnnotationsFolder").isValid()) << "kept for a later start";
+}
+
+// Without a tray the program would run invisibly: one toast names the snip
+// shortcut and the way to the settings, once per run.
+TEST(AppEnvironmentTest, NoTrayIsToldOnceWithTheSnipShortcut) {
+    struct Case {
+        const char* name;
+        bool trayAvailable;
+        bool docks;
+        QString toast;
+    };
+    const QString told = QStringLiteral(
+        "Tarnwick is running without a tray icon. Press Ctrl+Alt+S to snip. Start Tarnwick again to open its "
+        "settings.");
+    const Case cases[] = {
+        {"no tray host", false, false, told},
+        {"a host that never docks the icon", true, false, told},
+        {"docked", true, true, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.env->statusBar().isTrayAvailable = [&] { return c.trayAvailable; };
+        h.env->statusBar().isOnScreen = [&](const QSystemTrayIcon&) { return c.docks; };
+        h.env->start();
+        QString first;
+        int shown = 0;
+        bool wasOn = false;
+        for (int i = 0; i < 1200; ++i) {  // two minutes
+            h.scheduler.advance(0.1);
+            const bool on = h.hud.isOnScreen();
+            if (on && !wasOn) {
+                ++shown;
+                if (first.isEmpty()) first = h.hud.message();
+            }
+            wasOn = on;
+        }
+        EXPECT_EQ(first, c.toast);
+        EXPECT_EQ(shown, c.toast.isEmpty() ? 0 : 1);
+    }
 }
 
 TEST(AppEnvironmentTest, RecoveredAnnotationsAreAnnouncedOnce) {
@@ -389,7 +430,7 @@ TEST(AppEnvironmentTest, QuickStartNamesTheCurrentShortcuts) {
     s.setCombo(std::nullopt, HotkeyAction::delayedSnip);
     h.env->settings().setSettings(s);
     const QString text = h.env->quickStartText();
-    EXPECT_TRUE(text.startsWith("Snip and pin: ⌃⌥S, then drag a region."));
+    EXPECT_TRUE(text.startsWith("Snip and pin: Ctrl+Alt+S, then drag a region."));
     EXPECT_TRUE(text.contains("Delayed or scrolling: Not set waits three seconds before showing the snip selection."));
     EXPECT_FALSE(text.contains("Window layouts use Control-Option"));
 }

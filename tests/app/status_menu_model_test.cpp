@@ -25,11 +25,12 @@ StatusMenuSettings noShortcuts() {
 }
 
 // The menu's titles top to bottom, a separator as "-", a submenu's rows
-// indented under it.
+// indented under it, a shortcut after a tab as its column shows it.
 QStringList outline(const std::vector<StatusMenuItem>& items, const QString& indent = {}) {
     QStringList out;
     for (const StatusMenuItem& item : items) {
-        out << indent + (item.kind == Kind::separator ? QStringLiteral("-") : item.title);
+        const QString text = item.shortcutText.isEmpty() ? item.title : item.title + "\t" + item.shortcutText;
+        out << indent + (item.kind == Kind::separator ? QStringLiteral("-") : text);
         if (item.kind == Kind::submenu) out << outline(item.children, indent + QStringLiteral("  "));
     }
     return out;
@@ -52,35 +53,35 @@ const StatusMenuItem& item(const std::vector<StatusMenuItem>& items, Cmd command
 
 TEST(StatusMenuModelTest, IdleMenuFromTopToBottom) {
     const QStringList expected = {
-        "Show All Actions   ⌃⌥L",
+        "Show All Actions\tCtrl+Alt+L",
         "-",
-        "Snip and Pin   ⌃⌥S",
-        "Live Pin…   ⌃⌥⇧S",
-        "Snip in 3 Seconds   ⌃⌥⇧D",
-        "Scrolling Screenshot…   ⌃⌥⇧G",
-        "Repeat Last Snip   ⌃⌥R",
-        "Pin from Clipboard   ⌃⌥⇧V",
+        "Snip and Pin\tCtrl+Alt+S",
+        "Live Pin…\tCtrl+Alt+Shift+S",
+        "Snip in 3 Seconds\tCtrl+Alt+Shift+D",
+        "Scrolling Screenshot…\tCtrl+Alt+Shift+G",
+        "Repeat Last Snip\tCtrl+Alt+R",
+        "Pin from Clipboard\tCtrl+Alt+Shift+V",
         "Pin a File…",
         "Capture Presets",
         "  No saved presets",
         "  -",
         "  Save Last Snip as Preset…",
-        "Copy Text from Screen   ⌃⌥O",
-        "Start Screen Drawing   ⌃⌥D",
-        "Show Notes   ⌃⌥N",
-        "Show Mini Calendar   ⌃⌥C",
+        "Copy Text from Screen\tCtrl+Alt+O",
+        "Start Screen Drawing\tCtrl+Alt+D",
+        "Show Notes\tCtrl+Alt+N",
+        "Show Mini Calendar\tCtrl+Alt+C",
         "Open Translator",
-        "Close Focused Pin   ⌃⌥W",
-        "Annotate Focused Pin   ⌃⌥A",
-        "Close All Pins   ⌃⌥⇧X",
+        "Close Focused Pin\tCtrl+Alt+W",
+        "Annotate Focused Pin\tCtrl+Alt+A",
+        "Close All Pins\tCtrl+Alt+Shift+X",
         "Compare Last Two Pins",
-        "Watch Video   ⌃⌥V",
-        "Hide Video Window   ⌃⌥H",
+        "Watch Video\tCtrl+Alt+V",
+        "Hide Video Window\tCtrl+Alt+H",
         "Close Video Window",
         "Bring Floating Windows Onscreen",
         "Unlock Click-Through Windows",
         "-",
-        "Place Window with Mouse   ⌃⌥X",
+        "Place Window with Mouse\tCtrl+Alt+X",
         "-",
         "Check for Updates…",
         "Settings…",
@@ -101,7 +102,7 @@ TEST(StatusMenuModelTest, IdleMenuFromTopToBottom) {
     EXPECT_TRUE(item(menu, Cmd::snip).enabled);
     EXPECT_EQ(item(menu, Cmd::snip).symbolName, "viewfinder");
     EXPECT_EQ(item(menu, Cmd::snip).tint, TolvaTheme::pinsNS());
-    EXPECT_EQ(item(menu, Cmd::snip).shortcutText, "⌃⌥S");
+    EXPECT_EQ(item(menu, Cmd::snip).shortcutText, "Ctrl+Alt+S");
     EXPECT_EQ(item(menu, Cmd::quit).tint, TolvaTheme::dangerNS());
     EXPECT_EQ(item(menu, Cmd::quit).symbolName, "power");
 }
@@ -111,7 +112,8 @@ TEST(StatusMenuModelTest, ClearedShortcutLeavesTheBareTitle) {
     EXPECT_EQ(item(menu, Cmd::repeatSnip).title, "Repeat Last Snip");
     EXPECT_TRUE(item(menu, Cmd::repeatSnip).shortcutText.isEmpty());
     const auto withDefault = StatusMenuModel::build({}, defaults());
-    EXPECT_EQ(item(withDefault, Cmd::repeatSnip).title, QStringLiteral("Repeat Last Snip   ⌃⌥R"));
+    EXPECT_EQ(item(withDefault, Cmd::repeatSnip).title, "Repeat Last Snip");
+    EXPECT_EQ(item(withDefault, Cmd::repeatSnip).shortcutText, "Ctrl+Alt+R");
 }
 
 struct StateCase {

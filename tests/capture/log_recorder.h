@@ -4,20 +4,24 @@
 #include <string>
 #include <vector>
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
 
 namespace tolva::test {
 
-// Records the messages of one logging category while it exists (any thread).
+// Records the messages of one logging category while it exists (any thread),
+// its routine (debug) lines included, which are off by default.
 class LogRecorder {
 public:
     explicit LogRecorder(const char* category) : category_(category) {
         outer_ = current();
         current() = this;
         previous_ = qInstallMessageHandler(&LogRecorder::handle);
+        QLoggingCategory::setFilterRules(QString::fromUtf8(category) + QStringLiteral(".debug=true"));
     }
     ~LogRecorder() {
+        QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(previous_);
         current() = outer_;
     }

@@ -1,5 +1,6 @@
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,18 @@ DisplaySnapshot snapshotOfA(int shift) {
         const int row = y + shift;
         const int v = row * 7919 % 65521;
         for (int x = 0; x < 800; ++x) line[x] = qRgb(v & 0xff, (v >> 8) & 0xff, (x * 13 + row * 31) & 0xff);
+    }
+    return {kA, image};
+}
+
+// A capture of display A showing a page of noise scrolled down by `shift`
+// rows: no two rows of the page look alike, so overlaps are unambiguous.
+DisplaySnapshot noisyPageOfA(int shift) {
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < 600; ++y) {
+        std::mt19937 rng(std::uint32_t(y + shift + 100000));
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < 800; ++x) line[x] = qRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256));
     }
     return {kA, image};
 }
@@ -240,6 +253,27 @@ TEST_F(ScrollingCaptureControllerTest, FinishStitchesTheFrames) {
         for (int x = 0; x < 300; ++x)
             differing += (tail.pixel(x, y) & 0xffffff) != (expected.pixel(x, y) & 0xffffff);
     EXPECT_EQ(differing, 0);
+}
+
+// A frame taken after scrolling back up is refused with the stitching
+// message, never stacked; the capture stays open for a frame further down.
+TEST_F(ScrollingCaptureControllerTest, AFrameScrolledBackUpIsRefusedAndTheCaptureGoesOn) {
+    controller.begin(noisyPageOfA(0).image.copy(100, 200, 300, 200), selection, kA);
+    controller.addFrame();
+    capture.answer(0, noisyPageOfA(-60));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], QStringLiteral("The scrolling frames could not be stitched."));
+    EXPECT_EQ(controller.frames().size(), 1u);
+    EXPECT_EQ(status(), QStringLiteral("1 frame"));
+    EXPECT_TRUE(buttonsEnabled());
+
+    controller.addFrame();
+    capture.answer(1, noisyPageOfA(60));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(controller.frames().size(), 2u);
+    controller.finish();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].image.size(), QSize(300, 260));
 }
 
 TEST_F(ScrollingCaptureControllerTest, AFailedStitchKeepsTheFramesUntilTheNextStart) {

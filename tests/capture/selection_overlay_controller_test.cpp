@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "capture/log_recorder.h"
+#include "capture/overlay_window_shelf.h"
 #include "capture/selection_overlay_controller.h"
 #include "capture/selection_overlay_view.h"
 #include "common/selection_overlay_window.h"
 #include "platform/fake/fake_display_list.h"
+#include "platform/fake/fake_scheduler.h"
 
 namespace tolva {
 namespace {
@@ -209,6 +212,60 @@ TEST_F(SelectionOverlayControllerTest, OneOutcomeAfterDismissAndTheOwnerMayRelea
     for (const QString& line : local.lines())
         dismissed += line == QStringLiteral("Selection overlay dismissed.");
     EXPECT_EQ(dismissed, 1);
+}
+
+}  // namespace
+}  // namespace tolva
+
+namespace tolva {
+namespace {
+
+// Overlay windows kept between snips: the next overlay over the same display
+// takes the kept window (and with it its drawing buffer), each snip still
+// gets views of its own frozen images, and kept windows go once unused for
+// the keep time.
+TEST_F(SelectionOverlayControllerTest, TheNextOverlayReusesTheKeptWindowsOfTheSameDisplays) {
+    FakeScheduler scheduler;
+    OverlayWindowShelf shelf(scheduler, 8);
+    QPointer<SelectionOverlayWindow> firstA;
+    QPointer<QWidget> firstView;
+    {
+        SelectionOverlayController c({snapshot(a), snapshot(b)}, false, displays, &shelf);
+        c.present();
+        ASSERT_EQ(c.windows().size(), 2u);
+        firstA = c.windows()[0];
+        firstView = c.windows()[0]->contentView();
+        c.dismiss();
+        EXPECT_FALSE(firstA->isVisible());
+    }
+    EXPECT_EQ(shelf.keptCount(), 2u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstA) << "kept, not deleted";
+    EXPECT_FALSE(firstView) << "the old frozen image's view goes";
+
+    scheduler.advance(5);
+    {
+        // Display b moved: its kept window does not fit and a new one is made.
+        const DisplayGeometry movedB = display(2, Rect(400, 0, 200, 400), 1);
+        displays.setDisplays({a, movedB});
+        SelectionOverlayController c({snapshot(a), snapshot(movedB)}, false, displays, &shelf);
+        c.onSelect = [this](const Rect& r, const DisplayGeometry& d) { selected.emplace(r, d); };
+        c.present();
+        ASSERT_EQ(c.windows().size(), 2u);
+        EXPECT_EQ(c.windows()[0], firstA.data());
+        EXPECT_TRUE(c.windows()[0]->isVisible());
+        EXPECT_NE(c.windows()[0]->contentView(), nullptr);
+        EXPECT_EQ(shelf.keptCount(), 1u) << "the window of b's old place stays kept";
+        drag(*c.windows()[0]->contentView(), QPointF(10, 10), QPointF(100, 80));
+        EXPECT_TRUE(selected.has_value()) << "a reused window still selects";
+        EXPECT_EQ(shelf.keptCount(), 3u);
+    }
+    scheduler.advance(7.9);
+    EXPECT_EQ(shelf.keptCount(), 3u) << "every return restarts the keep time";
+    scheduler.advance(0.2);
+    EXPECT_EQ(shelf.keptCount(), 0u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(firstA) << "deleted once unused for the keep time";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QWidget>
@@ -123,6 +124,35 @@ TEST(ImageExporterTest, ImagesWithoutPixelsHaveNoPng) {
     EXPECT_FALSE(ImageExporter::pngData(QImage(0, 10, QImage::Format_ARGB32)).has_value());
 }
 
+// A save never starts in the folder the program was launched from: the XDG
+// Pictures folder when it exists, else the home folder.
+TEST(ImageExporterTest, SavesStartInPicturesOrElseHome) {
+    const QString home = QDir::homePath();
+    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(QDir().mkpath(configHome));
+    const QString userDirs = configHome + QStringLiteral("/user-dirs.dirs");
+    QFile::remove(userDirs);
+    QDir(home + QStringLiteral("/Pictures")).removeRecursively();
+    QDir(home + QStringLiteral("/Bilder")).removeRecursively();
+
+    EXPECT_EQ(ImageExporter::picturesDirectory(), home) << "no Pictures folder";
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Pictures")));
+    EXPECT_EQ(ImageExporter::picturesDirectory(), home + QStringLiteral("/Pictures"));
+
+    // The user's own name for the folder wins, once it exists.
+    QFile file(userDirs);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    file.close();
+    EXPECT_EQ(ImageExporter::picturesDirectory(), home) << "Bilder does not exist yet";
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Bilder")));
+    EXPECT_EQ(ImageExporter::picturesDirectory(), home + QStringLiteral("/Bilder"));
+
+    QFile::remove(userDirs);
+    QDir(home + QStringLiteral("/Pictures")).removeRecursively();
+    QDir(home + QStringLiteral("/Bilder")).removeRecursively();
+}
+
 TEST(ImageExporterTest, DefaultFileNameIgnoresTheUsersLocale) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
@@ -161,7 +191,7 @@ TEST(ImageExporterTest, SaveAsksFirstThenWritesExactlyTheImage) {
     EXPECT_EQ(prompt.lastWindow, &pin);
     EXPECT_EQ(prompt.lastRequest.title, QStringLiteral("Save pin"));
     EXPECT_EQ(prompt.lastRequest.message, QStringLiteral("Choose where to save the pin."));
-    EXPECT_EQ(prompt.lastRequest.directory, ImageExporter::picturesDirectory().value_or(QString()));
+    EXPECT_EQ(prompt.lastRequest.directory, ImageExporter::picturesDirectory());
     EXPECT_TRUE(prompt.lastRequest.fileName.startsWith(QStringLiteral("Pin ")));
     EXPECT_TRUE(prompt.lastRequest.fileName.endsWith(QStringLiteral(".png")));
 

@@ -169,6 +169,33 @@ TEST(ScrollingStitcherTest, FramesWithNothingInCommonAreStacked) {
     EXPECT_EQ(differingPixels(result->image.copy(0, 300, 400, 250), b), 0);
 }
 
+// A frame taken after scrolling back up shows what lies above the one before:
+// stacked below, it would repeat content in the wrong order. It is never
+// placed; a frame that continues the page, repeats it or has nothing in
+// common with it is no such frame.
+TEST(ScrollingStitcherTest, AFrameScrolledBackUpIsRefused) {
+    const QImage page = textPage(500, 1400, 13);
+    const QImage noise = noisePage(500, 900, 14);
+    struct Case {
+        const char* name;
+        std::vector<QImage> frames;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"up by a hundred rows", {rows(page, 200, 600), rows(page, 100, 600)}, true},
+        {"down, then back up", {rows(page, 0, 600), rows(page, 300, 600), rows(page, 150, 600)}, true},
+        {"up within dense content", {rows(noise, 300, 500), rows(noise, 100, 500)}, true},
+        {"down", {rows(page, 100, 600), rows(page, 200, 600)}, false},
+        {"not scrolled", {rows(page, 100, 600), rows(page, 100, 600)}, false},
+        {"nothing in common", {rows(page, 0, 300), solid(500, 250, QColor(20, 20, 20))}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ScrollingStitcher::scrolledBack(c.frames[c.frames.size() - 2], c.frames.back()), c.refused);
+        EXPECT_EQ(!ScrollingStitcher::stitch(c.frames).has_value(), c.refused);
+    }
+}
+
 TEST(ScrollingStitcherTest, ASkippedFrameIsTheReferenceForTheNext) {
     const QImage page = textPage(500, 1200, 5);
     // The second frame adds 3 rows and is left out; the third overlaps it by

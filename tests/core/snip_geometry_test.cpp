@@ -176,22 +176,26 @@ TEST(SnipGeometryTest, CropCopiesThePixelsOfTheCutWithoutResampling) {
     }
 }
 
-TEST(SnipGeometryTest, CropSharesThePixelsButNeverWritesThroughToTheCapture) {
+TEST(SnipGeometryTest, CropOwnsJustItsPixelsAndNeverTheCapture) {
     auto source = std::make_unique<QImage>(coordinateImage(400, 300));
     source->setDevicePixelRatio(2);
     const QImage before = source->copy();
     auto cut = SnipGeometry::crop(*source, Rect(10, 20, 100, 50), display(Rect(0, 0, 400, 300)));
     ASSERT_TRUE(cut.has_value());
-    EXPECT_EQ(cut->constBits(), source->constScanLine(230) + 10 * 4) << "no copy of the pixels";
     EXPECT_EQ(cut->devicePixelRatio(), 2);
     EXPECT_EQ(cut->format(), source->format());
+    EXPECT_EQ(cut->bytesPerLine(), 100 * 4) << "rows of the cut only, not of the capture";
+    const uchar* first = source->constBits();
+    const uchar* last = first + source->sizeInBytes();
+    EXPECT_TRUE(cut->constBits() < first || cut->constBits() >= last) << "a view into the capture";
 
     const QImage copyOfCut = cut->copy();
     cut->fill(Qt::red);
     EXPECT_EQ(*source, before) << "writing to the cut must not change the capture";
-    EXPECT_EQ(cut->pixel(0, 0), QColor(Qt::red).rgb());
 
     auto second = SnipGeometry::crop(*source, Rect(10, 20, 100, 50), display(Rect(0, 0, 400, 300)));
+    // The capture's buffer reused for the next grab leaves the cut alone.
+    source->fill(Qt::blue);
     source.reset();
     EXPECT_EQ(*second, copyOfCut) << "the cut outlives the capture it came from";
 }

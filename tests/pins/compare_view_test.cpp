@@ -5,6 +5,7 @@
 #include <QPointingDevice>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "pins/compare_view.h"
 
@@ -167,6 +168,50 @@ TEST_F(CompareViewTest, FooterButtonsZoomAndReset) {
     EXPECT_EQ(view.pan(), QPointF());
     EXPECT_EQ(view.zoomOutButton()->toolTip(), QStringLiteral("Zoom out"));
     EXPECT_EQ(view.zoomInButton()->toolTip(), QStringLiteral("Zoom in"));
+}
+
+// The hint's "− / +" are keys too, with or without Ctrl, and Ctrl+wheel
+// zooms as in a pin: a notch is one step.
+TEST_F(CompareViewTest, KeysAndCtrlWheelZoomAsTheHintSays) {
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        double zoom;
+    };
+    const Case keys[] = {
+        {"+", Qt::Key_Plus, Qt::NoModifier, 1.25},
+        {"= (plus without Shift)", Qt::Key_Equal, Qt::NoModifier, 1.5625},
+        {"Ctrl+=", Qt::Key_Equal, Qt::ControlModifier, 1.953125},
+        {"-", Qt::Key_Minus, Qt::NoModifier, 1.5625},
+        {"Ctrl+-", Qt::Key_Minus, Qt::ControlModifier, 1.25},
+        {"Alt+= is not ours", Qt::Key_Equal, Qt::AltModifier, 1.25},
+        {"0 resets", Qt::Key_0, Qt::NoModifier, 1},
+    };
+    for (const Case& c : keys) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(&view, Qt::Key(c.key), c.mods);
+        EXPECT_DOUBLE_EQ(view.zoom(), c.zoom);
+    }
+
+    const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers mods) {
+        const QPointF at(300, 200);
+        QWheelEvent e(at, view.mapToGlobal(at), QPoint(), angle, Qt::NoButton, mods, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(&view, &e);
+    };
+    wheel({0, 120}, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.zoom(), 1.25);
+    for (int i = 0; i < 4; ++i) wheel({0, 30}, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.zoom(), 1.5625) << "four quarter notches are one step";
+    wheel({120, 0}, Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(view.zoom(), 1.953125) << "Alt+wheel arrives sideways on X11";
+    wheel({0, 120}, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(view.zoom(), 1.953125) << "the plain wheel does not zoom";
+    wheel({0, -120 * 40}, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.zoom(), 1) << "down to the fit, and put back";
+    wheel({0, 120 * 40}, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view.zoom(), CompareView::kMaximumZoom);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include "pins/compare_view.h"
@@ -89,6 +90,20 @@ TEST_F(CompareWindowControllerTest, ClosingGivesTheFocusBack) {
     windows.terminatedWindows.insert(kBrowser.window);
     controller.window()->close();
     EXPECT_EQ(windows.activated.size(), 1u);
+}
+
+TEST_F(CompareWindowControllerTest, EscapeClosesAndGivesTheFocusBack) {
+    controller.show(two);
+    auto* view = controller.window()->findChild<CompareView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->focusPolicy(), Qt::StrongFocus);
+    windows.frontmost = kOurs;
+    QTest::keyClick(view, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(view->zoom(), CompareView::kZoomStep);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(controller.window()->isVisible());
+    ASSERT_EQ(windows.activated.size(), 1u);
+    EXPECT_EQ(windows.activated[0], kBrowser);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include <QImage>
 
 #include "common/floating_snip_panel.h"
+#include "common/pin_geometry.h"
 #include "pins/float_controller.h"
 #include "pins/pin_test_services.h"
 
@@ -19,6 +21,10 @@ class FakePin final : public IFloatingPin {
 public:
     FakePin(const PinSetup& setup, IPinRegistry& registry, double presentedAt)
         : setup(setup), registry(&registry), presented(presentedAt) {}
+    ~FakePin() override {
+        if (onDestroyed) onDestroyed();
+    }
+    std::function<void()> onDestroyed;
 
     PinSetup setup;
     IPinRegistry* registry;
@@ -152,6 +158,31 @@ TEST_F(FloatControllerTest, PresentPassesSpecAndRefusesEmptyImages) {
     }
     EXPECT_EQ(delegate.calls, 2);
     EXPECT_EQ(controller->pins().size(), 2u);
+}
+
+// Where the tray host reserves no room, a pin placed in the top-right corner
+// never covers the tray icon; a pin placed by its selection is not moved.
+TEST_F(FloatControllerTest, TopRightPinsKeepClearOfTheTrayIcon) {
+    const Rect tray(1400, 851, 24, 24);  // top right of kDisplay's visible frame
+    int asked = 0;
+    controller->reservedAreas = [&] {
+        ++asked;
+        return std::vector<Rect>{tray};
+    };
+    for (bool topRight : {true, false}) {
+        SCOPED_TRACE(topRight ? "top right" : "by the selection");
+        env.changeSettings([topRight](AppSettings& s) { s.floating.placeInTopRight = topRight; });
+        made.clear();
+        controller->closeAll();
+        controller->present(image(300, 200), {}, kDisplay, nullptr);
+        ASSERT_EQ(made.size(), 1u);
+        const PinSetup& setup = made[0]->setup;
+        const Rect frame = PinGeometry::initialFrame(setup.selection, {300, 200}, setup.display, false,
+                                                     setup.existingFrames, topRight);
+        EXPECT_FALSE(frame.intersects(tray)) << frame.minX() << "," << frame.minY();
+        if (topRight) EXPECT_GE(frame.maxY(), 851) << "still in the top row";
+    }
+    EXPECT_EQ(asked, 1) << "asked only for a top-right pin";
 }
 
 TEST_F(FloatControllerTest, FocusedPinPrefersKeyThenMostRecentThenLast) {
@@ -451,6 +482,43 @@ TEST_F(FloatControllerTest, DerivedStateForTheShell) {
     made[0]->annotating = true;
     EXPECT_TRUE(controller->hasUnsavedAnnotations());
     EXPECT_TRUE(controller->hasAnnotatingPin());
+}
+
+}  // namespace
+}  // namespace tolva
+
+namespace tolva {
+namespace {
+
+TEST(FloatControllerMemoryTest, TheLastPinFreedIsReportedOnceItIsGone) {
+    PinTestServices env;
+    int freedCalls = 0;
+    int alive = 0;
+    int aliveAtCall = -1;
+    PinServices services = env.services();
+    services.lastPinFreed = [&] {
+        ++freedCalls;
+        aliveAtCall = alive;
+    };
+    FloatController controller(services, [&](const PinSetup& setup, PinServices&, IPinRegistry& registry) {
+        auto pin = std::make_unique<FakePin>(setup, registry, 0);
+        ++alive;
+        pin->onDestroyed = [&alive] { --alive; };
+        return pin;
+    });
+    controller.present(image(40, 30), {10, 10, 40, 30}, kDisplay, nullptr);
+    controller.present(image(40, 30), {10, 10, 40, 30}, kDisplay, nullptr);
+    ASSERT_EQ(alive, 2);
+
+    controller.requestClose(controller.pins()[0]);
+    env.scheduler.advance(0);
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(freedCalls, 0) << "a pin is still open";
+    controller.closeAll();
+    EXPECT_EQ(freedCalls, 0) << "reported only once the pin is freed";
+    env.scheduler.advance(0);
+    EXPECT_EQ(freedCalls, 1);
+    EXPECT_EQ(aliveAtCall, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -240,7 +241,7 @@ TEST_F(FloatingPinTest, ClickThroughByDefaultLocksTheNewPin) {
     EXPECT_TRUE(pin->canvas()->isClickThrough());
     const std::optional<KeyCombo> combo = env.settings.settings().combo(HotkeyAction::toggleClickThrough);
     ASSERT_TRUE(combo);
-    EXPECT_EQ(pin->statusText(), "Click-through on · " + combo->displayString() + " unlocks");
+    EXPECT_EQ(pin->statusText(), QStringLiteral("Click-through on · Ctrl+Alt+P unlocks"));
 
     // A live pin shows its own message instead.
     auto live = make(solid(400, 300), {100, 100, 400, 300}, LivePinSource::region(kDisplay, {100, 100, 400, 300}));
@@ -400,6 +401,24 @@ TEST_F(FloatingPinTest, AlertWhileASheetIsUpBecomesApplicationModal) {
     EXPECT_TRUE(env.sheets.shown.empty());
     ASSERT_EQ(env.alerts.shown.size(), 1u);
     EXPECT_EQ(env.alerts.shown[0].message, "Could not copy the pin");
+}
+
+// Resizing by an edge leaves the keys with the canvas: the zoom keys work at
+// once, without a click on the image.
+TEST_F(FloatingPinTest, ZoomKeysWorkRightAfterAnEdgeResize) {
+    auto pin = make();
+    pin->panel()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pin->panel()));
+    QWindow* window = pin->panel()->windowHandle();
+    const QPoint edge(pin->panel()->width() - 3, pin->panel()->height() / 2);
+    QTest::mousePress(window, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(window, edge + QPoint(30, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(30, 0));
+    EXPECT_EQ(QApplication::focusWidget(), pin->canvas());
+
+    const double before = pin->canvas()->scale();
+    QTest::keyClick(window, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(pin->canvas()->scale(), before * PinCanvasView::kZoomStep);
 }
 
 TEST_F(FloatingPinTest, AlertOnAHiddenOrClosedPinShowsNothing) {

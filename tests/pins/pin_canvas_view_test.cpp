@@ -257,25 +257,33 @@ TEST_F(PinCanvasViewTest, KeysZoomWithinTheLimits) {
 }
 
 TEST_F(PinCanvasViewTest, WheelZoomsWithAltOrCtrlAndPansOtherwise) {
+    // One mouse-wheel notch (120) is one step of the zoom keys; finer deltas
+    // zoom in proportion, so the same turn zooms the same however it is cut.
     struct Case {
         const char* name;
         QPoint pixels, angle;
         Qt::KeyboardModifiers mods;
+        int events;
         double factor;
     };
+    const double step = PinCanvasView::kZoomStep;
     const Case cases[] = {
-        {"300 pt with Alt: twice, at most", {0, 300}, {0, 300}, Qt::AltModifier, 2},
-        {"-80 pt: half, at least", {0, -80}, {0, -80}, Qt::AltModifier, 0.5},
-        {"10 pt: 1.1", {0, 10}, {0, 120}, Qt::AltModifier, 1.1},
-        {"Alt turns the wheel sideways on X11", {10, 0}, {120, 0}, Qt::AltModifier, 1.1},
-        {"a wheel notch is one line", {}, {0, 120}, Qt::AltModifier, 1.01},
-        {"Ctrl zooms too", {}, {0, -120}, Qt::ControlModifier, 0.99},
-        {"no delta", {}, {}, Qt::AltModifier, 1},
+        {"a notch with Alt is one key step", {}, {0, 120}, Qt::AltModifier, 1, step},
+        {"Ctrl zooms too, a notch back is one step out", {}, {0, -120}, Qt::ControlModifier, 1, 1 / step},
+        {"Alt turns the wheel sideways on X11", {}, {120, 0}, Qt::AltModifier, 1, step},
+        {"eight high-resolution eighths make one notch", {}, {0, 15}, Qt::ControlModifier, 8, step},
+        {"half a notch is half a step", {}, {0, 60}, Qt::ControlModifier, 1, std::sqrt(step)},
+        {"three notches", {}, {0, 360}, Qt::ControlModifier, 1, step * step * step},
+        {"the angle wins over a touchpad's pixels", {0, 10}, {0, 120}, Qt::ControlModifier, 1, step},
+        {"pixels alone: 60 make a notch", {0, 60}, {}, Qt::ControlModifier, 1, step},
+        {"a burst doubles at most", {}, {0, 1200}, Qt::ControlModifier, 1, 2},
+        {"and halves at least", {}, {0, -1200}, Qt::ControlModifier, 1, 0.5},
+        {"no delta", {}, {}, Qt::AltModifier, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         canvas->setCustomScale(1, std::nullopt);
-        wheel(c.pixels, c.angle, c.mods);
+        for (int i = 0; i < c.events; ++i) wheel(c.pixels, c.angle, c.mods);
         EXPECT_NEAR(canvas->scale(), c.factor, 1e-12);
     }
 

@@ -13,6 +13,7 @@
 #include "pins/pin_status_label.h"
 #include "pins/pin_toolbar_view.h"
 #include "platform/fake/fake_scheduler.h"
+#include "support/clipboard_pin_content.h"
 
 namespace tolva {
 namespace {
@@ -64,6 +65,40 @@ TEST_F(PinContentViewTest, ToolbarHeightFollowsAnnotationMode) {
     view->toolbar()->setAnnotating(true);
     view->layoutSubviews();
     EXPECT_EQ(view->toolbar()->height(), 60);
+}
+
+// A pin of clipboard text: the card's first line starts below the toolbar,
+// plain or annotating, in the single-line and the multi-line card.
+TEST_F(PinContentViewTest, TextCardsFirstLineStaysClearOfTheToolbar) {
+    for (const QString& text :
+         {QStringLiteral("First line"), QStringLiteral("First\nSecond\nThird\n").repeated(8)}) {
+        const ClipboardPinContent::Item item =
+            ClipboardPinContent::textItem(text, QStringLiteral("Clipboard text"));
+        const QImage card = item.image.convertToFormat(QImage::Format_ARGB32);
+        const double dpr = card.devicePixelRatio();
+        int firstInk = -1;
+        for (int y = 0; y < card.height() && firstInk < 0; ++y) {
+            for (int x = int(2 * dpr); x < card.width() - int(2 * dpr); ++x) {
+                if (card.pixelColor(x, y).lightnessF() < 0.5) {
+                    firstInk = y;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(firstInk, 0);
+        const double inkTop = firstInk / dpr;
+
+        PinContentView view(item.image, Size{item.pointSize.width(), item.pointSize.height()}, scheduler);
+        view.resize(item.pointSize.toSize());
+        for (bool annotating : {false, true}) {
+            SCOPED_TRACE(annotating ? "annotating" : "plain");
+            view.toolbar()->setAnnotating(annotating);
+            view.layoutSubviews();
+            EXPECT_GT(inkTop, view.toolbar()->geometry().bottom() + 1)
+                << "the first line is under the toolbar";
+        }
+        EXPECT_LT(inkTop, ClipboardPinContent::kCardTextTop + 20) << "and not far below it";
+    }
 }
 
 TEST_F(PinContentViewTest, ToolbarAsksForTheNewLayoutByItself) {

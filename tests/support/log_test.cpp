@@ -44,5 +44,23 @@ TEST(LogTest, EachAreaLogsUnderItsOwnCategoryOfTheApplication) {
     EXPECT_EQ(captured[1].category, QStringLiteral("com.brellin.tarnwick.settings"));
 }
 
+// Quiet by default: routine lines are debug lines, silent unless
+// QT_LOGGING_RULES asks for them; information and worse always show.
+TEST(LogTest, RoutineLinesAreSilentUnlessAskedFor) {
+    captured.clear();
+    QtMessageHandler previous = qInstallMessageHandler(capture);
+    qCDebug(Log::capture, "Captured %d display(s).", 1);
+    qCInfo(Log::app, "Recreated the icon");
+    QLoggingCategory::setFilterRules(QStringLiteral("com.brellin.tarnwick.*=true"));
+    qCDebug(Log::pins, "Presented pin");
+    QLoggingCategory::setFilterRules(QString());
+    qCDebug(Log::pins, "Closed pin");
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(captured.size(), 2u);
+    EXPECT_EQ(captured[0].text, QStringLiteral("Recreated the icon"));
+    EXPECT_EQ(captured[1].text, QStringLiteral("Presented pin"));
+}
+
 }  // namespace
 }  // namespace tolva

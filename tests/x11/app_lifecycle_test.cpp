@@ -1,8 +1,17 @@
 // The real program under X11: one instance per user, later launches hand over
 // their arguments and exit, and SIGTERM ends it cleanly.
-#include <QFileInfo>
-#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <cstdint>
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "x11/support/selection_owner.h"
 #include "x11/support/tarnwick_process.h"
 
 namespace tolva::test {
@@ -13,6 +22,72 @@ TEST(AppLifecycleX11Test, VersionAnswersWithoutStarting) {
     EXPECT_EQ(TarnwickProcess::runOnce({"--version"}, 5000, &out), 0);
     EXPECT_TRUE(out.startsWith("Tarnwick ")) << out.toStdString();
     EXPECT_TRUE(out.trimmed().endsWith(")")) << out.toStdString();
+}
+
+// --help prints the options and the scheme's links and leaves a running
+// instance alone; without a display every start says so in one line.
+TEST(AppLifecycleX11Test, HelpAnswersAndNoDisplayIsOneLine) {
+    TarnwickProcess first;
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.waitForOutput("Started Tarnwick"));
+
+    QString out;
+    EXPECT_EQ(TarnwickProcess::runOnce({"--help"}, 5000, &out), 0);
+    for (const char* part :
+         {"Usage: tarnwick", "--version", "--help", "tarnwick://notes", "tarnwick://media/toggle"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(part))) << part << "\n" << out.toStdString();
+    // A reopen would have reached the first instance as a request for settings.
+    EXPECT_EQ(TarnwickProcess::runOnce({}), 0);
+    ASSERT_TRUE(first.waitForOutput("showSettings"));
+    EXPECT_EQ(first.output().count("showSettings"), 1) << "--help reached the running instance";
+
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"--version"}, QStringList{}}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", ":97");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(TarnwickProcess::binaryPath(), arguments);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        const QString text = QString::fromUtf8(p.readAll());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "aborted: " << text.toStdString();
+        if (arguments.isEmpty()) {
+            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_EQ(text.count('\n'), 1) << text.toStdString();
+            EXPECT_TRUE(text.contains("needs an X11 display")) << text.toStdString();
+        } else {
+            EXPECT_EQ(p.exitCode(), 0) << text.toStdString();
+        }
+    }
+    ASSERT_TRUE(first.terminate(1000));
+}
+
+// The owner of the selection through which dbus-launch offers a session bus
+// it started for this display ("autolaunch"), or 0.
+std::uint32_t autolaunchedBusOwner() {
+    QFile idFile(QStringLiteral("/etc/machine-id"));
+    if (!idFile.open(QIODevice::ReadOnly)) idFile.setFileName(QStringLiteral("/var/lib/dbus/machine-id"));
+    if (!idFile.isOpen() && !idFile.open(QIODevice::ReadOnly)) return 0;
+    const passwd* user = ::getpwuid(::getuid());
+    const QByteArray name = "_DBUS_SESSION_BUS_SELECTION_" + QByteArray(user ? user->pw_name : "") + "_" +
+                            idFile.readAll().trimmed();
+    return selectionOwner(name);
+}
+
+// A session without a bus: Tarnwick never starts one of its own, which would
+// stay behind, tied to the display, after it quits.
+TEST(AppLifecycleX11Test, NoSessionBusStartsNoBusDaemon) {
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_EQ(autolaunchedBusOwner(), 0u) << "a bus was left by an earlier test";
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput("Started Tarnwick"));
+    // The tray's probe for a StatusNotifier host runs at start-up.
+    ASSERT_TRUE(app.waitForOutput("Menu bar item installed"));
+    EXPECT_EQ(autolaunchedBusOwner(), 0u) << "a session bus was started";
+    ASSERT_TRUE(app.terminate(1000));
+    EXPECT_EQ(autolaunchedBusOwner(), 0u);
 }
 
 TEST(AppLifecycleX11Test, SecondLaunchForwardsAndExits) {

@@ -10,7 +10,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
+#include "core/image_buffer_pool.h"
 #include "platform/display_id.h"
 #include "platform/x11/x11_screen_grabber.h"
 #include "x11/support/foreign_x_client.h"
@@ -163,6 +165,60 @@ TEST_F(ScreenGrabberX11Test, OwnWindowsStayOnScreenAndAreAbsentFromTheImage) {
     }
     const QImage now = foreign.screenPixels(onA->geometry());
     EXPECT_EQ(now.pixel(now.width() / 2, now.height() / 2) & 0xffffff, QColor(Qt::magenta).rgb() & 0xffffff);
+}
+
+TEST_F(ScreenGrabberX11Test, OursOverMostOfAMonitorAndInReusedBuffersStillLeaveOnlyTheOthers) {
+    ImageBufferPool pool;
+    X11ScreenGrabber pooled(nullptr, &pool);
+    foreign.showPattern(a, testPattern);
+    // Over most of A: the whole monitor is composed; a toast-sized one on B
+    // next to it: only its area is.
+    auto big = showOwnWindow(a.adjusted(20, 20, -20, -20), Qt::magenta, foreign);
+    foreign.showPattern(b, testPattern);
+    auto small = showOwnWindow(QRect(b.topLeft() + QPoint(100, 30), QSize(320, 44)), Qt::green, foreign);
+    GrabRequest request;
+    request.ownWindows = {std::uint32_t(big->winId()), std::uint32_t(small->winId())};
+    const uchar* firstBuffer = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "fresh buffers" : "reused buffers");
+        GrabOutcome out = pooled.grabMonitors(request);
+        ASSERT_FALSE(out.error);
+        ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
+        EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
+        EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b, testPattern)), "");
+        if (round == 0)
+            firstBuffer = imageOf(out, idA)->constBits();
+        else
+            EXPECT_TRUE(imageOf(out, idA)->constBits() == firstBuffer ||
+                        imageOf(out, idB)->constBits() == firstBuffer)
+                << "the second pass did not reuse the first one's buffers";
+    }
+}
+
+TEST_F(ScreenGrabberX11Test, AWindowOfOursEmbeddedInAForeignOneLeavesTheForeignOneInThePicture) {
+    // As a tray icon sits in a tray panel: our window a child of another
+    // program's top-level window.
+    const QColor desktop(0x20, 0x60, 0xa0);
+    foreign.setRootBackground(desktop);
+    const QRect panelArea(a.topLeft() + QPoint(300, 0), QSize(200, 40));
+    const xcb_window_t panel = foreign.showCover(panelArea, Qt::yellow);
+    QWidget icon;
+    icon.setAttribute(Qt::WA_NativeWindow);
+    icon.setFixedSize(24, 24);
+    icon.winId();
+    xcb_reparent_window(foreign.connection(), std::uint32_t(icon.winId()), panel, 8, 8);
+    foreign.sync();
+    icon.show();
+    ASSERT_TRUE(test::waitFor([&] { return icon.windowHandle() && icon.windowHandle()->isExposed(); }));
+
+    GrabRequest request;
+    request.ownWindows = {std::uint32_t(icon.winId())};
+    const GrabOutcome out = grabber->grabMonitors(request);
+    ASSERT_TRUE(imageOf(out, idA));
+    const QImage& image = *imageOf(out, idA);
+    const QPoint inPanel = panelArea.topLeft() - a.topLeft() + QPoint(150, 20);
+    EXPECT_EQ(image.pixel(inPanel) & 0xffffff, QColor(Qt::yellow).rgb() & 0xffffff)
+        << "the foreign panel was left out with our window";
 }
 
 TEST_F(ScreenGrabberX11Test, DrawsTheCursorOnlyWhenAsked) {

@@ -87,7 +87,8 @@ void dragWithXdotool(QPoint from, QPoint to) {
 std::vector<QRect> pinFrames() {
     std::vector<QRect> out;
     for (const ListedWindow& w : X11WindowList().frontToBack())
-        if (w.className == QStringLiteral("Tarnwick") && !w.hidden && !w.overrideRedirect) out.push_back(w.frame);
+        if (w.className == QStringLiteral("Tarnwick") && !w.hidden && !w.overrideRedirect)
+            out.push_back(w.frame.toRect());
     return out;
 }
 
@@ -101,7 +102,7 @@ std::string describe(const std::vector<QRect>& frames) {
 // The frame of another program's window, with its decorations.
 std::optional<QRect> frameOf(std::uint32_t window) {
     for (const ListedWindow& w : X11WindowList().frontToBack())
-        if (w.id == window) return w.frame;
+        if (w.id == window) return w.frame.toRect();
     return std::nullopt;
 }
 
@@ -167,6 +168,7 @@ protected:
         pattern = x.showPattern(kMonitorA.united(kMonitorB), testPattern);
         x.sync();
         ASSERT_TRUE(tray.started());
+        configure(program);
         ASSERT_TRUE(program.start());
         ASSERT_TRUE(program.waitForOutput(QStringLiteral("Started Tarnwick"), 10000)) << program.output().toStdString();
     }
@@ -179,10 +181,21 @@ protected:
             << program.output().toStdString();
     }
 
+    virtual void configure(TarnwickProcess&) {}
+
     ForeignXClient x;
     xcb_window_t pattern = 0;
     TrayHost tray;
     TarnwickProcess program;
+};
+
+// The program with Qt scaling its interface by 2: the X server's pixels and
+// Qt's units differ by that factor.
+class SnipFlowAtScale2Test : public SnipFlowTest {
+protected:
+    void configure(TarnwickProcess& p) override {
+        p.setEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    }
 };
 
 TEST_F(SnipFlowTest, ADraggedRegionBecomesAPinWithExactlyThosePixels) {
@@ -259,6 +272,40 @@ TEST_F(SnipFlowTest, ALiveClickPinsTheWindowUnderThePointerEvenThroughOurOwnPin)
         return now.size() == 2 && std::find(now.begin(), now.end(), pins[0]) != now.end() &&
                std::find(now.begin(), now.end(), pins[1]) != now.end();
     })) << describe(pinFrames());
+}
+
+// A live window pick where Qt scales by 2: the window under the pointer is
+// found (not "no window"), and its pin is the window's size on the screen,
+// showing the window.
+TEST_F(SnipFlowAtScale2Test, ALiveClickPinsTheWindowUnderThePointer) {
+    auto editor = ForeignWindow::spawn(QStringLiteral("Editor"), QRect(400, 300, 400, 300));
+    ASSERT_TRUE(editor);
+    std::optional<QRect> frame;
+    ASSERT_TRUE(
+        waitFor([&] { return (frame = frameOf(editor->window())).has_value() && frame->height() > 300; }));
+
+    openOverlay(QStringLiteral("ctrl+alt+shift+s"));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("475")});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    // Half a point of rounding on each side at most.
+    std::optional<QRect> live;
+    const auto aboutTheFrame = [&] {
+        for (const QRect& r : pinFrames())
+            if (std::abs(r.width() - frame->width()) <= 2 && std::abs(r.height() - frame->height()) <= 2) {
+                live = r;
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(aboutTheFrame, 10000))
+        << describe(pinFrames()) << " frame " << describe({*frame}) << program.output().toStdString();
+    EXPECT_FALSE(program.output().contains(QStringLiteral("No window is under the pointer")));
+    const QPoint middle = live->center() + QPoint(0, 20);
+    EXPECT_TRUE(waitFor([&] {
+        x.sync();
+        return x.screenPixels(QRect(middle, QSize(1, 1))).pixel(0, 0) == qRgb(0x33, 0x66, 0x99);
+    })) << middle.x()
+        << "," << middle.y();
 }
 
 TEST_F(SnipFlowTest, TheSnipShortcutFreezesBothMonitorsAndEscapeClosesTheOverlay) {

@@ -19,6 +19,7 @@
 #include "app/status_bar_controller.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/x11/x11_window_system.h"
+#include "x11/support/selection_owner.h"
 #include "x11/support/tray_host.h"
 
 namespace tolva {
@@ -35,20 +36,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
 }
 
 // The window that owns the tray selection of screen 0, or 0.
-std::uint32_t trayOwner() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const char name[] = "_NET_SYSTEM_TRAY_S0";
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    std::uint32_t owner = 0;
-    if (atom) {
-        auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-        owner = reply ? reply->owner : 0;
-        std::free(reply);
-    }
-    std::free(atom);
-    xcb_disconnect(c);
-    return owner;
-}
+std::uint32_t trayOwner() { return test::selectionOwner("_NET_SYSTEM_TRAY_S0"); }
 
 // The parent of an X window (the root for a window nobody embedded).
 std::pair<std::uint32_t, std::uint32_t> parentAndRoot(std::uint32_t window) {
@@ -136,9 +124,9 @@ TEST(TrayIconTest, DocksInARealTrayAndOpensItsMenuOnAClick) {
     EXPECT_EQ(actions[0]->text(), "2 pins floating");
     EXPECT_FALSE(actions[0]->isEnabled());
     EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_TRUE(actions[2]->text().startsWith("Show All Actions   "));
+    EXPECT_TRUE(actions[2]->text().startsWith("Show All Actions\t"));
     EXPECT_TRUE(actions[3]->isSeparator());
-    EXPECT_EQ(actions[4]->text(), QStringLiteral("Snip and Pin   ⌃⌥S"));
+    EXPECT_EQ(actions[4]->text(), QStringLiteral("Snip and Pin\tCtrl+Alt+S"));
 
     // The first action runs its callback.
     actions[2]->trigger();

@@ -11,7 +11,7 @@ namespace tolva {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcDefaults, "com.brellin.tarnwick.settings")
+Q_LOGGING_CATEGORY(lcDefaults, "com.brellin.tarnwick.settings", QtInfoMsg)
 
 constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerOnlyFolder =

@@ -11,7 +11,7 @@
 namespace tolva {
 namespace {
 
-Q_LOGGING_CATEGORY(lcHotkeys, "com.brellin.tarnwick.hotkeys")
+Q_LOGGING_CATEGORY(lcHotkeys, "com.brellin.tarnwick.hotkeys", QtInfoMsg)
 
 // XKB event types (xcb/xkb.h does not compile as C++).
 constexpr std::uint8_t kXkbNewKeyboardNotify = 0;

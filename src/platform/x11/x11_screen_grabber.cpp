@@ -3,6 +3,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <xcb/xfixes.h>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QRegion>
 
 #include "platform/display_id.h"
 
@@ -26,7 +28,7 @@ namespace tolva {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcGrab, "com.brellin.tarnwick.capture")
+Q_LOGGING_CATEGORY(lcGrab, "com.brellin.tarnwick.capture", QtInfoMsg)
 
 template <typename T>
 struct FreeDeleter {
@@ -78,12 +80,19 @@ struct X11ScreenGrabber::Impl {
     std::map<xcb_visualid_t, xcb_render_pictformat_t> formatForVisual;
     xcb_render_pictformat_t rootFormat = 0;
 
-    explicit Impl(const char* display) {
+    ImageBufferPool* pool = nullptr;
+    xcb_atom_t wmState = XCB_ATOM_NONE;
+
+    Impl(const char* display, ImageBufferPool* imagePool) : pool(imagePool) {
         c = xcb_connect(display, nullptr);
         if (!c || xcb_connection_has_error(c)) return;
         connected = true;
         screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         queryExtensions();
+        static constexpr char kWmState[] = "WM_STATE";
+        XcbReply<xcb_intern_atom_reply_t> atom(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kWmState - 1, kWmState), nullptr));
+        if (atom) wmState = atom->atom;
     }
 
     ~Impl() {
@@ -218,8 +227,11 @@ struct X11ScreenGrabber::Impl {
         return true;
     }
 
-    static QImage toImage(const std::uint8_t* data, int w, int h) {
-        QImage img(w, h, QImage::Format_RGB32);
+    // `pooled`: an image that is dropped soon (a monitor, which pins cut
+    // from); one kept for long (a window's frame) gets a buffer of just its
+    // size.
+    QImage toImage(const std::uint8_t* data, int w, int h, bool pooled) const {
+        QImage img = ImageBufferPool::make(pooled ? pool : nullptr, QSize(w, h), QImage::Format_RGB32);
         if (img.isNull()) return img;
         for (int y = 0; y < h; ++y) {
             const auto* src = reinterpret_cast<const std::uint32_t*>(data) + std::size_t(y) * w;
@@ -243,7 +255,7 @@ struct X11ScreenGrabber::Impl {
     }
 
     // One GetImage of a drawable of the root's depth.
-    QImage readPixels(xcb_drawable_t drawable, QRect r, QString* error) {
+    QImage readPixels(xcb_drawable_t drawable, QRect r, QString* error, bool pooled = true) {
         if (!formatSupported(error)) return {};
         const std::size_t bytes = std::size_t(r.width()) * std::size_t(r.height()) * 4;
         if (shmAvailable && shmEnabled && ensureSegment(bytes)) {
@@ -254,7 +266,8 @@ struct X11ScreenGrabber::Impl {
                                   std::uint16_t(r.width()), std::uint16_t(r.height()), ~0u,
                                   XCB_IMAGE_FORMAT_Z_PIXMAP, shmSeg, 0),
                 &e));
-            if (reply) return toImage(static_cast<const std::uint8_t*>(shmAddr), r.width(), r.height());
+            if (reply)
+                return toImage(static_cast<const std::uint8_t*>(shmAddr), r.width(), r.height(), pooled);
             *error = e ? describeError(e) : QStringLiteral("The X server connection was lost.");
             std::free(e);
             return {};
@@ -274,7 +287,7 @@ struct X11ScreenGrabber::Impl {
             *error = QStringLiteral("The X server returned a short image.");
             return {};
         }
-        return toImage(xcb_get_image_data(reply.get()), r.width(), r.height());
+        return toImage(xcb_get_image_data(reply.get()), r.width(), r.height(), pooled);
     }
 
     // --- windows -----------------------------------------------------------
@@ -322,6 +335,21 @@ struct X11ScreenGrabber::Impl {
             w = t->parent;
         }
         return 0;
+    }
+
+    // The top-level that stands for our window `w` in captures: `w` itself
+    // when it is a child of the root, the window manager's frame around it
+    // when it is managed; 0 when it is embedded into another program's window
+    // (a tray icon inside a tray panel) or gone.
+    xcb_window_t ownTopLevel(xcb_window_t w) {
+        XcbReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        if (!t) return 0;
+        if (t->parent == root()) return w;
+        if (wmState == XCB_ATOM_NONE) return topLevelOf(w);
+        XcbReply<xcb_get_property_reply_t> state(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+        if (!state || state->type == XCB_ATOM_NONE) return 0;
+        return topLevelOf(w);
     }
 
     // --- composing -----------------------------------------------------------
@@ -411,6 +439,29 @@ struct X11ScreenGrabber::Impl {
         return img;
     }
 
+    // The monitor `area` with the parts our windows cover composed without
+    // them: one grab of the whole, then each covered rectangle composed and
+    // copied over it. Where ours cover most of the monitor, one composition
+    // of the whole is cheaper.
+    QImage grabAround(QRect area, const std::vector<TopLevel>& stack, const std::set<xcb_window_t>& ours,
+                      const QRegion& covered, QString* error) {
+        qint64 coveredPixels = 0;
+        for (const QRect& r : covered) coveredPixels += qint64(r.width()) * r.height();
+        if (coveredPixels * 2 > qint64(area.width()) * area.height())
+            return composeWithout(area, stack, ours, error);
+        QImage img = readPixels(root(), area, error);
+        if (img.isNull()) return img;
+        for (const QRect& r : covered) {
+            const QImage part = composeWithout(r, stack, ours, error);
+            if (part.isNull()) return {};
+            const QPoint at = r.topLeft() - area.topLeft();
+            for (int y = 0; y < part.height(); ++y)
+                std::memcpy(img.scanLine(at.y() + y) + std::size_t(at.x()) * 4, part.constScanLine(y),
+                            std::size_t(part.width()) * 4);
+        }
+        return img;
+    }
+
     // Without Composite: take our windows off the screen for the moment of
     // the grab. The others repaint what they uncover; the wait for that is
     // bounded.
@@ -444,7 +495,8 @@ struct X11ScreenGrabber::Impl {
     }
 };
 
-X11ScreenGrabber::X11ScreenGrabber(const char* display) : d(std::make_unique<Impl>(display)) {}
+X11ScreenGrabber::X11ScreenGrabber(const char* display, ImageBufferPool* pool)
+    : d(std::make_unique<Impl>(display, pool)) {}
 X11ScreenGrabber::~X11ScreenGrabber() = default;
 
 bool X11ScreenGrabber::hasAccess() const {
@@ -465,6 +517,13 @@ bool X11ScreenGrabber::usesSharedMemory() const {
 bool X11ScreenGrabber::hasComposite() const {
     std::lock_guard lock(d->mutex);
     return d->composite;
+}
+
+void X11ScreenGrabber::releaseBuffers() {
+    std::lock_guard lock(d->mutex);
+    if (!d->alive()) return;
+    d->releaseSegment();
+    xcb_flush(d->c);
 }
 
 std::vector<GrabMonitor> X11ScreenGrabber::monitors() {
@@ -497,7 +556,7 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     std::set<xcb_window_t> ours;
     if (!request.ownWindows.empty()) {
         for (std::uint32_t w : request.ownWindows)
-            if (const xcb_window_t top = d->topLevelOf(w)) ours.insert(top);
+            if (const xcb_window_t top = d->ownTopLevel(w)) ours.insert(top);
         if (!ours.empty()) stack = d->topLevels();
     }
     const auto oursOn = [&](QRect area) {
@@ -505,6 +564,14 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         for (const TopLevel& t : stack)
             if (ours.count(t.id) && t.viewable && t.outer.intersects(area)) hit.push_back(t.id);
         return hit;
+    };
+
+    const auto coveredBy = [&](const std::vector<xcb_window_t>& windows, QRect area) {
+        QRegion region;
+        for (const TopLevel& t : stack)
+            if (std::find(windows.begin(), windows.end(), t.id) != windows.end())
+                region += t.outer.intersected(area);
+        return region;
     };
 
     for (const GrabMonitor& m : monitors) {
@@ -515,7 +582,7 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         if (hidden.empty())
             img = d->readPixels(d->root(), m.geometry, &why);
         else if (d->composite)
-            img = d->composeWithout(m.geometry, stack, ours, &why);
+            img = d->grabAround(m.geometry, stack, ours, coveredBy(hidden, m.geometry), &why);
         else
             img = d->grabWhileHidden(m.geometry, hidden, &why);
         if (img.isNull()) {
@@ -569,7 +636,7 @@ WindowGrabOutcome X11ScreenGrabber::grabWindow(std::uint32_t window) {
     xcb_render_fill_rectangles(d->c, XCB_RENDER_PICT_OP_SRC, dst, black, 1, &all);
     d->paintWindow(dst, target, target.outer.topLeft(), XCB_RENDER_PICT_OP_OVER);
     QString why;
-    QImage img = d->readPixels(pix, QRect(QPoint(0, 0), size), &why);
+    QImage img = d->readPixels(pix, QRect(QPoint(0, 0), size), &why, false);
     xcb_render_free_picture(d->c, dst);
     xcb_free_pixmap(d->c, pix);
     d->discardPendingErrors();

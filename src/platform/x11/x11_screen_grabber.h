@@ -2,19 +2,26 @@
 
 #include <memory>
 
+#include "core/image_buffer_pool.h"
 #include "platform/screen_grabber.h"
 
 namespace tolva {
 
-// Screenshots on X11, on a connection of its own (so that it can run off the
+// Screenshots on X11 (the images of whole monitors in buffers of `pool` when
+// one is given, which must outlive the grabber), on a connection of its own (so that it can run off the
 // GUI thread):
 // - monitors are the RandR monitors, identified by displayIdForName();
 // - a monitor with none of our windows on it is read with one MIT-SHM
 //   GetImage into a reused segment (plain GetImage without SHM);
-// - a monitor that shows one of our windows is composed from the other
-//   windows' own pixmaps (Composite, with every top-level window redirected
-//   automatically for the grabber's lifetime) over the desktop background, so
-//   our windows never appear in the image and are never hidden for it;
+// - where one of our windows covers a monitor, that part is composed from
+//   the other windows' own pixmaps (Composite, with every top-level window
+//   redirected automatically for the grabber's lifetime) over the desktop
+//   background and laid over one grab of the rest (the whole monitor is
+//   composed when ours cover most of it), so our windows never appear in the
+//   image and are never hidden for it, and a toast costs only its own area;
+// - a window of ours counts where it is a top-level window or one the window
+//   manager framed; one embedded into another program's window (a tray
+//   icon) leaves that program's window in the picture;
 // - without Composite our windows on that monitor are unmapped for the grab
 //   and mapped again, with a bounded wait for the others to repaint;
 // - the cursor comes from XFixes when asked for.
@@ -22,7 +29,7 @@ class X11ScreenGrabber final : public IScreenGrabber {
 public:
     // Connects to `display` (nullptr: $DISPLAY). Without a connection the
     // grabber reports no access.
-    explicit X11ScreenGrabber(const char* display = nullptr);
+    explicit X11ScreenGrabber(const char* display = nullptr, ImageBufferPool* pool = nullptr);
     ~X11ScreenGrabber() override;
     X11ScreenGrabber(const X11ScreenGrabber&) = delete;
     X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;
@@ -36,6 +43,9 @@ public:
     void setSharedMemoryEnabled(bool enabled);
     bool usesSharedMemory() const;
     bool hasComposite() const;
+    // Detaches the shared-memory segment kept for the next grab (the next
+    // grab makes a new one). Safe on any thread.
+    void releaseBuffers();
 
 private:
     struct Impl;

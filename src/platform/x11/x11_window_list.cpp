@@ -1,4 +1,5 @@
 #include "platform/x11/x11_window_list.h"
+#include "platform/device_pixels.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
@@ -158,7 +159,14 @@ std::vector<ListedWindow> X11WindowList::frontToBack() {
     std::vector<std::uint32_t> stacking = clients();
     std::vector<ListedWindow> out;
     out.reserve(stacking.size());
-    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) out.push_back(describe(*it));
+    // The server's pixels become Qt's desktop units here, once, so that the
+    // frames meet the screens and the pointer in one space at any scale.
+    const DevicePixels pixels = DevicePixels::current();
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        ListedWindow w = describe(*it);
+        w.frame = pixels.toDesktop(w.frame.toRect());
+        out.push_back(std::move(w));
+    }
     return out;
 }
 

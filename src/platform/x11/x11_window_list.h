@@ -12,7 +12,8 @@ namespace tolva {
 // The managed windows through EWMH (_NET_CLIENT_LIST_STACKING, else
 // _NET_CLIENT_LIST) on a connection of its own. Each window's frame is that of
 // its top-level ancestor, so it includes the window manager's decorations, as
-// a window capture does. Without a display the list is empty.
+// a window capture does, in Qt's desktop units (DevicePixels). Without a
+// display the list is empty.
 class X11WindowList final : public IWindowList {
 public:
     // `display`: nullptr for $DISPLAY.

@@ -21,6 +21,12 @@ TarnwickProcess::TarnwickProcess() {
     process_.setProcessChannelMode(QProcess::MergedChannels);
 }
 
+void TarnwickProcess::setEnvironment(const QString& name, const QString& value) {
+    QProcessEnvironment env = process_.processEnvironment();
+    env.insert(name, value);
+    process_.setProcessEnvironment(env);
+}
+
 TarnwickProcess::~TarnwickProcess() {
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();

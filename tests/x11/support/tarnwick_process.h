@@ -15,6 +15,8 @@ public:
 
     static QString binaryPath();
 
+    // Sets a variable of the program's environment for the next start.
+    void setEnvironment(const QString& name, const QString& value);
     bool start(const QStringList& arguments = {});
     // Waits until the combined output contains `text`.
     bool waitForOutput(const QString& text, int timeoutMs = 5000);

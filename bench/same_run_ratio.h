@@ -1,0 +1,61 @@
+#pragma once
+
+// Targets stated as a ratio to a baseline measured in the same run, so that
+// the load of the machine counts on both sides. The baseline is registered
+// (and so runs) first and keeps its time per iteration; the measure beside it
+// reports `x_baseline` and fails when it passes its limit. The time compared
+// is the thread's CPU time (page faults included), which a machine loaded by
+// other work changes far less than the wall clock.
+#include <time.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+namespace bench {
+
+inline std::map<std::string, double>& baselineSeconds() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+inline double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Runs the benchmark loop with `body` and answers the CPU seconds per
+// iteration.
+template <typename Body>
+double timedLoop(benchmark::State& state, Body body) {
+    const double start = threadSeconds();
+    for (auto _ : state) body();
+    const double total = threadSeconds() - start;
+    return state.iterations() > 0 ? total / double(state.iterations()) : 0;
+}
+
+template <typename Body>
+void runBaseline(benchmark::State& state, const std::string& name, Body body) {
+    baselineSeconds()[name] = timedLoop(state, body);
+}
+
+template <typename Body>
+void runAgainst(benchmark::State& state, const std::string& baseline, double limit, Body body) {
+    const double seconds = timedLoop(state, body);
+    const auto it = baselineSeconds().find(baseline);
+    if (it == baselineSeconds().end() || !(it->second > 0)) return;  // the baseline was filtered out
+    const double ratio = seconds / it->second;
+    state.counters["x_baseline"] = ratio;
+    state.counters["cpu_ms"] = seconds * 1000;
+    state.counters["baseline_cpu_ms"] = it->second * 1000;
+    if (ratio > limit) {
+        std::fprintf(stderr, "%s: %.1f ms CPU, %.2f x the baseline's %.1f ms (limit %.2f x)\n",
+                     state.name().c_str(), seconds * 1000, ratio, it->second * 1000, limit);
+        state.SkipWithError("slower than its target ratio to the baseline");
+    }
+}
+
+}  // namespace bench

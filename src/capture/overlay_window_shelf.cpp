@@ -1,0 +1,36 @@
+#include "capture/overlay_window_shelf.h"
+
+#include <algorithm>
+
+#include "common/selection_overlay_window.h"
+
+namespace tolva {
+
+OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds)
+    : release_(scheduler), keepSeconds_(keepSeconds) {}
+
+OverlayWindowShelf::~OverlayWindowShelf() { clear(); }
+
+SelectionOverlayWindow* OverlayWindowShelf::take(const Rect& displayFrame, const ScreenSpace& space) {
+    const QRect place = space.toQtAligned(displayFrame);
+    const auto it = std::find_if(kept_.begin(), kept_.end(),
+                                 [&](SelectionOverlayWindow* w) { return w->geometry() == place; });
+    if (it == kept_.end()) return new SelectionOverlayWindow(displayFrame, space);
+    SelectionOverlayWindow* window = *it;
+    kept_.erase(it);
+    return window;
+}
+
+void OverlayWindowShelf::put(SelectionOverlayWindow* window) {
+    if (!window) return;
+    kept_.push_back(window);
+    release_.start(keepSeconds_, [this] { clear(); });
+}
+
+void OverlayWindowShelf::clear() {
+    release_.cancel();
+    // Later: a window may be put back from inside its own event handler.
+    for (SelectionOverlayWindow* w : std::exchange(kept_, {})) w->deleteLater();
+}
+
+}  // namespace tolva

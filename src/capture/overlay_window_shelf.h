@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include "core/rect.h"
+#include "platform/scheduler.h"
+#include "platform/screen_space.h"
+
+namespace tolva {
+
+class SelectionOverlayWindow;
+
+// Overlay windows kept hidden between snips. A window as large as a display
+// comes with a drawing buffer as large as the display, which costs more to
+// get fresh than to fill; the next overlay on the same display takes the
+// kept window instead. Windows not taken again within `keepSeconds` are
+// deleted, so an idle program gives that memory back.
+class OverlayWindowShelf {
+public:
+    static constexpr double kKeepSeconds = 8;
+
+    explicit OverlayWindowShelf(IScheduler& scheduler, double keepSeconds = kKeepSeconds);
+    ~OverlayWindowShelf();
+    OverlayWindowShelf(const OverlayWindowShelf&) = delete;
+    OverlayWindowShelf& operator=(const OverlayWindowShelf&) = delete;
+
+    // A kept window placed exactly where a new one for `displayFrame` would
+    // be, or a new window. The caller owns it until it puts it back.
+    SelectionOverlayWindow* take(const Rect& displayFrame, const ScreenSpace& space);
+    // Keeps a hidden window whose content view has been taken out.
+    void put(SelectionOverlayWindow* window);
+    // Deletes every kept window now.
+    void clear();
+
+    std::size_t keptCount() const { return kept_.size(); }
+
+private:
+    std::vector<SelectionOverlayWindow*> kept_;
+    ScheduledTask release_;
+    double keepSeconds_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,45 @@
+#include "platform/linux/memory_return.h"
+
+#include <malloc.h>
+
+#include <QPointer>
+
+namespace tolva {
+
+void MemoryReturn::returnLargeBlocksOnFree() {
+    // Setting the threshold also stops the C library from raising it after
+    // each large free, which is what lets freed image buffers pile up in
+    // the heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
+void MemoryReturn::trimHeap() { malloc_trim(0); }
+
+MemoryReturn::MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double seconds)
+    : pool_(pool), release_(scheduler), seconds_(seconds) {
+    // A buffer may come back on the capture thread: the wait restarts on
+    // ours.
+    QPointer<MemoryReturn> self(this);
+    pool_.setOnReturn([self] {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (self) self->restartQuietPeriod();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+MemoryReturn::~MemoryReturn() { pool_.setOnReturn(nullptr); }
+
+void MemoryReturn::restartQuietPeriod() {
+    release_.start(seconds_, [this] {
+        pool_.releaseIdle();
+        for (const auto& release : releases_) release();
+        trimHeap();
+    });
+}
+
+void MemoryReturn::alsoRelease(std::function<void()> release) { releases_.push_back(std::move(release)); }
+
+}  // namespace tolva

@@ -1,0 +1,267 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include "fakes/fake_alert_presenter.h"
+#include "fakes/fake_capture_service.h"
+#include "platform/fake/fake_defaults_store.h"
+#include "platform/fake/fake_display_list.h"
+#include "platform/fake/fake_permission_probe.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/fake/fake_window_system.h"
+#include "screendraw/screen_draw_controller.h"
+#include "support/dialogs.h"
+#include "support/focus_restorer.h"
+#include "support/hud.h"
+#include "support/permissions_service.h"
+#include "support/settings_store.h"
+
+namespace tolva {
+namespace {
+
+using Action = ScreenDrawToolbarView::Action;
+using K = Action::Kind;
+
+Action toolAction(ScreenDrawTool tool) {
+    Action a;
+    a.kind = K::tool;
+    a.tool = tool;
+    return a;
+}
+
+std::vector<DisplaySnapshot> snapshotsOf(const std::vector<DisplayGeometry>& displays) {
+    std::vector<DisplaySnapshot> out;
+    for (const DisplayGeometry& d : displays) {
+        QImage image(int(d.frame.width()), int(d.frame.height()), QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        out.push_back({d, image});
+    }
+    return out;
+}
+
+// Two displays of different sizes side by side: A 400 × 300 (primary), B
+// 300 × 200 to its right, bottoms aligned.
+class ScreenDrawControllerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        probe.screenRecording = true;
+        permissions.refresh();
+        permissions.setScreenRecordingNeedsRelaunch(false);
+        displays.setScreenSpace(ScreenSpace(QRect(0, 0, 400, 300)));
+        displays.setDisplays({DisplayGeometry{1, Rect(0, 0, 400, 300), Rect(0, 0, 400, 280), 1},
+                              DisplayGeometry{2, Rect(400, 0, 300, 200), Rect(400, 0, 300, 200), 1}});
+        AppSettings s = settings.settings();
+        s.screenDraw.screenshotDirectoryPath = shots.path();
+        settings.setSettings(s);
+        controller = std::make_unique<ScreenDrawController>(ScreenDrawController::Services{
+            settings, permissions, dialogs, capture, displays, windowSystem, focus, scheduler, hud,
+            dir.filePath(QStringLiteral("data/screen-drawing.json"))});
+        controller->onChange = [this] { ++changes; };
+    }
+    void TearDown() override { controller.reset(); }
+
+    void key(int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent press(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(controller->canvas(), &press);
+    }
+    void drawDot() {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+                          Qt::LeftButton, {});
+        QApplication::sendEvent(controller->canvas(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+                            Qt::NoButton, {});
+        QApplication::sendEvent(controller->canvas(), &release);
+    }
+    const ScreenDrawPreferences& prefs() const { return settings.settings().screenDraw; }
+
+    QTemporaryDir dir;
+    QTemporaryDir shots;
+    FakeScheduler scheduler;
+    FakeDefaultsStore defaults;
+    SettingsStore settings{defaults, scheduler};
+    FakeAlertPresenter alerts;
+    FakeWindowSystem windowSystem;
+    FocusRestorer focus{windowSystem};
+    Dialogs dialogs{alerts, focus};
+    FakePermissionProbe probe;
+    PermissionsService permissions{probe, dialogs, {}};
+    FakeDisplayList displays;
+    test::FakeCaptureService capture;
+    HUD hud{scheduler, [] { return true; }, [] { return QPoint(10, 10); }};
+    std::unique_ptr<ScreenDrawController> controller;
+    int changes = 0;
+};
+
+TEST_F(ScreenDrawControllerTest, TheOverlayCoversTheUnionAndStartAndStopHappenOnce) {
+    controller->start();
+    ASSERT_TRUE(controller->isActive());
+    EXPECT_EQ(controller->overlay()->geometry(), QRect(0, 0, 700, 300));
+    EXPECT_EQ(controller->canvas()->size(), QSize(700, 300));
+    EXPECT_TRUE(controller->overlay()->isVisible());
+    EXPECT_TRUE(controller->toolbarPanel()->isVisible());
+    controller->start();
+    EXPECT_EQ(changes, 1);
+    controller->setClickThrough(false);
+    EXPECT_EQ(changes, 1);
+
+    drawDot();
+    EXPECT_FALSE(QFileInfo::exists(controller->store().filePath()));
+    controller->stop();
+    controller->stop();
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(controller->isActive());
+    // Stopping writes the drawing at once; the next start shows it.
+    EXPECT_TRUE(QFileInfo::exists(controller->store().filePath()));
+    controller->start();
+    EXPECT_EQ(controller->canvas()->history().document().strokes.size(), 1);
+}
+
+TEST_F(ScreenDrawControllerTest, TheToolbarSitsAtTheTopOfTheVisibleFrameAndYieldsToNarrowDisplays) {
+    EXPECT_EQ(ScreenDrawController::toolbarFrame(Rect(0, 0, 1600, 900), 600),
+              Rect(500, 900 - 46 - 12, 600, 46));
+    EXPECT_EQ(ScreenDrawController::toolbarFrame(Rect(100, 0, 500, 400), 600), Rect(112, 400 - 58, 476, 46));
+}
+
+TEST_F(ScreenDrawControllerTest, WithoutACompositorTheOverlayWaitsForTheFrozenDisplays) {
+    windowSystem.compositor = false;
+    controller->start();
+    ASSERT_EQ(capture.displaysCalls.size(), 1);
+    EXPECT_FALSE(controller->overlay()->isVisible());
+    capture.answerDisplays(0, snapshotsOf(displays.displays()));
+    EXPECT_TRUE(controller->overlay()->isVisible());
+    EXPECT_TRUE(controller->canvas()->hasBackdrop());
+}
+
+TEST_F(ScreenDrawControllerTest, ToolbarChoicesWriteTheSettings) {
+    controller->start();
+    Action color;
+    color.kind = K::color;
+    color.color = AnnotationColor::palette[4];
+    color.colorIndex = 4;
+    controller->perform(color);
+    EXPECT_EQ(prefs().colorIndex, 4);
+    EXPECT_EQ(controller->canvas()->penColor(), AnnotationColor::palette[4]);
+
+    // The picked-colour swatch does nothing before a colour was picked.
+    controller->perform(Action{K::customColor});
+    EXPECT_FALSE(prefs().usesCustomColor);
+    controller->canvas()->onPickColor(AnnotationColor{0.1, 0.2, 0.3, 1});
+    EXPECT_EQ(prefs().customColor, (AnnotationColor{0.1, 0.2, 0.3, 1}));
+    EXPECT_TRUE(prefs().usesCustomColor);
+    controller->perform(color);
+    EXPECT_FALSE(prefs().usesCustomColor);
+    controller->perform(Action{K::customColor});
+    EXPECT_TRUE(prefs().usesCustomColor);
+    EXPECT_EQ(controller->canvas()->penColor(), (AnnotationColor{0.1, 0.2, 0.3, 1}));
+
+    Action width;
+    width.kind = K::width;
+    width.value = 30;
+    controller->perform(width);
+    EXPECT_EQ(prefs().penWidth, 30);
+    EXPECT_EQ(controller->canvas()->penWidth(), 24);
+    Action size;
+    size.kind = K::textSize;
+    size.value = 36;
+    controller->perform(size);
+    EXPECT_EQ(prefs().textFontSize, 36);
+    EXPECT_EQ(controller->canvas()->textFontSize(), 36);
+}
+
+TEST_F(ScreenDrawControllerTest, DrawingKeysClearUndoAndStop) {
+    controller->start();
+    drawDot();
+    key(Qt::Key_Backspace, Qt::MetaModifier);  // without Alt: passed on
+    EXPECT_FALSE(controller->canvas()->history().document().isEmpty());
+    key(Qt::Key_Backspace, Qt::MetaModifier | Qt::AltModifier);
+    EXPECT_TRUE(controller->canvas()->history().document().isEmpty());
+    EXPECT_EQ(hud.message(), QStringLiteral("Drawing cleared"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(controller->canvas()->history().document().isEmpty());
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(controller->canvas()->history().document().isEmpty());
+    key(Qt::Key_Escape, {});
+    EXPECT_FALSE(controller->isActive());
+}
+
+TEST_F(ScreenDrawControllerTest, ColourToolsCaptureEachTimeAndFallBackToThePen) {
+    controller->start();
+    const std::size_t before = capture.displaysCalls.size();
+    controller->perform(toolAction(ScreenDrawTool::ruler));
+    EXPECT_EQ(capture.displaysCalls.size(), before);
+    controller->perform(toolAction(ScreenDrawTool::eyedropper));
+    controller->perform(toolAction(ScreenDrawTool::inspector));
+    ASSERT_EQ(capture.displaysCalls.size(), before + 2);
+    EXPECT_EQ(hud.message(), QStringLiteral("Preparing color tools…"));
+    // The older answer is dropped; the newer one is used.
+    capture.answerDisplays(before, snapshotsOf(displays.displays()));
+    EXPECT_TRUE(controller->canvas()->inspectionSnapshots().empty());
+    capture.answerDisplays(before + 1, CaptureError::captureFailed(QStringLiteral("boom")));
+    EXPECT_EQ(controller->canvas()->tool(), ScreenDrawTool::pen);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Could not prepare the color tools"));
+
+    probe.screenRecording = false;
+    controller->perform(toolAction(ScreenDrawTool::eyedropper));
+    EXPECT_EQ(controller->canvas()->tool(), ScreenDrawTool::pen);
+    EXPECT_EQ(alerts.shown.size(), 2);
+    EXPECT_EQ(capture.displaysCalls.size(), before + 2);
+}
+
+TEST_F(ScreenDrawControllerTest, TheScreenshotIsSavedOnceUnderTheNextFreeName) {
+    controller->start();
+    drawDot();
+    const std::size_t before = capture.displaysCalls.size();
+    key(Qt::Key_S, Qt::ControlModifier);
+    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);  // ignored while the first runs
+    ASSERT_EQ(capture.displaysCalls.size(), before + 1);
+    capture.answerDisplays(before, snapshotsOf(displays.displays()));
+    const QStringList files = QDir(shots.path()).entryList({QStringLiteral("*.png")});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(hud.message(), QStringLiteral("Screenshot saved to ") + files.front());
+    EXPECT_EQ(QImage(QDir(shots.path()).filePath(files.front())).size(), QSize(1400, 600));
+
+    key(Qt::Key_S, Qt::ControlModifier);
+    capture.answerDisplays(before + 1, CaptureError::captureFailed(QStringLiteral("no server")));
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Could not save the screenshot"));
+    EXPECT_FALSE(controller->canvas()->history().document().isEmpty());
+}
+
+TEST_F(ScreenDrawControllerTest, AMissingScreenshotFolderFallsBackToTheDesktop) {
+    AppSettings s = settings.settings();
+    s.screenDraw.screenshotDirectoryPath = dir.filePath(QStringLiteral("nowhere"));
+    settings.setSettings(s);
+    EXPECT_TRUE(controller->screenshotFolder().endsWith(QStringLiteral("Desktop")));
+}
+
+TEST_F(ScreenDrawControllerTest, ClickThroughLetsInputPassAndAToolEndsIt) {
+    controller->start();
+    controller->setClickThrough(true);
+    EXPECT_TRUE(controller->isClickThrough());
+    EXPECT_TRUE(controller->overlay()->windowHandle()->flags() & Qt::WindowTransparentForInput);
+    EXPECT_EQ(changes, 2);
+    controller->perform(toolAction(ScreenDrawTool::line));
+    EXPECT_FALSE(controller->isClickThrough());
+    EXPECT_FALSE(controller->overlay()->windowHandle()->flags() & Qt::WindowTransparentForInput);
+    EXPECT_EQ(controller->canvas()->tool(), ScreenDrawTool::line);
+}
+
+TEST_F(ScreenDrawControllerTest, ADisplayChangeEndsDrawingAndKeepsTheInk) {
+    controller->start();
+    drawDot();
+    displays.setDisplays({DisplayGeometry{1, Rect(0, 0, 400, 300), Rect(0, 0, 400, 280), 1}});
+    EXPECT_FALSE(controller->isActive());
+    controller->start();
+    EXPECT_EQ(controller->canvas()->size(), QSize(400, 300));
+    EXPECT_EQ(controller->canvas()->history().document().strokes.size(), 1);
+}
+
+}  // namespace
+}  // namespace tolva

@@ -1,0 +1,155 @@
+// x11-layouts: side
+//
+// Screen drawing in the real program on two monitors, driven as a user
+// drives it: the drawing shortcut, strokes dragged with the real pointer on
+// both displays, click-through (a click then reaches the foreign window under
+// the ink), the drawing screenshot, and the drawing kept across SIGTERM and a
+// new start.
+#include <optional>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QUuid>
+
+#include "core/annotation_document.h"
+#include "core/app_settings.h"
+#include "harness/test_environment.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "support/settings_store.h"
+#include "x11/support/foreign_x_client.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+// The "side" layout: A is 1600 × 900 at (0, 0), B is 1280 × 1024 at (1600, 0).
+constexpr QRect kForeignArea(100, 500, 600, 300);
+const QColor kForeignColor(40, 160, 90);
+
+void seedSettings(const QString& screenshotFolder) {
+    IniDefaultsStore store;
+    AppSettings s = AppSettings::defaults();
+    s.hasCompletedOnboarding = true;
+    s.screenDraw.screenshotDirectoryPath = screenshotFolder;
+    store.setValue(SettingsStore::settingsKey, QByteArray::fromStdString(s.toJson()->dump()));
+}
+
+QString drawingPath() {
+    return QDir(qEnvironmentVariable("XDG_DATA_HOME"))
+        .filePath(QStringLiteral("com.brellin.tarnwick/screen-drawing.json"));
+}
+
+std::optional<AnnotationDocument> storedDrawing() {
+    QFile f(drawingPath());
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return decodeAnnotationDocument(f.readAll());
+}
+
+void dragPointer(QPoint from, QPoint to) {
+    xdotool(args({"mousemove", from.x(), from.y()}));
+    xdotool(args({"mousedown", 1}));
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint p = from + (to - from) * i / 8;
+        xdotool(args({"mousemove", p.x(), p.y()}));
+    }
+    xdotool(args({"mouseup", 1}));
+}
+
+bool isInk(QColor c) { return c.red() > 200 && c.green() < 90 && c.blue() < 90; }
+
+// Whether the foreign window reported a button press since the last call.
+bool foreignWasClicked(ForeignXClient& client) {
+    bool clicked = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(client.connection())) {
+        if ((e->response_type & 0x7f) == XCB_BUTTON_PRESS) clicked = true;
+        std::free(e);
+    }
+    return clicked;
+}
+
+TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheInk) {
+    const QString shots =
+        sandboxRoot() + QStringLiteral("/drawing-shots-") + QUuid::createUuid().toString(QUuid::Id128);
+    ASSERT_TRUE(QDir().mkpath(shots));
+    seedSettings(shots);
+    QFile::remove(drawingPath());
+
+    ForeignXClient foreign;
+    ASSERT_TRUE(foreign.ok());
+    foreign.setRootBackground(QColor(50, 100, 150));
+    const xcb_window_t below = foreign.showCover(kForeignArea, kForeignColor);
+    const std::uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
+    xcb_change_window_attributes(foreign.connection(), below, XCB_CW_EVENT_MASK, &mask);
+    foreign.sync();
+
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick")));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+d"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing started: 2880x1024")));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay shown")));
+
+    // One stroke on each display, one of them across the foreign window.
+    dragPointer({200, 600}, {600, 600});
+    dragPointer({1900, 400}, {2300, 400});
+    ASSERT_TRUE(waitFor([] {
+        const auto d = storedDrawing();
+        return d && d->strokes.size() == 2;
+    }));
+    foreign.sync();
+    ASSERT_TRUE(waitFor([&] {
+        const QImage left = foreign.screenPixels(QRect(400, 600, 1, 1));
+        const QImage right = foreign.screenPixels(QRect(2100, 400, 1, 1));
+        return isInk(left.pixelColor(0, 0)) && isInk(right.pixelColor(0, 0));
+    }));
+
+    // Click-through: the click lands on the foreign window, the ink stays.
+    foreignWasClicked(foreign);
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through on")));
+    xdotool(args({"mousemove", 300, 700}));
+    xdotool(args({"click", 1}));
+    EXPECT_TRUE(waitFor([&] { return foreignWasClicked(foreign); }));
+    EXPECT_TRUE(isInk(foreign.screenPixels(QRect(400, 600, 1, 1)).pixelColor(0, 0)));
+    EXPECT_EQ(storedDrawing()->strokes.size(), 2);  // the click drew nothing
+
+    // Back to drawing; the screenshot holds the screens and the ink, not the
+    // toolbar (at the top centre of display A).
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through off")));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay shown")));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+s"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Saved a drawing screenshot")));
+    const QStringList files = QDir(shots).entryList({QStringLiteral("Tarnwick Drawing *.png")});
+    ASSERT_EQ(files.size(), 1);
+    QImage shot(QDir(shots).filePath(files.front()));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(2880 * 2, 1024 * 2));
+    EXPECT_TRUE(isInk(shot.pixelColor(400 * 2, 600 * 2)));
+    EXPECT_TRUE(isInk(shot.pixelColor(2100 * 2, 400 * 2)));
+    EXPECT_EQ(shot.pixelColor(300 * 2, 700 * 2), kForeignColor);
+    EXPECT_EQ(shot.pixelColor(800 * 2, 35 * 2), QColor(50, 100, 150));  // where the toolbar stands
+
+    // The session ends the program; the next start shows the same ink.
+    ASSERT_TRUE(app.terminate(5000));
+    TarnwickProcess again;
+    ASSERT_TRUE(again.start());
+    ASSERT_TRUE(again.waitForOutput(QStringLiteral("Started Tarnwick")));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+d"})));
+    ASSERT_TRUE(again.waitForOutput(QStringLiteral("Screen drawing overlay shown")));
+    EXPECT_TRUE(waitFor([&] {
+        return isInk(foreign.screenPixels(QRect(400, 600, 1, 1)).pixelColor(0, 0)) &&
+               isInk(foreign.screenPixels(QRect(2100, 400, 1, 1)).pixelColor(0, 0));
+    }));
+    ASSERT_TRUE(xdotool(args({"key", "Escape"})));
+    ASSERT_TRUE(again.waitForOutput(QStringLiteral("Screen drawing stopped")));
+    EXPECT_TRUE(again.terminate(5000));
+}
+
+}  // namespace
+}  // namespace tolva::test
