@@ -53,6 +53,11 @@
 #include "notes/notes_window_controller.h"
 #include "notes/text_save_file_prompt.h"
 #include "pins/annotated_pin_recovery.h"
+#include "placement/placement_controller.h"
+#include "placement/placement_overlay_controller.h"
+#include "placement/window_manager.h"
+#include "platform/x11/x11_keyboard_state.h"
+#include "platform/x11/x11_window_mover.h"
 #include "pins/compare_window_controller.h"
 #include "pins/float_controller.h"
 #include "pins/qt_pin_sheets.h"
@@ -155,6 +160,20 @@ public:
         return std::make_unique<FloatController>(pins);
     }
 
+    std::unique_ptr<IWindowManager> makeWindowManager(const ShellServices& s) override {
+        return std::make_unique<WindowManager>(s.permissions, s.windowSystem, windowMover_, displays_);
+    }
+    std::unique_ptr<IPlacementController> makePlacement(const ShellServices& s) override {
+        if (!s.built.windowManager) return nullptr;
+        PlacementOverlayController::Services overlay{s.windowSystem, displays_, s.scheduler, &keyboard_,
+                                                     s.built.capture.get(), [this] { return pointer(); }};
+        return std::make_unique<PlacementController>(
+            s.settings, *s.built.windowManager, displays_, s.scheduler,
+            [overlay](const std::vector<DisplayGeometry>& displays, const PlacementPreferences& preferences,
+                      const std::optional<KeyCombo>& holdCombo) {
+                return std::make_unique<PlacementOverlayController>(overlay, displays, preferences, holdCombo);
+            });
+    }
     std::unique_ptr<IScreenDrawController> makeDraw(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
         return std::make_unique<ScreenDrawController>(
@@ -216,12 +235,15 @@ private:
                                       s.focus,     s.windowSystem,      s.defaults,
                                       &s.recorderNotifier, s.built.notes.get()};
     }
+    Point pointer() const { return displays_.screenSpace().pixelToModel(QCursor::pos()); }
 
     const IDisplayList& displays_;
     ImageBufferPool& imagePool_;
     MemoryReturn& memoryReturn_;
     QtClipboard clipboard_;
     X11WindowList windowList_;
+    X11WindowMover windowMover_{[this] { return displays_.screenSpace().primaryGeometry().topLeft(); }};
+    X11KeyboardState keyboard_;
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;
     PngSaveFilePrompt pinSavePrompt_;

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_window_list.h"
 #include "platform/device_pixels.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
 #include <algorithm>
@@ -20,32 +21,13 @@ constexpr std::uint32_t kMaxPropertyWords = 4096;
 
 }  // namespace
 
-X11WindowList::X11WindowList(const char* display) {
-    int screen = 0;
-    xcb_connection_t* c = xcb_connect(display, &screen);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return;
-    }
-    connection_ = c;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
-    root_ = it.data->root;
-}
+X11WindowList::X11WindowList(const char* display) : connection_(openX11Connection(display, &root_)) {}
 
 X11WindowList::~X11WindowList() {
     if (connection_) xcb_disconnect(connection_);
 }
 
-std::uint32_t X11WindowList::atom(const char* name) {
-    const auto known = atoms_.find(name);
-    if (known != atoms_.end()) return known->second;
-    auto reply = xcbOwn(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    const std::uint32_t value = reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
-    atoms_.emplace(name, value);
-    return value;
-}
+std::uint32_t X11WindowList::atom(const char* name) { return atoms_.atom(connection_, name); }
 
 namespace {
 

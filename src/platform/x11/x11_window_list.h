@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <string>
 
 #include "platform/window_list.h"
+#include "platform/x11/x11_connection.h"
 
 struct xcb_connection_t;
 
@@ -31,9 +30,10 @@ private:
     ListedWindow describe(std::uint32_t window);
     std::uint32_t topLevelOf(std::uint32_t window);
 
-    xcb_connection_t* connection_ = nullptr;
+    // Filled in while the connection opens, so declared before it.
     std::uint32_t root_ = 0;
-    std::map<std::string, std::uint32_t> atoms_;
+    xcb_connection_t* connection_ = nullptr;
+    X11AtomCache atoms_;
 };
 
 }  // namespace tolva

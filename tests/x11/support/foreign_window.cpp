@@ -31,8 +31,9 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
 // The client: one window with the usual properties, kept until killed.
 [[noreturn]] void runClient(const char* request) {
     char title[256] = {0};
-    int x = 0, y = 0, w = 0, h = 0;
-    if (std::sscanf(request, "%d,%d,%d,%d,%255[^\n]", &x, &y, &w, &h, title) != 5) std::_Exit(3);
+    int x = 0, y = 0, w = 0, h = 0, minW = 0, minH = 0;
+    if (std::sscanf(request, "%d,%d,%d,%d,%d,%d,%255[^\n]", &x, &y, &w, &h, &minW, &minH, title) != 7)
+        std::_Exit(3);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) std::_Exit(4);
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -56,6 +57,7 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     std::memset(&size, 0, sizeof size);
     xcb_icccm_size_hints_set_position(&size, 1, x, y);
     xcb_icccm_size_hints_set_size(&size, 1, w, h);
+    if (minW > 0 && minH > 0) xcb_icccm_size_hints_set_min_size(&size, minW, minH);
     xcb_icccm_set_wm_normal_hints(c, win, &size);
     xcb_map_window(c, win);
     xcb_flush(c);
@@ -78,14 +80,16 @@ xcb_connection_t* connection() {
 
 }  // namespace
 
-std::unique_ptr<ForeignWindow> ForeignWindow::spawn(const QString& title, QRect geometry) {
+std::unique_ptr<ForeignWindow> ForeignWindow::spawn(const QString& title, QRect geometry, QSize minimumSize) {
     std::unique_ptr<ForeignWindow> w(new ForeignWindow);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kClientVariable), QStringLiteral("%1,%2,%3,%4,%5")
+    env.insert(QString::fromLatin1(kClientVariable), QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
                                                          .arg(geometry.x())
                                                          .arg(geometry.y())
                                                          .arg(geometry.width())
                                                          .arg(geometry.height())
+                                                         .arg(minimumSize.width())
+                                                         .arg(minimumSize.height())
                                                          .arg(title));
     w->process_.setProcessEnvironment(env);
     w->process_.setProgram(QCoreApplication::applicationFilePath());

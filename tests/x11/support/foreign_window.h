@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 namespace tolva::test {
@@ -16,8 +17,10 @@ namespace tolva::test {
 class ForeignWindow {
 public:
     // Starts the client and waits until its window is mapped; null on failure.
+    // A `minimumSize` that is not empty goes into the window's size hints.
     static std::unique_ptr<ForeignWindow> spawn(const QString& title,
-                                                QRect geometry = QRect(200, 200, 400, 300));
+                                                QRect geometry = QRect(200, 200, 400, 300),
+                                                QSize minimumSize = QSize());
     ~ForeignWindow();
 
     std::uint32_t window() const { return window_; }

@@ -1,0 +1,33 @@
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
+
+#include <cstring>
+
+#include <xcb/xcb.h>
+
+namespace tolva {
+
+xcb_connection_t* openX11Connection(const char* display, std::uint32_t* root) {
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(display, &screen);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
+    if (root) *root = it.data->root;
+    return c;
+}
+
+std::uint32_t X11AtomCache::atom(xcb_connection_t* connection, const char* name) {
+    const auto known = atoms_.find(name);
+    if (known != atoms_.end()) return known->second;
+    auto reply = xcbOwn(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    const std::uint32_t value = reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
+    atoms_.emplace(name, value);
+    return value;
+}
+
+}  // namespace tolva

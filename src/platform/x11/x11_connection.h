@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct xcb_connection_t;
+
+namespace tolva {
+
+// A connection of its own to the X server (`display`: nullptr for
+// $DISPLAY) and the root window of its screen. Null when there is no display.
+xcb_connection_t* openX11Connection(const char* display, std::uint32_t* root);
+
+// Atoms by name, interned once per connection.
+class X11AtomCache {
+public:
+    std::uint32_t atom(xcb_connection_t* connection, const char* name);
+
+private:
+    std::map<std::string, std::uint32_t> atoms_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,128 @@
+// x11-layouts: side
+// Window placement end to end with the real program: the placement shortcut
+// held with xdotool, the pointer moved toward a zone, the shortcut released;
+// a foreign window under openbox moves there. Holding with auto-repeat does
+// not end the hold, and Escape cancels with nothing moved. Keeps a
+// screenshot of the wheel and its preview in build/test/artefacts.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QProcess>
+
+#include "core/app_settings.h"
+#include "core/placement_preferences.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "platform/qt_display_list.h"
+#include "support/settings_store.h"
+#include "x11/support/foreign_window.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/window_frames.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+void seedSettings() {
+    FakeScheduler clock;
+    IniDefaultsStore defaults;
+    SettingsStore store(defaults, clock);
+    AppSettings settings = store.settings();
+    settings.hasCompletedOnboarding = true;
+    store.setSettings(settings);
+    store.write();
+}
+
+class PlacementFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seedSettings();
+        // Auto-repeat on, as on a desktop: a held key repeats after 200 ms.
+        QProcess::execute(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("rate"),
+                                                   QStringLiteral("200"), QStringLiteral("30")});
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("Started Tarnwick"), 10000))
+            << program.output().toStdString();
+        window = ForeignWindow::spawn(QStringLiteral("Placed by the wheel"), QRect(250, 200, 400, 300));
+        ASSERT_TRUE(window);
+        primary = displays.displays().front();
+    }
+    void TearDown() override { xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}); }
+
+    std::optional<Rect> frame() { return managedFrame(window->window(), displays); }
+    bool frameIs(const Rect& r) {
+        const auto f = frame();
+        return f && framesWithin(*f, r, 1);
+    }
+    int count(const QString& line) { return program.output().count(line); }
+    // Focuses the window, puts the pointer in the middle of the primary
+    // display and holds the placement shortcut until the wheel is up.
+    void focusWindow() {
+        ASSERT_TRUE(activateWithXdotool(window->window()));
+        // Active, and framed by openbox (listed with its title bar).
+        ASSERT_TRUE(waitUntil([&] {
+            const auto f = frame();
+            return activeWindow() == window->window() && f && f->height() > 300;
+        }));
+    }
+    void holdShortcut() {
+        focusWindow();
+        ASSERT_TRUE(xdotool(args({"mousemove", 800, 450})));
+        const int shown = count(QStringLiteral("Placement wheel shown"));
+        ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+x")}));
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("Placement wheel shown"), 5000));
+        ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("Placement wheel shown")) > shown; }))
+            << program.output().toStdString();
+    }
+
+    TarnwickProcess program;
+    std::unique_ptr<ForeignWindow> window;
+    QtDisplayList displays;
+    DisplayGeometry primary;
+};
+
+TEST_F(PlacementFlowTest, ReleasingTheShortcutMovesTheFocusedWindowIntoTheZoneUnderThePointersDirection) {
+    holdShortcut();
+    // 300 pixels to the right: the right half.
+    ASSERT_TRUE(xdotool(args({"mousemove", 1000, 450})));
+    ASSERT_TRUE(xdotool(args({"mousemove", 1100, 450})));
+    const QString shot = QDir(QString::fromLocal8Bit(std::getenv("TOLVA_BUILD_DIR")))
+                             .filePath(QStringLiteral("artefacts/placement-wheel.png"));
+    QDir().mkpath(QFileInfo(shot).absolutePath());
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}));
+    const Rect right = PlacementPreferences().zone(PlacementSlot::right)->rect.frame(primary.visibleFrame);
+    EXPECT_TRUE(waitUntil([&] { return frameIs(right); }, 5000)) << program.output().toStdString();
+    EXPECT_TRUE(program.waitForOutput(QStringLiteral("Placement wheel closed")));
+    // The window's program has the focus again.
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == window->window(); }));
+}
+
+TEST_F(PlacementFlowTest, ATwoSecondHoldWithAutoRepeatKeepsTheWheelUp) {
+    holdShortcut();
+    ASSERT_TRUE(xdotool(args({"mousemove", 800, 600})));  // down: the bottom half
+    const auto before = frame();
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(program.waitForOutput(QStringLiteral("Placement wheel closed"), 2000))
+        << "the repeating key must not end the hold";
+    EXPECT_TRUE(frameIs(*before));
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}));
+    const Rect bottom = PlacementPreferences().zone(PlacementSlot::bottom)->rect.frame(primary.visibleFrame);
+    EXPECT_TRUE(waitUntil([&] { return frameIs(bottom); }, 5000)) << program.output().toStdString();
+}
+
+TEST_F(PlacementFlowTest, EscapeCancelsWithNothingMoved) {
+    focusWindow();
+    const Rect before = *frame();
+    holdShortcut();
+    ASSERT_TRUE(xdotool(args({"mousemove", 1100, 450})));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(program.waitForOutput(QStringLiteral("Placement wheel closed"), 5000));
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}));
+    EXPECT_FALSE(program.output().contains(QStringLiteral("Applied Mouse placement")));
+    EXPECT_TRUE(frameIs(before));
+}
+
+}  // namespace
+}  // namespace tolva::test

@@ -1,0 +1,185 @@
+// x11-layouts: side stacked
+// Window writes through the window manager: a real foreign window under
+// openbox moved into every default zone of both displays, read back by an
+// independent reader (the window list's frame of the top-level ancestor).
+#include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include "core/placement_preferences.h"
+#include "fakes/fake_alert_presenter.h"
+#include "placement/window_manager.h"
+#include "platform/qt_display_list.h"
+#include "platform/x11/x11_permission_probe.h"
+#include "platform/x11/x11_window_mover.h"
+#include "platform/x11/x11_window_system.h"
+#include "support/dialogs.h"
+#include "support/focus_restorer.h"
+#include "support/permissions_service.h"
+#include "x11/support/foreign_window.h"
+#include "x11/support/window_frames.h"
+
+namespace tolva::test {
+namespace {
+
+class PlacementWindowMovesTest : public ::testing::Test {
+protected:
+    PlacementWindowMovesTest() {
+        manager.onStatus = [this](const QString& s) { statuses.push_back(s); };
+    }
+
+    std::optional<Rect> frameOf(std::uint32_t window) { return managedFrame(window, displays); }
+    static bool within(const Rect& a, const Rect& b, double tolerance) {
+        return framesWithin(a, b, tolerance);
+    }
+    std::optional<PlacementTarget> captureFocused(const ForeignWindow& w) {
+        if (!activateWithXdotool(w.window())) return std::nullopt;
+        // Active, and managed with its decorations (openbox lists a window
+        // once it has framed it).
+        if (!waitUntil([&] { return activeWindow() == w.window() && frameOf(w.window()); }))
+            return std::nullopt;
+        auto target = manager.capturePlacementTarget();
+        if (!target)
+            ADD_FAILURE() << "no target: " << statuses.size() << " "
+                          << (statuses.empty() ? std::string() : statuses.back().toStdString()) << " "
+                          << manager.takeLastError().value_or(QString()).toStdString();
+        return target;
+    }
+    void setMaximized(std::uint32_t window) {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        auto atom = [c](const char* name) {
+            auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name),
+                                            nullptr);
+            const xcb_atom_t a = r->atom;
+            std::free(r);
+            return a;
+        };
+        xcb_client_message_event_t m;
+        std::memset(&m, 0, sizeof m);
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = window;
+        m.type = atom("_NET_WM_STATE");
+        m.data.data32[0] = 1;  // add
+        m.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+        m.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        m.data.data32[3] = 2;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&m));
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+    }
+
+    X11WindowSystem windowSystem;
+    X11PermissionProbe probe;
+    FakeAlertPresenter presenter;
+    FocusRestorer focus{windowSystem};
+    Dialogs dialogs{presenter, focus, [](const QUrl&) { return true; }};
+    PermissionsService permissions{probe, dialogs, {}};
+    QtDisplayList displays;
+    X11WindowMover mover{[this] { return displays.screenSpace().primaryGeometry().topLeft(); }};
+    WindowManager manager{permissions, windowSystem, mover, displays};
+    std::vector<QString> statuses;
+};
+
+TEST_F(PlacementWindowMovesTest, EveryDefaultZoneOfEveryDisplayTakesTheFrameWithinOnePixel) {
+    auto window = ForeignWindow::spawn(QStringLiteral("Placed window"), QRect(300, 250, 420, 260));
+    ASSERT_TRUE(window);
+    const std::vector<DisplayGeometry> all = displays.displays();
+    ASSERT_EQ(all.size(), 2u);
+    for (const DisplayGeometry& display : all) {
+        for (const PlacementZone& zone : PlacementPreferences::defaultZones()) {
+            SCOPED_TRACE(
+                QStringLiteral("display %1, %2").arg(display.id).arg(zone.slot.rawValue()).toStdString());
+            const Rect frame = zone.rect.frame(display.visibleFrame);
+            const auto target = captureFocused(*window);
+            ASSERT_TRUE(target);
+            EXPECT_EQ(target->window.window, window->window());
+            EXPECT_EQ(target->appName, QStringLiteral("TolvaForeign"));
+            manager.applyPlacement(frame, *target);
+            EXPECT_FALSE(manager.takeLastError());
+            const auto landed = frameOf(window->window());
+            ASSERT_TRUE(landed);
+            EXPECT_TRUE(within(*landed, frame, 1)) << landed->minX() << "," << landed->minY() << " "
+                                                   << landed->width() << "x" << landed->height();
+        }
+    }
+    EXPECT_TRUE(statuses.empty());
+}
+
+TEST_F(PlacementWindowMovesTest, AMaximisedWindowIsRestoredAndThenPlaced) {
+    auto window = ForeignWindow::spawn(QStringLiteral("Maximised window"), QRect(100, 100, 500, 400));
+    ASSERT_TRUE(window);
+    setMaximized(window->window());
+    const DisplayGeometry primary = displays.displays().front();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto f = frameOf(window->window());
+        return f && within(*f, primary.visibleFrame, 4);
+    })) << "openbox maximised the window";
+    const auto target = captureFocused(*window);
+    ASSERT_TRUE(target);
+    const Rect topRight =
+        PlacementPreferences().zone(PlacementSlot::topRight)->rect.frame(primary.visibleFrame);
+    manager.applyPlacement(topRight, *target);
+    EXPECT_FALSE(manager.takeLastError());
+    const auto landed = frameOf(window->window());
+    ASSERT_TRUE(landed);
+    EXPECT_TRUE(within(*landed, topRight, 1));
+}
+
+TEST_F(PlacementWindowMovesTest, AWindowTooLargeForTheZoneIsPutBackAndNamed) {
+    auto window =
+        ForeignWindow::spawn(QStringLiteral("Large minimum"), QRect(150, 120, 700, 600), QSize(700, 600));
+    ASSERT_TRUE(window);
+    const auto target = captureFocused(*window);
+    ASSERT_TRUE(target);
+    const DisplayGeometry primary = displays.displays().front();
+    const Rect quarter =
+        PlacementPreferences().zone(PlacementSlot::bottomLeft)->rect.frame(primary.visibleFrame);
+    ASSERT_LT(quarter.height(), 600);
+    manager.applyPlacement(quarter, *target);
+    EXPECT_EQ(
+        manager.takeLastError(),
+        QStringLiteral("TolvaForeign did not accept the new frame. Some apps (Electron, Java, full-screen "
+                       "windows) refuse to be resized by other apps."));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto f = frameOf(window->window());
+        return f && within(*f, target->originalFrame, 1);
+    })) << "back where it was";
+}
+
+TEST_F(PlacementWindowMovesTest, AWindowThatClosesBeforeTheWriteGivesTheRefusalText) {
+    auto window = ForeignWindow::spawn(QStringLiteral("Closing window"));
+    ASSERT_TRUE(window);
+    const auto target = captureFocused(*window);
+    ASSERT_TRUE(target);
+    window->quit();
+    const DisplayGeometry primary = displays.displays().front();
+    manager.applyPlacement(PlacementPreferences().zone(PlacementSlot::left)->rect.frame(primary.visibleFrame),
+                           *target);
+    const auto error = manager.takeLastError();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->startsWith(QStringLiteral("TolvaForeign did not accept the new frame.")));
+}
+
+TEST_F(PlacementWindowMovesTest, OurOwnWindowInFrontIsNeverTheTarget) {
+    QWidget own;
+    own.setWindowTitle(QStringLiteral("Ours"));
+    own.resize(300, 200);
+    own.show();
+    ASSERT_TRUE(waitUntil([&] { return own.windowHandle() && own.windowHandle()->winId() != 0; }));
+    ASSERT_TRUE(activateWithXdotool(std::uint32_t(own.winId())));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == std::uint32_t(own.winId()); }));
+    EXPECT_FALSE(manager.capturePlacementTarget());
+    EXPECT_EQ(statuses, std::vector<QString>{
+                            QStringLiteral("Tarnwick is frontmost. Focus another app's window first.")});
+}
+
+}  // namespace
+}  // namespace tolva::test
