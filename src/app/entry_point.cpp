@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QIcon>
+#include <QProcess>
 #include <QSessionManager>
 #include <QStandardPaths>
 
@@ -82,7 +83,7 @@ public:
         if (!s.built.capture) return nullptr;
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
             s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_, HUD::shared(),
-            s.scheduler, SelectionOverlayAdapter::factory(displays_), windowList_, sound_, &OwnWindows::visible});
+            s.scheduler, SelectionOverlayAdapter::factory(displays_, s.scheduler), windowList_, sound_, &OwnWindows::visible});
     }
 
     std::unique_ptr<IFloatController> makeFloats(const ShellServices& s) override {
@@ -129,6 +130,15 @@ void chooseFilesToPin(std::function<void(const QList<QUrl>&)> done) {
     dialog->open();
 }
 
+bool startDetached(const QString& program, const QStringList& arguments, QString* error) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (process.startDetached()) return true;
+    if (error) *error = process.errorString();
+    return false;
+}
+
 // Everything that lives for the whole run, in the order it is built.
 struct Program {
     QtScheduler scheduler;
@@ -163,7 +173,8 @@ struct Program {
                          },
                          [] { return QPointF(QCursor::pos()); },
                          [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-                         chooseFilesToPin};
+                         chooseFilesToPin,
+                         startDetached};
     AppEnvironment environment{platform, factory};
 
     // Every quit (menu, signal, logout) passes the decision about pins with
@@ -204,6 +215,11 @@ int runTarnwick(int argc, char** argv) {
         case SingleInstance::Role::failed:
             std::fprintf(stderr, "Tarnwick is already running but did not answer.\n");
             return 1;
+        case SingleInstance::Role::tooLarge:
+            std::fprintf(stderr,
+                         "Tarnwick is already running, but these arguments are too many or too long to pass on. "
+                         "Open fewer files at a time.\n");
+            return 1;
         case SingleInstance::Role::primary:
             break;
     }
@@ -212,12 +228,16 @@ int runTarnwick(int argc, char** argv) {
     AppEnvironment& env = program.environment;
     instance.onMessage = [&env](const InstanceMessage& message) { handleMessage(env, message); };
 
-    UnixSignalBridge signalBridge([&program](int) { program.requestQuit(); });
-    // Logging out is not the user's explicit quit: pins with unsaved
-    // annotations go to the recovery folder without a question.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&program](QSessionManager&) {
-        program.environment.shouldTerminate();
+    // The quit runs on its own turn of the event loop, never inside the
+    // signal pipe's handler: the discard question is a modal loop.
+    UnixSignalBridge signalBridge([&app, &program](int) {
+        QMetaObject::invokeMethod(&app, [&program] { program.requestQuit(); }, Qt::QueuedConnection);
     });
+    // Logging out is not the user's explicit quit: pins with unsaved
+    // annotations go to the recovery folder without a question, once for the
+    // logout and the termination that follows it.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&env](QSessionManager&) { env.sessionWillEnd(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&env] { env.shutdown(); });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [&env](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) env.applicationDidBecomeActive();

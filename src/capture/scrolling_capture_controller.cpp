@@ -94,6 +94,10 @@ void ScrollingCaptureController::lookUpTargetLater() {
 }
 
 void ScrollingCaptureController::cancel(bool silently) {
+    // Every snip start cancels a scrolling capture first: with none running
+    // that must not bring back a program scrolled long ago, nor report a
+    // cancel.
+    if (!panel_ && !display_ && frames_.empty()) return;
     ++generation_;
     closePanel();
     frames_.clear();
@@ -101,6 +105,7 @@ void ScrollingCaptureController::cancel(bool silently) {
     isCapturing_ = false;
     targetLookup_.cancel();
     reactivateTarget();
+    target_.reset();
     if (!silently && onCancel) onCancel();
 }
 
@@ -169,6 +174,7 @@ void ScrollingCaptureController::finish() {
     frames_.clear();
     display_.reset();
     reactivateTarget();
+    target_.reset();
     if (onFinish) onFinish(result->image, selection_, display, result->frameCount);
 }
 

@@ -5,8 +5,9 @@
 namespace tolva {
 
 SelectionOverlayAdapter::SelectionOverlayAdapter(std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick,
-                                                 const IDisplayList& displays)
-    : controller_(std::make_unique<SelectionOverlayController>(std::move(snapshots), allowsWindowClick, displays)) {
+                                                 const IDisplayList& displays, IScheduler& scheduler)
+    : controller_(std::make_unique<SelectionOverlayController>(std::move(snapshots), allowsWindowClick, displays,
+                                                               &scheduler)) {
     // The callbacks are read when the outcome arrives, so the owner may set
     // them at any time before that.
     controller_->onSelect = [this](const Rect& selection, const DisplayGeometry& display) {
@@ -18,13 +19,17 @@ SelectionOverlayAdapter::SelectionOverlayAdapter(std::vector<DisplaySnapshot> sn
     controller_->onCancel = [this] {
         if (auto cancel = onCancel) cancel();
     };
+    controller_->onFail = [this](const QString& message) {
+        if (auto fail = onFail) fail(message);
+    };
 }
 
 SelectionOverlayAdapter::~SelectionOverlayAdapter() = default;
 
-ISelectionOverlay::Factory SelectionOverlayAdapter::factory(const IDisplayList& displays) {
-    return [&displays](std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick) {
-        return std::make_unique<SelectionOverlayAdapter>(std::move(snapshots), allowsWindowClick, displays);
+ISelectionOverlay::Factory SelectionOverlayAdapter::factory(const IDisplayList& displays, IScheduler& scheduler) {
+    return [&displays, &scheduler](std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick) {
+        return std::make_unique<SelectionOverlayAdapter>(std::move(snapshots), allowsWindowClick, displays,
+                                                         scheduler);
     };
 }
 

@@ -16,6 +16,8 @@ public:
     static QString binaryPath();
 
     bool start(const QStringList& arguments = {});
+    // Sets a variable of the environment the next start() passes.
+    void setEnvironmentValue(const QString& name, const QString& value);
     // Waits until the combined output contains `text`.
     bool waitForOutput(const QString& text, int timeoutMs = 5000);
     QString output();
