@@ -21,6 +21,7 @@
 #include "capture/screen_capture_service.h"
 #include "capture/scrolling_capture_controller.h"
 #include "capture/selection_overlay_adapter.h"
+#include "calendar/mini_calendar_controller.h"
 #include "capture/snip_coordinator.h"
 #include "common/png_save_file_prompt.h"
 #include "core/app_settings.h"
@@ -40,10 +41,14 @@
 #include "platform/x11/x11_screen_grabber.h"
 #include "platform/x11/x11_window_list.h"
 #include "platform/x11/x11_window_system.h"
+#include "notes/notes_store.h"
+#include "notes/notes_window_controller.h"
+#include "notes/text_save_file_prompt.h"
 #include "pins/annotated_pin_recovery.h"
 #include "pins/compare_window_controller.h"
 #include "pins/float_controller.h"
 #include "pins/qt_pin_sheets.h"
+#include "support/app_info.h"
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
@@ -107,12 +112,26 @@ public:
         return std::make_unique<FloatController>(pins);
     }
 
+    std::unique_ptr<INotesWindowController> makeNotes(const ShellServices& s) override {
+        auto store = std::make_unique<NotesStore>(
+            NotesFileStore(NotesFileStore::defaultUrl(AppInfo::bundleIdentifier())), s.scheduler);
+        return std::make_unique<NotesWindowController>(
+            NotesWindowController::Services{s.settings, s.scheduler, s.focus, s.windowSystem, s.dialogs, HUD::shared(),
+                                            s.defaults, notesSavePrompt_, [] { return QCursor::pos(); }},
+            std::move(store));
+    }
+    std::unique_ptr<IMiniCalendarController> makeCalendar(const ShellServices& s) override {
+        return std::make_unique<MiniCalendarController>(MiniCalendarController::Services{
+            s.settings, s.scheduler, s.focus, s.windowSystem, [] { return QCursor::pos(); }});
+    }
+
 private:
     const IDisplayList& displays_;
     X11WindowList windowList_;
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;
     PngSaveFilePrompt pinSavePrompt_;
+    TextSaveFilePrompt notesSavePrompt_;
     std::unique_ptr<AnnotatedPinRecovery> recovery_;
 };
 

@@ -33,6 +33,12 @@ struct KeyCombo {
     // key name ("⌃⌥S", "⌘Space", "⇧F5").
     QString displayString() const;
 
+    // How a Linux desktop writes the combination for the user to read, in
+    // Qt's native order and words: "Ctrl+Alt+S", "Ctrl+Alt+Shift+G",
+    // "Super+Space", "Esc", "Fn" for the Fn key alone. Every surface that
+    // shows a shortcut uses this; displayString() stays the stored model's form.
+    QString nativeText() const;
+
     // True when the modifiers hold at least one of control, option, command or
     // function; the key code is not examined.
     constexpr bool isValidGlobalShortcut() const { return (modifiers.rawValue() & 27u) != 0; }

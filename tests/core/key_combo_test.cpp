@@ -1,6 +1,7 @@
 #include <unordered_set>
 
 #include <gtest/gtest.h>
+#include <QKeySequence>
 #include <nlohmann/json.hpp>
 
 #include "core/key_combo.h"
@@ -37,6 +38,48 @@ TEST(KeyComboTest, DisplayStringAndValidity) {
     EXPECT_TRUE(KeyCombo(63, ModifierSet::function).isFunctionKeyAlone());
     EXPECT_FALSE(KeyCombo(63, ModifierSet(17)).isFunctionKeyAlone());
     EXPECT_FALSE(KeyCombo(3, ModifierSet::function).isFunctionKeyAlone());
+}
+
+TEST(KeyComboTest, NativeTextIsWhatALinuxDesktopShows) {
+    struct Case {
+        std::uint32_t keyCode;
+        std::uint32_t modifiers;
+        const char* shown;
+        QKeyCombination qt;  // the same keys for Qt; {} where Qt has no such key or modifier
+    };
+    const Case cases[] = {
+        {1, 3, "Ctrl+Alt+S", Qt::CTRL | Qt::ALT | Qt::Key_S},
+        {5, 7, "Ctrl+Alt+Shift+G", Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_G},
+        {49, 8, "Super+Space", {}},
+        {0, 15, "Ctrl+Alt+Shift+Super+A", {}},
+        {63, 16, "Fn", {}},
+        {63, 17, "Ctrl+Fn", {}},
+        {3, 16, "Fn+F", {}},
+        {53, 0, "Esc", QKeyCombination(Qt::Key_Escape)},
+        {36, 1, "Ctrl+Return", Qt::CTRL | Qt::Key_Return},
+        {48, 2, "Alt+Tab", Qt::ALT | Qt::Key_Tab},
+        {51, 1, "Ctrl+Backspace", Qt::CTRL | Qt::Key_Backspace},
+        {117, 4, "Shift+Del", Qt::SHIFT | Qt::Key_Delete},
+        {115, 0, "Home", QKeyCombination(Qt::Key_Home)},
+        {119, 0, "End", QKeyCombination(Qt::Key_End)},
+        {116, 1, "Ctrl+PgUp", Qt::CTRL | Qt::Key_PageUp},
+        {121, 1, "Ctrl+PgDown", Qt::CTRL | Qt::Key_PageDown},
+        {123, 3, "Ctrl+Alt+Left", Qt::CTRL | Qt::ALT | Qt::Key_Left},
+        {124, 3, "Ctrl+Alt+Right", Qt::CTRL | Qt::ALT | Qt::Key_Right},
+        {125, 3, "Ctrl+Alt+Down", Qt::CTRL | Qt::ALT | Qt::Key_Down},
+        {126, 3, "Ctrl+Alt+Up", Qt::CTRL | Qt::ALT | Qt::Key_Up},
+        {96, 4, "Shift+F5", Qt::SHIFT | Qt::Key_F5},
+        {24, 1, "Ctrl+=", Qt::CTRL | Qt::Key_Equal},
+        {10, 3, "Ctrl+Alt+Key 10", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keyCode << "/" << c.modifiers);
+        const KeyCombo combo(c.keyCode, ModifierSet(c.modifiers));
+        EXPECT_EQ(combo.nativeText(), QString::fromUtf8(c.shown));
+        if (c.qt.key() != Qt::Key_unknown) {
+            EXPECT_EQ(combo.nativeText(), QKeySequence(c.qt).toString(QKeySequence::NativeText));
+        }
+    }
 }
 
 TEST(KeyComboTest, EqualityAndHashUseKeyCodeAndWholeRawValue) {

@@ -65,6 +65,12 @@ bool TarnwickProcess::terminate(int timeoutMs) {
     return ended;
 }
 
+void TarnwickProcess::kill() {
+    process_.kill();
+    process_.waitForFinished(5000);
+    output();
+}
+
 int TarnwickProcess::runOnce(const QStringList& arguments, int timeoutMs, QString* output) {
     QProcess p;
     p.setProcessEnvironment(environment());

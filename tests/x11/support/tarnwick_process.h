@@ -23,6 +23,8 @@ public:
     QString output();
     // Sends SIGTERM and waits for the exit; false when it did not end in time.
     bool terminate(int timeoutMs = 1000);
+    // Ends it at once with SIGKILL, as a crash or a power cut would.
+    void kill();
     int exitCode() const { return process_.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
 

@@ -1,0 +1,141 @@
+#include "calendar/mini_calendar_controller.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainterPath>
+#include <QRegion>
+#include <QScreen>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include "calendar/mini_calendar_model.h"
+#include "calendar/mini_calendar_view.h"
+#include "platform/scheduler.h"
+#include "platform/window_system.h"
+#include "platform/x11/x11_window_hints.h"
+#include "support/focus_restorer.h"
+
+namespace tolva {
+
+namespace {
+
+constexpr int kFadeInMilliseconds = 120;
+
+}  // namespace
+
+MiniCalendarController::MiniCalendarController(Services services) : s_(std::move(services)) {
+    IScheduler& scheduler = s_.scheduler;
+    model_ = std::make_unique<MiniCalendarModel>(Calendar::current(),
+                                                 [&scheduler] { return scheduler.wallNow(); });
+}
+
+MiniCalendarController::~MiniCalendarController() = default;
+
+QWidget* MiniCalendarController::panel() const { return panel_.get(); }
+
+bool MiniCalendarController::isPanelVisible() const { return panel_ && panel_->isVisible(); }
+
+QPoint MiniCalendarController::placement(QPoint pointer, QSize panelSize) {
+    QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    return QPoint(area.x() + area.width() - panelSize.width() - kInset, area.y() + kInset);
+}
+
+void MiniCalendarController::ensurePanel() {
+    if (panel_) return;
+    panel_ =
+        std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel_->setWindowTitle(QStringLiteral("Mini Calendar"));
+    panel_->setAccessibleName(QStringLiteral("Mini calendar"));
+    panel_->setFixedSize(MiniCalendarView::kSize);
+    if (s_.windowSystem.compositorRunning()) {
+        panel_->setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        // Without a compositor nothing shows through: cut the corners instead.
+        QPainterPath card;
+        card.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(MiniCalendarView::kSize)),
+                            MiniCalendarView::kCornerRadius, MiniCalendarView::kCornerRadius);
+        panel_->setMask(QRegion(card.toFillPolygon().toPolygon()));
+    }
+    panel_->winId();  // the native window exists before the hints go on
+    X11WindowHints::makeStickyUtility(panel_->windowHandle());
+    view_ = new MiniCalendarView(
+        *model_, s_.settings, [this] { hide(true); }, panel_.get());
+    panel_->installEventFilter(this);
+    fadeIn_ = new QVariantAnimation(panel_.get());
+    fadeIn_->setDuration(kFadeInMilliseconds);
+    fadeIn_->setStartValue(0.0);
+    fadeIn_->setEndValue(1.0);
+    QWidget* panel = panel_.get();
+    connect(fadeIn_, &QVariantAnimation::valueChanged, panel,
+            [panel](const QVariant& value) { panel->setWindowOpacity(value.toDouble()); });
+}
+
+void MiniCalendarController::show() {
+    ensurePanel();
+    model_->resetToToday();
+    previousApplication_ = s_.focus.remember();
+    panel_->move(placement(s_.pointer ? s_.pointer() : QPoint(), panel_->size()));
+    panel_->setWindowOpacity(0.0);
+    panel_->show();
+    panel_->raise();
+    s_.windowSystem.activateOwnWindow(panel_->windowHandle());
+    fadeIn_->stop();
+    fadeIn_->start();
+    if (onChange) onChange();
+}
+
+void MiniCalendarController::hide(bool restoreFocus) {
+    if (!isPanelVisible()) return;
+    fadeIn_->stop();
+    panel_->hide();
+    const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
+    if (restoreFocus) {
+        // Only while nothing else took the focus since the calendar opened.
+        const auto front = s_.windowSystem.frontmostApplication();
+        if (!front || front->pid == s_.windowSystem.ownProcessId()) s_.focus.restore(previous);
+    }
+    if (onChange) onChange();
+}
+
+bool MiniCalendarController::handleKey(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            hide(true);
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            // While the date is typed the arrows move the caret.
+            if (qobject_cast<QLineEdit*>(panel_->focusWidget())) return false;
+            if (event->key() == Qt::Key_Left) {
+                model_->previousPage();
+            } else {
+                model_->nextPage();
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool MiniCalendarController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != panel_.get()) return false;
+    switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape) event->accept();
+            return false;
+        }
+        case QEvent::KeyPress:
+            return handleKey(static_cast<QKeyEvent*>(event));
+        case QEvent::WindowDeactivate:
+            hide(false);
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace tolva

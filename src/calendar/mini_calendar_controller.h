@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QPoint>
+
+#include "common/i_mini_calendar_controller.h"
+#include "platform/running_application.h"
+
+class QKeyEvent;
+class QVariantAnimation;
+class QWidget;
+
+namespace tolva {
+
+class FocusRestorer;
+class IScheduler;
+class IWindowSystem;
+class MiniCalendarModel;
+class MiniCalendarView;
+class SettingsStore;
+
+// The mini calendar: a small borderless panel that drops in at the top
+// right of the display under the pointer, pages with the arrow keys and goes
+// away on Escape, its close button, the calendar action, or as soon as
+// another window takes the keyboard focus.
+class MiniCalendarController final : public QObject, public IMiniCalendarController {
+public:
+    static constexpr int kInset = 16;
+
+    struct Services {
+        SettingsStore& settings;
+        IScheduler& scheduler;
+        FocusRestorer& focus;
+        IWindowSystem& windowSystem;
+        // The pointer in Qt's screen coordinates.
+        std::function<QPoint()> pointer;
+    };
+
+    explicit MiniCalendarController(Services services);
+    ~MiniCalendarController() override;
+
+    void show() override;
+    void hide(bool restoreFocus) override;
+    bool isPanelVisible() const override;
+
+    QWidget* panel() const;
+    MiniCalendarModel& model() { return *model_; }
+    MiniCalendarView* view() const { return view_; }
+
+    // 16 px inside the top-right corner of the visible area under the
+    // pointer (the primary display's when none is under it).
+    static QPoint placement(QPoint pointer, QSize panelSize);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ensurePanel();
+    bool handleKey(QKeyEvent* event);
+
+    Services s_;
+    std::unique_ptr<MiniCalendarModel> model_;
+    std::unique_ptr<QWidget> panel_;
+    MiniCalendarView* view_ = nullptr;
+    QVariantAnimation* fadeIn_ = nullptr;
+    std::optional<RunningApplication> previousApplication_;
+};
+
+}  // namespace tolva

@@ -1,0 +1,236 @@
+#include "notes/notes_window_controller.h"
+
+#include <cmath>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include "common/i_save_file_prompt.h"
+#include "notes/notes_content_view.h"
+#include "notes/notes_store.h"
+#include "notes/notes_window_geometry.h"
+#include "platform/defaults_store.h"
+#include "platform/window_system.h"
+#include "platform/x11/x11_window_hints.h"
+#include "support/alert.h"
+#include "support/dialogs.h"
+#include "support/focus_restorer.h"
+#include "support/hud.h"
+#include "support/settings_store.h"
+#include "support/tolva_theme.h"
+
+namespace tolva {
+
+const QString NotesWindowController::frameKey = QStringLiteral("Tarnwick.NotesWindow.v2");
+
+namespace {
+
+constexpr double kFrameSaveDelay = 0.35;
+constexpr double kOpacityTolerance = 0.001;
+
+double resolvedOpacity(const SettingsStore& settings) {
+    return std::clamp(settings.settings().notes.resolvedBackgroundOpacity(),
+                      NotesContentView::kMinimumOpacity, NotesContentView::kMaximumOpacity);
+}
+
+QRect visibleAreaUnder(QPoint pointer) {
+    QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+bool onSomeScreen(const QRect& frame) {
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(frame)) return true;
+    return false;
+}
+
+}  // namespace
+
+NotesWindowController::NotesWindowController(Services services, std::unique_ptr<NotesStore> notes)
+    : s_(std::move(services)), notes_(std::move(notes)), frameSave_(s_.scheduler) {}
+
+NotesWindowController::~NotesWindowController() = default;
+
+QWidget* NotesWindowController::panel() const { return panel_.get(); }
+
+bool NotesWindowController::isPanelVisible() const { return panel_ && panel_->isVisible(); }
+
+QRect NotesWindowController::initialFrame() const {
+    const QVariant saved = s_.defaults.value(frameKey);
+    if (saved.canConvert<QRect>()) {
+        const QRect frame = saved.toRect();
+        if (frame.width() >= NotesWindowGeometry::kMinimumSize.width() &&
+            frame.height() >= NotesWindowGeometry::kMinimumSize.height() && onSomeScreen(frame))
+            return frame;
+    }
+    return NotesWindowGeometry::defaultFrame(visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint()));
+}
+
+void NotesWindowController::ensurePanel() {
+    if (panel_) return;
+    panel_ = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                                                    Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    panel_->setWindowTitle(QStringLiteral("Notes"));
+    panel_->setAccessibleName(QStringLiteral("Notes"));
+    panel_->setMinimumSize(NotesWindowGeometry::kMinimumSize);
+    // The paper shows what lies behind it only where something composes the
+    // screen; without a compositor the window stays opaque.
+    if (s_.windowSystem.compositorRunning()) panel_->setAttribute(Qt::WA_TranslucentBackground);
+    panel_->setGeometry(initialFrame());
+    panel_->winId();  // the native window exists before the hints go on
+    X11WindowHints::makeStickyUtility(panel_->windowHandle());
+    panel_->installEventFilter(this);
+
+    content_ = new NotesContentView(notes_->text(), resolvedOpacity(s_.settings), panel_.get());
+    content_->onTextChange = [this](const QString& text) { notes_->update(text); };
+    content_->onOpacityChange = [this](double opacity) {
+        AppSettings next = s_.settings.settings();
+        next.notes.backgroundOpacity = opacity;
+        s_.settings.setSettings(next);
+    };
+    content_->onSave = [this] { saveAs(); };
+    content_->onClear = [this] { clearWithConfirmation(true); };
+    notes_->onChange = [this](const QString& text) {
+        if (content_ && content_->textView()->toPlainText() != text) content_->setTextSilently(text);
+    };
+    notes_->onWriteFailed = [this](const QString& reason) {
+        s_.hud.show(QStringLiteral("Could not save notes: ") + reason, 3.0, HUD::kDefaultFadeDuration);
+    };
+    content_->setGeometry(panel_->rect());
+}
+
+void NotesWindowController::show() {
+    ensurePanel();
+    previousApplication_ = s_.focus.remember();
+    applyPreferences();
+    panel_->show();
+    panel_->raise();
+    s_.windowSystem.activateOwnWindow(panel_->windowHandle());
+    content_->textView()->setFocus(Qt::OtherFocusReason);
+    if (onChange) onChange();
+}
+
+void NotesWindowController::hide() {
+    if (!isPanelVisible()) return;
+    notes_->flush();
+    frameSave_.cancel();
+    s_.defaults.setValue(frameKey, panel_->geometry());
+    panel_->hide();
+    const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
+    // Only when nothing else took the focus meanwhile: the user may have
+    // switched to another program on purpose.
+    const auto front = s_.windowSystem.frontmostApplication();
+    if (!front || front->pid == s_.windowSystem.ownProcessId()) s_.focus.restore(previous);
+    if (onChange) onChange();
+}
+
+void NotesWindowController::flushNote() { notes_->flush(); }
+
+void NotesWindowController::applyPreferences() {
+    if (!content_) return;
+    const double opacity = resolvedOpacity(s_.settings);
+    if (std::abs(opacity - content_->backgroundOpacity()) > kOpacityTolerance)
+        content_->setBackgroundOpacity(opacity);
+}
+
+void NotesWindowController::panelLostFocus() {
+    const auto front = s_.windowSystem.frontmostApplication();
+    if (!front) return;
+    if (front->pid == s_.windowSystem.ownProcessId()) {
+        previousApplication_.reset();
+    } else {
+        previousApplication_ = front;
+    }
+}
+
+void NotesWindowController::saveFrameSoon() {
+    frameSave_.start(kFrameSaveDelay, [this] {
+        if (panel_) s_.defaults.setValue(frameKey, panel_->geometry());
+    });
+}
+
+bool NotesWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != panel_.get()) return false;
+    switch (event->type()) {
+        case QEvent::Close:
+            // The close button only hides the notepad.
+            event->ignore();
+            hide();
+            return true;
+        case QEvent::Resize:
+            if (content_) content_->setGeometry(panel_->rect());
+            if (panel_->isVisible()) saveFrameSoon();
+            break;
+        case QEvent::Move:
+            if (panel_->isVisible()) saveFrameSoon();
+            break;
+        case QEvent::WindowDeactivate:
+            panelLostFocus();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void NotesWindowController::saveAs() {
+    // The copy holds the note as it is when the dialog opens.
+    const QString text = content_ ? content_->textView()->toPlainText() : notes_->text();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    const ISaveFilePrompt::Request request{QStringLiteral("Save Notes"), QString(), folder,
+                                           QStringLiteral("Notes.txt")};
+    QPointer<QObject> alive(this);
+    s_.savePrompt.ask(nullptr, request, [this, alive, text](std::optional<QString> path) {
+        if (!alive || !path) return;
+        QSaveFile out(*path);
+        const QByteArray bytes = text.toUtf8();
+        QString reason;
+        if (!out.open(QIODevice::WriteOnly)) {
+            reason = out.errorString();
+        } else if (out.write(bytes) != bytes.size()) {
+            reason = out.errorString();
+            out.cancelWriting();
+        } else if (!out.commit()) {
+            reason = out.errorString();
+        }
+        if (reason.isEmpty()) {
+            s_.hud.show(QStringLiteral("Notes saved"), HUD::kDefaultDuration, HUD::kDefaultFadeDuration);
+            return;
+        }
+        Alert alert;
+        alert.style = AlertStyle::warning;
+        alert.message = QStringLiteral("Could not save the note");
+        alert.informativeText = reason;
+        alert.buttons = {QStringLiteral("OK")};
+        s_.dialogs.runModal(alert);
+    });
+}
+
+void NotesWindowController::clearWithConfirmation(bool focusEditor) {
+    const auto focusTheEditor = [this, focusEditor] {
+        if (focusEditor && content_) content_->textView()->setFocus(Qt::OtherFocusReason);
+    };
+    if (notes_->text().isEmpty()) {
+        focusTheEditor();
+        return;
+    }
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.message = QStringLiteral("Clear the note?");
+    alert.informativeText = QStringLiteral(
+        "This removes everything in the floating notepad. Any file you saved elsewhere is not affected.");
+    alert.buttons = {QStringLiteral("Clear"), QStringLiteral("Cancel")};
+    if (s_.dialogs.runModal(alert) != Alert::kFirstButton) return;
+    notes_->clear();
+    if (content_ && !content_->textView()->toPlainText().isEmpty()) content_->setTextSilently(QString());
+    focusTheEditor();
+}
+
+}  // namespace tolva

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "notes/notes_store.h"
+#include "platform/fake/fake_scheduler.h"
+
+namespace tolva {
+namespace {
+
+class NotesStoreTest : public ::testing::Test {
+protected:
+    QString file() const { return dir_.path() + "/com.brellin.tarnwick/notes.txt"; }
+    NotesFileStore fileStore() const { return NotesFileStore(QUrl::fromLocalFile(file())); }
+    std::unique_ptr<NotesStore> makeStore() { return std::make_unique<NotesStore>(fileStore(), scheduler_); }
+    QByteArray fileBytes() const {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void writeFile(const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(file()).absolutePath());
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QStringList asideFiles() const {
+        return QDir(QFileInfo(file()).absolutePath()).entryList({"notes.txt.unreadable-*"}, QDir::Files);
+    }
+
+    QTemporaryDir dir_;
+    FakeScheduler scheduler_;
+};
+
+TEST_F(NotesStoreTest, EditsAreWrittenOnceAfterTheLastEditSettles) {
+    auto store = makeStore();
+    EXPECT_EQ(store->text(), QString());
+    store->update("H");
+    scheduler_.advance(0.2);
+    store->update("Hi");
+    scheduler_.advance(0.3);
+    EXPECT_EQ(fileBytes(), "<missing>") << "the second edit restarted the wait";
+    scheduler_.advance(0.05);
+    EXPECT_EQ(fileBytes(), "Hi");
+    EXPECT_FALSE(store->hasPendingSave());
+
+    // Whitespace only is a note like any other.
+    store->update(" \n\t");
+    scheduler_.advance(NotesStore::kSaveDelay);
+    EXPECT_EQ(fileBytes(), " \n\t");
+
+    // An empty note is no file, never an empty file.
+    store->update("");
+    scheduler_.advance(NotesStore::kSaveDelay);
+    EXPECT_EQ(fileBytes(), "<missing>");
+    EXPECT_EQ(makeStore()->text(), QString());
+}
+
+TEST_F(NotesStoreTest, TypingAndDeletingFromNothingLeavesNoFile) {
+    auto store = makeStore();
+    store->update("x");
+    store->update("");
+    scheduler_.advance(1);
+    EXPECT_EQ(fileBytes(), "<missing>");
+}
+
+TEST_F(NotesStoreTest, TheSameTextChangesNothingAndKeepsAPendingSave) {
+    writeFile("caf\xc3\xa9");  // é as one code point
+    auto store = makeStore();
+    store->update(QString::fromUtf8("cafe\xcc\x81"));  // e + combining acute: the same text
+    EXPECT_FALSE(store->hasPendingSave());
+    store->update("cafe!");
+    scheduler_.advance(0.3);
+    store->update("cafe!");
+    EXPECT_TRUE(store->hasPendingSave());
+    scheduler_.advance(0.05);
+    EXPECT_EQ(fileBytes(), "cafe!");
+}
+
+TEST_F(NotesStoreTest, FlushWritesNowWithOrWithoutAPendingSave) {
+    auto store = makeStore();
+    store->update("draft");
+    store->flush();
+    EXPECT_EQ(fileBytes(), "draft");
+    EXPECT_FALSE(store->hasPendingSave());
+    QFile::remove(file());
+    store->flush();
+    EXPECT_EQ(fileBytes(), "draft") << "a flush writes even when nothing was pending";
+}
+
+TEST_F(NotesStoreTest, ClearRemovesTheFileAndAnEarlierSaveNeverWritesAfterwards) {
+    writeFile("old");
+    auto store = makeStore();
+    int changes = 0;
+    QString told = "unset";
+    store->onChange = [&](const QString& text) {
+        ++changes;
+        told = text;
+    };
+    store->update("newer");
+    store->clear();
+    EXPECT_EQ(fileBytes(), "<missing>");
+    scheduler_.advance(1);
+    EXPECT_EQ(fileBytes(), "<missing>");
+    EXPECT_EQ(store->text(), QString());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(told, QString());
+    store->update("again");
+    store->flush();
+    EXPECT_EQ(changes, 1) << "only clear() reports through onChange";
+}
+
+TEST_F(NotesStoreTest, AStoreReleasedWithAPendingSaveWritesNothing) {
+    {
+        auto store = makeStore();
+        store->update("gone");
+    }
+    scheduler_.advance(1);
+    EXPECT_EQ(fileBytes(), "<missing>");
+    EXPECT_EQ(scheduler_.pendingCount(), 0u);
+}
+
+TEST_F(NotesStoreTest, AnUnreadableFileStaysUntouchedUntilTheUserChangesTheNote) {
+    const QByteArray latin1("caf\xe9 notes");
+    writeFile(latin1);
+    auto store = makeStore();
+    EXPECT_EQ(store->text(), QString());
+    store->flush();  // quitting without typing
+    EXPECT_EQ(fileBytes(), latin1);
+    EXPECT_TRUE(asideFiles().isEmpty());
+
+    store->update("typed");
+    store->flush();
+    EXPECT_EQ(fileBytes(), "typed");
+    ASSERT_EQ(asideFiles().size(), 1);
+    QFile aside(QFileInfo(file()).absolutePath() + "/" + asideFiles().first());
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), latin1) << "the unreadable bytes are kept";
+}
+
+TEST_F(NotesStoreTest, AFailedWriteIsToldOnceAndTheTextStays) {
+    // A plain file where the folder should be: nothing can be written.
+    QFile blocker(dir_.path() + "/com.brellin.tarnwick");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto store = makeStore();
+    QStringList failures;
+    store->onWriteFailed = [&](const QString& reason) { failures << reason; };
+    store->update("keep me");
+    scheduler_.advance(1);
+    store->update("keep me too");
+    scheduler_.advance(1);
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_FALSE(failures.value(0).isEmpty());
+    EXPECT_EQ(store->text(), "keep me too");
+
+    QFile::remove(blocker.fileName());
+    store->flush();
+    EXPECT_EQ(fileBytes(), "keep me too");
+    QFile::remove(file());
+    QDir().rmdir(dir_.path() + "/com.brellin.tarnwick");
+    blocker.open(QIODevice::WriteOnly);
+    blocker.close();
+    store->update("third");
+    store->flush();
+    EXPECT_EQ(failures.size(), 2) << "a new run of failures is told again";
+}
+
+}  // namespace
+}  // namespace tolva

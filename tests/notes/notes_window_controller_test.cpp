@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "fakes/fake_alert_presenter.h"
+#include "fakes/scripted_save_prompt.h"
+#include "notes/notes_content_view.h"
+#include "notes/notes_store.h"
+#include "notes/notes_window_controller.h"
+#include "platform/fake/fake_defaults_store.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/fake/fake_window_system.h"
+#include "support/dialogs.h"
+#include "support/focus_restorer.h"
+#include "support/hud.h"
+#include "support/settings_store.h"
+
+namespace tolva {
+namespace {
+
+const RunningApplication kEditor{0x600001, 901, QStringLiteral("Editor")};
+const RunningApplication kBrowser{0x700001, 902, QStringLiteral("Browser")};
+const RunningApplication kOurs{0x500001, FakeWindowSystem::kOwnPid, QStringLiteral("Tarnwick")};
+
+class NotesWindowControllerTest : public testing::Test {
+protected:
+    NotesWindowControllerTest() {
+        windows.frontmost = kEditor;
+        auto store = std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(file())), scheduler);
+        controller = std::make_unique<NotesWindowController>(
+            NotesWindowController::Services{settings, scheduler, focus, windows, dialogs, hud, defaults,
+                                            savePrompt, [] { return QPoint(10, 10); }},
+            std::move(store));
+        controller->onChange = [this] { ++changes; };
+    }
+
+    QString file() const { return dir.path() + "/notes.txt"; }
+    QByteArray fileBytes() const {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void type(const QString& text) { controller->content()->textView()->insertPlainText(text); }
+
+    QTemporaryDir dir;
+    FakeScheduler scheduler;
+    FakeDefaultsStore defaults;
+    SettingsStore settings{defaults, scheduler};
+    FakeWindowSystem windows;
+    FocusRestorer focus{windows};
+    FakeAlertPresenter alerts;
+    Dialogs dialogs{alerts, focus};
+    HUD hud{scheduler, [] { return true; }, [] { return QPoint(5, 5); }};
+    ScriptedSavePrompt savePrompt;
+    std::unique_ptr<NotesWindowController> controller;
+    int changes = 0;
+};
+
+TEST_F(NotesWindowControllerTest, ShowBuildsOnceAndHideWritesAndGivesTheFocusBack) {
+    EXPECT_EQ(controller->panel(), nullptr);
+    controller->hide();  // nothing to hide
+    EXPECT_EQ(changes, 0);
+
+    controller->show();
+    QWidget* panel = controller->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(controller->isPanelVisible());
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Notes"));
+    EXPECT_EQ(panel->minimumSize(), QSize(360, 240));
+    EXPECT_EQ(windows.ownActivations.size(), 1u);
+    EXPECT_EQ(changes, 1);
+
+    type("Buy milk");
+    EXPECT_EQ(controller->content()->statusLabel()->text(), QStringLiteral("2 words"));
+    EXPECT_TRUE(controller->content()->placeholder()->isHidden());
+    EXPECT_EQ(fileBytes(), "<missing>") << "waits for the typing to settle";
+
+    windows.frontmost = kOurs;
+    controller->hide();
+    EXPECT_FALSE(controller->isPanelVisible());
+    EXPECT_EQ(fileBytes(), "Buy milk") << "hiding writes at once";
+    ASSERT_EQ(windows.activated.size(), 1u);
+    EXPECT_EQ(windows.activated[0], kEditor);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(defaults.value(NotesWindowController::frameKey).toRect(), panel->geometry());
+
+    controller->hide();
+    EXPECT_EQ(changes, 2) << "a hidden notepad reports nothing";
+
+    controller->show();
+    EXPECT_EQ(controller->panel(), panel) << "the panel is kept";
+    EXPECT_EQ(controller->content()->textView()->toPlainText(), QStringLiteral("Buy milk"));
+}
+
+TEST_F(NotesWindowControllerTest, TheCloseButtonOnlyHides) {
+    controller->show();
+    QWidget* panel = controller->panel();
+    type("kept");
+    windows.frontmost = kOurs;
+    QCloseEvent close;
+    QApplication::sendEvent(panel, &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_FALSE(controller->isPanelVisible());
+    EXPECT_EQ(fileBytes(), "kept");
+    controller->show();
+    EXPECT_EQ(controller->panel(), panel);
+}
+
+TEST_F(NotesWindowControllerTest, FocusGoesBackOnlyToTheProgramLastSwitchedToAndOnlyWhileWeAreInFront) {
+    controller->show();
+    // The user switched to the browser while the notepad was open, then
+    // came back to it.
+    windows.frontmost = kBrowser;
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(controller->panel(), &deactivate);
+    windows.frontmost = kOurs;
+    controller->hide();
+    ASSERT_EQ(windows.activated.size(), 1u);
+    EXPECT_EQ(windows.activated[0], kBrowser);
+
+    // Another program in front when the notepad hides: nobody is activated.
+    windows.activated.clear();
+    windows.frontmost = kEditor;
+    controller->show();
+    windows.frontmost = kBrowser;
+    controller->hide();
+    EXPECT_TRUE(windows.activated.empty());
+
+    // The remembered program quit meanwhile.
+    windows.frontmost = kEditor;
+    controller->show();
+    windows.terminatedWindows.insert(kEditor.window);
+    windows.frontmost = kOurs;
+    controller->hide();
+    EXPECT_TRUE(windows.activated.empty());
+}
+
+TEST_F(NotesWindowControllerTest, OpacityFollowsTheSliderAndTheSettingWithoutLooping) {
+    controller->show();
+    NotesContentView* content = controller->content();
+    content->opacitySlider()->setValue(500);
+    EXPECT_DOUBLE_EQ(settings.settings().notes.backgroundOpacity, 0.5);
+    EXPECT_DOUBLE_EQ(content->backgroundOpacity(), 0.5);
+
+    AppSettings next = settings.settings();
+    next.notes.backgroundOpacity = 0.7;
+    settings.setSettings(next);
+    controller->applyPreferences();
+    EXPECT_DOUBLE_EQ(content->backgroundOpacity(), 0.7);
+    EXPECT_EQ(content->opacitySlider()->value(), 700);
+
+    // Within the tolerance nothing moves.
+    next.notes.backgroundOpacity = 0.7005;
+    settings.setSettings(next);
+    controller->applyPreferences();
+    EXPECT_DOUBLE_EQ(content->backgroundOpacity(), 0.7);
+
+    // Out of range is shown clamped, and not written back.
+    next.notes.backgroundOpacity = 5;
+    settings.setSettings(next);
+    controller->applyPreferences();
+    EXPECT_DOUBLE_EQ(content->backgroundOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(settings.settings().notes.backgroundOpacity, 5);
+}
+
+TEST_F(NotesWindowControllerTest, ClearAsksUnlessEmptyAndCancelKeepsEverything) {
+    controller->show();
+    controller->clearWithConfirmation(true);
+    EXPECT_TRUE(alerts.shown.empty()) << "an empty note needs no question";
+
+    type("precious");
+    controller->flushNote();
+    alerts.responses = {Alert::kSecondButton};  // Cancel
+    controller->clearWithConfirmation(true);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Clear the note?"));
+    EXPECT_EQ(alerts.shown[0].buttons, (QStringList{QStringLiteral("Clear"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(fileBytes(), "precious");
+    EXPECT_EQ(controller->content()->textView()->toPlainText(), QStringLiteral("precious"));
+
+    alerts.responses = {Alert::kFirstButton};
+    controller->clearWithConfirmation(true);
+    EXPECT_EQ(fileBytes(), "<missing>");
+    EXPECT_EQ(controller->content()->textView()->toPlainText(), QString());
+    EXPECT_EQ(controller->content()->statusLabel()->text(), QStringLiteral("Empty note"));
+    EXPECT_FALSE(controller->content()->placeholder()->isHidden());
+    scheduler.advance(1);
+    EXPECT_EQ(fileBytes(), "<missing>") << "the clear is not undone by a late save";
+}
+
+TEST_F(NotesWindowControllerTest, SavingACopyTakesTheTextOfTheMomentTheDialogOpened) {
+    controller->show();
+    type("first");
+    controller->saveAs();
+    ASSERT_EQ(savePrompt.asks, 1);
+    EXPECT_EQ(savePrompt.lastRequest.title, QStringLiteral("Save Notes"));
+    EXPECT_EQ(savePrompt.lastRequest.fileName, QStringLiteral("Notes.txt"));
+    type(" and more");
+    const QString copy = dir.path() + "/copy.txt";
+    savePrompt.answerWith(copy);
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "first");
+    EXPECT_TRUE(alerts.shown.empty());
+
+    // A folder that does not exist: the user is told, the note is untouched.
+    controller->saveAs();
+    savePrompt.answerWith(dir.path() + "/missing/folder/copy.txt");
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Could not save the note"));
+    EXPECT_FALSE(alerts.shown[0].informativeText.isEmpty());
+    EXPECT_EQ(controller->content()->textView()->toPlainText(), QStringLiteral("first and more"));
+
+    // Cancelled: nothing.
+    controller->saveAs();
+    savePrompt.answerWith(std::nullopt);
+    EXPECT_EQ(alerts.shown.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tolva

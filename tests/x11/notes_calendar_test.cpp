@@ -1,0 +1,140 @@
+// x11-layouts: side
+//
+// The real program's notepad and mini calendar: the note typed into the
+// notepad survives a restart and a crash leaves a whole file behind; the
+// calendar opens on the display under the pointer and Escape closes it.
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "core/app_settings.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "support/settings_store.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+QString xdotoolOutput(const QStringList& arguments) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The visible window with exactly this title, or an empty string.
+QString visibleWindow(const QString& title) {
+    return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"}).section('\n', 0, 0);
+}
+
+QString notesFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/com.brellin.tarnwick/notes.txt");
+}
+
+QByteArray noteBytes() {
+    QFile f(notesFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class NotesCalendarX11Test : public testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(notesFile());
+        IniDefaultsStore store;
+        AppSettings s = AppSettings::defaults();
+        s.hasCompletedOnboarding = true;
+        store.setValue(SettingsStore::settingsKey, QByteArray::fromStdString(s.toJson()->dump()));
+    }
+
+    // Starts the program and opens the notepad with its link, as a user's
+    // launcher would; returns the notepad's window once it has the focus.
+    QString startWithNotepad(TarnwickProcess& program) {
+        if (!program.start()) return {};
+        if (!program.waitForOutput("Started Tarnwick")) return {};
+        if (TarnwickProcess::runOnce({"tarnwick://notes"}) != 0) return {};
+        QString window;
+        if (!waitFor([&] { return !(window = visibleWindow("Notes")).isEmpty(); })) return {};
+        if (!waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; })) return {};
+        return window;
+    }
+};
+
+TEST_F(NotesCalendarX11Test, TheNoteComesBackAfterARestart) {
+    {
+        TarnwickProcess program;
+        ASSERT_FALSE(startWithNotepad(program).isEmpty()) << program.output().toStdString();
+        ASSERT_TRUE(xdotool({"type", "--delay", "15", "hello world"}));
+        ASSERT_TRUE(waitFor([] { return noteBytes() == "hello world"; })) << noteBytes().toStdString();
+        ASSERT_TRUE(program.terminate(2000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+    EXPECT_EQ(noteBytes(), "hello world");
+    {
+        // The editor holds the note again: typing at its end extends it.
+        TarnwickProcess program;
+        ASSERT_FALSE(startWithNotepad(program).isEmpty()) << program.output().toStdString();
+        ASSERT_TRUE(xdotool({"key", "ctrl+End"}));
+        ASSERT_TRUE(xdotool({"type", "--delay", "15", " again"}));
+        // SIGTERM right away: the note is written at quit, not lost to the delay.
+        ASSERT_TRUE(program.terminate(2000));
+    }
+    EXPECT_EQ(noteBytes(), "hello world again");
+}
+
+TEST_F(NotesCalendarX11Test, AKilledProgramLeavesAWholeNote) {
+    TarnwickProcess program;
+    ASSERT_FALSE(startWithNotepad(program).isEmpty()) << program.output().toStdString();
+    ASSERT_TRUE(xdotool({"type", "--delay", "15", "first"}));
+    ASSERT_TRUE(waitFor([] { return noteBytes() == "first"; }));
+    const QByteArray typed = "first and then some more words";
+    ASSERT_TRUE(xdotool({"type", "--delay", "15", " and then some more words"}));
+    program.kill();
+    const QByteArray kept = noteBytes();
+    EXPECT_TRUE(typed.startsWith(kept) && kept.startsWith("first")) << kept.toStdString();
+}
+
+TEST_F(NotesCalendarX11Test, TheCalendarOpensOnTheDisplayUnderThePointerAndEscapeClosesIt) {
+    TarnwickProcess program;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput("Started Tarnwick"));
+    // Monitor B (1280 × 1024) lies right of monitor A (1600 × 900).
+    ASSERT_TRUE(xdotool({"mousemove", "2200", "500"}));
+    ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://calendar"}), 0);
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("Mini Calendar")).isEmpty(); }))
+        << program.output().toStdString();
+    const QString geometry = xdotoolOutput({"getwindowgeometry", window});
+    const QString position = geometry.section("Position: ", 1).section(' ', 0, 0);
+    const int x = position.section(',', 0, 0).toInt();
+    const int y = position.section(',', 1, 1).toInt();
+    EXPECT_EQ(x, 1600 + 1280 - 320 - 16) << geometry.toStdString();
+    EXPECT_EQ(y, 16) << geometry.toStdString();
+
+    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; }));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(waitFor([] { return visibleWindow("Mini Calendar").isEmpty(); }));
+    ASSERT_TRUE(program.terminate(2000));
+}
+
+}  // namespace
+}  // namespace tolva::test
