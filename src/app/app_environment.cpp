@@ -457,10 +457,12 @@ void AppEnvironment::sessionWillEnd() {
     sessionCancelWatch_->start(sessionCancelGrace, [this] {
         // Still running: the logout was cancelled and the pins were never
         // lost, so the next start must not announce them.
-        if (sessionRecoveryFolder_.isValid() && platform_.defaults.value(kRecoveredFolderKey) == sessionRecoveryFolder_) {
+        if (sessionRecoveryFolder_.isValid() &&
+            platform_.defaults.value(kRecoveredFolderKey) == sessionRecoveryFolder_) {
             platform_.defaults.remove(kRecoveredFolderKey);
             platform_.defaults.remove(kRecoveredCountKey);
-            qCInfo(Log::app, "The session did not end; annotated pins stay open and are not announced as recovered");
+            qCInfo(Log::app,
+                   "The session did not end; annotated pins stay open and are not announced as recovered");
         }
         sessionRecoveryFolder_.clear();
         savedForQuit_ = false;

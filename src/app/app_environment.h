@@ -5,9 +5,9 @@
 #include <optional>
 
 #include <QObject>
-#include <QVariant>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "app/action_dispatcher.h"
 #include "app/feature_factory.h"

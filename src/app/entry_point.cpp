@@ -87,8 +87,9 @@ public:
     std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
-            s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_, HUD::shared(),
-            s.scheduler, SelectionOverlayAdapter::factory(displays_, s.scheduler), windowList_, sound_, &OwnWindows::visible});
+            s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_,
+            HUD::shared(), s.scheduler, SelectionOverlayAdapter::factory(displays_, s.scheduler), windowList_,
+            sound_, &OwnWindows::visible});
     }
 
     std::unique_ptr<IFloatController> makeFloats(const ShellServices& s) override {
@@ -235,9 +236,10 @@ int runTarnwick(int argc, char** argv) {
             std::fprintf(stderr, "Tarnwick is already running but did not answer.\n");
             return 1;
         case SingleInstance::Role::tooLarge:
-            std::fprintf(stderr,
-                         "Tarnwick is already running, but these arguments are too many or too long to pass on. "
-                         "Open fewer files at a time.\n");
+            std::fprintf(
+                stderr,
+                "Tarnwick is already running, but these arguments are too many or too long to pass on. "
+                "Open fewer files at a time.\n");
             return 1;
         case SingleInstance::Role::primary:
             break;
@@ -250,7 +252,8 @@ int runTarnwick(int argc, char** argv) {
     // The quit runs on its own turn of the event loop, never inside the
     // signal pipe's handler: the discard question is a modal loop.
     UnixSignalBridge signalBridge([&app, &program](int) {
-        QMetaObject::invokeMethod(&app, [&program] { program.requestQuit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [&program] { program.requestQuit(); }, Qt::QueuedConnection);
     });
     // Logging out is not the user's explicit quit: pins with unsaved
     // annotations go to the recovery folder without a question, once for the

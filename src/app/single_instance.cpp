@@ -93,7 +93,8 @@ std::optional<InstanceMessage> InstanceMessage::decode(const QByteArray& payload
     if (!urls || !files) return std::nullopt;
     // A relative path would be read against the wrong folder here.
     for (const QString& file : *files)
-        if (file.isEmpty() || !QDir::isAbsolutePath(file) || file.startsWith(QLatin1String("//"))) return std::nullopt;
+        if (file.isEmpty() || !QDir::isAbsolutePath(file) || file.startsWith(QLatin1String("//")))
+            return std::nullopt;
     return InstanceMessage{*urls, *files};
 }
 

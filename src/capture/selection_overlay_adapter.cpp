@@ -4,10 +4,11 @@
 
 namespace tolva {
 
-SelectionOverlayAdapter::SelectionOverlayAdapter(std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick,
-                                                 const IDisplayList& displays, IScheduler& scheduler)
-    : controller_(std::make_unique<SelectionOverlayController>(std::move(snapshots), allowsWindowClick, displays,
-                                                               &scheduler)) {
+SelectionOverlayAdapter::SelectionOverlayAdapter(std::vector<DisplaySnapshot> snapshots,
+                                                 bool allowsWindowClick, const IDisplayList& displays,
+                                                 IScheduler& scheduler)
+    : controller_(std::make_unique<SelectionOverlayController>(std::move(snapshots), allowsWindowClick,
+                                                               displays, &scheduler)) {
     // The callbacks are read when the outcome arrives, so the owner may set
     // them at any time before that.
     controller_->onSelect = [this](const Rect& selection, const DisplayGeometry& display) {
@@ -26,7 +27,8 @@ SelectionOverlayAdapter::SelectionOverlayAdapter(std::vector<DisplaySnapshot> sn
 
 SelectionOverlayAdapter::~SelectionOverlayAdapter() = default;
 
-ISelectionOverlay::Factory SelectionOverlayAdapter::factory(const IDisplayList& displays, IScheduler& scheduler) {
+ISelectionOverlay::Factory SelectionOverlayAdapter::factory(const IDisplayList& displays,
+                                                            IScheduler& scheduler) {
     return [&displays, &scheduler](std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick) {
         return std::make_unique<SelectionOverlayAdapter>(std::move(snapshots), allowsWindowClick, displays,
                                                          scheduler);

@@ -33,18 +33,11 @@ TEST(InstanceMessageTest, WireFormRoundTripsAndRefusesOtherShapes) {
     EXPECT_EQ(qFromBigEndian<quint32>(wire.constData()), quint32(wire.size() - 4));
     EXPECT_EQ(InstanceMessage::decode(wire.mid(4)), m);
 
-    const char* bad[] = {"",
-                         "[]",
-                         "{\"urls\":\"x\"}",
-                         "{\"urls\":[1]}",
-                         "{\"files\":[null]}",
-                         "not json",
+    const char* bad[] = {"", "[]", "{\"urls\":\"x\"}", "{\"urls\":[1]}", "{\"files\":[null]}", "not json",
                          "{\"urls\":[\"a\"],\"files\":{}}",
                          // Only absolute paths: the receiver's folder is not the sender's.
-                         "{\"files\":[\"k\"]}",
-                         "{\"files\":[\"../x.png\"]}",
-                         "{\"files\":[\"/tmp/a.png\",\"\"]}",
-                         "{\"files\":[\"//host/share/a.png\"]}"};
+                         "{\"files\":[\"k\"]}", "{\"files\":[\"../x.png\"]}",
+                         "{\"files\":[\"/tmp/a.png\",\"\"]}", "{\"files\":[\"//host/share/a.png\"]}"};
     for (const char* text : bad) EXPECT_FALSE(InstanceMessage::decode(QByteArray(text)).has_value()) << text;
 }
 

@@ -71,7 +71,8 @@ TEST(AlertReturnKeyTest, ReturnOnAPinSheetCancels) {
         SCOPED_TRACE(c.name);
         QtPinSheets sheets;
         int answer = 0;
-        sheets.present(&window, twoButtons(0, c.destructiveButton), c.defaultButton, [&](int r) { answer = r; });
+        sheets.present(&window, twoButtons(0, c.destructiveButton), c.defaultButton,
+                       [&](int r) { answer = r; });
         auto* box = window.findChild<QMessageBox*>();
         ASSERT_NE(box, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));

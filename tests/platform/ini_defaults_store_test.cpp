@@ -119,7 +119,8 @@ TEST(IniDefaultsStoreTest, WhatCountsAsOurs) {
         {"[General]\nk=\x01\x02\n", false},
         {"[General]\nk=\xff\xfe\n", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IniDefaultsStore::looksLikeOurs(QByteArray(c.bytes)), c.ours) << c.bytes;
+    for (const Case& c : cases)
+        EXPECT_EQ(IniDefaultsStore::looksLikeOurs(QByteArray(c.bytes)), c.ours) << c.bytes;
 }
 
 TEST(IniDefaultsStoreTest, NothingIsWrittenWhenTheDamagedFileCannotBeKept) {

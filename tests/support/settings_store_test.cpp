@@ -249,7 +249,8 @@ TEST(SettingsStoreTest, ASectionThatFellBackIsKeptBeforeTheLoadRewritesIt) {
     capturedMessages = nullptr;
     // Said once, naming the sections and never their contents.
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Some settings could not be read and took their defaults:")))
+    EXPECT_TRUE(
+        messages[0].startsWith(QStringLiteral("Some settings could not be read and took their defaults:")))
         << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("clipboard"))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("notes"))) << messages[0].toStdString();

@@ -140,8 +140,8 @@ int differing(const QImage& a, const QImage& b, QRect area) {
 
 // Pins `file` through a second launch of the running `app` and draws a pen
 // stroke across it with the real pointer; returns where the pin lies.
-void pinAndInk(TarnwickProcess& app, const QString& file, QSize size, Windows& windows, ForeignXClient& screen,
-               QRect* pinOut) {
+void pinAndInk(TarnwickProcess& app, const QString& file, QSize size, Windows& windows,
+               ForeignXClient& screen, QRect* pinOut) {
     ASSERT_EQ(TarnwickProcess::runOnce({file}, 10000), 0);
     ASSERT_TRUE(app.waitForOutput("Presented pin at", 10000)) << app.output().toStdString();
     QRect pin;
@@ -277,7 +277,8 @@ TEST(RecoveryX11Test, LogoutThenTheSessionsSignalKeepThePinOnce) {
     TarnwickProcess app;
     app.setEnvironmentValue(QStringLiteral("SESSION_MANAGER"), session.environmentValue());
     ASSERT_TRUE(app.start());
-    ASSERT_TRUE(session.waitFor([&] { return session.registeredClients() == 1; })) << app.output().toStdString();
+    ASSERT_TRUE(session.waitFor([&] { return session.registeredClients() == 1; }))
+        << app.output().toStdString();
     ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
 
     Windows windows;

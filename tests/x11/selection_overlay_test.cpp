@@ -159,11 +159,11 @@ TEST_F(SelectionOverlayX11Test, EscapeCancelsAndRemovesTheOverlay) {
 TEST_F(SelectionOverlayX11Test, AKeyboardHeldByAnotherProgramIsWaitedForThenGivenUp) {
     QtScheduler scheduler;
     const auto holdKeyboard = [&] {
-        auto* reply = xcb_grab_keyboard_reply(foreign.connection(),
-                                              xcb_grab_keyboard(foreign.connection(), 0, foreign.root(),
-                                                                XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                                                XCB_GRAB_MODE_ASYNC),
-                                              nullptr);
+        auto* reply = xcb_grab_keyboard_reply(
+            foreign.connection(),
+            xcb_grab_keyboard(foreign.connection(), 0, foreign.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                              XCB_GRAB_MODE_ASYNC),
+            nullptr);
         const bool held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
         std::free(reply);
         return held;

@@ -294,12 +294,13 @@ TEST_F(SnipFlowTest, TwelveSnipsEachEndedAtOnceEachOpenTheirOverlay) {
     for (int i = 1; i <= 12; ++i) {
         SCOPED_TRACE(i);
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
-        ASSERT_TRUE(program.waitForOutput(grabbed, 10000) && waitFor([&] {
-            return program.output().count(grabbed) == i;
-        }, 10000)) << program.output().toStdString();
+        ASSERT_TRUE(program.waitForOutput(grabbed, 10000) &&
+                    waitFor([&] { return program.output().count(grabbed) == i; }, 10000))
+            << program.output().toStdString();
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        ASSERT_TRUE(waitFor([&] { return program.output().count(QStringLiteral("Selection overlay dismissed.")) == i; },
-                            10000))
+        ASSERT_TRUE(waitFor(
+            [&] { return program.output().count(QStringLiteral("Selection overlay dismissed.")) == i; },
+            10000))
             << program.output().toStdString();
         ASSERT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }));
     }
@@ -319,9 +320,9 @@ TEST_F(SnipFlowTest, TheSnipShortcutPressedWhileTheOverlayIsUpClosesIt) {
 
     // The live pin's shortcut over a snip's overlay ends that snip too.
     openOverlay();
-    ASSERT_TRUE(waitFor([&] {
-        return program.output().count(QStringLiteral("Selection overlay holds the keyboard.")) == 2;
-    }, 10000));
+    ASSERT_TRUE(waitFor(
+        [&] { return program.output().count(QStringLiteral("Selection overlay holds the keyboard.")) == 2; },
+        10000));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+s")});
     EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }, 10000))
         << program.output().toStdString();

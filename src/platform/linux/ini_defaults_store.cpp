@@ -1,9 +1,9 @@
 #include "platform/linux/ini_defaults_store.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSettings>
@@ -51,7 +51,8 @@ bool IniDefaultsStore::looksLikeOurs(const QByteArray& bytes) {
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'))) continue;
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+            continue;
         for (QChar c : line)
             if (c.unicode() < 0x20 && c != QLatin1Char('\t')) return false;
         const bool section = trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'));
@@ -98,7 +99,8 @@ bool IniDefaultsStore::keepUnreadable() {
     // as keys of their own.
     QSaveFile fresh(path_);
     if (!fresh.open(QIODevice::WriteOnly) || !fresh.setPermissions(kOwnerOnlyFile) || !fresh.commit()) {
-        qCCritical(lcDefaults).noquote() << "Cannot replace the unreadable defaults file:" << fresh.errorString();
+        qCCritical(lcDefaults).noquote()
+            << "Cannot replace the unreadable defaults file:" << fresh.errorString();
         return false;
     }
     qCWarning(lcDefaults).noquote() << "Kept the unreadable defaults file as" << aside

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <xcb/xinput.h>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTimer>
-#include <xcb/xinput.h>
 
 namespace tolva {
 namespace {
@@ -72,7 +72,8 @@ void X11GlobalHotkeys::selectRawReleases(bool on) {
     struct {
         xcb_input_event_mask_t head;
         std::uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0u};
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                on ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0u};
     xcb_input_xi_select_events(connection_, root_, 1, &selection.head);
     xcb_flush(connection_);
 }

@@ -69,9 +69,9 @@ struct SessionManager::Impl {
 
     static Status newClient(SmsConn, SmPointer data, unsigned long* mask, SmsCallbacks* cb, char**) {
         *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
-                SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask | SmsSaveYourselfDoneProcMask |
-                SmsCloseConnectionProcMask | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask |
-                SmsGetPropertiesProcMask;
+                SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask |
+                SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask | SmsSetPropertiesProcMask |
+                SmsDeletePropertiesProcMask | SmsGetPropertiesProcMask;
         cb->register_client = {registerClient, data};
         cb->interact_request = {interactRequest, data};
         cb->interact_done = {interactDone, data};
@@ -88,7 +88,8 @@ struct SessionManager::Impl {
 
 SessionManager::SessionManager() : d(std::make_unique<Impl>()) {
     char error[256] = {};
-    if (!SmsInitialize("tarnwick-tests", "1.0", Impl::newClient, d.get(), Impl::acceptAnyHost, sizeof(error), error))
+    if (!SmsInitialize("tarnwick-tests", "1.0", Impl::newClient, d.get(), Impl::acceptAnyHost, sizeof(error),
+                       error))
         return;
     if (!IceListenForConnections(&d->listenerCount, &d->listeners, sizeof(error), error)) return;
     for (int i = 0; i < d->listenerCount; ++i) IceSetHostBasedAuthProc(d->listeners[i], Impl::acceptAnyHost);
@@ -112,7 +113,8 @@ QString SessionManager::environmentValue() const { return d->networkIds; }
 
 void SessionManager::process() {
     std::vector<pollfd> fds;
-    for (int i = 0; i < d->listenerCount; ++i) fds.push_back({IceGetListenConnectionNumber(d->listeners[i]), POLLIN, 0});
+    for (int i = 0; i < d->listenerCount; ++i)
+        fds.push_back({IceGetListenConnectionNumber(d->listeners[i]), POLLIN, 0});
     for (IceConn ice : d->connections) fds.push_back({IceConnectionNumber(ice), POLLIN, 0});
     if (::poll(fds.data(), fds.size(), 0) <= 0) return;
     const std::vector<IceConn> known = d->connections;
