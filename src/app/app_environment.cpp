@@ -78,7 +78,6 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     focus_ = std::make_unique<FocusRestorer>(platform_.windowSystem);
     dialogs_ = std::make_unique<Dialogs>(platform_.alerts, *focus_);
 
-    trace("compare");
     // The feature factory sees the shell services once they exist; until then
     // it gets them through this holder, filled step by step.
     auto services = [this]() {
@@ -96,14 +95,16 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     PermissionsService::Relaunching relaunching;
     relaunching.isInstalled = platform_.isInstalled;
     relaunching.executablePath = platform_.executablePath;
+    relaunching.startDetached = platform_.startDetached;
     relaunching.requestTermination = [this] {
         if (platform_.requestTermination) platform_.requestTermination();
     };
     permissions_ = std::make_unique<PermissionsService>(platform_.permissionProbe, *dialogs_, relaunching);
 
-    // The comparison window and the wheel come first in the program's order;
-    // they need none of the services above.
+    // The comparison window and the wheel need none of the services above;
+    // the factory still takes them all at once, so they come after them.
     const ShellServices s = services();
+    trace("compare");
     features_.compare = factory.makeCompare(s);
     trace("radial");
     features_.radial = factory.makeRadial(s);
@@ -471,7 +472,12 @@ bool AppEnvironment::shouldTerminate() {
         case QuitDecision::terminateNow:
             return true;
         case QuitDecision::saveToRecoveryThenTerminate:
-            saveUnsavedAnnotationsForUpdate();
+            // Logout asks first and the session's signal follows: one quit,
+            // one recovery folder.
+            if (!savedForQuit_) {
+                savedForQuit_ = true;
+                saveUnsavedAnnotationsForUpdate();
+            }
             return true;
         case QuitDecision::askToDiscard: {
             Alert a;
@@ -480,6 +486,8 @@ bool AppEnvironment::shouldTerminate() {
             a.informativeText =
                 QStringLiteral("One or more pins have annotations that were never saved. Quitting will discard them.");
             a.buttons = {QStringLiteral("Quit and Discard"), QStringLiteral("Cancel")};
+            a.defaultButton = 1;
+            a.destructiveButton = 0;
             if (alert(a) == Alert::kFirstButton) return true;
             // A cancelled quit is no longer the user's quit: a later logout or
             // signal must keep the pins instead of asking nobody.
@@ -488,6 +496,33 @@ bool AppEnvironment::shouldTerminate() {
         }
     }
     return true;
+}
+
+void AppEnvironment::sessionWillEnd() {
+    const bool savedBefore = savedForQuit_;
+    // The session is ending: nobody may be there to answer a question, and
+    // this runs inside the session manager's handler, where no modal loop
+    // may run. The pins go to the recovery folder instead, even when the
+    // user's own Quit is waiting for an answer.
+    const bool explicitQuit = isExplicitQuitRequest_;
+    isExplicitQuitRequest_ = false;
+    shouldTerminate();
+    isExplicitQuitRequest_ = explicitQuit;
+    if (savedForQuit_ && !savedBefore) sessionRecoveryFolder_ = platform_.defaults.value(kRecoveredFolderKey);
+    if (!sessionCancelWatch_) sessionCancelWatch_ = std::make_unique<ScheduledTask>(platform_.scheduler);
+    sessionCancelWatch_->start(sessionCancelGrace, [this] {
+        // Still running: the logout was cancelled and the pins were never
+        // lost, so the next start must not announce them.
+        if (sessionRecoveryFolder_.isValid() &&
+            platform_.defaults.value(kRecoveredFolderKey) == sessionRecoveryFolder_) {
+            platform_.defaults.remove(kRecoveredFolderKey);
+            platform_.defaults.remove(kRecoveredCountKey);
+            qCInfo(Log::app,
+                   "The session did not end; annotated pins stay open and are not announced as recovered");
+        }
+        sessionRecoveryFolder_.clear();
+        savedForQuit_ = false;
+    });
 }
 
 void AppEnvironment::applicationDidBecomeActive() { refreshPermissions(); }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "app/action_dispatcher.h"
 #include "app/feature_factory.h"
@@ -14,6 +15,7 @@
 #include "app/main_menu_builder.h"
 #include "common/i_float_controller.h"
 #include "core/display_geometry.h"
+#include "platform/scheduler.h"
 #include "support/clipboard_pin_content.h"
 
 namespace tolva {
@@ -69,6 +71,9 @@ struct AppPlatform {
     // Shows the "Pin a File" chooser on its own and calls back with the
     // chosen files; no call when the user cancels.
     std::function<void(std::function<void(const QList<QUrl>&)>)> chooseFilesToPin;
+    // Starts a program detached from us ("Quit and Reopen" runs the helper
+    // that opens the new copy once this one has gone).
+    std::function<bool(const QString& program, const QStringList& arguments, QString* error)> startDetached;
 };
 
 // The composition root: owns every service and feature of the run, builds
@@ -84,8 +89,15 @@ public:
     void start();
     void shutdown();
     // Whether the application may quit now (answers the discard question
-    // when one is needed).
+    // when one is needed). Annotated pins are saved for recovery at most once
+    // per quit, however many sources ask.
     bool shouldTerminate();
+    // The session is about to end (logout): takes the quit decision ahead of
+    // the termination that should follow. When the program is still running
+    // `sessionCancelGrace` seconds later the logout was cancelled: the saved
+    // pins are no longer announced and the next quit saves afresh.
+    void sessionWillEnd();
+    static constexpr double sessionCancelGrace = 30;
     void applicationDidBecomeActive();
 
     // Entry points.
@@ -182,6 +194,12 @@ private:
     bool hasStarted_ = false;
     std::optional<bool> lastAccessibilityGranted_;
     bool isExplicitQuitRequest_ = false;
+    // Annotated pins went to the recovery folder for the quit under way.
+    bool savedForQuit_ = false;
+    // The recovery folder the session's save recorded, withdrawn when the
+    // logout turns out cancelled.
+    QVariant sessionRecoveryFolder_;
+    std::unique_ptr<ScheduledTask> sessionCancelWatch_;
     // Set while a refused login-item change is put back, so that putting it
     // back does not ask the login item (and fail) again.
     bool revertingLaunchAtLogin_ = false;

@@ -132,8 +132,8 @@ public:
         overlayShelf_ = std::make_unique<OverlayWindowShelf>(s.scheduler);
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
             s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_, HUD::shared(),
-            s.scheduler, SelectionOverlayAdapter::factory(displays_, overlayShelf_.get()), windowList_, sound_,
-            &OwnWindows::visible});
+            s.scheduler, SelectionOverlayAdapter::factory(displays_, s.scheduler, overlayShelf_.get()), windowList_,
+            sound_, &OwnWindows::visible});
     }
 
     std::unique_ptr<IFloatController> makeFloats(const ShellServices& s) override {
@@ -218,7 +218,7 @@ public:
         if (!s.built.capture || !s.built.ocr || !s.built.ocrPreview) return nullptr;
         return std::make_unique<OcrRegionCoordinator>(OcrRegionCoordinator::Services{
             s.settings, s.permissions, s.dialogs, *s.built.capture, *s.built.ocr, *s.built.ocrPreview, HUD::shared(),
-            clipboard_, displays_, SelectionOverlayAdapter::factory(displays_)});
+            clipboard_, displays_, SelectionOverlayAdapter::factory(displays_, s.scheduler)});
     }
 
 private:
@@ -253,6 +253,15 @@ private:
     // The snip overlay's windows between snips.
     std::unique_ptr<OverlayWindowShelf> overlayShelf_;
 };
+
+bool startDetached(const QString& program, const QStringList& arguments, QString* error) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (process.startDetached()) return true;
+    if (error) *error = process.errorString();
+    return false;
+}
 
 // Everything that lives for the whole run, in the order it is built.
 struct Program {
@@ -294,7 +303,8 @@ struct Program {
                          [](const QUrl& url) { return QDesktopServices::openUrl(url); },
                          [](std::function<void(const QList<QUrl>&)> done) {
                              PinFileChooser::open(std::move(done));
-                         }};
+                         },
+                         startDetached};
     AppEnvironment environment{platform, factory};
 
     // Every quit (menu, signal, logout) passes the decision about pins with
@@ -349,6 +359,12 @@ int runTarnwick(int argc, char** argv) {
         case SingleInstance::Role::failed:
             std::fprintf(stderr, "Tarnwick is already running but did not answer.\n");
             return 1;
+        case SingleInstance::Role::tooLarge:
+            std::fprintf(
+                stderr,
+                "Tarnwick is already running, but these arguments are too many or too long to pass on. "
+                "Open fewer files at a time.\n");
+            return 1;
         case SingleInstance::Role::primary:
             break;
     }
@@ -357,12 +373,17 @@ int runTarnwick(int argc, char** argv) {
     AppEnvironment& env = program.environment;
     instance.onMessage = [&env](const InstanceMessage& message) { handleMessage(env, message); };
 
-    UnixSignalBridge signalBridge([&program](int) { program.requestQuit(); });
-    // Logging out is not the user's explicit quit: pins with unsaved
-    // annotations go to the recovery folder without a question.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&program](QSessionManager&) {
-        program.environment.shouldTerminate();
+    // The quit runs on its own turn of the event loop, never inside the
+    // signal pipe's handler: the discard question is a modal loop.
+    UnixSignalBridge signalBridge([&app, &program](int) {
+        QMetaObject::invokeMethod(
+            &app, [&program] { program.requestQuit(); }, Qt::QueuedConnection);
     });
+    // Logging out is not the user's explicit quit: pins with unsaved
+    // annotations go to the recovery folder without a question, once for the
+    // logout and the termination that follows it.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&env](QSessionManager&) { env.sessionWillEnd(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&env] { env.shutdown(); });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [&env](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) env.applicationDidBecomeActive();

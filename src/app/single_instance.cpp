@@ -60,8 +60,10 @@ InstanceMessage InstanceMessage::fromArguments(const QStringList& arguments, con
     const QDir base(workingDir);
     for (const QString& arg : arguments) {
         if (arg.isEmpty()) continue;
+        // The running instance has a working folder of its own: every path
+        // leaves here absolute and clean, resolved against ours.
         if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-            m.files << QDir::cleanPath(QUrl(arg).toLocalFile());
+            m.files << QDir::cleanPath(base.absoluteFilePath(QUrl(arg).toLocalFile()));
         else if (arg.contains(QLatin1String("://")) && !arg.startsWith(QLatin1Char('/')))
             m.urls << arg;
         else
@@ -89,6 +91,10 @@ std::optional<InstanceMessage> InstanceMessage::decode(const QByteArray& payload
     auto urls = readStrings(j, "urls");
     auto files = readStrings(j, "files");
     if (!urls || !files) return std::nullopt;
+    // A relative path would be read against the wrong folder here.
+    for (const QString& file : *files)
+        if (file.isEmpty() || !QDir::isAbsolutePath(file) || file.startsWith(QLatin1String("//")))
+            return std::nullopt;
     return InstanceMessage{*urls, *files};
 }
 
@@ -114,6 +120,7 @@ SingleInstance::Role SingleInstance::claimOrForward(const InstanceMessage& messa
         return Role::primary;
     }
     lock_.reset();
+    if (message.encode().size() > kMaxMessageBytes) return Role::tooLarge;
     return forward(message, timeoutMs) ? Role::forwarded : Role::failed;
 }
 
@@ -182,7 +189,15 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
     }
     socket->write("1");
     socket->flush();
-    if (onMessage) onMessage(*message);
+    // Acting on a launch can open an alert with a modal loop of its own; it
+    // must not run inside this socket's handler, which that loop could enter
+    // again or delete under it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, m = *message] {
+            if (onMessage) onMessage(m);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tolva

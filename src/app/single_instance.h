@@ -20,7 +20,8 @@ namespace tolva {
 struct InstanceMessage {
     // URLs of our scheme, in the order given.
     QStringList urls;
-    // Absolute paths of files to pin, in the order given.
+    // Absolute, clean paths of files to pin, in the order given; a message
+    // with any other path is refused.
     QStringList files;
 
     // A plain relaunch with nothing to open: the running instance shows its
@@ -48,7 +49,7 @@ public:
     // Biggest message either side sends or accepts.
     static constexpr int kMaxMessageBytes = 256 * 1024;
 
-    enum class Role { primary, forwarded, failed };
+    enum class Role { primary, forwarded, failed, tooLarge };
 
     // `runtimeDir` empty means $XDG_RUNTIME_DIR (or Qt's runtime location).
     explicit SingleInstance(QString runtimeDir = {}, QObject* parent = nullptr);
@@ -57,13 +58,15 @@ public:
     // Becomes the primary instance, or forwards `message` to the running one.
     // `failed`: another instance holds the lock but did not take the message
     // within `timeoutMs` (it hangs); this process must not start a second
-    // instance then.
+    // instance then. `tooLarge`: another instance runs, and the message is
+    // over kMaxMessageBytes, so nothing was sent.
     Role claimOrForward(const InstanceMessage& message, int timeoutMs = 3000);
 
     QString socketPath() const;
     QString lockPath() const;
 
-    // Called on the GUI thread for each message a later launch sends.
+    // Called on the GUI thread for each message a later launch sends, on a
+    // later turn of the event loop than the socket's own handler.
     std::function<void(const InstanceMessage&)> onMessage;
 
 private:

@@ -96,6 +96,10 @@ void ScrollingCaptureController::lookUpTargetLater() {
 }
 
 void ScrollingCaptureController::cancel(bool silently) {
+    // Every snip start cancels a scrolling capture first: with none running
+    // that must not bring back a program scrolled long ago, nor report a
+    // cancel.
+    if (!panel_ && !display_ && frames_.empty()) return;
     ++generation_;
     closePanel();
     frames_.clear();
@@ -103,6 +107,7 @@ void ScrollingCaptureController::cancel(bool silently) {
     isCapturing_ = false;
     targetLookup_.cancel();
     reactivateTarget();
+    target_.reset();
     if (!silently && onCancel) onCancel();
 }
 
@@ -177,6 +182,7 @@ void ScrollingCaptureController::finish() {
     frames_.clear();
     display_.reset();
     reactivateTarget();
+    target_.reset();
     if (onFinish) onFinish(result->image, selection_, display, result->frameCount);
 }
 

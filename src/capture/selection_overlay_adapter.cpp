@@ -6,9 +6,9 @@ namespace tolva {
 
 SelectionOverlayAdapter::SelectionOverlayAdapter(std::vector<DisplaySnapshot> snapshots,
                                                  bool allowsWindowClick, const IDisplayList& displays,
-                                                 OverlayWindowShelf* shelf)
+                                                 IScheduler& scheduler, OverlayWindowShelf* shelf)
     : controller_(std::make_unique<SelectionOverlayController>(std::move(snapshots), allowsWindowClick,
-                                                               displays, shelf)) {
+                                                               displays, &scheduler, shelf)) {
     // The callbacks are read when the outcome arrives, so the owner may set
     // them at any time before that.
     controller_->onSelect = [this](const Rect& selection, const DisplayGeometry& display) {
@@ -20,15 +20,18 @@ SelectionOverlayAdapter::SelectionOverlayAdapter(std::vector<DisplaySnapshot> sn
     controller_->onCancel = [this] {
         if (auto cancel = onCancel) cancel();
     };
+    controller_->onFail = [this](const QString& message) {
+        if (auto fail = onFail) fail(message);
+    };
 }
 
 SelectionOverlayAdapter::~SelectionOverlayAdapter() = default;
 
 ISelectionOverlay::Factory SelectionOverlayAdapter::factory(const IDisplayList& displays,
-                                                            OverlayWindowShelf* shelf) {
-    return [&displays, shelf](std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick) {
+                                                            IScheduler& scheduler, OverlayWindowShelf* shelf) {
+    return [&displays, &scheduler, shelf](std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick) {
         return std::make_unique<SelectionOverlayAdapter>(std::move(snapshots), allowsWindowClick, displays,
-                                                         shelf);
+                                                         scheduler, shelf);
     };
 }
 

@@ -1,5 +1,6 @@
 #include "capture/selection_overlay_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCursor>
@@ -14,12 +15,20 @@ namespace tolva {
 
 SelectionOverlayController::SelectionOverlayController(std::vector<DisplaySnapshot> snapshots,
                                                        bool allowsWindowClick, const IDisplayList& displays,
-                                                       OverlayWindowShelf* shelf, QObject* parent)
+                                                       IScheduler* scheduler, OverlayWindowShelf* shelf,
+                                                       QObject* parent)
     : QObject(parent),
       snapshots_(std::move(snapshots)),
       allowsWindowClick_(allowsWindowClick),
       displays_(displays),
-      shelf_(shelf) {}
+      shelf_(shelf),
+      keyRetry_(scheduler ? std::make_unique<ScheduledTask>(*scheduler) : nullptr) {}
+
+QString SelectionOverlayController::keyboardUnavailableMessage() {
+    return QStringLiteral(
+        "Another program is holding the keyboard, so the snip could not start. Close that program's menu or "
+        "dialog and try again.");
+}
 
 SelectionOverlayController::~SelectionOverlayController() {
     disconnect(screenWatch_);
@@ -83,7 +92,34 @@ void SelectionOverlayController::makeKey(SelectionOverlayWindow* window) {
     // One keyboard grab at a time: give it up before another window takes it.
     for (SelectionOverlayWindow* w : windows_)
         if (w != window) w->resignKey();
+    if (keyRetry_) keyRetry_->cancel();
     window->makeKeyAndOrderFront();
+    if (window->isKey()) {
+        qCDebug(captureLog, "Selection overlay holds the keyboard.");
+        return;
+    }
+    // Without the keyboard nothing takes Escape and the frozen screens could
+    // not be closed: try again for a moment, then give up.
+    if (keyRetry_) retryKey(window, 1);
+}
+
+void SelectionOverlayController::retryKey(SelectionOverlayWindow* window, int attempt) {
+    keyRetry_->start(keyRetryInterval, [this, window, attempt] {
+        if (!presented_ || std::find(windows_.begin(), windows_.end(), window) == windows_.end()) return;
+        window->makeKeyAndOrderFront();
+        if (window->isKey()) {
+            qCDebug(captureLog, "Selection overlay holds the keyboard.");
+            return;
+        }
+        if (attempt < keyRetries) {
+            retryKey(window, attempt + 1);
+            return;
+        }
+        qCWarning(captureLog, "Selection overlay could not take the keyboard; giving up.");
+        auto fail = onFail;
+        dismiss();
+        if (fail) fail(keyboardUnavailableMessage());
+    });
 }
 
 void SelectionOverlayController::focusWindowUnderPointer() {
@@ -123,6 +159,7 @@ void SelectionOverlayController::dismiss() {
     if (!presented_) return;
     presented_ = false;
     disconnect(screenWatch_);
+    if (keyRetry_) keyRetry_->cancel();
     closeWindows();
     qCDebug(captureLog, "Selection overlay dismissed.");
 }

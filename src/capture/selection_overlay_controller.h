@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/point.h"
 #include "core/rect.h"
 #include "platform/display_list.h"
+#include "platform/scheduler.h"
 
 namespace tolva {
 
@@ -26,16 +28,25 @@ class SelectionOverlayWindow;
 class SelectionOverlayController final : public QObject, public SelectionOverlayViewDelegate {
     Q_OBJECT
 public:
-    // With a `shelf` (which must outlive the controller) the windows are
-    // taken from it and put back on it when the overlay goes.
+    // With a `scheduler`, a keyboard grab another program refuses is tried
+    // again for a moment before the overlay gives up (onFail); without one
+    // the overlay stays up without the keyboard. With a `shelf` (which must
+    // outlive the controller) the windows are taken from it and put back on
+    // it when the overlay goes.
     SelectionOverlayController(std::vector<DisplaySnapshot> snapshots, bool allowsWindowClick,
-                               const IDisplayList& displays, OverlayWindowShelf* shelf = nullptr,
+                               const IDisplayList& displays, IScheduler* scheduler = nullptr,
+                               OverlayWindowShelf* shelf = nullptr,
                                QObject* parent = nullptr);
     ~SelectionOverlayController() override;
 
     std::function<void(const Rect& selection, const DisplayGeometry& display)> onSelect;
     std::function<void(const Point& point, const DisplayGeometry& display)> onClick;
     std::function<void()> onCancel;
+    std::function<void(const QString& message)> onFail;
+
+    static constexpr double keyRetryInterval = 0.05;
+    static constexpr int keyRetries = 20;
+    static QString keyboardUnavailableMessage();
 
     void present();
     // Removes the overlay without calling back; nothing when not presented.
@@ -56,6 +67,7 @@ private:
     bool isCurrent(const DisplayGeometry& recorded) const;
     void buildWindows(const std::vector<DisplaySnapshot>& kept);
     void makeKey(SelectionOverlayWindow* window);
+    void retryKey(SelectionOverlayWindow* window, int attempt);
     void focusWindowUnderPointer();
     void screenParametersDidChange();
     void cancelWithCallback();
@@ -68,6 +80,7 @@ private:
     std::vector<SelectionOverlayWindow*> windows_;
     bool presented_ = false;
     QMetaObject::Connection screenWatch_;
+    std::unique_ptr<ScheduledTask> keyRetry_;
 };
 
 }  // namespace tolva

@@ -120,6 +120,9 @@ void SnipCoordinator::presentOverlay(std::vector<DisplaySnapshot> snapshots) {
         if (takeOverlay(overlay)) finishLiveWindow(point, display, *kept);
     };
     overlay->onCancel = [this, overlay] { takeOverlay(overlay); };
+    overlay->onFail = [this, overlay](const QString& message) {
+        if (takeOverlay(overlay)) reportError(message);
+    };
     overlay->present();
 }
 
@@ -302,6 +305,8 @@ void SnipCoordinator::regionCaptured(std::uint64_t task, const CaptureRegion& re
         reportError(error.errorDescription());
         return;
     }
+    // The capture worked: the grant needs no relaunch after all.
+    if (s_.permissions.screenRecordingNeedsRelaunch()) s_.permissions.setScreenRecordingNeedsRelaunch(false);
     AppSettings next = s_.settings.settings();
     next.capture.lastRegion = region;
     s_.settings.setSettings(std::move(next));

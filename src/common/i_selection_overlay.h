@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <QString>
+
 #include "common/display_snapshot.h"
 #include "core/point.h"
 #include "core/rect.h"
@@ -26,6 +28,9 @@ public:
     std::function<void(const Rect& selection, const DisplayGeometry& display)> onSelect;
     std::function<void(const Point& point, const DisplayGeometry& display)> onClick;
     std::function<void()> onCancel;
+    // The overlay could not take the keyboard (another program holds it) and
+    // gave up: it is gone, and the message says why.
+    std::function<void(const QString& message)> onFail;
 };
 
 }  // namespace tolva

@@ -224,6 +224,8 @@ void FloatController::confirmDiscard(int count, IFloatingPin* anchor, std::funct
     alert.message = QStringLiteral("Discard unsaved annotations?");
     alert.informativeText = discardInformativeText(count);
     alert.buttons = {QStringLiteral("Discard"), QStringLiteral("Cancel")};
+    alert.defaultButton = 1;
+    alert.destructiveButton = 0;
 
     const std::optional<RunningApplication> previous = services_.focus.remember();
     if (!anchor->isKeyWindow()) anchor->bringForward();
@@ -234,7 +236,7 @@ void FloatController::confirmDiscard(int count, IFloatingPin* anchor, std::funct
     std::weak_ptr<bool> alive = alive_;
     FocusRestorer& focus = services_.focus;
     services_.sheets.present(
-        panel, alert, /*defaultButton: Return cancels*/ 1,
+        panel, alert, alert.defaultButton,
         [this, alive, anchorPanel, wasIgnoringMouse, previous, &focus, completion = std::move(completion)](int response) {
             const bool registryAlive = [&] {
                 auto a = alive.lock();

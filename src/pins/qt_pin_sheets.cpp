@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 
 #include "support/qt_alert_presenter.h"
 
@@ -33,19 +32,12 @@ void QtPinSheets::present(QWidget* window, const Alert& alert, int defaultButton
     box->setText(alert.message);
     box->setInformativeText(alert.informativeText);
 
-    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
-    QList<QAbstractButton*> buttons;
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        // One role for all keeps the buttons in the given order.
-        QPushButton* b = box->addButton(titles[i], QMessageBox::AcceptRole);
-        b->setAutoDefault(false);
-        buttons << b;
-    }
-    if (defaultButton >= 0 && defaultButton < buttons.size())
-        box->setDefaultButton(static_cast<QPushButton*>(buttons[defaultButton]));
+    Alert shown = alert;
+    shown.defaultButton = defaultButton;
     // Escape (and ending the sheet) answers with the last button: "Cancel",
     // or the only one.
-    box->setEscapeButton(buttons.last());
+    const int last = alert.buttons.isEmpty() ? 0 : int(alert.buttons.size()) - 1;
+    const QList<QAbstractButton*> buttons = addAlertButtons(*box, shown, last);
 
     auto answered = std::make_shared<bool>(false);
     QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answered, done = std::move(done)](int) {

@@ -10,6 +10,9 @@ enum class AlertStyle { warning = 0, informational = 1, critical = 2 };
 // An application-modal alert: its style, message, informative text and
 // buttons in order. Running one answers with the response of the chosen
 // button: 1000 for the first, 1001 for the second, 1002 for the third.
+// Return answers the default button; a destructive button (one that throws
+// work away) never answers Return, whatever the default says, so that a
+// reflex key press can never lose work.
 struct Alert {
     static constexpr int kFirstButton = 1000;
     static constexpr int kSecondButton = 1001;
@@ -19,6 +22,17 @@ struct Alert {
     QString message;
     QString informativeText;
     QStringList buttons;
+    // Index of the button Return answers.
+    int defaultButton = 0;
+    // Index of the button that destroys work; -1 when none does.
+    int destructiveButton = -1;
+
+    // The button Return answers, or -1 when Return answers none.
+    int returnButton() const {
+        const int count = buttons.isEmpty() ? 1 : int(buttons.size());
+        if (defaultButton < 0 || defaultButton >= count || defaultButton == destructiveButton) return -1;
+        return defaultButton;
+    }
 };
 
 // A one-line text field shown under the informative text of an alert.

@@ -57,6 +57,31 @@ QMessageBox::Icon messageBoxIcon(AlertStyle style) {
     return QMessageBox::Information;
 }
 
+QList<QAbstractButton*> addAlertButtons(QMessageBox& box, const Alert& alert, int escape) {
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+    const int returnButton = alert.returnButton();
+    QList<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        // One role for all keeps the buttons in the given order; not the
+        // accept role, whose first button the box would make the default on
+        // its own. Only the default button answers Return, never the one
+        // that has the focus: the destructive button must not be one key
+        // press away.
+        QPushButton* b = box.addButton(titles[i], QMessageBox::ActionRole);
+        b->setAutoDefault(false);
+        buttons.push_back(b);
+    }
+    if (returnButton >= 0) box.setDefaultButton(static_cast<QPushButton*>(buttons[returnButton]));
+    if (escape >= 0 && escape < buttons.size()) box.setEscapeButton(buttons[escape]);
+    // The box gives the focus to its default button; without one, to the
+    // first button that is safe to press.
+    QAbstractButton* focus = returnButton >= 0 ? buttons[returnButton] : nullptr;
+    for (qsizetype i = 0; !focus && i < buttons.size(); ++i)
+        if (int(i) != alert.destructiveButton) focus = buttons[i];
+    if (focus) focus->setFocus();
+    return buttons;
+}
+
 int QtAlertPresenter::run(const Alert& alert) { return exec(alert, nullptr); }
 
 int QtAlertPresenter::runWithTextField(const Alert& alert, AlertTextField& field) { return exec(alert, &field); }
@@ -71,14 +96,10 @@ int QtAlertPresenter::exec(const Alert& alert, AlertTextField* field) {
     box.setTextFormat(Qt::PlainText);
 
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
-    QList<QAbstractButton*> buttons;
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        // One role for all keeps the buttons in the given order.
-        QPushButton* b = box.addButton(titles[i], QMessageBox::AcceptRole);
-        buttons.push_back(b);
-        if (i == 0) box.setDefaultButton(b);
-        if (isDismissal(titles[i]) || titles.size() == 1) box.setEscapeButton(b);
-    }
+    int escape = -1;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        if (isDismissal(titles[i]) || titles.size() == 1) escape = int(i);
+    const QList<QAbstractButton*> buttons = addAlertButtons(box, alert, escape);
 
     QLineEdit* edit = nullptr;
     if (field) {

@@ -12,6 +12,11 @@ class IWindowSystem;
 // The message box icon that shows an alert's style.
 QMessageBox::Icon messageBoxIcon(AlertStyle style);
 
+// Adds the alert's buttons to `box` in their order ("OK" when it has none),
+// makes its Return button the default (none at all when that would be the
+// destructive one) and returns them; `escape` is the button Escape answers.
+QList<QAbstractButton*> addAlertButtons(QMessageBox& box, const Alert& alert, int escape);
+
 // Alerts as message boxes that stay above other windows (pins included) and
 // take the focus through the window manager's activation request, which it
 // honours even while another program is in front.

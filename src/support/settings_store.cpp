@@ -3,6 +3,8 @@
 #include "platform/defaults_store.h"
 #include "support/log.h"
 
+#include <QStringList>
+
 namespace tolva {
 
 const QString SettingsStore::settingsKey = QStringLiteral("Tarnwick.settings.v1");
@@ -40,8 +42,15 @@ void SettingsStore::load() {
     const auto reencoded = settings_.encode();
     if (!reencoded || *reencoded == bytes) return;
     // A section that fell back to its default would be lost with the rewrite:
-    // keep the bytes as they were first.
-    if (!absorbed.empty()) defaults_.setValue(unreadableKey, stored);
+    // keep the bytes as they were first, and say so.
+    if (!absorbed.empty()) {
+        QStringList sections;
+        for (const std::string& key : absorbed) sections << QString::fromStdString(key);
+        qCWarning(Log::settings).noquote() << "Some settings could not be read and took their defaults:"
+                                           << sections.join(QStringLiteral(", ")) + QStringLiteral(";")
+                                           << "the stored bytes are kept under" << unreadableKey;
+        defaults_.setValue(unreadableKey, stored);
+    }
     defaults_.setValue(settingsKey, *reencoded);
 }
 

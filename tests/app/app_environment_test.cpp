@@ -41,8 +41,11 @@ using test::CallLog;
 class FakeFactory : public IFeatureFactory {
 public:
     explicit FakeFactory(test::FakeFeatureSet& f) : f_(f) {}
-#define TOLVA_TAKE(method, member) \
-    decltype(FeatureSet::member) method(const ShellServices&) override { return std::move(f_.set.member); }
+#define TOLVA_TAKE(method, member)                                          \
+    decltype(FeatureSet::member) method(const ShellServices&) override {     \
+        if (AppEnvironment::constructionTrace()) AppEnvironment::constructionTrace()("made " #member); \
+        return std::move(f_.set.member);                                     \
+    }
     TOLVA_TAKE(makeCompare, compare)
     TOLVA_TAKE(makeRadial, radial)
     TOLVA_TAKE(makeScrolling, scrolling)
@@ -97,7 +100,8 @@ struct Harness {
                              openedUrls.push_back(url);
                              return true;
                          },
-                         [this](std::function<void(const QList<QUrl>&)> done) { fileChooser = std::move(done); }};
+                         [this](std::function<void(const QList<QUrl>&)> done) { fileChooser = std::move(done); },
+                         {}};
     test::FakeFeatureSet f;
     FakeFactory factory{f};
     std::unique_ptr<AppEnvironment> env;
@@ -121,35 +125,15 @@ TEST(AppEnvironmentTest, BuildsInTheFixedOrderAndShowsNothing) {
     AppEnvironment::constructionTrace() = [&](const char* s) { steps.push_back(s); };
     Harness h;
     AppEnvironment::constructionTrace() = nullptr;
-    EXPECT_EQ(steps, (Calls{"compare",
-                            "settings",
-                            "clipboardText",
-                            "permissions",
-                            "radial",
-                            "ocr",
-                            "capture",
-                            "scrolling",
-                            "floats",
-                            "media",
-                            "windowManager",
-                            "placement",
-                            "draw",
-                            "notes",
-                            "calendar",
-                            "translator",
-                            "launcher",
-                            "hotkeys",
-                            "screenshotWatcher",
-                            "screenshotEditor",
-                            "statusBar",
-                            "updateCoordinator",
-                            "updater",
-                            "updaterPreferences",
-                            "snip",
-                            "ocrPreview",
-                            "ocrRegion",
-                            "settingsWindow",
-                            "onboarding"}));
+    // Each feature is made right after the step that names it.
+    EXPECT_EQ(steps, (Calls{"settings", "clipboardText", "permissions", "compare", "made compare", "radial",
+                            "made radial", "capture", "scrolling", "made scrolling", "floats", "made floats", "media",
+                            "made media", "windowManager", "placement", "made placement", "draw", "made draw",
+                            "notes", "made notes", "calendar", "made calendar", "translator", "made translator",
+                            "launcher", "made launcher", "hotkeys", "screenshotWatcher", "made screenshotWatcher",
+                            "screenshotEditor", "made screenshotEditor", "statusBar", "updateCoordinator", "updater",
+                            "updaterPreferences", "snip", "made snip", "ocrPreview", "made ocrPreview", "ocrRegion",
+                            "made ocrRegion"}));
     EXPECT_EQ(h.env->statusBar().trayIcon(), nullptr) << "no tray icon before start";
     EXPECT_FALSE(h.keyDownMonitor.isRunning()) << "no key monitor before start";
     ASSERT_NE(h.updater, nullptr);
@@ -226,6 +210,9 @@ TEST(AppEnvironmentTest, QuitDecisionWithAnnotatedPins) {
         EXPECT_EQ(!h.alerts.shown.empty(), c.asked);
         if (c.asked) {
             EXPECT_EQ(h.alerts.shown[0].message, "Discard annotated pins?");
+            // Return cancels; "Quit and Discard" never answers it.
+            EXPECT_EQ(h.alerts.shown[0].returnButton(), 1);
+            EXPECT_EQ(h.alerts.shown[0].destructiveButton, 0);
         }
         EXPECT_EQ(std::count(h.f.log.calls.begin(), h.f.log.calls.end(), "floats.saveForUpdate"), c.saved ? 1 : 0);
         EXPECT_EQ(floats->pinList[0]->commits, 1) << "text edits are committed first";
@@ -245,6 +232,57 @@ TEST(AppEnvironmentTest, CancelledQuitThenSignalKeepsThePins) {
     EXPECT_TRUE(h.env->shouldTerminate());
     EXPECT_TRUE(h.alerts.shown.empty());
     EXPECT_EQ(std::count(h.f.log.calls.begin(), h.f.log.calls.end(), "floats.saveForUpdate"), 1);
+}
+
+TEST(AppEnvironmentTest, LogoutThenTheSessionsSignalSaveOnce) {
+    Harness h;
+    auto* floats = static_cast<test::FakeFloats*>(h.env->features().floats.get());
+    floats->addPin().unsaved = true;
+    h.env->sessionWillEnd();
+    EXPECT_TRUE(h.env->shouldTerminate());
+    EXPECT_TRUE(h.env->shouldTerminate());
+    EXPECT_EQ(std::count(h.f.log.calls.begin(), h.f.log.calls.end(), "floats.saveForUpdate"), 1);
+    EXPECT_TRUE(h.alerts.shown.empty());
+}
+
+TEST(AppEnvironmentTest, ACancelledLogoutAnnouncesNothingAndTheNextQuitSavesAgain) {
+    Harness h;
+    auto* floats = static_cast<test::FakeFloats*>(h.env->features().floats.get());
+    floats->addPin().unsaved = true;
+    floats->savedForUpdate = 1;
+    floats->onSaveForUpdate = [&h] {
+        h.defaults.setValue("Tarnwick.recoveredAnnotationsFolder", QStringLiteral("/tmp/recovered"));
+        h.defaults.setValue("Tarnwick.recoveredAnnotationsCount", 1);
+    };
+    h.env->sessionWillEnd();
+    h.scheduler.advance(AppEnvironment::sessionCancelGrace - 1);
+    EXPECT_TRUE(h.defaults.value("Tarnwick.recoveredAnnotationsFolder").isValid()) << "the session may still end";
+    h.scheduler.advance(1.5);
+    EXPECT_FALSE(h.defaults.value("Tarnwick.recoveredAnnotationsFolder").isValid());
+    EXPECT_FALSE(h.defaults.value("Tarnwick.recoveredAnnotationsCount").isValid());
+
+    EXPECT_TRUE(h.env->shouldTerminate());
+    EXPECT_EQ(std::count(h.f.log.calls.begin(), h.f.log.calls.end(), "floats.saveForUpdate"), 2)
+        << "a later quit is a quit of its own";
+}
+
+TEST(AppEnvironmentTest, QuitAndReopenStartsTheHelperThenQuits) {
+    Harness h;
+    h.installed = true;
+    std::vector<QStringList> started;
+    h.platform.startDetached = [&](const QString& program, const QStringList& arguments, QString*) {
+        started.push_back(QStringList{program} + arguments);
+        return true;
+    };
+    // The permissions service keeps what the platform gave when it was built.
+    h.env.reset();
+    h.env = std::make_unique<AppEnvironment>(h.platform, h.factory);
+    h.env->permissions().relaunch();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first(), QStringLiteral("/bin/sh"));
+    EXPECT_EQ(started[0].last(), QStringLiteral("/usr/bin/tarnwick"));
+    EXPECT_EQ(h.terminationRequests, 1);
+    EXPECT_TRUE(h.alerts.shown.empty()) << "no \"Could not reopen Tarnwick\"";
 }
 
 TEST(AppEnvironmentTest, ClosedPinsDoNotCount) {

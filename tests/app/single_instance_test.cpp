@@ -14,9 +14,14 @@ namespace {
 
 TEST(InstanceMessageTest, ArgumentsSplitIntoUrlsAndAbsoluteFiles) {
     const auto m = InstanceMessage::fromArguments(
-        {"tarnwick://notes", "shot.png", "/tmp/a b.txt", "../up.png", "file:///tmp/x%20y.png", ""}, "/home/u/pics");
+        {"tarnwick://notes", "shot.png", "/tmp/a b.txt", "../up.png", "file:///tmp/x%20y.png", "", "file:k",
+         "file:../x.png", "/tmp/./a/../b.png"},
+        "/home/u/pics");
     EXPECT_EQ(m.urls, QStringList({"tarnwick://notes"}));
-    EXPECT_EQ(m.files, QStringList({"/home/u/pics/shot.png", "/tmp/a b.txt", "/home/u/up.png", "/tmp/x y.png"}));
+    // Relative paths, file links among them, resolve against the launching
+    // side's folder: the running instance has another one.
+    EXPECT_EQ(m.files, QStringList({"/home/u/pics/shot.png", "/tmp/a b.txt", "/home/u/up.png", "/tmp/x y.png",
+                                    "/home/u/pics/k", "/home/u/x.png", "/tmp/b.png"}));
     EXPECT_FALSE(m.isReopen());
     EXPECT_TRUE(InstanceMessage::fromArguments({}, "/").isReopen());
 }
@@ -29,7 +34,10 @@ TEST(InstanceMessageTest, WireFormRoundTripsAndRefusesOtherShapes) {
     EXPECT_EQ(InstanceMessage::decode(wire.mid(4)), m);
 
     const char* bad[] = {"", "[]", "{\"urls\":\"x\"}", "{\"urls\":[1]}", "{\"files\":[null]}", "not json",
-                         "{\"urls\":[\"a\"],\"files\":{}}"};
+                         "{\"urls\":[\"a\"],\"files\":{}}",
+                         // Only absolute paths: the receiver's folder is not the sender's.
+                         "{\"files\":[\"k\"]}", "{\"files\":[\"../x.png\"]}",
+                         "{\"files\":[\"/tmp/a.png\",\"\"]}", "{\"files\":[\"//host/share/a.png\"]}"};
     for (const char* text : bad) EXPECT_FALSE(InstanceMessage::decode(QByteArray(text)).has_value()) << text;
 }
 
@@ -41,6 +49,8 @@ SingleInstance::Role forwardFromAnotherThread(const QString& dir, const Instance
     });
     while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         QCoreApplication::processEvents();
+    // The first instance acts on the message on the turn after taking it.
+    QCoreApplication::processEvents();
     return result.get();
 }
 
@@ -57,6 +67,19 @@ TEST(SingleInstanceTest, SecondLaunchForwardsItsMessageToTheFirst) {
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], m);
     EXPECT_TRUE(received[1].isReopen());
+}
+
+TEST(SingleInstanceTest, AnOversizedLaunchIsRefusedBeforeSending) {
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    int messages = 0;
+    first.onMessage = [&](const InstanceMessage&) { ++messages; };
+    ASSERT_EQ(first.claimOrForward({}), SingleInstance::Role::primary);
+    InstanceMessage big;
+    for (int i = 0; i < 1000; ++i) big.files << QStringLiteral("/tmp/") + QString(300, QLatin1Char('x'));
+    ASSERT_GT(big.encode().size(), SingleInstance::kMaxMessageBytes);
+    EXPECT_EQ(forwardFromAnotherThread(dir.path(), big, 3000), SingleInstance::Role::tooLarge);
+    EXPECT_EQ(messages, 0);
 }
 
 TEST(SingleInstanceTest, StaleSocketFileIsRecoveredByTheLockHolder) {

@@ -312,6 +312,24 @@ TEST_F(ScrollingCaptureControllerTest, GivesTheFocusBackToTheScrolledProgram) {
     EXPECT_EQ(windows.activated.size(), 1u);
 }
 
+TEST_F(ScrollingCaptureControllerTest, CancelWithNothingRunningDoesNothing) {
+    // Before any capture, and after one finished: each snip start cancels,
+    // and must neither bring the scrolled program back nor report a cancel.
+    windows.frontmost = kOurs;
+    controller.cancel(false);
+    beginOnA();
+    controller.addFrame();
+    capture.answer(0, snapshotOfA(30));
+    controller.finish();
+    ASSERT_EQ(finished.size(), 1u);
+    const std::size_t activations = windows.activated.size();
+    windows.frontmost = kOurs;
+    controller.cancel(false);
+    controller.cancel(true);
+    EXPECT_EQ(cancels, 0);
+    EXPECT_EQ(windows.activated.size(), activations);
+}
+
 TEST_F(ScrollingCaptureControllerTest, TakesTheTargetShortlyAfterBeginWhenWeWereInFront) {
     // Still in front ourselves after the delay: no target.
     windows.frontmost = kOurs;

@@ -364,6 +364,40 @@ TEST_F(SnipCoordinatorTest, TheScreenRecordingGateDecidesBeforeAnythingShows) {
     EXPECT_EQ(capture.displaysCalls.size(), 2u);
 }
 
+TEST_F(SnipCoordinatorTest, ARegionCaptureThatWorksClearsTheRelaunchFlagToo) {
+    // Granted while running, as above; repeat and presets pass the same gate.
+    probe.screenRecording = false;
+    snip.begin(Mode::snip);
+    probe.screenRecording = true;
+    permissions.refresh();
+    ASSERT_TRUE(permissions.screenRecordingNeedsRelaunch());
+
+    const CaptureRegion region{a.id, Rect(10, 10, 50, 50)};
+    presenter.responses = {Alert::kSecondButton};
+    snip.capture(region);
+    capture.answerDisplay(0, CaptureError::captureFailed(QStringLiteral("gone")));
+    ASSERT_EQ(capture.displayCalls.size(), 2u) << "tried again on the display that shows the centre";
+    capture.answerDisplay(1, CaptureError::captureFailed(QStringLiteral("gone")));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(permissions.screenRecordingNeedsRelaunch()) << "a failed capture proves nothing";
+
+    presenter.responses = {Alert::kSecondButton};
+    snip.capture(region);
+    capture.answerDisplay(capture.displayCalls.size() - 1, DisplaySnapshot{a, imageA});
+    ASSERT_EQ(floats.pins_.size(), 1u);
+    EXPECT_FALSE(permissions.screenRecordingNeedsRelaunch());
+}
+
+TEST_F(SnipCoordinatorTest, AnOverlayThatCannotTakeTheKeyboardEndsTheSnipWithItsMessage) {
+    toOverlay(Mode::snip);
+    overlay().onFail(QStringLiteral("held"));
+    EXPECT_FALSE(snip.isCapturing());
+    EXPECT_FALSE(snip.hasOverlay());
+    EXPECT_EQ(overlayRecord().dismissals, 1);
+    EXPECT_EQ(errors, std::vector<QString>{QStringLiteral("held")});
+    EXPECT_TRUE(floats.pins_.empty());
+}
+
 TEST_F(SnipCoordinatorTest, SelectionsThatCannotBePinned) {
     toOverlay(Mode::snip);
     overlay().onSelect(Rect(10, 10, 50, 50), DisplayGeometry{99, Rect(0, 0, 400, 300), Rect(), 1});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,8 +143,11 @@ public:
     std::vector<ComparisonItem> comparisonItems() const override { return items; }
     int saveAnnotatedPinsForUpdate() override {
         log_.add("floats.saveForUpdate");
+        if (onSaveForUpdate) onSaveForUpdate();
         return savedForUpdate;
     }
+    // What the save does besides answering (records the recovery folder).
+    std::function<void()> onSaveForUpdate;
     FakePin& addPin() {
         pinList.push_back(std::make_unique<FakePin>());
         return *pinList.back();

@@ -68,5 +68,78 @@ TEST(IniDefaultsStoreTest, AnExistingFileOpenToOthersIsMadePrivateOnTheNextWrite
     EXPECT_EQ(store.value(QStringLiteral("kept")).toInt(), 1);
 }
 
+TEST(IniDefaultsStoreTest, ADamagedFileIsKeptByteForByteBeforeTheFirstWrite) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.ini");
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i) garbage.append(char((i * 7919 + 13) % 256));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    const auto keptFiles = [&] {
+        return QDir(dir.path()).entryList({QStringLiteral("defaults.ini.unreadable-*")}, QDir::Files);
+    };
+    IniDefaultsStore store(path);
+    EXPECT_FALSE(store.contains(QStringLiteral("Tarnwick.settings.v1"))) << "the damaged file reads as empty";
+    EXPECT_TRUE(keptFiles().isEmpty()) << "nothing is written before the first write";
+    QFile untouched(path);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), garbage);
+    untouched.close();
+
+    ASSERT_TRUE(store.setValue(QStringLiteral("Tarnwick.settings.v1"), QByteArray("{}")));
+    ASSERT_EQ(keptFiles().size(), 1);
+    QFile kept(dir.path() + QLatin1Char('/') + keptFiles().front());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+    EXPECT_EQ(kept.permissions() & kGroupOrOther, QFileDevice::Permissions());
+    EXPECT_EQ(store.keptUnreadablePath(), kept.fileName());
+
+    // The new file holds our value alone, and reads as ours from now on.
+    IniDefaultsStore reopened(path);
+    EXPECT_EQ(reopened.value(QStringLiteral("Tarnwick.settings.v1")).toByteArray(), QByteArray("{}"));
+    ASSERT_TRUE(reopened.setValue(QStringLiteral("other"), 1));
+    EXPECT_EQ(keptFiles().size(), 1) << "kept once";
+}
+
+TEST(IniDefaultsStoreTest, WhatCountsAsOurs) {
+    struct Case {
+        const char* bytes;
+        bool ours;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"[General]\nTarnwick.settings.v1=@ByteArray({\\\"a\\\":1})\nk=v\n", true},
+        {"; comment\r\n[General]\r\nk=v\r\n", true},
+        {"[General]\nk=caf\xc3\xa9\n", true},
+        {"[General]\njust words\n", false},
+        {"[General]\n=v\n", false},
+        {"[General]\nk=\x01\x02\n", false},
+        {"[General]\nk=\xff\xfe\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IniDefaultsStore::looksLikeOurs(QByteArray(c.bytes)), c.ours) << c.bytes;
+}
+
+TEST(IniDefaultsStoreTest, NothingIsWrittenWhenTheDamagedFileCannotBeKept) {
+    QTemporaryDir dir;
+    // A name so long that no longer name beside it can exist: the copy
+    // cannot be made.
+    const QString path = dir.path() + QLatin1Char('/') + QString(240, QLatin1Char('d'));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x01\x02 not ours");
+    }
+    IniDefaultsStore store(path);
+    EXPECT_FALSE(store.setValue(QStringLiteral("k"), 1));
+    EXPECT_FALSE(store.remove(QStringLiteral("k")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\x01\x02 not ours"));
+}
+
 }  // namespace
 }  // namespace tolva

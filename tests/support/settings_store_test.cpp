@@ -19,6 +19,11 @@ const QString kUnreadableKey = QStringLiteral("Tarnwick.settings.v1.unreadable")
 
 QByteArray bytesOf(const AppSettings& s) { return *s.encode(); }
 
+QStringList* capturedMessages = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (capturedMessages) capturedMessages->append(text);
+}
+
 // The store with its fakes, recording the callbacks in the order they came.
 struct Harness {
     FakeDefaultsStore defaults;
@@ -235,8 +240,20 @@ TEST(SettingsStoreTest, WriteAtShutdownKeepsUnreadableBytes) {
 }
 
 TEST(SettingsStoreTest, ASectionThatFellBackIsKeptBeforeTheLoadRewritesIt) {
-    const QByteArray stored(R"({"windowGap":3,"placement":{"zones":"damaged"},"notes":"x"})");
+    const QByteArray stored(R"({"windowGap":3,"placement":{"zones":"damaged"},"notes":"x","clipboard":7})");
+    QStringList messages;
+    capturedMessages = &messages;
+    const auto previous = qInstallMessageHandler(captureMessage);
     Harness h{QVariant(stored)};
+    qInstallMessageHandler(previous);
+    capturedMessages = nullptr;
+    // Said once, naming the sections and never their contents.
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(
+        messages[0].startsWith(QStringLiteral("Some settings could not be read and took their defaults:")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("clipboard"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("notes"))) << messages[0].toStdString();
     EXPECT_EQ(h.store->settings(), withGap(3));
     EXPECT_EQ(h.defaults.value(kUnreadableKey).toByteArray(), stored);
     EXPECT_EQ(h.stored(), bytesOf(withGap(3)));
@@ -261,11 +278,6 @@ TEST(SettingsStoreTest, ACallbackThatAssignsAgainRunsTheStepsNested) {
     h.scheduler.advance(0.35);
     EXPECT_EQ(h.writesSinceLoad(), 1);
     EXPECT_EQ(h.stored(), bytesOf(AppSettings::defaults()));
-}
-
-QStringList* capturedMessages = nullptr;
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
-    if (capturedMessages) capturedMessages->append(text);
 }
 
 TEST(SettingsStoreTest, ARecordThatCannotBeEncodedIsLoggedAndTheStoredValueStays) {

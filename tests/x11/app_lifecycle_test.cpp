@@ -12,7 +12,11 @@
 #include <QProcessEnvironment>
 
 #include "x11/support/selection_owner.h"
+#include "platform/x11/x11_window_list.h"
+#include "x11/support/foreign_window.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/tray_host.h"
+#include "x11/support/xdotool.h"
 
 namespace tolva::test {
 namespace {
@@ -104,6 +108,63 @@ TEST(AppLifecycleX11Test, SecondLaunchForwardsAndExits) {
     ASSERT_TRUE(first.terminate(1000)) << "did not end within a second of SIGTERM";
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// The program's visible managed windows (its alerts here).
+std::vector<ListedWindow> ourWindows() {
+    std::vector<ListedWindow> out;
+    for (const ListedWindow& w : X11WindowList().frontToBack())
+        if (w.className == QStringLiteral("Tarnwick") && !w.hidden && !w.overrideRedirect) out.push_back(w);
+    return out;
+}
+
+bool anAlertOfOursIsActive() {
+    const std::uint32_t active = activeWindow();
+    for (const ListedWindow& w : ourWindows())
+        if (w.id == active) return true;
+    return false;
+}
+
+TEST(AppLifecycleX11Test, AnAlertOpenedByASecondLaunchIsAnsweredAndTheFirstRunsOn) {
+    TrayHost tray;
+    ASSERT_TRUE(tray.started());
+    TarnwickProcess first;
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.waitForOutput("Started Tarnwick", 10000)) << first.output().toStdString();
+
+    // Each launch names nothing that can be pinned: the first instance says
+    // "Nothing to pin", and answering it (Return, then Space on the focused
+    // OK button) must leave it running.
+    const QStringList launches = {QStringLiteral("missing.png"), QStringLiteral("tarnwick:nohost")};
+    int reopened = 0;
+    for (qsizetype i = 0; i < launches.size(); ++i) {
+        SCOPED_TRACE(launches[i].toStdString());
+        EXPECT_EQ(TarnwickProcess::runOnce({launches[i]}), 0);
+        ASSERT_TRUE(waitUntil(anAlertOfOursIsActive, 10000)) << first.output().toStdString();
+        ASSERT_TRUE(xdotool({"key", i == 0 ? "Return" : "space"}));
+        ASSERT_TRUE(waitUntil([] { return ourWindows().empty(); }, 10000)) << "the alert stays";
+
+        // Still there and still listening.
+        EXPECT_EQ(TarnwickProcess::runOnce({}), 0);
+        ++reopened;
+        EXPECT_TRUE(waitUntil([&] { return first.output().count("showSettings") == reopened; }, 10000))
+            << first.output().toStdString();
+    }
+    ASSERT_TRUE(first.terminate(2000)) << "did not end within two seconds of SIGTERM";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST(AppLifecycleX11Test, ALaunchTooLargeToPassOnSaysSoAndFails) {
+    TarnwickProcess first;
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.waitForOutput("Started Tarnwick", 10000)) << first.output().toStdString();
+    QStringList many;
+    for (int i = 0; i < 1000; ++i) many << QStringLiteral("/tmp/") + QString(300, QLatin1Char('x'));
+    QString out;
+    EXPECT_EQ(TarnwickProcess::runOnce(many, 10000, &out), 1);
+    EXPECT_TRUE(out.contains("too many or too long")) << out.toStdString();
+    ASSERT_TRUE(first.terminate(2000));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/session_manager.h"
 #include "x11/support/tarnwick_process.h"
 
 namespace tolva::test {
@@ -137,25 +138,12 @@ int differing(const QImage& a, const QImage& b, QRect area) {
     return n;
 }
 
-TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
-    seedSettings();
-    const QSize size(320, 240);
-    const QImage original = patternImage(size);
-    const QString file = QDir(sandboxRoot()).filePath("drawing.png");
-    ASSERT_TRUE(original.save(file));
-    const QString recoveryRoot = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                                     .filePath(QStringLiteral("Tarnwick/Recovered Annotations"));
-    ASSERT_FALSE(QDir(recoveryRoot).exists());
-
-    TarnwickProcess app;
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
-
-    // A second launch with the file pins it in the running instance.
+// Pins `file` through a second launch of the running `app` and draws a pen
+// stroke across it with the real pointer; returns where the pin lies.
+void pinAndInk(TarnwickProcess& app, const QString& file, QSize size, Windows& windows,
+               ForeignXClient& screen, QRect* pinOut) {
     ASSERT_EQ(TarnwickProcess::runOnce({file}, 10000), 0);
     ASSERT_TRUE(app.waitForOutput("Presented pin at", 10000)) << app.output().toStdString();
-    Windows windows;
-    ForeignXClient screen;
     QRect pin;
     ASSERT_TRUE(waitFor([&] { return !(pin = windows.ourWindowOfSize(size)).isEmpty(); }, 10000))
         << "no pin window of the image's size";
@@ -184,22 +172,18 @@ TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
         pointer = now;
         return unchanged >= 20;
     }));
-    // The cursor is set again on the next pointer motion over the pin. The
-    // program may still be taking its shortcuts just after it started: a
-    // press that changed nothing is repeated.
+    // The cursor is set again on the next pointer motion over the pin; one
+    // press of the shortcut is enough, however soon after the start.
     int nudge = 1;
-    bool annotating = false;
-    for (int attempt = 0; attempt < 3 && !annotating; ++attempt) {
-        ASSERT_TRUE(xdotool({"key", "ctrl+alt+a"}));
-        annotating = waitFor(
-            [&] {
-                if (windows.cursorImage() != pointer) return true;
-                nudge = -nudge;
-                xdotool({"mousemove", QString::number(a.x() + nudge), QString::number(a.y())});
-                return false;
-            },
-            3000);
-    }
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+a"}));
+    const bool annotating = waitFor(
+        [&] {
+            if (windows.cursorImage() != pointer) return true;
+            nudge = -nudge;
+            xdotool({"mousemove", QString::number(a.x() + nudge), QString::number(a.y())});
+            return false;
+        },
+        5000);
     ASSERT_TRUE(annotating) << "annotation mode did not start";
     ASSERT_TRUE(xdotool({"mousemove", QString::number(a.x()), QString::number(a.y())}));
 
@@ -214,6 +198,29 @@ TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
         return differing(now, beforeInk, QRect(QPoint(150, 120), QSize(20, 20))) > 0;
     })) << "no stroke on the screen";
     ASSERT_EQ(windows.ourWindowOfSize(size), pin) << "the drag moved the pin instead of drawing";
+
+    *pinOut = pin;
+}
+
+TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
+    seedSettings();
+    const QSize size(320, 240);
+    const QImage original = patternImage(size);
+    const QString file = QDir(sandboxRoot()).filePath("drawing.png");
+    ASSERT_TRUE(original.save(file));
+    const QString recoveryRoot = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                     .filePath(QStringLiteral("Tarnwick/Recovered Annotations"));
+    ASSERT_FALSE(QDir(recoveryRoot).exists());
+
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
+
+    Windows windows;
+    ForeignXClient screen;
+    QRect pin;
+    pinAndInk(app, file, size, windows, screen, &pin);
+    if (HasFatalFailure()) return;
 
     ASSERT_TRUE(app.terminate(5000)) << app.output().toStdString();
     EXPECT_EQ(app.exitCode(), 0);
@@ -253,6 +260,45 @@ TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
     ASSERT_TRUE(next.terminate(5000));
     // Nothing to keep this time: no second folder.
     EXPECT_EQ(QDir(recoveryRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
+TEST(RecoveryX11Test, LogoutThenTheSessionsSignalKeepThePinOnce) {
+    seedSettings();
+    const QSize size(320, 240);
+    const QString file = QDir(sandboxRoot()).filePath("logout.png");
+    ASSERT_TRUE(patternImage(size).save(file));
+    const QString recoveryRoot = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                     .filePath(QStringLiteral("Tarnwick/Recovered Annotations"));
+    const auto folders = [&] { return QDir(recoveryRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    const int before = int(folders().size());
+
+    SessionManager session;
+    ASSERT_TRUE(session.ok());
+    TarnwickProcess app;
+    app.setEnvironmentValue(QStringLiteral("SESSION_MANAGER"), session.environmentValue());
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(session.waitFor([&] { return session.registeredClients() == 1; }))
+        << app.output().toStdString();
+    ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
+
+    Windows windows;
+    ForeignXClient screen;
+    QRect pin;
+    pinAndInk(app, file, size, windows, screen, &pin);
+    if (HasFatalFailure()) return;
+
+    // The desktop logs out: the program saves the pin when asked, then the
+    // session ends it with SIGTERM.
+    session.beginLogout();
+    ASSERT_TRUE(session.waitFor([&] { return session.savesDone() == 1; })) << app.output().toStdString();
+    ASSERT_TRUE(app.waitForOutput("Saved 1 annotated pin(s)", 5000)) << app.output().toStdString();
+    EXPECT_EQ(int(folders().size()), before + 1);
+    ASSERT_TRUE(app.terminate(5000)) << app.output().toStdString();
+    EXPECT_EQ(app.exitCode(), 0);
+
+    EXPECT_EQ(int(folders().size()), before + 1) << folders().join(", ").toStdString();
+    EXPECT_EQ(app.output().count("Saved 1 annotated pin(s)"), 1) << app.output().toStdString();
+    EXPECT_TRUE(IniDefaultsStore().value(kFolderKey).isValid()) << "the next start announces the saved pin";
 }
 
 }  // namespace

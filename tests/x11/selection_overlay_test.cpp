@@ -17,6 +17,7 @@
 #include "common/selection_overlay_window.h"
 #include "platform/display_id.h"
 #include "platform/qt_display_list.h"
+#include "platform/qt_scheduler.h"
 #include "x11/support/foreign_x_client.h"
 
 namespace tolva {
@@ -153,6 +154,65 @@ TEST_F(SelectionOverlayX11Test, EscapeCancelsAndRemovesTheOverlay) {
     EXPECT_TRUE(overlay->windows().empty());
     EXPECT_FALSE(keyboardIsGrabbed(foreign));
     EXPECT_FALSE(pointerIsGrabbed(foreign));
+}
+
+TEST_F(SelectionOverlayX11Test, AKeyboardHeldByAnotherProgramIsWaitedForThenGivenUp) {
+    QtScheduler scheduler;
+    const auto holdKeyboard = [&] {
+        auto* reply = xcb_grab_keyboard_reply(
+            foreign.connection(),
+            xcb_grab_keyboard(foreign.connection(), 0, foreign.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                              XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        const bool held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        return held;
+    };
+    const auto release = [&] {
+        xcb_ungrab_keyboard(foreign.connection(), XCB_CURRENT_TIME);
+        foreign.sync();
+    };
+    const auto make = [&] {
+        auto c = std::make_unique<SelectionOverlayController>(snapshots, false, displays, &scheduler);
+        c->onCancel = [this] { ++cancels; };
+        return c;
+    };
+    // Held for good: the overlay goes and says why, instead of freezing the
+    // screens with nothing to close them.
+    ASSERT_TRUE(holdKeyboard());
+    std::optional<QString> failure;
+    auto overlay = make();
+    overlay->onFail = [&](const QString& message) { failure = message; };
+    overlay->present();
+    ASSERT_TRUE(test::waitFor([&] { return failure.has_value(); }, 5000));
+    EXPECT_EQ(*failure, SelectionOverlayController::keyboardUnavailableMessage());
+    EXPECT_TRUE(overlay->windows().empty());
+    EXPECT_FALSE(overlay->isPresented());
+    EXPECT_EQ(cancels, 0);
+    release();
+
+    // Held for a moment only: the overlay takes the keyboard once it is free
+    // and Escape closes it.
+    ASSERT_TRUE(holdKeyboard());
+    failure.reset();
+    overlay = make();
+    overlay->onFail = [&](const QString& message) { failure = message; };
+    overlay->present();
+    ASSERT_TRUE(coversBothMonitors());
+    release();
+    // Read from the overlay's own state: a test that grabbed to find out
+    // would take the keyboard from it.
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            for (SelectionOverlayWindow* w : overlay->windows())
+                if (w->isKey()) return true;
+            return false;
+        },
+        3000))
+        << "the overlay never took it";
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(test::waitFor([&] { return cancels == 1; }));
+    EXPECT_FALSE(failure);
 }
 
 }  // namespace

@@ -334,5 +334,46 @@ TEST_F(SnipFlowTest, TheSnipShortcutFreezesBothMonitorsAndEscapeClosesTheOverlay
     EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA); }));
 }
 
+TEST_F(SnipFlowTest, TwelveSnipsEachEndedAtOnceEachOpenTheirOverlay) {
+    // Escape as soon as the overlay holds the keyboard, then the shortcut
+    // again: every press counts, none is taken for a key still held.
+    const QString grabbed = QStringLiteral("Selection overlay holds the keyboard.");
+    for (int i = 1; i <= 12; ++i) {
+        SCOPED_TRACE(i);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
+        ASSERT_TRUE(program.waitForOutput(grabbed, 10000) &&
+                    waitFor([&] { return program.output().count(grabbed) == i; }, 10000))
+            << program.output().toStdString();
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitFor(
+            [&] { return program.output().count(QStringLiteral("Selection overlay dismissed.")) == i; },
+            10000))
+            << program.output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }));
+    }
+}
+
+TEST_F(SnipFlowTest, TheSnipShortcutPressedWhileTheOverlayIsUpClosesIt) {
+    openOverlay();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Selection overlay holds the keyboard."), 10000))
+        << program.output().toStdString();
+    // The overlay holds the keyboard, so the press reaches it, not the
+    // desktop: it still ends the snip, and opens no other.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
+    EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }, 10000))
+        << program.output().toStdString();
+    EXPECT_EQ(program.output().count(QStringLiteral("Selection overlay holds the keyboard.")), 1);
+    EXPECT_TRUE(pinFrames().empty()) << describe(pinFrames());
+
+    // The live pin's shortcut over a snip's overlay ends that snip too.
+    openOverlay();
+    ASSERT_TRUE(waitFor(
+        [&] { return program.output().count(QStringLiteral("Selection overlay holds the keyboard.")) == 2; },
+        10000));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+s")});
+    EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }, 10000))
+        << program.output().toStdString();
+}
+
 }  // namespace
 }  // namespace tolva::test

@@ -1,11 +1,14 @@
 #include "platform/linux/ini_defaults_store.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 namespace tolva {
 
@@ -41,24 +44,90 @@ QString IniDefaultsStore::standardPath() {
            QStringLiteral("/com.brellin.tarnwick/defaults.ini");
 }
 
+bool IniDefaultsStore::looksLikeOurs(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return false;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        for (QChar c : line)
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t')) return false;
+        const bool section = trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'));
+        if (!section && trimmed.indexOf(QLatin1Char('=')) <= 0) return false;
+    }
+    return true;
+}
+
 IniDefaultsStore::IniDefaultsStore(const QString& path) : path_(path) {
     prepareFile(path_);
+    QFile file(path_);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (!looksLikeOurs(bytes)) {
+            unreadable_ = bytes;
+            qCWarning(lcDefaults).noquote()
+                << "The defaults file" << path_
+                << "is damaged or not ours; running on the defaults. Its contents are kept beside it before"
+                << "it is next written.";
+        }
+    }
     settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
     settings_->setFallbacksEnabled(false);
 }
 
+bool IniDefaultsStore::keepUnreadable() {
+    if (!unreadable_) return true;
+    const QString base = path_ + QStringLiteral(".unreadable-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside;
+    for (int n = 1; n < 1000 && aside.isEmpty(); ++n) {
+        const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (!QFileInfo::exists(candidate)) aside = candidate;
+    }
+    QSaveFile copy(aside);
+    if (aside.isEmpty() || !copy.open(QIODevice::WriteOnly) || !copy.setPermissions(kOwnerOnlyFile) ||
+        copy.write(*unreadable_) != unreadable_->size() || !copy.commit()) {
+        qCCritical(lcDefaults).noquote() << "Cannot keep the unreadable defaults file beside it"
+                                         << (aside.isEmpty() ? QString() : copy.errorString())
+                                         << "; leaving it untouched and not saving settings.";
+        return false;
+    }
+    // Start afresh: a reader given the damaged bytes would write them back
+    // as keys of their own.
+    QSaveFile fresh(path_);
+    if (!fresh.open(QIODevice::WriteOnly) || !fresh.setPermissions(kOwnerOnlyFile) || !fresh.commit()) {
+        qCCritical(lcDefaults).noquote()
+            << "Cannot replace the unreadable defaults file:" << fresh.errorString();
+        return false;
+    }
+    qCWarning(lcDefaults).noquote() << "Kept the unreadable defaults file as" << aside
+                                    << "and started a new one.";
+    keptPath_ = aside;
+    unreadable_.reset();
+    settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+    settings_->setFallbacksEnabled(false);
+    return true;
+}
+
 IniDefaultsStore::~IniDefaultsStore() = default;
 
-QVariant IniDefaultsStore::value(const QString& key) const { return settings_->value(key); }
+QVariant IniDefaultsStore::value(const QString& key) const {
+    return unreadable_ ? QVariant() : settings_->value(key);
+}
 
-bool IniDefaultsStore::contains(const QString& key) const { return settings_->contains(key); }
+bool IniDefaultsStore::contains(const QString& key) const { return !unreadable_ && settings_->contains(key); }
 
 bool IniDefaultsStore::setValue(const QString& key, const QVariant& value) {
+    if (!keepUnreadable()) return false;
     settings_->setValue(key, value);
     return flush();
 }
 
 bool IniDefaultsStore::remove(const QString& key) {
+    if (!keepUnreadable()) return false;
     settings_->remove(key);
     return flush();
 }

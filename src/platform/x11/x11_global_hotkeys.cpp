@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <xcb/xinput.h>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -33,6 +34,9 @@ X11GlobalHotkeys::X11GlobalHotkeys(xcb_connection_t* connection, QObject* parent
     connection_ = connection;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     keyboard_ = X11KeyboardMap::load(connection_);
+    if (const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection_, &xcb_input_id);
+        xinput && xinput->present)
+        xinputOpcode_ = xinput->major_opcode;
     static constexpr char kXkb[] = "XKEYBOARD";
     if (auto* xkb = xcb_query_extension_reply(
             connection_, xcb_query_extension(connection_, sizeof(kXkb) - 1, kXkb), nullptr)) {
@@ -55,13 +59,29 @@ int X11GlobalHotkeys::install(std::function<void(std::uint32_t)> onPress) {
     if (!filterInstalled_ && QCoreApplication::instance()) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         filterInstalled_ = true;
+        selectRawReleases(true);
     }
     return HotkeyStatus::ok;
+}
+
+void X11GlobalHotkeys::selectRawReleases(bool on) {
+    // A shortcut's release can go to a window that is not ours (our keyboard
+    // grab ended while the key was down); only the raw events see every
+    // release, grabs or not, and they come in order with the key events.
+    if (!xinputOpcode_) return;
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                on ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0u};
+    xcb_input_xi_select_events(connection_, root_, 1, &selection.head);
+    xcb_flush(connection_);
 }
 
 void X11GlobalHotkeys::uninstall() {
     if (filterInstalled_ && QCoreApplication::instance()) {
         QCoreApplication::instance()->removeNativeEventFilter(this);
+        selectRawReleases(false);
     }
     filterInstalled_ = false;
     onPress_ = nullptr;
@@ -178,15 +198,29 @@ void X11GlobalHotkeys::keyboardChanged() {
 }
 
 void X11GlobalHotkeys::regrabAll() {
+    // The server also reports a new keyboard when only the device that types
+    // changes (a second keyboard, a tool that sends keys): keep every grab
+    // whose key and modifiers stay the same, so that no press falls between
+    // an ungrab and its grab again.
+    X11KeyboardMap next = X11KeyboardMap::load(connection_);
+    const bool sameLocks = next.numLockMask() == keyboard_.numLockMask();
     std::vector<Request> requests;
-    for (const Grab& g : grabs_) {
+    std::vector<Grab> kept;
+    for (Grab& g : grabs_) {
+        const auto keycode = next.keycode(g.combo.keyCode);
+        const auto mods = next.modifierMask(g.combo.modifiers);
+        if (sameLocks && keycode == g.keycode && mods == g.modifiers) {
+            kept.push_back(std::move(g));
+            continue;
+        }
         ungrab(g);
+        held_.erase(g.keycode);
+        lastRelease_.erase(g.keycode);
         requests.push_back({g.id, g.combo});
     }
-    grabs_.clear();
-    held_.clear();
-    lastRelease_.clear();
-    keyboard_ = X11KeyboardMap::load(connection_);
+    grabs_ = std::move(kept);
+    keyboard_ = std::move(next);
+    if (requests.empty()) return;
     const std::vector<int> statuses = grab(requests);
     for (std::size_t i = 0; i < requests.size(); ++i) {
         if (statuses[i] != HotkeyStatus::ok) {
@@ -205,6 +239,16 @@ bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* mess
             return handleKey(reinterpret_cast<xcb_key_press_event_t*>(event), true);
         case XCB_KEY_RELEASE:
             return handleKey(reinterpret_cast<xcb_key_press_event_t*>(event), false);
+        case XCB_GE_GENERIC: {
+            const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+            if (!xinputOpcode_ || generic->extension != xinputOpcode_ ||
+                generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)
+                return false;
+            const auto* raw = reinterpret_cast<const xcb_input_raw_key_release_event_t*>(event);
+            held_.erase(xcb_keycode_t(raw->detail));
+            // Selected by us alone; the toolkit has no use for it.
+            return true;
+        }
         case XCB_MAPPING_NOTIFY: {
             const auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
             if (mapping->request != XCB_MAPPING_POINTER && !grabs_.empty()) keyboardChanged();
@@ -223,14 +267,10 @@ bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* mess
 }
 
 bool X11GlobalHotkeys::handleKey(const xcb_key_press_event_t* event, bool press) {
-    if (event->event != root_) {
-        // A window of ours that grabbed the keyboard while a shortcut was
-        // held (the snip overlay does) gets the key's release instead of the
-        // root. Forget the key all the same, or its next press would pass
-        // for an auto-repeat and be dropped. The window keeps the event.
-        if (!press && held_.erase(event->detail) > 0) lastRelease_[event->detail] = event->time;
-        return false;
-    }
+    // Besides the root, a window of ours that holds the keyboard (the snip
+    // overlay does) gets the key events: a shortcut pressed there counts all
+    // the same, so that a second press can end what the first began.
+    const bool atRoot = event->event == root_;
     const std::uint16_t mods = event->state & keyboard_.shortcutModifiers();
     const auto it = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab& g) {
         return g.keycode == event->detail && (!press || g.modifiers == mods);
@@ -239,7 +279,8 @@ bool X11GlobalHotkeys::handleKey(const xcb_key_press_event_t* event, bool press)
     if (!press) {
         held_.erase(event->detail);
         lastRelease_[event->detail] = event->time;
-        return true;
+        // The window keeps a release it was sent; the root's is ours.
+        return atRoot;
     }
     const auto released = lastRelease_.find(event->detail);
     const bool repeat =

@@ -17,8 +17,10 @@ namespace tolva {
 // combination of the lock keys (Caps Lock, Num Lock) so that a shortcut works
 // whatever their state. A combination another client holds is refused by the
 // server (BadAccess). Presses are read in a native event filter on the
-// application's own X connection; the grabs are renewed when the keyboard
-// mapping changes.
+// application's own X connection, as are the presses that reach a window of
+// ours holding the keyboard; the grabs are renewed when the keyboard mapping
+// changes. A key counts as held from its press to its release, which the raw
+// input events report wherever the release went.
 class X11GlobalHotkeys final : public QObject, public IGlobalHotkeys, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -48,6 +50,7 @@ private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     bool handleKey(const xcb_key_press_event_t* event, bool press);
     void keyboardChanged();
+    void selectRawReleases(bool on);
     void regrabAll();
     std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers) const;
     std::vector<int> grab(const std::vector<Request>& requests);
@@ -57,6 +60,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
     std::uint8_t xkbFirstEvent_ = 0;
+    std::uint8_t xinputOpcode_ = 0;
     X11KeyboardMap keyboard_;
     std::vector<Grab> grabs_;
     std::function<void(std::uint32_t)> onPress_;

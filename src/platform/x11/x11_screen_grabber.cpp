@@ -500,7 +500,9 @@ X11ScreenGrabber::X11ScreenGrabber(const char* display, ImageBufferPool* pool)
 X11ScreenGrabber::~X11ScreenGrabber() = default;
 
 bool X11ScreenGrabber::hasAccess() const {
-    std::lock_guard lock(d->mutex);
+    // Asked on the GUI thread while a worker may hold the mutex through a
+    // whole grab: no lock. `connected` never changes after construction, and
+    // xcb answers for its connection's state from any thread.
     return d->alive();
 }
 

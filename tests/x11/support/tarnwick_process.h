@@ -18,6 +18,8 @@ public:
     // Sets a variable of the program's environment for the next start.
     void setEnvironment(const QString& name, const QString& value);
     bool start(const QStringList& arguments = {});
+    // Sets a variable of the environment the next start() passes.
+    void setEnvironmentValue(const QString& name, const QString& value);
     // Waits until the combined output contains `text`.
     bool waitForOutput(const QString& text, int timeoutMs = 5000);
     QString output();
