@@ -151,7 +151,7 @@ bool snipAndPin(PinWorld& world, int index) {
     if (!pumpUntil([&] { return snapshots || failure; }, 10000) || !snapshots) return false;
 
     auto overlay =
-        std::make_unique<SelectionOverlayAdapter>(*snapshots, false, world.displays, &world.overlayShelf);
+        std::make_unique<SelectionOverlayAdapter>(*snapshots, false, world.displays, world.scheduler, &world.overlayShelf);
     overlay->present();
     pumpUntil(allExposed, 2000);
     overlay->dismiss();

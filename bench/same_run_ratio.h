@@ -52,8 +52,8 @@ void runAgainst(benchmark::State& state, const std::string& baseline, double lim
     state.counters["cpu_ms"] = seconds * 1000;
     state.counters["baseline_cpu_ms"] = it->second * 1000;
     if (ratio > limit) {
-        std::fprintf(stderr, "%s: %.1f ms CPU, %.2f x the baseline's %.1f ms (limit %.2f x)\n",
-                     state.name().c_str(), seconds * 1000, ratio, it->second * 1000, limit);
+        std::fprintf(stderr, "%.1f ms CPU, %.2f x the baseline %s's %.1f ms (limit %.2f x)\n", seconds * 1000,
+                     ratio, baseline.c_str(), it->second * 1000, limit);
         state.SkipWithError("slower than its target ratio to the baseline");
     }
 }

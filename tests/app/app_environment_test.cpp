@@ -9,7 +9,6 @@
 #include "app/hotkey_manager.h"
 #include "app/status_bar_controller.h"
 #include "app/status_menu_model.h"
-#include "support/update_coordinator.h"
 #include "core/app_settings.h"
 #include "core/display_geometry.h"
 #include "fakes/fake_alert_presenter.h"
@@ -18,10 +17,10 @@
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_defaults_store.h"
 #include "platform/fake/fake_display_list.h"
-#include "platform/fake/fake_key_down_monitor.h"
-#include "platform/fake/fake_login_item.h"
 #include "platform/fake/fake_fn_key_source.h"
 #include "platform/fake/fake_global_hotkeys.h"
+#include "platform/fake/fake_key_down_monitor.h"
+#include "platform/fake/fake_login_item.h"
 #include "platform/fake/fake_permission_probe.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/fake/fake_window_system.h"
@@ -29,6 +28,7 @@
 #include "support/hud.h"
 #include "support/permissions_service.h"
 #include "support/settings_store.h"
+#include "support/update_coordinator.h"
 
 namespace tolva {
 namespace {
@@ -41,10 +41,10 @@ using test::CallLog;
 class FakeFactory : public IFeatureFactory {
 public:
     explicit FakeFactory(test::FakeFeatureSet& f) : f_(f) {}
-#define TOLVA_TAKE(method, member)                                          \
-    decltype(FeatureSet::member) method(const ShellServices&) override {     \
+#define TOLVA_TAKE(method, member)                                                                     \
+    decltype(FeatureSet::member) method(const ShellServices&) override {                               \
         if (AppEnvironment::constructionTrace()) AppEnvironment::constructionTrace()("made " #member); \
-        return std::move(f_.set.member);                                     \
+        return std::move(f_.set.member);                                                               \
     }
     TOLVA_TAKE(makeCompare, compare)
     TOLVA_TAKE(makeRadial, radial)
@@ -87,21 +87,34 @@ struct Harness {
     QPointF pointer{10, 10};
     std::vector<QUrl> openedUrls;
     std::function<void(const QList<QUrl>&)> fileChooser;
-    AppPlatform platform{scheduler, defaults, windowSystem, probe, alerts, globalHotkeys, fnKeys, hud,
-                         [this] { ++terminationRequests; }, [this] { return installed; },
-                         QStringLiteral("/usr/bin/tarnwick"), clipboard, keyDownMonitor, loginItem, displays,
-                         [this](IDefaultsStore&, Dialogs&) -> std::unique_ptr<IUpdater> {
-                             auto u = std::make_unique<FakeUpdater>();
-                             updater = u.get();
-                             return u;
-                         },
-                         [this] { return pointer; },
-                         [this](const QUrl& url) {
-                             openedUrls.push_back(url);
-                             return true;
-                         },
-                         [this](std::function<void(const QList<QUrl>&)> done) { fileChooser = std::move(done); },
-                         {}};
+    AppPlatform platform{
+        scheduler,
+        defaults,
+        windowSystem,
+        probe,
+        alerts,
+        globalHotkeys,
+        fnKeys,
+        hud,
+        [this] { ++terminationRequests; },
+        [this] { return installed; },
+        QStringLiteral("/usr/bin/tarnwick"),
+        clipboard,
+        keyDownMonitor,
+        loginItem,
+        displays,
+        [this](IDefaultsStore&, Dialogs&) -> std::unique_ptr<IUpdater> {
+            auto u = std::make_unique<FakeUpdater>();
+            updater = u.get();
+            return u;
+        },
+        [this] { return pointer; },
+        [this](const QUrl& url) {
+            openedUrls.push_back(url);
+            return true;
+        },
+        [this](std::function<void(const QList<QUrl>&)> done) { fileChooser = std::move(done); },
+        {}};
     test::FakeFeatureSet f;
     FakeFactory factory{f};
     std::unique_ptr<AppEnvironment> env;
@@ -126,14 +139,51 @@ TEST(AppEnvironmentTest, BuildsInTheFixedOrderAndShowsNothing) {
     Harness h;
     AppEnvironment::constructionTrace() = nullptr;
     // Each feature is made right after the step that names it.
-    EXPECT_EQ(steps, (Calls{"settings", "clipboardText", "permissions", "compare", "made compare", "radial",
-                            "made radial", "capture", "scrolling", "made scrolling", "floats", "made floats", "media",
-                            "made media", "windowManager", "placement", "made placement", "draw", "made draw",
-                            "notes", "made notes", "calendar", "made calendar", "translator", "made translator",
-                            "launcher", "made launcher", "hotkeys", "screenshotWatcher", "made screenshotWatcher",
-                            "screenshotEditor", "made screenshotEditor", "statusBar", "updateCoordinator", "updater",
-                            "updaterPreferences", "snip", "made snip", "ocrPreview", "made ocrPreview", "ocrRegion",
-                            "made ocrRegion"}));
+    EXPECT_EQ(steps, (Calls{"settings",
+                            "clipboardText",
+                            "permissions",
+                            "compare",
+                            "made compare",
+                            "radial",
+                            "made radial",
+                            "ocr",
+                            "capture",
+                            "scrolling",
+                            "made scrolling",
+                            "floats",
+                            "made floats",
+                            "media",
+                            "made media",
+                            "windowManager",
+                            "placement",
+                            "made placement",
+                            "draw",
+                            "made draw",
+                            "notes",
+                            "made notes",
+                            "calendar",
+                            "made calendar",
+                            "translator",
+                            "made translator",
+                            "launcher",
+                            "made launcher",
+                            "hotkeys",
+                            "screenshotWatcher",
+                            "made screenshotWatcher",
+                            "screenshotEditor",
+                            "made screenshotEditor",
+                            "statusBar",
+                            "updateCoordinator",
+                            "updater",
+                            "updaterPreferences",
+                            "snip",
+                            "made snip",
+                            "ocrPreview",
+                            "made ocrPreview",
+                            "ocrRegion",
+                            "made ocrRegion",
+                            "settingsWindow",
+                            "onboarding"}));
     EXPECT_EQ(h.env->statusBar().trayIcon(), nullptr) << "no tray icon before start";
     EXPECT_FALSE(h.keyDownMonitor.isRunning()) << "no key monitor before start";
     ASSERT_NE(h.updater, nullptr);
@@ -170,8 +220,8 @@ TEST(AppEnvironmentTest, ShutdownStopsAndSavesInOrder) {
     ASSERT_TRUE(h.env->settings().isSavePending());
     h.env->shutdown();
     EXPECT_EQ(h.f.log.calls, (Calls{"ocr.cancel", "scrolling.cancel", "ocrPreview.dismiss", "editor.close",
-                                    "compare.close", "radial.stop", "screenshots.stop", "draw.stop", "draw.flush",
-                                    "calendar.hide", "notes.flush", "media.close"}));
+                                    "compare.close", "radial.stop", "screenshots.stop", "draw.stop",
+                                    "draw.flush", "calendar.hide", "notes.flush", "media.close"}));
     EXPECT_TRUE(mediaChanged);
     EXPECT_FALSE(h.env->settings().isSavePending()) << "the pending save ran at once";
     EXPECT_TRUE(h.globalHotkeys.registered.empty()) << "shortcuts are released";
@@ -193,7 +243,8 @@ TEST(AppEnvironmentTest, QuitDecisionWithAnnotatedPins) {
         {"explicit, discard", true, true, Alert::kFirstButton, true, true, false},
         {"explicit, cancel", true, true, Alert::kSecondButton, false, true, false},
         {"logout or signal: saved without asking", true, false, Alert::kFirstButton, true, false, true},
-        {"update from the menu: saved without asking", true, true, Alert::kSecondButton, true, false, true, true},
+        {"update from the menu: saved without asking", true, true, Alert::kSecondButton, true, false, true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +265,8 @@ TEST(AppEnvironmentTest, QuitDecisionWithAnnotatedPins) {
             EXPECT_EQ(h.alerts.shown[0].returnButton(), 1);
             EXPECT_EQ(h.alerts.shown[0].destructiveButton, 0);
         }
-        EXPECT_EQ(std::count(h.f.log.calls.begin(), h.f.log.calls.end(), "floats.saveForUpdate"), c.saved ? 1 : 0);
+        EXPECT_EQ(std::count(h.f.log.calls.begin(), h.f.log.calls.end(), "floats.saveForUpdate"),
+                  c.saved ? 1 : 0);
         EXPECT_EQ(floats->pinList[0]->commits, 1) << "text edits are committed first";
     }
 }
@@ -256,7 +308,8 @@ TEST(AppEnvironmentTest, ACancelledLogoutAnnouncesNothingAndTheNextQuitSavesAgai
     };
     h.env->sessionWillEnd();
     h.scheduler.advance(AppEnvironment::sessionCancelGrace - 1);
-    EXPECT_TRUE(h.defaults.value("Tarnwick.recoveredAnnotationsFolder").isValid()) << "the session may still end";
+    EXPECT_TRUE(h.defaults.value("Tarnwick.recoveredAnnotationsFolder").isValid())
+        << "the session may still end";
     h.scheduler.advance(1.5);
     EXPECT_FALSE(h.defaults.value("Tarnwick.recoveredAnnotationsFolder").isValid());
     EXPECT_FALSE(h.defaults.value("Tarnwick.recoveredAnnotationsCount").isValid());
@@ -320,7 +373,8 @@ TEST(AppEnvironmentTest, BeforeOnboardingNeitherReportNorAnnouncement) {
     h.env->start();
     EXPECT_TRUE(h.alerts.shown.empty());
     EXPECT_FALSE(h.hud.isOnScreen());
-    EXPECT_TRUE(h.defaults.value("Tarnwick.recoveredAnnotationsFolder").isValid()) << "kept for a later start";
+    EXPECT_TRUE(h.defaults.value("Tarnwick.recoveredAnnotationsFolder").isValid())
+        << "kept for a later start";
 }
 
 // Without a tray the program would run invisibly: one toast names the snip
@@ -379,7 +433,8 @@ TEST(AppEnvironmentTest, RecoveredAnnotationsAreAnnouncedOnce) {
     };
     for (const auto& c : cases) {
         Harness h;
-        h.defaults.setValue("Tarnwick.recoveredAnnotationsFolder", c.folderExists ? folder : parent.path() + "/gone");
+        h.defaults.setValue("Tarnwick.recoveredAnnotationsFolder",
+                            c.folderExists ? folder : parent.path() + "/gone");
         h.defaults.setValue("Tarnwick.recoveredAnnotationsCount", c.count);
         h.env->start();
         EXPECT_EQ(h.hud.isOnScreen() ? h.hud.message() : QString(), c.toast);
@@ -413,11 +468,16 @@ TEST(AppEnvironmentTest, DeepLinksReachTheirFeatures) {
         {"tarnwick://calendar", {}, {"calendar.show"}},
         {"tarnwick://translate", {}, {"translator.show"}},
         {"tarnwick://media/toggle", {}, {"media.toggleVisibility"}},
-        {"tarnwick://media/hide", [](auto& f) { f.media->window = f.media->visible = true; }, {"media.hideTemporarily"}},
-        {"tarnwick://media/hide", [](auto& f) { f.media->window = f.media->visible = f.media->slidOff = true; }, {}},
+        {"tarnwick://media/hide",
+         [](auto& f) { f.media->window = f.media->visible = true; },
+         {"media.hideTemporarily"}},
+        {"tarnwick://media/hide",
+         [](auto& f) { f.media->window = f.media->visible = f.media->slidOff = true; },
+         {}},
         {"tarnwick://media/show", {}, {}},
         {"tarnwick://media/show", [](auto& f) { f.media->window = true; }, {"media.reveal"}},
-        {"tarnwick://video?url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3DdQw4w9WgXcQ", {},
+        {"tarnwick://video?url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3DdQw4w9WgXcQ",
+         {},
          {"media.open(https://www.youtube.com/watch?v=dQw4w9WgXcQ)"}},
         {"tarnwick://video?url=javascript%3Aalert(1)", {}, {"media.prompt"}},
         {"tarnwick://video?url=file%3A%2F%2F%2Fetc%2Fpasswd", {}, {"media.prompt"}},
@@ -493,7 +553,8 @@ TEST(AppEnvironmentTest, QuickStartNamesTheCurrentShortcuts) {
     h.env->settings().setSettings(s);
     const QString text = h.env->quickStartText();
     EXPECT_TRUE(text.startsWith("Snip and pin: Ctrl+Alt+S, then drag a region."));
-    EXPECT_TRUE(text.contains("Delayed or scrolling: Not set waits three seconds before showing the snip selection."));
+    EXPECT_TRUE(text.contains(
+        "Delayed or scrolling: Not set waits three seconds before showing the snip selection."));
     EXPECT_FALSE(text.contains("Window layouts use Control-Option"));
 }
 
@@ -550,7 +611,8 @@ TEST(AppEnvironmentShellTest, StatusMenuCommandsReachTheirFeatures) {
     }
 
     Harness h;
-    h.env->features().floats->present(QImage(4, 4, QImage::Format_ARGB32), Rect(0, 0, 4, 4), DisplayGeometry{}, nullptr);
+    h.env->features().floats->present(QImage(4, 4, QImage::Format_ARGB32), Rect(0, 0, 4, 4),
+                                      DisplayGeometry{}, nullptr);
     static_cast<test::FakeFloats*>(h.env->features().floats.get())->addPin();
     h.f.log.clear();
     h.env->statusBar().run(C::closeFocused);
@@ -657,7 +719,8 @@ TEST(AppEnvironmentShellTest, PinningClipboardAndFilesOnTheDisplayUnderThePointe
     EXPECT_EQ(h.alertTitles(), (std::vector<QString>{"Nothing to pin", "Nothing to pin"}));
     EXPECT_EQ(h.alerts.shown[0].informativeText,
               "Copy an image, image file, or text first, then try Pin from Clipboard again.");
-    EXPECT_EQ(h.alerts.shown[1].informativeText, "Tarnwick could not read an image or text file from that selection.");
+    EXPECT_EQ(h.alerts.shown[1].informativeText,
+              "Tarnwick could not read an image or text file from that selection.");
 
     // The chooser hands its files over later.
     h.env->promptPinFile();

@@ -230,7 +230,7 @@ TEST_F(SelectionOverlayControllerTest, TheNextOverlayReusesTheKeptWindowsOfTheSa
     QPointer<SelectionOverlayWindow> firstA;
     QPointer<QWidget> firstView;
     {
-        SelectionOverlayController c({snapshot(a), snapshot(b)}, false, displays, &shelf);
+        SelectionOverlayController c({snapshot(a), snapshot(b)}, false, displays, nullptr, &shelf);
         c.present();
         ASSERT_EQ(c.windows().size(), 2u);
         firstA = c.windows()[0];
@@ -248,7 +248,7 @@ TEST_F(SelectionOverlayControllerTest, TheNextOverlayReusesTheKeptWindowsOfTheSa
         // Display b moved: its kept window does not fit and a new one is made.
         const DisplayGeometry movedB = display(2, Rect(400, 0, 200, 400), 1);
         displays.setDisplays({a, movedB});
-        SelectionOverlayController c({snapshot(a), snapshot(movedB)}, false, displays, &shelf);
+        SelectionOverlayController c({snapshot(a), snapshot(movedB)}, false, displays, nullptr, &shelf);
         c.onSelect = [this](const Rect& r, const DisplayGeometry& d) { selected.emplace(r, d); };
         c.present();
         ASSERT_EQ(c.windows().size(), 2u);

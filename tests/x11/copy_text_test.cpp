@@ -83,7 +83,7 @@ std::vector<QRect> ownFrames() {
     std::vector<QRect> out;
     for (const ListedWindow& w : X11WindowList().frontToBack())
         if (w.className == QStringLiteral("Tarnwick") && !w.hidden && !w.overrideRedirect)
-            out.push_back(w.frame);
+            out.push_back(w.frame.toRect());
     return out;
 }
 
