@@ -159,7 +159,10 @@ bool NotesWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched != panel_.get()) return false;
     switch (event->type()) {
         case QEvent::Close:
-            // The close button only hides the notepad.
+            // The close button only hides the notepad. A close the program
+            // asks for itself (quitting closes every window) goes ahead:
+            // refusing it would refuse the quit.
+            if (!event->spontaneous()) return false;
             event->ignore();
             hide();
             return true;

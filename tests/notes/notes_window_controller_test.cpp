@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -102,13 +103,20 @@ TEST_F(NotesWindowControllerTest, TheCloseButtonOnlyHides) {
     QWidget* panel = controller->panel();
     type("kept");
     windows.frontmost = kOurs;
-    QCloseEvent close;
-    QApplication::sendEvent(panel, &close);
-    EXPECT_FALSE(close.isAccepted());
+    // As the window manager's close button sends it.
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        panel->windowHandle());
     EXPECT_FALSE(controller->isPanelVisible());
     EXPECT_EQ(fileBytes(), "kept");
     controller->show();
     EXPECT_EQ(controller->panel(), panel);
+    EXPECT_TRUE(controller->isPanelVisible());
+}
+
+TEST_F(NotesWindowControllerTest, QuittingMayCloseIt) {
+    // Quitting closes every window first and gives up when one refuses.
+    controller->show();
+    EXPECT_TRUE(controller->panel()->close());
 }
 
 TEST_F(NotesWindowControllerTest, FocusGoesBackOnlyToTheProgramLastSwitchedToAndOnlyWhileWeAreInFront) {

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include <gtest/gtest.h>
@@ -11,9 +12,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "x11/support/selection_owner.h"
+#include "core/app_settings.h"
+#include "platform/linux/ini_defaults_store.h"
 #include "platform/x11/x11_window_list.h"
+#include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/selection_owner.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/tray_host.h"
 #include "x11/support/xdotool.h"
@@ -94,28 +98,40 @@ TEST(AppLifecycleX11Test, NoSessionBusStartsNoBusDaemon) {
     EXPECT_EQ(autolaunchedBusOwner(), 0u);
 }
 
-TEST(AppLifecycleX11Test, SecondLaunchForwardsAndExits) {
-    TarnwickProcess first;
-    ASSERT_TRUE(first.start());
-    ASSERT_TRUE(first.waitForOutput("Started Tarnwick") || QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/tarnwick.socket"));
-
-    EXPECT_EQ(TarnwickProcess::runOnce({"tarnwick://notes"}), 0);
-    EXPECT_TRUE(first.waitForOutput("tarnwick://notes")) << first.output().toStdString();
-
-    EXPECT_EQ(TarnwickProcess::runOnce({}), 0);
-    EXPECT_TRUE(first.waitForOutput("showSettings")) << first.output().toStdString();
-
-    ASSERT_TRUE(first.terminate(1000)) << "did not end within a second of SIGTERM";
-    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.exitCode(), 0);
-}
-
 // The program's visible managed windows (its alerts here).
 std::vector<ListedWindow> ourWindows() {
     std::vector<ListedWindow> out;
     for (const ListedWindow& w : X11WindowList().frontToBack())
         if (w.className == QStringLiteral("Tarnwick") && !w.hidden && !w.overrideRedirect) out.push_back(w);
     return out;
+}
+
+// Past the welcome tour, so the only windows are the ones a test opens.
+void seedOnboardingDone() {
+    IniDefaultsStore store;
+    AppSettings settings = AppSettings::defaults();
+    settings.hasCompletedOnboarding = true;
+    store.setValue(SettingsStore::settingsKey, QByteArray::fromStdString(settings.toJson()->dump()));
+}
+
+TEST(AppLifecycleX11Test, SecondLaunchForwardsAndExits) {
+    seedOnboardingDone();
+    TarnwickProcess first;
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.waitForOutput("Started Tarnwick") ||
+                QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/tarnwick.socket"));
+
+    EXPECT_EQ(TarnwickProcess::runOnce({"tarnwick://notes"}), 0);
+    EXPECT_TRUE(first.waitForOutput("tarnwick://notes")) << first.output().toStdString();
+
+    EXPECT_EQ(TarnwickProcess::runOnce({}), 0);
+    EXPECT_TRUE(first.waitForOutput("showSettings")) << first.output().toStdString();
+    // The notepad and the settings window are up before the signal comes.
+    EXPECT_TRUE(waitUntil([] { return ourWindows().size() == 2; }, 10000));
+
+    ASSERT_TRUE(first.terminate(1000)) << "did not end within a second of SIGTERM";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
 }
 
 bool anAlertOfOursIsActive() {
@@ -126,6 +142,7 @@ bool anAlertOfOursIsActive() {
 }
 
 TEST(AppLifecycleX11Test, AnAlertOpenedByASecondLaunchIsAnsweredAndTheFirstRunsOn) {
+    seedOnboardingDone();
     TrayHost tray;
     ASSERT_TRUE(tray.started());
     TarnwickProcess first;
@@ -144,10 +161,12 @@ TEST(AppLifecycleX11Test, AnAlertOpenedByASecondLaunchIsAnsweredAndTheFirstRunsO
         ASSERT_TRUE(xdotool({"key", i == 0 ? "Return" : "space"}));
         ASSERT_TRUE(waitUntil([] { return ourWindows().empty(); }, 10000)) << "the alert stays";
 
-        // Still there and still listening.
-        EXPECT_EQ(TarnwickProcess::runOnce({}), 0);
+        // Still there and still listening (a link that opens no window, so
+        // the next alert is the only window of ours).
+        EXPECT_EQ(TarnwickProcess::runOnce({QStringLiteral("tarnwick://media/hide")}), 0);
         ++reopened;
-        EXPECT_TRUE(waitUntil([&] { return first.output().count("showSettings") == reopened; }, 10000))
+        EXPECT_TRUE(
+            waitUntil([&] { return first.output().count("tarnwick://media/hide") == reopened; }, 10000))
             << first.output().toStdString();
     }
     ASSERT_TRUE(first.terminate(2000)) << "did not end within two seconds of SIGTERM";
