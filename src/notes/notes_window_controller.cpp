@@ -230,6 +230,9 @@ void NotesWindowController::clearWithConfirmation(bool focusEditor) {
     alert.informativeText = QStringLiteral(
         "This removes everything in the floating notepad. Any file you saved elsewhere is not affected.");
     alert.buttons = {QStringLiteral("Clear"), QStringLiteral("Cancel")};
+    // Return cancels; "Clear" has no key.
+    alert.defaultButton = 1;
+    alert.destructiveButton = 0;
     if (s_.dialogs.runModal(alert) != Alert::kFirstButton) return;
     notes_->clear();
     if (content_ && !content_->textView()->toPlainText().isEmpty()) content_->setTextSilently(QString());

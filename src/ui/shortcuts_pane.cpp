@@ -285,6 +285,9 @@ void ShortcutsPane::restoreDefaults() {
     alert.informativeText =
         QStringLiteral("Every custom shortcut will be replaced with the original combination.");
     alert.buttons = {QStringLiteral("Restore"), QStringLiteral("Cancel")};
+    // Return keeps the user's shortcuts.
+    alert.defaultButton = 1;
+    alert.destructiveButton = 0;
     if (dialogs_.runModal(alert) == Alert::kFirstButton) settings_.resetHotkeys();
 }
 

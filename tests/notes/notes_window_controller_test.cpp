@@ -188,6 +188,8 @@ TEST_F(NotesWindowControllerTest, ClearAsksUnlessEmptyAndCancelKeepsEverything) 
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Clear the note?"));
     EXPECT_EQ(alerts.shown[0].buttons, (QStringList{QStringLiteral("Clear"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(alerts.shown[0].returnButton(), 1) << "Return cancels";
+    EXPECT_EQ(alerts.shown[0].destructiveButton, 0);
     EXPECT_EQ(fileBytes(), "precious");
     EXPECT_EQ(controller->content()->textView()->toPlainText(), QStringLiteral("precious"));
 

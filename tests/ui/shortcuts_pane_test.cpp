@@ -99,6 +99,7 @@ TEST(ShortcutsPaneTest, RestoreDefaultsAsksFirst) {
         EXPECT_EQ(a.message, "Restore default shortcuts?");
         EXPECT_EQ(a.informativeText, "Every custom shortcut will be replaced with the original combination.");
         EXPECT_EQ(a.buttons, (QStringList{"Restore", "Cancel"}));
+        EXPECT_EQ(a.returnButton(), 1) << "Return keeps the shortcuts";
         const AppSettings now = p.h.settings.settings();
         EXPECT_EQ(now.combo(HotkeyAction::snip) == AppSettings::defaults().combo(HotkeyAction::snip),
                   restore);
