@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -98,10 +99,21 @@ TEST_F(PinFileChooserX11Test, ADoubleClickedFilePinsIt) {
         }
         return false;
     }));
-    const QModelIndex item = list->model()->match(list->model()->index(0, 0, list->rootIndex()),
-                                                  Qt::DisplayRole, QStringLiteral("shot.png"))[0];
-    const QPoint at = list->viewport()->mapToGlobal(list->visualRect(item).center());
-    ASSERT_TRUE(xdotool(args({"mousemove", "--sync", at.x(), at.y()})));
+    // The model may still sort the rows after they appear: aim again until
+    // the row under the pointer is the file, seen twice in a row.
+    const auto rowUnderPointer = [&] {
+        const QModelIndex under = list->indexAt(list->viewport()->mapFromGlobal(QCursor::pos()));
+        return under.data(Qt::DisplayRole).toString();
+    };
+    int steady = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QModelIndex item = list->model()->match(list->model()->index(0, 0, list->rootIndex()),
+                                                      Qt::DisplayRole, QStringLiteral("shot.png"))[0];
+        const QPoint at = list->viewport()->mapToGlobal(list->visualRect(item).center());
+        if (QCursor::pos() != at) xdotool(args({"mousemove", "--sync", at.x(), at.y()}));
+        steady = rowUnderPointer() == QStringLiteral("shot.png") ? steady + 1 : 0;
+        return steady >= 2;
+    }));
     ASSERT_TRUE(xdotool(args({"click", "--repeat", "2", "--delay", "80", "1"})));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }));
     ASSERT_EQ(chosen->size(), 1);
