@@ -92,11 +92,7 @@ void MiniCalendarController::hide(bool restoreFocus) {
     fadeIn_->stop();
     panel_->hide();
     const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
-    if (restoreFocus) {
-        // Only while nothing else took the focus since the calendar opened.
-        const auto front = s_.windowSystem.frontmostApplication();
-        if (!front || front->pid == s_.windowSystem.ownProcessId()) s_.focus.restore(previous);
-    }
+    if (restoreFocus) s_.focus.restoreUnlessAnotherIsInFront(previous);
     if (onChange) onChange();
 }
 

@@ -123,10 +123,7 @@ void NotesWindowController::hide() {
     s_.defaults.setValue(frameKey, panel_->geometry());
     panel_->hide();
     const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
-    // Only when nothing else took the focus meanwhile: the user may have
-    // switched to another program on purpose.
-    const auto front = s_.windowSystem.frontmostApplication();
-    if (!front || front->pid == s_.windowSystem.ownProcessId()) s_.focus.restore(previous);
+    s_.focus.restoreUnlessAnotherIsInFront(previous);
     if (onChange) onChange();
 }
 

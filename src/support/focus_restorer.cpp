@@ -15,4 +15,9 @@ void FocusRestorer::restore(const std::optional<RunningApplication>& app) {
     windowSystem_.activate(*app);
 }
 
+void FocusRestorer::restoreUnlessAnotherIsInFront(const std::optional<RunningApplication>& app) {
+    const std::optional<RunningApplication> front = windowSystem_.frontmostApplication();
+    if (!front || front->pid == windowSystem_.ownProcessId()) restore(app);
+}
+
 }  // namespace tolva

@@ -18,6 +18,9 @@ public:
     std::optional<RunningApplication> remember();
     // Activates the remembered program unless it has quit meanwhile.
     void restore(const std::optional<RunningApplication>& app);
+    // The same, but only while nothing or one of ours is in front: a program
+    // the user switched to meanwhile keeps the focus.
+    void restoreUnlessAnotherIsInFront(const std::optional<RunningApplication>& app);
 
 private:
     IWindowSystem& windowSystem_;
