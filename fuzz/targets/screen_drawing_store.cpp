@@ -21,6 +21,14 @@ AnnotationDocument oneStroke() {
     return document;
 }
 
+// A stroke stored without an identifier gets a new random one each time it
+// is read, so two readings of one file compare without identifiers.
+AnnotationDocument withoutIds(AnnotationDocument document) {
+    for (AnnotationStroke& stroke : document.strokes) stroke.id = QUuid();
+    for (AnnotationText& text : document.texts) text.id = QUuid();
+    return document;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScreenDrawingStore store(path, scheduler);
     if (decoded) {
         FUZZ_CHECK(!store.hasUnreadableFile(), "a file that decodes is readable");
-        FUZZ_CHECK(store.document() == *decoded, "the stored drawing is what the file holds");
+        FUZZ_CHECK(withoutIds(store.document()) == withoutIds(*decoded),
+                   "the stored drawing is what the file holds");
         store.scheduleSave();
         FUZZ_CHECK(!store.flush().has_value(), "the drawing saves");
         if (decoded->isEmpty()) {
@@ -44,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto written = fuzz::readFile(path);
         FUZZ_CHECK(written.has_value(), "a drawing leaves its file");
         const auto again = decodeAnnotationDocument(*written);
-        FUZZ_CHECK(again && *again == *decoded, "the saved drawing reads back as the same drawing");
+        FUZZ_CHECK(again && *again == store.document(), "the saved drawing reads back as the same drawing");
+        FUZZ_CHECK(withoutIds(*again) == withoutIds(*decoded), "the saved drawing is what the file held");
         return 0;
     }
 

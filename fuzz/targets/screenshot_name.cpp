@@ -19,9 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    // A name, then a custom name, separated by the unit separator.
+    // A name, then a custom name, separated by the unit separator. A file
+    // name holds neither NUL nor "/" (Qt's MIME lookup is not safe with NUL).
     const QList<QByteArray> parts = payload.split('\x1f');
-    const QString name = QString::fromUtf8(parts.first());
+    const QString name = QString::fromUtf8(parts.first()).remove(QChar(0)).remove(QLatin1Char('/'));
     const QString custom = parts.size() > 1 ? QString::fromUtf8(parts[1]) : QString();
     (void)ScreenshotRecognition::hasScreenshotName(name, custom);
     (void)ScreenshotRecognition::isImageFileName(name);
