@@ -71,6 +71,8 @@
 #include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
 #include "support/system_package_updater.h"
+#include "translate/translation_service.h"
+#include "translate/translator_controller.h"
 #include "ui/onboarding_opener.h"
 #include "ui/settings_window_controller.h"
 
@@ -207,11 +209,22 @@ public:
             s.settings, s.scheduler, s.focus, s.windowSystem, [] { return QCursor::pos(); }});
     }
 
+    std::unique_ptr<ITranslatorController> makeTranslator(const ShellServices& s) override {
+        return std::make_unique<TranslatorController>(
+            TranslatorController::Services{s.settings, s.scheduler, s.focus, s.windowSystem, s.defaults,
+                                           clipboard_, HUD::shared(),
+                                           [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+                                           [] { return QCursor::pos(); }},
+            std::make_unique<TranslationService>(s.scheduler));
+    }
+
     std::unique_ptr<IOcrTextPreviewController> makeOcrPreview(const ShellServices& s) override {
-        // No translation service in this build: the preview offers none.
+        // The preview's inline translation has a client of its own.
+        previewTranslation_ = std::make_unique<TranslationService>(s.scheduler);
         return std::make_unique<OcrTextPreviewController>(OcrTextPreviewController::Services{
-            s.settings, s.scheduler, HUD::shared(), clipboard_, displays_, s.dialogs, nullptr,
-            [](const QUrl& url) { return QDesktopServices::openUrl(url); }, hasSchemeHandler});
+            s.settings, s.scheduler, HUD::shared(), clipboard_, displays_, s.dialogs,
+            previewTranslation_.get(), [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+            hasSchemeHandler});
     }
 
     std::unique_ptr<IOcrRegionCoordinator> makeOcrRegion(const ShellServices& s) override {
@@ -250,6 +263,7 @@ private:
     ImageSaveFilePrompt imageSavePrompt_;
     TextSaveFilePrompt notesSavePrompt_;
     std::unique_ptr<AnnotatedPinRecovery> recovery_;
+    std::unique_ptr<TranslationService> previewTranslation_;
     // The snip overlay's windows between snips.
     std::unique_ptr<OverlayWindowShelf> overlayShelf_;
 };
