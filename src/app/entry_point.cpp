@@ -52,6 +52,7 @@
 #include "notes/notes_store.h"
 #include "notes/notes_window_controller.h"
 #include "notes/text_save_file_prompt.h"
+#include "palette/launcher_controller.h"
 #include "pins/annotated_pin_recovery.h"
 #include "placement/placement_controller.h"
 #include "placement/placement_overlay_controller.h"
@@ -206,6 +207,10 @@ public:
     }
     std::unique_ptr<IMiniCalendarController> makeCalendar(const ShellServices& s) override {
         return std::make_unique<MiniCalendarController>(MiniCalendarController::Services{
+            s.settings, s.scheduler, s.focus, s.windowSystem, [] { return QCursor::pos(); }});
+    }
+    std::unique_ptr<ILauncherController> makeLauncher(const ShellServices& s) override {
+        return std::make_unique<LauncherController>(LauncherController::Services{
             s.settings, s.scheduler, s.focus, s.windowSystem, [] { return QCursor::pos(); }});
     }
 
