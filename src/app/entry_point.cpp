@@ -42,6 +42,7 @@
 #include "platform/qt_display_list.h"
 #include "platform/qt_scheduler.h"
 #include "platform/x11/x11_fn_key_source.h"
+#include "platform/x11/x11_global_input_monitor.h"
 #include "platform/x11/x11_global_hotkeys.h"
 #include "platform/x11/x11_key_down_monitor.h"
 #include "platform/x11/x11_permission_probe.h"
@@ -62,6 +63,7 @@
 #include "pins/compare_window_controller.h"
 #include "pins/float_controller.h"
 #include "pins/qt_pin_sheets.h"
+#include "radial/radial_menu_controller.h"
 #include "screendraw/screen_draw_controller.h"
 #include "screenshot/image_save_file_prompt.h"
 #include "screenshot/screenshot_editor_controller.h"
@@ -128,6 +130,15 @@ public:
     }
     std::unique_ptr<ICompareWindowController> makeCompare(const ShellServices& s) override {
         return std::make_unique<CompareWindowController>(s.focus, s.windowSystem);
+    }
+
+    std::unique_ptr<IRadialMenuController> makeRadial(const ShellServices& s) override {
+        // The capture service is built after the wheel; it is looked up when
+        // a wheel opens.
+        const FeatureSet& built = s.built;
+        return std::make_unique<RadialMenuController>(RadialMenuController::Services{
+            inputMonitor_, keyboard_, s.scheduler, s.defaults, displays_, s.windowSystem, [this] { return pointer(); },
+            [&built] { return built.capture.get(); }});
     }
 
     std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices& s) override {
@@ -262,6 +273,7 @@ private:
     X11WindowList windowList_;
     X11WindowMover windowMover_{[this] { return displays_.screenSpace().primaryGeometry().topLeft(); }};
     X11KeyboardState keyboard_;
+    X11GlobalInputMonitor inputMonitor_;
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;
     PngSaveFilePrompt pinSavePrompt_;
