@@ -293,18 +293,30 @@ TEST_F(MediaWindowX11Test, PagesGetNoFilesDevicesOrUnclickedWindows) {
 }
 
 TEST_F(MediaWindowX11Test, ClickThroughOpacityAndSlideOffOnTheRealWindow) {
-    server.pages["/clicks"] =
-        QByteArray("<html><body style='height:100%;margin:0'><script>") + kReportFunction +
-        "var n = 0; document.addEventListener('mousedown', function () { report('click' + "
-        "(++n)); }); report('loaded@HIT@');</script><div style='height:2000px'></div></body></html>";
+    server.pages["/clicks"] = QByteArray("<html><body style='height:100%;margin:0'><script>") + kReportFunction +
+                              "var n = 0, hovered = false;"
+                              "document.addEventListener('mousemove', function () {"
+                              "  if (!hovered) { hovered = true; report('hover'); } });"
+                              "document.addEventListener('mousedown', function () { report('click' + (++n)); });"
+                              "report('loaded@HIT@');</script><div style='height:2000px'></div></body></html>";
     ASSERT_TRUE(loadPage("/clicks"));
     window->show(true);
     ASSERT_TRUE(waitFor([&] { return window->panel()->isVisible(); }));
-    QTest::qWait(300);
+    // The click lands in the window that has the focus, as after a first
+    // click of the user on it.
+    xdotool(args({"windowactivate", qulonglong(window->panel()->winId())}));
+    ASSERT_TRUE(waitFor([&] { return window->panel()->isActiveWindow(); }));
     const QRect frame = panelOnScreen();
     const QPoint inside = frame.center() + QPoint(0, 80);
+    // The page sees the pointer before it is clicked: the window is mapped
+    // where Qt says and its page takes input.
+    int wiggle = 0;
+    ASSERT_TRUE(waitFor([&] {
+        xdotool(args({"mousemove", inside.x() + (++wiggle % 2), inside.y()}));
+        return window->currentVideoId() == QStringLiteral("hover");
+    }, &scheduler));
     ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y(), "click", 1})));
-    ASSERT_TRUE(pageReports(QStringLiteral("click1")));
+    ASSERT_TRUE(pageReports(QStringLiteral("click1"))) << window->currentVideoId().value_or("none").toStdString();
 
     window->setClickThrough(true);
     EXPECT_TRUE(window->panel()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
