@@ -50,6 +50,10 @@
 #include "platform/x11/x11_screen_grabber.h"
 #include "platform/x11/x11_window_list.h"
 #include "platform/x11/x11_window_system.h"
+#include "media/media_controller.h"
+#include "media/media_displays.h"
+#include "media/media_url_prompt.h"
+#include "media/media_web_module.h"
 #include "notes/notes_store.h"
 #include "notes/notes_window_controller.h"
 #include "notes/text_save_file_prompt.h"
@@ -69,6 +73,9 @@
 #include "screenshot/screenshot_editor_controller.h"
 #include "screenshot/system_screenshot_watcher.h"
 #include "support/app_info.h"
+#include "support/alert.h"
+#include "support/dialogs.h"
+#include "support/focus_restorer.h"
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
@@ -109,8 +116,9 @@ bool displayReachable() {
 // The features this build has. Each one joins here as it is built.
 class ProgramFeatureFactory final : public IFeatureFactory {
 public:
-    ProgramFeatureFactory(const IDisplayList& displays, ImageBufferPool& imagePool, MemoryReturn& memoryReturn)
-        : displays_(displays), imagePool_(imagePool), memoryReturn_(memoryReturn) {}
+    ProgramFeatureFactory(const IDisplayList& displays, ImageBufferPool& imagePool, MemoryReturn& memoryReturn,
+                          IAlertPresenter& alerts)
+        : displays_(displays), imagePool_(imagePool), memoryReturn_(memoryReturn), alerts_(alerts) {}
 
     std::unique_ptr<IOcrService> makeOcr(const ShellServices&) override { return std::make_unique<OcrService>(); }
 
@@ -216,6 +224,37 @@ public:
                                             s.defaults, notesSavePrompt_, [] { return QCursor::pos(); }},
             std::move(store));
     }
+    std::unique_ptr<IMediaController> makeMedia(const ShellServices& s) override {
+        Dialogs& dialogs = s.dialogs;
+        FocusRestorer& focus = s.focus;
+        IAlertPresenter& alerts = alerts_;
+        const MediaServiceAddresses addresses;
+        FloatingMediaWindow::Services window{
+            s.settings,
+            s.scheduler,
+            HUD::shared(),
+            s.windowSystem,
+            s.defaults,
+            MediaWebModule::factory(),
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+                AppInfo::bundleIdentifier() + QStringLiteral("/Video Web Data"),
+            addresses,
+            [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+            [] { return X11PointerButtons::anyPressed(); },
+            &currentMediaDisplays,
+            {},
+            [&dialogs](const QString& message) {
+                Alert alert;
+                alert.message = QStringLiteral("Video");
+                alert.informativeText = message;
+                alert.buttons = {QStringLiteral("OK")};
+                dialogs.runModal(alert);
+            }};
+        return std::make_unique<MediaController>(
+            std::move(window), [&alerts, &dialogs, &focus, addresses](const QString& current) {
+                return MediaURLPrompt::present(alerts, dialogs, focus, current, addresses.watchPage);
+            });
+    }
     std::unique_ptr<IMiniCalendarController> makeCalendar(const ShellServices& s) override {
         return std::make_unique<MiniCalendarController>(MiniCalendarController::Services{
             s.settings, s.scheduler, s.focus, s.windowSystem, [] { return QCursor::pos(); }});
@@ -269,6 +308,7 @@ private:
     const IDisplayList& displays_;
     ImageBufferPool& imagePool_;
     MemoryReturn& memoryReturn_;
+    IAlertPresenter& alerts_;
     QtClipboard clipboard_;
     X11WindowList windowList_;
     X11WindowMover windowMover_{[this] { return displays_.screenSpace().primaryGeometry().topLeft(); }};
@@ -311,7 +351,7 @@ struct Program {
     X11KeyDownMonitor keyDownMonitor;
     XdgAutostartLoginItem loginItem{QCoreApplication::applicationFilePath()};
     QtDisplayList displays;
-    ProgramFeatureFactory factory{displays, imagePool, memoryReturn};
+    ProgramFeatureFactory factory{displays, imagePool, memoryReturn, alerts};
     AppPlatform platform{scheduler,
                          defaults,
                          windowSystem,
@@ -373,6 +413,9 @@ int runTarnwick(int argc, char** argv) {
 
     avoidAutolaunchedSessionBus();
     MemoryReturn::returnLargeBlocksOnFree();
+    // The video window's browser engine, opened later, shares the GUI's
+    // graphics contexts; this must be said before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationDomain(QStringLiteral("brellin.com"));
