@@ -3,9 +3,9 @@
 // Flattening 500 strokes and 20 text notes into the image the way the pins
 // do it (into a buffer of the program's pool, reused from one flattening to
 // the next) beside the baseline of a plain QImage copy of the same image,
-// which every flattening pays. Target: at most 1.15 × the baseline of the
-// same run (the ratio is the counter `x_baseline`); without the pool it is
-// shown too.
+// the two in turns (bench::runPaired). Target: the median flattening at most
+// 1.15 × the median copy (the ratio is the counter `x_baseline`); without
+// the pool it is shown too.
 //
 // An undo step on a document of 500 strokes, for 10, 100 and 1000 points per
 // stroke: the step must cost in proportion to the strokes, not the points,
@@ -72,25 +72,24 @@ AnnotationDocument document(int strokes, int pointsPerStroke, int notes) {
     return d;
 }
 
-void BM_BaselineCopyImage(benchmark::State& state) {
-    const QImage& image = capture();
-    bench::runBaseline(state, "copy", [&] {
-        QImage copy = image.copy();
-        benchmark::DoNotOptimize(copy.constBits());
-    });
-}
-BENCHMARK(BM_BaselineCopyImage)->Unit(benchmark::kMillisecond);
-
-void BM_Flatten500Strokes20Notes(benchmark::State& state) {
+// A plain copy of the image (the baseline) and the flattening into a buffer
+// of a pool, in turns.
+void BM_Flatten500Strokes20NotesBesideCopy(benchmark::State& state) {
     const QImage& image = capture();
     const AnnotationDocument d = document(500, 50, 20);
     tolva::ImageBufferPool pool;
-    bench::runAgainst(state, "copy", 1.15, [&] {
-        auto flattened = tolva::AnnotationFlattener::flattenedImage(image, d, &pool);
-        benchmark::DoNotOptimize(flattened->constBits());
-    });
+    bench::runPaired(
+        state, "copy", 1.15,
+        [&] {
+            QImage copy = image.copy();
+            benchmark::DoNotOptimize(copy.constBits());
+        },
+        [&] {
+            auto flattened = tolva::AnnotationFlattener::flattenedImage(image, d, &pool);
+            benchmark::DoNotOptimize(flattened->constBits());
+        });
 }
-BENCHMARK(BM_Flatten500Strokes20Notes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Flatten500Strokes20NotesBesideCopy)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // The same without the pool: a fresh buffer each time.
 void BM_Flatten500Strokes20NotesFreshBuffer(benchmark::State& state) {

@@ -29,6 +29,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "core/app_settings.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "support/settings_store.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -52,38 +56,75 @@ public:
         while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) std::free(e);
     }
     // Waits for an override-redirect top-level window as large as a
-    // monitor to be mapped (an overlay; a toast is small) and answers when
-    // it was, or nothing after `timeoutMs`. With `windowClass`, only windows
-    // of that class count (helper windows of other clients do not).
+    // monitor to come onto the desktop (an overlay; a toast is small):
+    // mapped, or, when it was kept mapped off the desktop since the last
+    // snip, moved onto it. Answers when it did, or nothing after
+    // `timeoutMs`. With `windowClass`, only windows of that class count
+    // (helper windows of other clients do not).
     std::optional<Clock::time_point> waitForOverlayMap(int timeoutMs, const QByteArray& windowClass = {}) {
         return waitFor(timeoutMs, [this, windowClass](xcb_generic_event_t* e) {
-            if ((e->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
-            const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
-            if (!map->override_redirect) return false;
-            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, map->window), nullptr);
-            const bool large = g && int(g->width) * int(g->height) >= kMonitorArea;
-            std::free(g);
-            if (!large || (!windowClass.isEmpty() && !classOf(map->window).contains(windowClass))) return false;
-            overlay_ = map->window;
+            xcb_window_t window = 0;
+            const int type = e->response_type & 0x7f;
+            if (type == XCB_MAP_NOTIFY) {
+                const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
+                if (!map->override_redirect) return false;
+                xcb_get_geometry_reply_t* g =
+                    xcb_get_geometry_reply(c_, xcb_get_geometry(c_, map->window), nullptr);
+                const bool shown = g && isOverlayPlace(g->x, g->y, g->width, g->height);
+                std::free(g);
+                if (shown) window = map->window;
+            } else if (type == XCB_CONFIGURE_NOTIFY) {
+                const auto* moved = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                if (moved->override_redirect && moved->window != overlay_ &&
+                    isOverlayPlace(moved->x, moved->y, moved->width, moved->height) &&
+                    isMapped(moved->window))
+                    window = moved->window;
+            }
+            if (!window || (!windowClass.isEmpty() && !classOf(window).contains(windowClass))) return false;
+            overlay_ = window;
             return true;
         });
     }
-    // Waits until the overlay window last seen mapped is unmapped or gone.
+    // Waits until the overlay window last seen coming is unmapped, gone or
+    // moved off the desktop.
     std::optional<Clock::time_point> waitForOverlayUnmap(int timeoutMs) {
-        return waitFor(timeoutMs, [this](xcb_generic_event_t* e) {
+        const std::optional<Clock::time_point> gone = waitFor(timeoutMs, [this](xcb_generic_event_t* e) {
             const int type = e->response_type & 0x7f;
-            if (type == XCB_UNMAP_NOTIFY) return reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window == overlay_;
-            if (type == XCB_DESTROY_NOTIFY) return reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == overlay_;
+            if (type == XCB_UNMAP_NOTIFY)
+                return reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window == overlay_;
+            if (type == XCB_DESTROY_NOTIFY)
+                return reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == overlay_;
+            if (type == XCB_CONFIGURE_NOTIFY) {
+                const auto* moved = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                return moved->window == overlay_ &&
+                       (moved->x + moved->width <= 0 || moved->y + moved->height <= 0);
+            }
             return false;
         });
+        if (gone) overlay_ = 0;
+        return gone;
     }
 
 private:
+    // A monitor-sized window on the desktop.
+    static bool isOverlayPlace(int x, int y, int width, int height) {
+        return width * height >= kMonitorArea && x + width > 0 && y + height > 0;
+    }
+    bool isMapped(xcb_window_t window) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
+        const bool mapped = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        return mapped;
+    }
+
     QByteArray classOf(xcb_window_t window) {
         xcb_get_property_reply_t* r = xcb_get_property_reply(
             c_, xcb_get_property(c_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
         QByteArray value;
-        if (r) value = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+        if (r)
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(r)),
+                               xcb_get_property_value_length(r));
         std::free(r);
         return value;
     }
@@ -137,12 +178,22 @@ public:
     bool start() {
         if (!home_.isValid()) return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        for (const char* name :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
             const QString path = home_.filePath(QString::fromLatin1(name));
             QDir().mkpath(path);
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(path,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             env.insert(QString::fromLatin1(name), path);
         }
+        // Past the welcome tour: its window would be one more of ours on a
+        // display, which no snip after the first start has.
+        tolva::IniDefaultsStore store(
+            home_.filePath(QStringLiteral("XDG_CONFIG_HOME/com.brellin.tarnwick/defaults.ini")));
+        tolva::AppSettings settings = tolva::AppSettings::defaults();
+        settings.hasCompletedOnboarding = true;
+        store.setValue(tolva::SettingsStore::settingsKey,
+                       QByteArray::fromStdString(settings.toJson()->dump()));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.brellin.tarnwick.*=true"));
         process_.setProcessEnvironment(env);
         // Into a file: nothing reads the pipe while the benchmark waits.
@@ -309,7 +360,8 @@ BENCHMARK(BM_Baseline_ShortcutDelivered)->UseManualTime()->Unit(benchmark::kMill
 // Only measured where such a tool is named and installed; nothing is
 // installed for it.
 void BM_Peer_CaptureCommandToOverlayMapped(benchmark::State& state) {
-    QStringList command = qEnvironmentVariable("TOLVA_PEER_CAPTURE_COMMAND").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList command =
+        qEnvironmentVariable("TOLVA_PEER_CAPTURE_COMMAND").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString peer = command.isEmpty() ? QString() : QStandardPaths::findExecutable(command.takeFirst());
     if (peer.isEmpty()) {
         state.SkipWithError("no peer screenshot tool named or installed (skipped)");
@@ -330,7 +382,10 @@ void BM_Peer_CaptureCommandToOverlayMapped(benchmark::State& state) {
         QThread::msleep(300);
     }
 }
-BENCHMARK(BM_Peer_CaptureCommandToOverlayMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Peer_CaptureCommandToOverlayMapped)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 

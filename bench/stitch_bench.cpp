@@ -2,9 +2,9 @@
 // scrolled 700 rows past the one before, the way the program does it (the
 // canvas a buffer of its pool, reused from one stitch to the next), beside a
 // baseline that only copies the same frames' rows to their known places in a
-// new canvas (the copying no stitch can avoid).
-// Target: at most 1.15 × the baseline of the same run (counter
-// `x_baseline`); the stitch into a fresh canvas is shown too.
+// new canvas (the copying no stitch can avoid), the two in turns
+// (bench::runPaired). Target: the median stitch at most 1.15 × the median
+// copy (counter `x_baseline`); the stitch into a fresh canvas is shown too.
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -50,30 +50,30 @@ const std::vector<QImage>& frames() {
     return all;
 }
 
-void BM_BaselineCopyAtKnownOffsets(benchmark::State& state) {
-    const auto& f = frames();
-    bench::runBaseline(state, "rows", [&] {
-        QImage canvas(kWidth, kFrameHeight + (kFrames - 1) * kStep, QImage::Format_ARGB32_Premultiplied);
-        for (int i = 0; i < kFrames; ++i) {
-            const int rows = i + 1 < kFrames ? kStep : kFrameHeight;
-            for (int r = 0; r < rows; ++r)
-                std::memcpy(canvas.scanLine(i * kStep + r), f[i].constScanLine(r), std::size_t(kWidth) * 4);
-        }
-        benchmark::DoNotOptimize(canvas.constBits());
-    });
-}
-BENCHMARK(BM_BaselineCopyAtKnownOffsets)->Unit(benchmark::kMillisecond);
-
-void BM_Stitch20Frames2560x1440(benchmark::State& state) {
+// The baseline and the stitch in turns (bench::runPaired).
+void BM_Stitch20Frames2560x1440BesideRowCopy(benchmark::State& state) {
     const auto& f = frames();
     tolva::ImageBufferPool pool;
-    bench::runAgainst(state, "rows", 1.15, [&] {
-        auto result = tolva::ScrollingStitcher::stitch(f, &pool);
-        if (!result || result->frameCount != kFrames) state.SkipWithError("stitch did not place every frame");
-        benchmark::DoNotOptimize(result);
-    });
+    bench::runPaired(
+        state, "rows", 1.15,
+        [&] {
+            QImage canvas(kWidth, kFrameHeight + (kFrames - 1) * kStep, QImage::Format_ARGB32_Premultiplied);
+            for (int i = 0; i < kFrames; ++i) {
+                const int rows = i + 1 < kFrames ? kStep : kFrameHeight;
+                for (int r = 0; r < rows; ++r)
+                    std::memcpy(canvas.scanLine(i * kStep + r), f[i].constScanLine(r),
+                                std::size_t(kWidth) * 4);
+            }
+            benchmark::DoNotOptimize(canvas.constBits());
+        },
+        [&] {
+            auto result = tolva::ScrollingStitcher::stitch(f, &pool);
+            if (!result || result->frameCount != kFrames)
+                state.SkipWithError("stitch did not place every frame");
+            benchmark::DoNotOptimize(result);
+        });
 }
-BENCHMARK(BM_Stitch20Frames2560x1440)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stitch20Frames2560x1440BesideRowCopy)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 void BM_Stitch20Frames2560x1440FreshCanvas(benchmark::State& state) {
     const auto& f = frames();

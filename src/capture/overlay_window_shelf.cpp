@@ -14,7 +14,7 @@ OverlayWindowShelf::~OverlayWindowShelf() { clear(); }
 SelectionOverlayWindow* OverlayWindowShelf::take(const Rect& displayFrame, const ScreenSpace& space) {
     const QRect place = space.toQtAligned(displayFrame);
     const auto it = std::find_if(kept_.begin(), kept_.end(),
-                                 [&](SelectionOverlayWindow* w) { return w->geometry() == place; });
+                                 [&](SelectionOverlayWindow* w) { return w->home() == place; });
     if (it == kept_.end()) return new SelectionOverlayWindow(displayFrame, space);
     SelectionOverlayWindow* window = *it;
     kept_.erase(it);

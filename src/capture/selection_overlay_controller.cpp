@@ -141,15 +141,16 @@ void SelectionOverlayController::closeWindows() {
     for (SelectionOverlayWindow* w : closing) {
         w->resignKey();
         if (auto* view = qobject_cast<SelectionOverlayView*>(w->contentView())) view->setDelegate(nullptr);
-        w->hide();
         // Later: this may run inside one of the views' own event handlers.
         if (shelf_) {
+            w->park();
             if (QWidget* view = w->takeContentView()) {
                 view->hide();
                 view->deleteLater();
             }
             shelf_->put(w);
         } else {
+            w->hide();
             w->deleteLater();
         }
     }

@@ -15,7 +15,8 @@ SelectionOverlayWindow::SelectionOverlayWindow(const Rect& displayFrame, const S
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAccessibleName(QStringLiteral("Select an area to pin"));
-    setGeometry(space.toQtAligned(displayFrame));
+    home_ = space.toQtAligned(displayFrame);
+    setGeometry(home_);
 }
 
 SelectionOverlayWindow::~SelectionOverlayWindow() { resignKey(); }
@@ -33,8 +34,25 @@ void SelectionOverlayWindow::setContentView(QWidget* view) {
 QWidget* SelectionOverlayWindow::takeContentView() { return std::exchange(content_, nullptr); }
 
 void SelectionOverlayWindow::orderFront() {
+    if (parked_) {
+        parked_ = false;
+        // The content of now goes into the window before it is back on the
+        // display, never the picture it showed last time.
+        setUpdatesEnabled(true);
+        repaint();
+        setGeometry(home_);
+    }
     show();
     raise();
+}
+
+void SelectionOverlayWindow::park() {
+    resignKey();
+    if (!isVisible()) return;
+    parked_ = true;
+    setUpdatesEnabled(false);
+    // Wholly outside the desktop, whose coordinates never go below zero.
+    move(-home_.width() - 64, -home_.height() - 64);
 }
 
 void SelectionOverlayWindow::makeKeyAndOrderFront() {

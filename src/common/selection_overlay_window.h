@@ -34,6 +34,18 @@ public:
     // Shows the window above everything else without making it key.
     void orderFront();
 
+    // Takes the window off every display while it stays mapped, so that the
+    // display server keeps the storage of its contents for the next use
+    // (mapping a display-sized window anew costs the server a fresh buffer
+    // of that size, tens of megabytes of page faults on 4K displays). Gives
+    // the keyboard back; nothing is painted while it is parked.
+    // orderFront() paints the current content and brings it back to its
+    // place.
+    void park();
+    bool isParked() const { return parked_; }
+    // Where the window covers its display, parked or not.
+    QRect home() const { return home_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -41,8 +53,10 @@ protected:
 
 private:
     Rect displayFrame_;
+    QRect home_;
     QWidget* content_ = nullptr;
     bool key_ = false;
+    bool parked_ = false;
 };
 
 }  // namespace tolva

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 
 #include <QColorSpace>
 #include <QPainter>
@@ -82,38 +81,53 @@ inline std::uint32_t rowDifference(const std::uint8_t* a, const std::uint8_t* b)
 #endif
 }
 
-// The mean sample difference between `n` rows of A starting at row `i` and
-// the first `n` rows of B, over every second row.
-double overlapScore(const Signature& a, const Signature& b, int i, int n) {
-    std::uint64_t sum = 0;
-    int rows = 0;
-    for (int j = 0; j < n; j += 2, ++rows) sum += rowDifference(a.row(i + j), b.row(j));
-    return double(sum) / double(kSamplesPerRow * rows);
-}
-
 // The number of rows at the bottom of A that repeat at the top of B; 0 when no
-// candidate is close enough. Every candidate is tried; of equal scores the
-// larger overlap wins. The full height is a candidate too: a frame taken
-// without scrolling in between then matches entirely and adds nothing,
-// instead of being stacked below again when no shorter overlap matches.
+// candidate is close enough. Every candidate is scored by the mean sample
+// difference of its rows (every second row); of equal scores the larger
+// overlap wins. The full height is a candidate too: a frame taken without
+// scrolling in between then matches entirely and adds nothing, instead of
+// being stacked below again when no shorter overlap matches.
+//
+// A candidate's sum only grows row by row, so its comparison stops as soon as
+// the sum is past the best score so far or past the match threshold: the
+// answer is the exhaustive search's, while content that does not match (most
+// candidates) is left after a few rows. Scores are compared as exact integer
+// fractions.
 int bestOverlap(const Signature& a, const Signature& b) {
     const int ha = a.height, hb = b.height;
     const int m = std::min(ha, hb);
     const int minimumOverlap = m < 8 ? 1 : std::min(m / 8, 40);
     if (ha - minimumOverlap <= 0) return 0;
 
-    double best = std::numeric_limits<double>::max();
+    // Over the threshold: sum > kMatchThreshold * samples of the rows
+    // compared (the threshold is a whole number of sample steps).
+    static_assert(kMatchThreshold == double(int(kMatchThreshold)));
+    constexpr std::uint64_t kThresholdPerRow = std::uint64_t(kMatchThreshold) * kSamplesPerRow;
+    std::uint64_t bestSum = 0, bestRows = 0;  // no best yet while bestRows is 0
     int bestN = 0;
     for (int i = 0; i <= ha - minimumOverlap; ++i) {
         const int n = ha - i;
         if (n > hb) continue;
-        const double score = overlapScore(a, b, i, n);
-        if (score < best) {
-            best = score;
-            bestN = n;
+        const std::uint64_t rows = std::uint64_t(n + 1) / 2;
+        // The sum past which this candidate can no longer be the answer.
+        std::uint64_t limit = kThresholdPerRow * rows;
+        if (bestRows > 0) limit = std::min(limit, bestSum * rows / bestRows);
+        std::uint64_t sum = 0;
+        bool over = false;
+        for (int j = 0; j < n; j += 2) {
+            sum += rowDifference(a.row(i + j), b.row(j));
+            if (sum > limit) {
+                over = true;
+                break;
+            }
         }
+        // sum/rows < bestSum/bestRows, exactly.
+        if (over || (bestRows > 0 && sum * bestRows >= bestSum * rows)) continue;
+        bestSum = sum;
+        bestRows = rows;
+        bestN = n;
     }
-    return best <= kMatchThreshold ? bestN : 0;
+    return bestN;
 }
 
 struct Placement {

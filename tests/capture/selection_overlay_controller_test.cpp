@@ -220,8 +220,9 @@ TEST_F(SelectionOverlayControllerTest, OneOutcomeAfterDismissAndTheOwnerMayRelea
 namespace tolva {
 namespace {
 
-// Overlay windows kept between snips: the next overlay over the same display
-// takes the kept window (and with it its drawing buffer), each snip still
+// Overlay windows kept between snips: a dismissed window stays mapped off
+// every display, the next overlay over the same display takes the kept
+// window (and with it its drawing buffer) back to its place, each snip still
 // gets views of its own frozen images, and kept windows go once unused for
 // the keep time.
 TEST_F(SelectionOverlayControllerTest, TheNextOverlayReusesTheKeptWindowsOfTheSameDisplays) {
@@ -235,8 +236,12 @@ TEST_F(SelectionOverlayControllerTest, TheNextOverlayReusesTheKeptWindowsOfTheSa
         ASSERT_EQ(c.windows().size(), 2u);
         firstA = c.windows()[0];
         firstView = c.windows()[0]->contentView();
+        const QRect home = firstA->geometry();
         c.dismiss();
-        EXPECT_FALSE(firstA->isVisible());
+        EXPECT_TRUE(firstA->isParked());
+        EXPECT_EQ(firstA->home(), home);
+        EXPECT_LT(firstA->geometry().right(), 0);
+        EXPECT_LT(firstA->geometry().bottom(), 0);
     }
     EXPECT_EQ(shelf.keptCount(), 2u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -254,6 +259,8 @@ TEST_F(SelectionOverlayControllerTest, TheNextOverlayReusesTheKeptWindowsOfTheSa
         ASSERT_EQ(c.windows().size(), 2u);
         EXPECT_EQ(c.windows()[0], firstA.data());
         EXPECT_TRUE(c.windows()[0]->isVisible());
+        EXPECT_FALSE(c.windows()[0]->isParked());
+        EXPECT_EQ(c.windows()[0]->geometry(), c.windows()[0]->home());
         EXPECT_NE(c.windows()[0]->contentView(), nullptr);
         EXPECT_EQ(shelf.keptCount(), 1u) << "the window of b's old place stays kept";
         drag(*c.windows()[0]->contentView(), QPointF(10, 10), QPointF(100, 80));

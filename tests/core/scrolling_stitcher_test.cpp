@@ -207,6 +207,60 @@ TEST(ScrollingStitcherTest, ASkippedFrameIsTheReferenceForTheNext) {
     EXPECT_EQ(result->image.height(), 600 + 600 - 40);
 }
 
+// Rows repeat where their samples differ by at most the threshold on
+// average; of the candidates within it, the closest wins, not the first met.
+TEST(ScrollingStitcherTest, TheOverlapIsTheClosestCandidateWithinTheThreshold) {
+    // Channels of 20..199, so that a brightness offset never clips.
+    QImage noise(400, 500, QImage::Format_RGB32);
+    std::mt19937 rng(21);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            const int v = 20 + int(rng() % 180);
+            noise.setPixel(x, y, qRgb(v, v, v));
+        }
+    const auto brighter = [](QImage image, int by) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb(qRed(line[x]) + by, qGreen(line[x]) + by, qBlue(line[x]) + by);
+        }
+        return image;
+    };
+    // A brightness that changes slowly down the page over one fixed pattern
+    // of columns: rows a few apart differ by little, so many candidates are
+    // within the threshold and only the exact one differs by nothing.
+    QImage gradient(400, 500, QImage::Format_RGB32);
+    std::vector<int> columns(400);
+    for (int& c : columns) c = int(rng() % 40);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x) {
+            const int v = 20 + y / 4 + columns[std::size_t(x)];
+            gradient.setPixel(x, y, qRgb(v, v, v));
+        }
+
+    struct Case {
+        const char* name;
+        QImage first, second;
+        int height;  // of the stitched image; 800 when nothing overlapped
+    };
+    const Case cases[] = {
+        {"the same rows", rows(noise, 0, 400), rows(noise, 100, 400), 500},
+        {"brighter by the threshold", rows(noise, 0, 400), brighter(rows(noise, 100, 400), 14), 500},
+        {"brighter by more", rows(noise, 0, 400), brighter(rows(noise, 100, 400), 15), 800},
+        {"near rows close too", rows(gradient, 0, 400), rows(gradient, 100, 400), 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = ScrollingStitcher::stitch({c.first, c.second});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->frameCount, 2);
+        EXPECT_EQ(result->image.height(), c.height);
+    }
+    const auto rebuilt = ScrollingStitcher::stitch({rows(gradient, 0, 400), rows(gradient, 100, 400)});
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(differingPixels(rebuilt->image, gradient), 0);
+}
+
 TEST(ScrollingStitcherTest, HeightLimitFollowsTheWidth) {
     const std::vector<std::pair<int, int>> cases = {{0, 24000},    {-5, 24000},   {1000, 24000},
                                                     {1667, 23995}, {2000, 20000}, {4000, 10000},

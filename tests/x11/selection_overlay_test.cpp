@@ -3,7 +3,8 @@
 // The selection overlay on a real X server with two monitors: it covers both
 // with the frozen images, holds the keyboard while it is up, turns a real
 // drag (xdotool) into a pixel-aligned rectangle in model space, and Escape
-// cancels it.
+// cancels it. Windows kept between snips leave the screen and come back with
+// the new frozen images.
 #include <memory>
 #include <optional>
 
@@ -13,11 +14,13 @@
 #include <QProcess>
 #include <QScreen>
 
+#include "capture/overlay_window_shelf.h"
 #include "capture/selection_overlay_controller.h"
 #include "common/selection_overlay_window.h"
 #include "platform/display_id.h"
 #include "platform/qt_display_list.h"
 #include "platform/qt_scheduler.h"
+#include "platform/x11/x11_screen_grabber.h"
 #include "x11/support/foreign_x_client.h"
 
 namespace tolva {
@@ -81,23 +84,30 @@ protected:
         b = screenRect(QStringLiteral("B"));
     }
 
-    std::unique_ptr<SelectionOverlayController> present() {
-        auto c = std::make_unique<SelectionOverlayController>(snapshots, false, displays);
+    std::unique_ptr<SelectionOverlayController> present(OverlayWindowShelf* shelf = nullptr) {
+        auto c = std::make_unique<SelectionOverlayController>(snapshots, false, displays, nullptr, shelf);
         c->onSelect = [this](const Rect& r, const DisplayGeometry& d) { selected.emplace(r, d); };
         c->onCancel = [this] { ++cancels; };
         c->present();
         return c;
     }
 
+    void fillSnapshots(QColor color) {
+        for (DisplaySnapshot& s : snapshots) s.image.fill(color);
+    }
+
+    // The red channel on both monitors is `red` now (within 2).
+    bool bothMonitorsShowRed(int red) {
+        for (const QRect& m : {a, b}) {
+            const QImage px = foreign.screenPixels(QRect(m.bottomLeft() + QPoint(20, -20), QSize(1, 1)));
+            if (px.isNull() || std::abs(qRed(px.pixel(0, 0)) - red) > 2) return false;
+        }
+        return true;
+    }
+
     // The overlay shows the frozen white image dimmed at 0.55 on both monitors.
     bool coversBothMonitors() {
-        return test::waitFor([&] {
-            for (const QRect& m : {a, b}) {
-                const QImage px = foreign.screenPixels(QRect(m.bottomLeft() + QPoint(20, -20), QSize(1, 1)));
-                if (px.isNull() || std::abs(qRed(px.pixel(0, 0)) - 115) > 2) return false;
-            }
-            return true;
-        });
+        return test::waitFor([&] { return bothMonitorsShowRed(115); });
     }
 
     test::ForeignXClient foreign;
@@ -213,6 +223,55 @@ TEST_F(SelectionOverlayX11Test, AKeyboardHeldByAnotherProgramIsWaitedForThenGive
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(test::waitFor([&] { return cancels == 1; }));
     EXPECT_FALSE(failure);
+}
+
+// With every top-level window redirected, as the program's grabber has them,
+// a window kept mapped off the screen keeps its contents: it must show the
+// new frozen images from the moment it is back, never the last snip's.
+TEST_F(SelectionOverlayX11Test, AKeptWindowLeavesTheScreenAndComesBackWithTheNewFrozenImages) {
+    X11ScreenGrabber grabber;
+    ASSERT_TRUE(grabber.hasComposite());
+    QtScheduler scheduler;
+    OverlayWindowShelf shelf(scheduler);
+    const auto qtSync = [] {
+        xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    };
+
+    fillSnapshots(Qt::red);
+    auto first = present(&shelf);
+    ASSERT_TRUE(test::waitFor([&] { return bothMonitorsShowRed(115); }));
+    const std::vector<SelectionOverlayWindow*> kept = first->windows();
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(test::waitFor([&] { return cancels == 1; }));
+    ASSERT_EQ(shelf.keptCount(), 2u);
+    for (SelectionOverlayWindow* w : kept) {
+        EXPECT_TRUE(w->isParked());
+        EXPECT_FALSE(w->isKey());
+        EXPECT_FALSE(
+            QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->virtualSize()).intersects(w->geometry()));
+    }
+    EXPECT_FALSE(keyboardIsGrabbed(foreign));
+    ASSERT_TRUE(test::waitFor([&] {
+        for (const QRect& m : {a, b})
+            if (std::abs(qRed(foreign.screenPixels(QRect(m.center(), QSize(1, 1))).pixel(0, 0)) - 115) <= 2)
+                return false;
+        return true;
+    })) << "the kept windows left the screen";
+
+    fillSnapshots(Qt::green);
+    auto second = present(&shelf);
+    EXPECT_EQ(second->windows(), kept);
+    // What the server shows as soon as it has done what the overlay asked,
+    // before the program paints anything more.
+    qtSync();
+    EXPECT_TRUE(bothMonitorsShowRed(0)) << "the last snip's picture came back";
+    for (SelectionOverlayWindow* w : kept) {
+        EXPECT_FALSE(w->isParked());
+        EXPECT_EQ(w->geometry(), w->home());
+    }
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(test::waitFor([&] { return cancels == 2; }));
 }
 
 }  // namespace
