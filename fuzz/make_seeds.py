@@ -140,6 +140,12 @@ text_seeds("ocr_text_actions", "ocr/text_link_scanner_test.cpp", "ocr/ocr_action
 text_seeds("screenshot_name", "screenshot/screenshot_recognition_test.cpp", prefix=b"\1")
 text_seeds("screenshot_name", "screenshot/screenshot_recognition_test.cpp", prefix=b"\0", minimum=8)
 
+text_seeds("media_page_message", "media/media_page_message_test.cpp", minimum=1)
+for name, body in (("mediaStatus", "ready"), ("mediaStatus", "video:dQw4w9WgXcQ"),
+                   ("mediaStatus", "url:https://www.youtube.com/watch?v=dQw4w9WgXcQ"), ("mediaError", "150")):
+    put("media_page_message", json.dumps([name, body]).encode())
+text_seeds("translation_text", "translate/*_test.cpp", minimum=1)
+
 # Images: the program's own icons and small pictures in other formats.
 images = sorted((root / "fuzz" / "images").glob("*"))
 for image in images:
@@ -207,6 +213,8 @@ write_dict("rtf_text", ["{\\rtf1", "\\" + "'e9", "\\u8364?", "\\uc1", "\\uc0", "
 write_dict("desktop_entry", ["[Desktop Entry]", "Exec=", "Hidden=true", "X-GNOME-Autostart-enabled=false",
                              "\\s", "\\n", "\\t", "\\r", "\\\\", "%f", "%F", "%u", "%U", "%%", "\"", "\\\"", "`", "$",
                              "#", "[", "]", "\n"])
+write_dict("media_page_message", ["mediaStatus", "mediaError", "ready", "video:", "url:", "https://", "http://",
+                                  "[", "]", ",", "\"", "null", "{}", "\\u0000"])
 write_dict("translation_reply", ["[", "]", "null", "\"en\"", "\"de\"", "\\u0000", "\\ud83d\\ude00", ",", "\"\"",
                                  "[[[", "]]]", "1", "true"])
 write_dict("ocr_text_actions", ["http://", "https://", "www.", ".com", "mailto:", "@", "+1 ", "+49 ", "(555) ",

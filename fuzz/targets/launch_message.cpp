@@ -16,7 +16,8 @@ namespace {
 
 void checkPaths(const InstanceMessage& message) {
     for (const QString& file : message.files) {
-        FUZZ_CHECK(QDir::isAbsolutePath(file), "a launched file's path is absolute");
+        // QDir counts ":…" (its resources) as absolute; a file's path starts at the root.
+        FUZZ_CHECK(file.startsWith(QLatin1Char('/')), "a launched file's path is absolute");
         FUZZ_CHECK(QDir::cleanPath(file) == file, "a launched file's path is clean");
     }
 }

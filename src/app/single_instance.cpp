@@ -37,7 +37,8 @@ QString defaultRuntimeDir() {
 bool peerIsSameUser(const QLocalSocket* socket) {
     ucred cred{};
     socklen_t len = sizeof(cred);
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
     return cred.uid == ::getuid();
 }
 
@@ -53,21 +54,29 @@ std::optional<QStringList> readStrings(const nlohmann::json& j, const char* key)
     return out;
 }
 
+// A path from the command line, absolute and clean against `base`. QDir
+// takes a leading ":" for its compiled-in resources and leaves such a path
+// as it is; here it is a file name like any other.
+QString absoluteClean(const QString& base, const QString& path) {
+    if (path.startsWith(QLatin1Char('/'))) return QDir::cleanPath(path);
+    return QDir::cleanPath(base.endsWith(QLatin1Char('/')) ? base + path : base + QLatin1Char('/') + path);
+}
+
 }  // namespace
 
 InstanceMessage InstanceMessage::fromArguments(const QStringList& arguments, const QString& workingDir) {
     InstanceMessage m;
-    const QDir base(workingDir);
+    const QString base = QDir(workingDir).absolutePath();
     for (const QString& arg : arguments) {
         if (arg.isEmpty()) continue;
         // The running instance has a working folder of its own: every path
         // leaves here absolute and clean, resolved against ours.
         if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-            m.files << QDir::cleanPath(base.absoluteFilePath(QUrl(arg).toLocalFile()));
+            m.files << absoluteClean(base, QUrl(arg).toLocalFile());
         else if (arg.contains(QLatin1String("://")) && !arg.startsWith(QLatin1Char('/')))
             m.urls << arg;
         else
-            m.files << QDir::cleanPath(base.absoluteFilePath(arg));
+            m.files << absoluteClean(base, arg);
     }
     return m;
 }
@@ -94,7 +103,7 @@ std::optional<InstanceMessage> InstanceMessage::decode(const QByteArray& payload
     // A relative path would be read against the wrong folder here; a launch
     // sends clean paths, so any other shape did not come from one.
     for (const QString& file : *files)
-        if (file.isEmpty() || !QDir::isAbsolutePath(file) || file.startsWith(QLatin1String("//")) ||
+        if (!file.startsWith(QLatin1Char('/')) || file.startsWith(QLatin1String("//")) ||
             QDir::cleanPath(file) != file)
             return std::nullopt;
     return InstanceMessage{*urls, *files};
@@ -146,7 +155,8 @@ bool SingleInstance::forward(const InstanceMessage& message, int timeoutMs) {
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(int(std::max<qint64>(1, timeoutMs - clock.elapsed())))) {
             socket.write(data);
-            if (!socket.waitForBytesWritten(int(std::max<qint64>(1, timeoutMs - clock.elapsed())))) return false;
+            if (!socket.waitForBytesWritten(int(std::max<qint64>(1, timeoutMs - clock.elapsed()))))
+                return false;
             // The primary answers one byte once it has taken the message.
             if (!socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - clock.elapsed())))) return false;
             return socket.read(1) == QByteArray("1");

@@ -1,11 +1,11 @@
 #include <future>
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <gtest/gtest.h>
 
 #include "app/single_instance.h"
 
@@ -24,6 +24,16 @@ TEST(InstanceMessageTest, ArgumentsSplitIntoUrlsAndAbsoluteFiles) {
                                     "/home/u/pics/k", "/home/u/x.png", "/tmp/b.png"}));
     EXPECT_FALSE(m.isReopen());
     EXPECT_TRUE(InstanceMessage::fromArguments({}, "/").isReopen());
+    EXPECT_EQ(InstanceMessage::fromArguments({"k"}, "/").files, QStringList({"/k"}));
+}
+
+TEST(InstanceMessageTest, FileNamesStartingWithAColonAreFilesOfTheFolder) {
+    // QDir reads ":…" as one of Qt's resources and keeps it relative (the
+    // second, found by fuzzing, came out as "et5&}").
+    const auto m = InstanceMessage::fromArguments({":note.png", ":[l0./../et5&}", "file::x.png"}, "/home/u");
+    EXPECT_EQ(m.files, QStringList({"/home/u/:note.png", "/home/u/et5&}", "/home/u/:x.png"}));
+    const QByteArray wire = m.encode();
+    EXPECT_EQ(InstanceMessage::decode(wire.mid(4)), m);
 }
 
 TEST(InstanceMessageTest, WireFormRoundTripsAndRefusesOtherShapes) {
@@ -40,7 +50,9 @@ TEST(InstanceMessageTest, WireFormRoundTripsAndRefusesOtherShapes) {
                          "{\"files\":[\"/tmp/a.png\",\"\"]}", "{\"files\":[\"//host/share/a.png\"]}",
                          // Only clean paths, as a launch sends them (the first found by fuzzing).
                          "{\"files\":[\"/tmp/\"]}", "{\"files\":[\"/tmp/../etc/x.png\"]}",
-                         "{\"files\":[\"/tmp/./a.png\"]}"};
+                         "{\"files\":[\"/tmp/./a.png\"]}",
+                         // Qt's resource paths are not files.
+                         "{\"files\":[\":/icons/a.svg\"]}"};
     for (const char* text : bad) EXPECT_FALSE(InstanceMessage::decode(QByteArray(text)).has_value()) << text;
 }
 
