@@ -30,8 +30,8 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
-QFont withPointSize(QFont font, double points) {
-    font.setPointSizeF(points);
+QFont withPixelSize(QFont font, int pixels) {
+    font.setPixelSize(pixels);
     return font;
 }
 
@@ -91,7 +91,7 @@ QPushButton* footerButton(const QString& title, const QColor& tint, const QStrin
     button->setFocusPolicy(Qt::TabFocus);
     if (!help.isEmpty()) button->setToolTip(help);
     button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-size: 11pt; border: none; padding: 2px 6px; }"
+        QStringLiteral("QPushButton { color: %1; font-size: 11px; border: none; padding: 2px 6px; }"
                        "QPushButton:disabled { color: palette(mid); }")
             .arg(tint.name()));
     return button;
@@ -128,7 +128,7 @@ TranslatorView::TranslatorView(TranslatorModel& model, QWidget* parent) : QWidge
     source_ = new QPlainTextEdit(sourcePane);
     source_->setFrameShape(QFrame::NoFrame);
     source_->viewport()->setAutoFillBackground(false);
-    source_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; font-size: 14pt; }"));
+    source_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; font-size: 14px; }"));
     source_->document()->setDocumentMargin(8);
     source_->setPlaceholderText(QStringLiteral("Type or paste text to translate\u2026"));
     source_->setAccessibleName(QStringLiteral("Text to translate"));
@@ -155,7 +155,7 @@ TranslatorView::TranslatorView(TranslatorModel& model, QWidget* parent) : QWidge
     translation_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     translation_->setContentsMargins(12, 12, 12, 12);
     translation_->setAccessibleName(QStringLiteral("Translation"));
-    translation_->setFont(withPointSize(translation_->font(), 14));
+    translation_->setFont(withPixelSize(translation_->font(), 14));
     scroll->setWidget(translation_);
     outputLayout->addWidget(scroll);
     outputMargins->addWidget(outputPane);
@@ -233,7 +233,7 @@ QWidget* TranslatorView::makeHeader() {
     row->addWidget(progress_);
 
     detected_ = new QLabel(header);
-    detected_->setFont(withPointSize(detected_->font(), 10));
+    detected_->setFont(withPixelSize(detected_->font(), 10));
     QPalette secondary = detected_->palette();
     secondary.setColor(QPalette::WindowText, withAlpha(palette().color(QPalette::WindowText), 0.6));
     detected_->setPalette(secondary);
@@ -249,8 +249,9 @@ QWidget* TranslatorView::makeFooter() {
 
     status_ = new QLabel(footer);
     status_->setWordWrap(true);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_->setTextFormat(Qt::PlainText);
-    status_->setFont(withPointSize(status_->font(), 10));
+    status_->setFont(withPixelSize(status_->font(), 10));
     status_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(status_, 1);
     row->addSpacing(4);
@@ -266,7 +267,7 @@ QWidget* TranslatorView::makeFooter() {
     translate_->setToolTip(QStringLiteral("Ctrl+Return"));
     translate_->setFocusPolicy(Qt::TabFocus);
     translate_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; font-size: 11pt; font-weight: 500;"
+        QStringLiteral("QPushButton { background: %1; color: white; font-size: 11px; font-weight: 500;"
                        " border: none; border-radius: 5px; padding: 3px 12px; }"
                        "QPushButton:pressed { background: %2; }"
                        "QPushButton:disabled { background: palette(mid); color: palette(window); }")
