@@ -413,9 +413,6 @@ int runTarnwick(int argc, char** argv) {
 
     avoidAutolaunchedSessionBus();
     MemoryReturn::returnLargeBlocksOnFree();
-    // The video window's browser engine, opened later, shares the GUI's
-    // graphics contexts; this must be said before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationDomain(QStringLiteral("brellin.com"));

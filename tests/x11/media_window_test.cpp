@@ -39,13 +39,6 @@ namespace {
 using test::args;
 using test::xdotool;
 
-// The engine shares the GUI's graphics contexts, which must be said before the
-// application exists, as the program's main does.
-const bool kSharedContexts = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
-
 // The stand-in for the service's player script: ready at once, then
 // "playing" a video whose id it reports; the id "brokenVideo" fails instead.
 const char* const kPlayerScript = R"JS(
@@ -205,6 +198,62 @@ protected:
     int changes = 0;
 };
 
+TEST_F(MediaWindowX11Test, ClickThroughOpacityAndSlideOffOnTheRealWindow) {
+    server.pages["/clicks"] =
+        QByteArray("<html><body style='height:100%;margin:0'><script>") + kReportFunction +
+        "var n = 0, hovered = false;"
+        "document.addEventListener('mousemove', function () {"
+        "  if (!hovered) { hovered = true; report('hover'); } });"
+        "document.addEventListener('mousedown', function () { report('click' + (++n)); });"
+        "report('loaded@HIT@');</script><div style='height:2000px'></div></body></html>";
+    ASSERT_TRUE(loadPage("/clicks"));
+    window->show(true);
+    ASSERT_TRUE(waitFor([&] { return window->panel()->isVisible(); }));
+    // The click lands in the window that has the focus, as after a first
+    // click of the user on it.
+    xdotool(args({"windowactivate", qulonglong(window->panel()->winId())}));
+    ASSERT_TRUE(waitFor([&] { return window->panel()->isActiveWindow(); }));
+    const QRect frame = panelOnScreen();
+    const QPoint inside = frame.center() + QPoint(0, 80);
+    // The page sees the pointer before it is clicked: the window is mapped
+    // where Qt says and its page takes input.
+    int wiggle = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdotool(args({"mousemove", inside.x() + (++wiggle % 2), inside.y()}));
+            return window->currentVideoId() == QStringLiteral("hover");
+        },
+        &scheduler));
+    ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y(), "click", 1})));
+    ASSERT_TRUE(pageReports(QStringLiteral("click1")));
+
+    window->setClickThrough(true);
+    EXPECT_TRUE(window->panel()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+    ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y() + 5, "click", 1})));
+    QTest::qWait(700);
+    scheduler.runDue();
+    EXPECT_EQ(window->currentVideoId(), QStringLiteral("click1"));  // the click went past
+    window->makeInteractive();
+    ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y(), "click", 1})));
+    ASSERT_TRUE(pageReports(QStringLiteral("click2")));
+
+    // The page's content takes the opacity.
+    window->applyOpacity(0.5);
+    runInPage(QStringLiteral(
+        "report('op' + getComputedStyle(document.documentElement).opacity.replace('.', '_'));"));
+    ASSERT_TRUE(pageReports(QStringLiteral("op0_5")));
+
+    // Slide off past the right edge of the screens, and back.
+    window->hideTemporarily();
+    scheduler.advance(FloatingMediaWindow::kSlideOffDuration);
+    EXPECT_TRUE(window->isSlidOff());
+    ASSERT_TRUE(waitFor([&] { return !window->panel()->isVisible(); }));
+    window->reveal(false);
+    scheduler.advance(FloatingMediaWindow::kRevealDuration);
+    ASSERT_TRUE(waitFor([&] { return window->panel()->isVisible() && panelOnScreen() == frame; }));
+    EXPECT_FALSE(window->isSlidOff());
+}
+
 TEST_F(MediaWindowX11Test, PlayerPageReportsReadyAndThePlayingVideo) {
     window->load(QUrl(QStringLiteral("https://www.youtube.com/watch?v=goodVideo")));
     window->show(true);
@@ -290,59 +339,6 @@ TEST_F(MediaWindowX11Test, PagesGetNoFilesDevicesOrUnclickedWindows) {
     window->page()->load(QUrl(QStringLiteral("file:///etc/hostname")));
     QTest::qWait(500);
     EXPECT_EQ(window->page()->url().scheme(), QStringLiteral("http"));
-}
-
-TEST_F(MediaWindowX11Test, ClickThroughOpacityAndSlideOffOnTheRealWindow) {
-    server.pages["/clicks"] = QByteArray("<html><body style='height:100%;margin:0'><script>") + kReportFunction +
-                              "var n = 0, hovered = false;"
-                              "document.addEventListener('mousemove', function () {"
-                              "  if (!hovered) { hovered = true; report('hover'); } });"
-                              "document.addEventListener('mousedown', function () { report('click' + (++n)); });"
-                              "report('loaded@HIT@');</script><div style='height:2000px'></div></body></html>";
-    ASSERT_TRUE(loadPage("/clicks"));
-    window->show(true);
-    ASSERT_TRUE(waitFor([&] { return window->panel()->isVisible(); }));
-    // The click lands in the window that has the focus, as after a first
-    // click of the user on it.
-    xdotool(args({"windowactivate", qulonglong(window->panel()->winId())}));
-    ASSERT_TRUE(waitFor([&] { return window->panel()->isActiveWindow(); }));
-    const QRect frame = panelOnScreen();
-    const QPoint inside = frame.center() + QPoint(0, 80);
-    // The page sees the pointer before it is clicked: the window is mapped
-    // where Qt says and its page takes input.
-    int wiggle = 0;
-    ASSERT_TRUE(waitFor([&] {
-        xdotool(args({"mousemove", inside.x() + (++wiggle % 2), inside.y()}));
-        return window->currentVideoId() == QStringLiteral("hover");
-    }, &scheduler));
-    ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y(), "click", 1})));
-    ASSERT_TRUE(pageReports(QStringLiteral("click1"))) << window->currentVideoId().value_or("none").toStdString();
-
-    window->setClickThrough(true);
-    EXPECT_TRUE(window->panel()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
-    ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y() + 5, "click", 1})));
-    QTest::qWait(700);
-    scheduler.runDue();
-    EXPECT_EQ(window->currentVideoId(), QStringLiteral("click1"));  // the click went past
-    window->makeInteractive();
-    ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y(), "click", 1})));
-    ASSERT_TRUE(pageReports(QStringLiteral("click2")));
-
-    // The page's content takes the opacity.
-    window->applyOpacity(0.5);
-    runInPage(QStringLiteral(
-        "report('op' + getComputedStyle(document.documentElement).opacity.replace('.', '_'));"));
-    ASSERT_TRUE(pageReports(QStringLiteral("op0_5")));
-
-    // Slide off past the right edge of the screens, and back.
-    window->hideTemporarily();
-    scheduler.advance(FloatingMediaWindow::kSlideOffDuration);
-    EXPECT_TRUE(window->isSlidOff());
-    ASSERT_TRUE(waitFor([&] { return !window->panel()->isVisible(); }));
-    window->reveal(false);
-    scheduler.advance(FloatingMediaWindow::kRevealDuration);
-    ASSERT_TRUE(waitFor([&] { return window->panel()->isVisible() && panelOnScreen() == frame; }));
-    EXPECT_FALSE(window->isSlidOff());
 }
 
 TEST_F(MediaWindowX11Test, AKilledRendererIsReloaded) {

@@ -1,6 +1,9 @@
 #include "media/web/webengine_media_page.h"
 
+#include <QtGui/private/qopenglcontext_p.h>
+#include <QCoreApplication>
 #include <QFile>
+#include <QOpenGLContext>
 #include <QWebChannel>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
@@ -105,7 +108,20 @@ private:
     const IMediaWebPage::Host& host_;
 };
 
+// The engine draws through a graphics context shared with the GUI. Qt makes
+// that context at start when asked to, which costs every run a GL driver's
+// memory; the module is opened only when a video is, so it makes the context
+// itself, once, before the engine's first use.
+void ensureSharedGraphicsContext() {
+    if (QOpenGLContext::globalShareContext()) return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
 WebEngineMediaPage::WebEngineMediaPage(const Config& config, const Host& host) : host_(host) {
+    ensureSharedGraphicsContext();
     profile_ = new QWebEngineProfile(config.profileName);
     profile_->setPersistentStoragePath(config.storagePath);
     profile_->setCachePath(config.storagePath + QStringLiteral("/cache"));
