@@ -6,15 +6,11 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "radial/radial_colors.h"
 #include "support/icon_registry.h"
 
 namespace tolva {
 namespace {
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
 
 // Black moved 18 % of the way to the accent.
 QColor tintedBlack(const QColor& accent, double alpha) {

@@ -2,15 +2,11 @@
 
 #include <QPainter>
 
+#include "radial/radial_colors.h"
 #include "support/icon_registry.h"
 
 namespace tolva {
 namespace {
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
 
 // The symbol fills the circle less this on every side: 20 × 20 in 38 × 38.
 constexpr int kSymbolInset = 9;

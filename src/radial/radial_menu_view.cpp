@@ -5,16 +5,12 @@
 #include <QRadialGradient>
 
 #include "radial/radial_center_view.h"
+#include "radial/radial_colors.h"
 #include "radial/radial_geometry.h"
 #include "radial/radial_item_view.h"
 
 namespace tolva {
 namespace {
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
 
 // How far the glow of a highlighted item spreads beyond its circle.
 constexpr double kGlowRadius = 10;
