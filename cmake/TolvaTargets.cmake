@@ -35,8 +35,11 @@ function(tolva_unit_tests target folder)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE tolva_test_main ${ARG_LINK})
+  # Parameterised cases are named by their suite's name generator (or their
+  # position), never by a dump of the parameter's bytes, which holds pointers.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     PROPERTIES LABELS unit ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
