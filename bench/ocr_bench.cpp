@@ -2,7 +2,15 @@
 // and with a cold first call (the language data loaded in the call), and a
 // whole 2560 × 1440 screen, each beside the `tesseract` command line reading
 // the same image as a PNG in the same run. Target: the warm in-process read of
-// the region takes at most half the command line's time.
+// the region takes at most half the command line's time (wall clock; the
+// in-process reads include the barcode scan the program always makes).
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -11,6 +19,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "ocr/ocr_engine.h"
@@ -60,50 +69,102 @@ QString asPng(const QImage& image, const QString& name) {
     return path;
 }
 
+// Wall-clock seconds per iteration of each command-line baseline, for the
+// in-process reads beside it (the command line's work happens in another
+// process, so only the wall clock sees it).
+std::map<std::string, double>& baselineSeconds() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The command line as a user runs it on a file, with OpenMP held to one
+// thread: left to itself, Tesseract's thread team busy-waits for cores a
+// loaded machine does not have, and one read of the region took from 3 s to
+// more than the two minutes allowed here, where one thread took about 1 s.
+// The fastest form of the baseline keeps the comparison honest.
 void runCommandLine(benchmark::State& state, const QImage& image, const QString& name) {
     const QString path = asPng(image, name);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    const double start = now();
     for (auto _ : state) {
         QProcess tesseract;
+        tesseract.setProcessEnvironment(environment);
+        // Its "Estimating resolution" notes are of no interest here.
+        tesseract.setStandardErrorFile(QProcess::nullDevice());
         tesseract.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout")});
-        if (!tesseract.waitForFinished(120'000) || tesseract.exitCode() != 0) {
+        if (!tesseract.waitForFinished(120'000) || tesseract.exitStatus() != QProcess::NormalExit ||
+            tesseract.exitCode() != 0) {
             state.SkipWithError("the tesseract command line did not run");
             return;
         }
-        benchmark::DoNotOptimize(tesseract.readAllStandardOutput());
+        if (tesseract.readAllStandardOutput().trimmed().isEmpty()) {
+            state.SkipWithError("the tesseract command line read no text");
+            return;
+        }
+    }
+    baselineSeconds()[name.toStdString()] =
+        (now() - start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+
+// Runs `body` in the benchmark loop and reports its wall-clock time against
+// the command line's on the same image; fails past `limit` when one is set.
+template <typename Body>
+void runAgainstCommandLine(benchmark::State& state, const QString& name, double limit, Body body) {
+    const double start = now();
+    for (auto _ : state) body();
+    const double seconds =
+        (now() - start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const auto it = baselineSeconds().find(name.toStdString());
+    if (it == baselineSeconds().end() || !(it->second > 0)) return;  // the baseline was filtered out
+    const double ratio = seconds / it->second;
+    state.counters["x_command_line"] = ratio;
+    state.counters["command_line_ms"] = it->second * 1000;
+    if (limit > 0 && ratio > limit) {
+        std::fprintf(stderr, "%.1f ms, %.2f x the command line's %.1f ms (limit %.2f x)\n", seconds * 1000,
+                     ratio, it->second * 1000, limit);
+        state.SkipWithError("slower than its target ratio to the command line");
     }
 }
 
-void BM_CommandLine_Region(benchmark::State& state) {
-    runCommandLine(state, region(), QStringLiteral("region.png"));
-}
-BENCHMARK(BM_CommandLine_Region)->Unit(benchmark::kMillisecond)->UseRealTime();
+const QString kRegion = QStringLiteral("region.png");
+const QString kScreen = QStringLiteral("screen.png");
 
+void BM_CommandLine_Region(benchmark::State& state) { runCommandLine(state, region(), kRegion); }
+BENCHMARK(BM_CommandLine_Region)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Target: at most half the command line's time.
 void BM_Warm_Region(benchmark::State& state) {
     tolva::OcrEngine engine({});
     engine.recognize(region());
-    for (auto _ : state) benchmark::DoNotOptimize(engine.recognize(region()));
+    runAgainstCommandLine(state, kRegion, 0.5, [&] { benchmark::DoNotOptimize(engine.recognize(region())); });
 }
-BENCHMARK(BM_Warm_Region)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Warm_Region)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The first read of a run: the language data is loaded in the call.
 void BM_Cold_Region(benchmark::State& state) {
-    for (auto _ : state) {
+    runAgainstCommandLine(state, kRegion, 0, [] {
         tolva::OcrEngine engine({});
         benchmark::DoNotOptimize(engine.recognize(region()));
-    }
+    });
 }
-BENCHMARK(BM_Cold_Region)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cold_Region)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_CommandLine_Screen(benchmark::State& state) {
-    runCommandLine(state, screen(), QStringLiteral("screen.png"));
-}
-BENCHMARK(BM_CommandLine_Screen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+void BM_CommandLine_Screen(benchmark::State& state) { runCommandLine(state, screen(), kScreen); }
+BENCHMARK(BM_CommandLine_Screen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_Warm_Screen(benchmark::State& state) {
     tolva::OcrEngine engine({});
     engine.recognize(region());
-    for (auto _ : state) benchmark::DoNotOptimize(engine.recognize(screen()));
+    runAgainstCommandLine(state, kScreen, 0, [&] { benchmark::DoNotOptimize(engine.recognize(screen())); });
 }
-BENCHMARK(BM_Warm_Screen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Warm_Screen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

@@ -35,8 +35,11 @@ function(tolva_unit_tests target folder)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE tolva_test_main ${ARG_LINK})
+  # Parameterised cases are named by their suite's name generator (or their
+  # position), never by a dump of the parameter's bytes, which holds pointers.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     PROPERTIES LABELS unit ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
@@ -47,11 +50,15 @@ function(tolva_x11_tests folder)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${folder}/*_test.cpp")
   file(GLOB helpers CONFIGURE_DEPENDS "${folder}/support/*.cpp" "${folder}/support/*.h")
+  # The support code is compiled once; every test executable takes all of its
+  # objects (the foreign window's client mode runs from a static initialiser).
+  add_library(tolva_x11_support OBJECT ${helpers})
+  target_link_libraries(tolva_x11_support PUBLIC tolva_test_main ${ARG_LINK})
   foreach(test_source IN LISTS tests)
     get_filename_component(name ${test_source} NAME_WE)
     set(target x11_${name})
-    add_executable(${target} ${test_source} ${helpers})
-    target_link_libraries(${target} PRIVATE tolva_test_main ${ARG_LINK})
+    add_executable(${target} ${test_source})
+    target_link_libraries(${target} PRIVATE tolva_x11_support tolva_test_main ${ARG_LINK})
     file(STRINGS ${test_source} layout_line REGEX "^// x11-layouts:")
     set(layouts side)
     if(layout_line)

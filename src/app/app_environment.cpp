@@ -928,6 +928,7 @@ void AppEnvironment::onSettingsChanged(const AppSettings& old, const AppSettings
     }
     if (old.notes.backgroundOpacity != now.notes.backgroundOpacity && features_.notes)
         features_.notes->applyPreferences();
+    if (!(old.screenDraw == now.screenDraw) && features_.draw) features_.draw->applyPreferences();
     if ((old.translate.sourceLanguage != now.translate.sourceLanguage ||
          old.translate.targetLanguage != now.translate.targetLanguage) &&
         features_.translator)

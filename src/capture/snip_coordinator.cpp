@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include "capture/window_picker.h"
+#include "common/capture_gate.h"
 #include "common/capture_log.h"
 #include "common/i_float_controller.h"
 #include "common/i_screen_capture_service.h"
@@ -55,13 +56,7 @@ QString SnipCoordinator::countdownMessage(int remaining) {
 }
 
 bool SnipCoordinator::passesScreenRecordingGate() {
-    s_.permissions.refresh();
-    if (!s_.permissions.screenRecordingGranted()) {
-        if (auto required = onPermissionRequired) required();
-        return false;
-    }
-    if (s_.permissions.screenRecordingNeedsRelaunch()) return s_.dialogs.screenRecordingRelaunchNeeded(s_.permissions);
-    return true;
+    return CaptureGate::passes(s_.permissions, s_.dialogs, onPermissionRequired);
 }
 
 void SnipCoordinator::begin(Mode mode) {
@@ -85,11 +80,7 @@ void SnipCoordinator::begin(Mode mode) {
 }
 
 void SnipCoordinator::displaysCaptured(std::uint64_t token, CaptureResult<std::vector<DisplaySnapshot>> result) {
-    std::optional<CaptureError> failure;
-    if (!result.ok())
-        failure = result.error();
-    else if (result.value().empty())
-        failure = CaptureError::noDisplays();
+    const std::optional<CaptureError> failure = CaptureGate::failureOf(result);
 
     if (!failure) {
         if (!capturing_ || generation_ != token) return;
@@ -101,12 +92,8 @@ void SnipCoordinator::displaysCaptured(std::uint64_t token, CaptureResult<std::v
     if (generation_ != token) return;
     capturing_ = false;
     s_.hud.hide();
-    const QString description = failure->errorDescription();
-    qCWarning(captureLog, "Snip failed: %s", qUtf8Printable(description));
-    QString message = description;
-    if (const std::optional<QString> reason = failure->failureReason(); reason && !reason->isEmpty())
-        message += QStringLiteral("\n\n") + *reason;
-    reportError(message);
+    qCWarning(captureLog, "Snip failed: %s", qUtf8Printable(failure->errorDescription()));
+    reportError(CaptureGate::failureMessage(*failure));
 }
 
 void SnipCoordinator::presentOverlay(std::vector<DisplaySnapshot> snapshots) {
@@ -139,13 +126,7 @@ bool SnipCoordinator::takeOverlay(const ISelectionOverlay* overlay) {
 
 void SnipCoordinator::finish(const Rect& selection, const DisplayGeometry& display,
                              const std::vector<DisplaySnapshot>& snapshots) {
-    const DisplaySnapshot* snapshot = nullptr;
-    for (const DisplaySnapshot& s : snapshots) {
-        if (s.display.id == display.id) {
-            snapshot = &s;
-            break;
-        }
-    }
+    const DisplaySnapshot* snapshot = CaptureGate::snapshotOf(snapshots, display.id);
     if (!snapshot) {
         reportError(QStringLiteral("The selected display is no longer available."));
         return;
@@ -185,13 +166,7 @@ void SnipCoordinator::finishLiveWindow(const Point& point, const DisplayGeometry
         reportError(QStringLiteral("No window is under the pointer. Drag to select a live region instead."));
         return;
     }
-    const DisplaySnapshot* snapshot = nullptr;
-    for (const DisplaySnapshot& s : snapshots) {
-        if (s.display.id == display.id) {
-            snapshot = &s;
-            break;
-        }
-    }
+    const DisplaySnapshot* snapshot = CaptureGate::snapshotOf(snapshots, display.id);
     if (!snapshot) {
         reportError(QStringLiteral("The selected display is no longer available."));
         return;

@@ -16,6 +16,9 @@ public:
     virtual bool isClickThrough() const = 0;
     // Cancels the drawing store's delayed save and writes the drawing now.
     virtual void flushDrawing() = 0;
+    // Takes the pen choices of the settings (colour, width, text size) into
+    // the running drawing and its toolbar; nothing while drawing is off.
+    virtual void applyPreferences() = 0;
 
     std::function<void()> onChange;
 };

@@ -10,9 +10,12 @@ namespace tolva {
 
 namespace {
 
-// Tesseract reads best when a line of text is a few dozen pixels high; UI
-// text at 1x is 11 to 16.
-constexpr int kTargetInkHeight = 40;
+// Tesseract's line recogniser reads UI text from about 13 pixels of ink on
+// as well as it reads it enlarged, and enlarging costs time with the pixels
+// (about three times the time at double size). So only smaller text (lines
+// of ink up to 12 px, 11 px type at 1x) is doubled, and tiny text enlarged
+// further.
+constexpr int kTargetInkHeight = 18;
 constexpr int kMaxScale = 4;
 // Upscaling stops where the prepared image would pass this many pixels.
 constexpr qint64 kMaxPreparedPixels = 24'000'000;

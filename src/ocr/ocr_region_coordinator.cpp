@@ -1,5 +1,6 @@
 #include "ocr/ocr_region_coordinator.h"
 
+#include "common/capture_gate.h"
 #include "common/capture_log.h"
 #include "common/i_ocr_service.h"
 #include "common/i_ocr_text_preview_controller.h"
@@ -30,14 +31,7 @@ OcrRegionCoordinator::~OcrRegionCoordinator() {
 }
 
 bool OcrRegionCoordinator::passesScreenRecordingGate() {
-    s_.permissions.refresh();
-    if (!s_.permissions.screenRecordingGranted()) {
-        if (auto required = onPermissionRequired) required();
-        return false;
-    }
-    if (s_.permissions.screenRecordingNeedsRelaunch())
-        return s_.dialogs.screenRecordingRelaunchNeeded(s_.permissions);
-    return true;
+    return CaptureGate::passes(s_.permissions, s_.dialogs, onPermissionRequired);
 }
 
 void OcrRegionCoordinator::begin() {
@@ -59,11 +53,7 @@ void OcrRegionCoordinator::begin() {
 
 void OcrRegionCoordinator::displaysCaptured(std::uint64_t token,
                                             CaptureResult<std::vector<DisplaySnapshot>> result) {
-    std::optional<CaptureError> failure;
-    if (!result.ok())
-        failure = result.error();
-    else if (result.value().empty())
-        failure = CaptureError::noDisplays();
+    const std::optional<CaptureError> failure = CaptureGate::failureOf(result);
 
     if (!failure) {
         if (!capturing_ || generation_ != token) return;
@@ -76,12 +66,8 @@ void OcrRegionCoordinator::displaysCaptured(std::uint64_t token,
     if (generation_ != token) return;
     capturing_ = false;
     s_.hud.hide();
-    const QString description = failure->errorDescription();
-    qCCritical(captureLog, "OCR capture failed: %s", qUtf8Printable(description));
-    QString message = description;
-    if (const std::optional<QString> reason = failure->failureReason(); reason && !reason->isEmpty())
-        message += QStringLiteral("\n\n") + *reason;
-    reportError(message);
+    qCCritical(captureLog, "OCR capture failed: %s", qUtf8Printable(failure->errorDescription()));
+    reportError(CaptureGate::failureMessage(*failure));
 }
 
 void OcrRegionCoordinator::presentOverlay(std::vector<DisplaySnapshot> snapshots) {
@@ -108,13 +94,7 @@ bool OcrRegionCoordinator::takeOverlay(const ISelectionOverlay* overlay) {
 
 void OcrRegionCoordinator::finish(const Rect& selection, const DisplayGeometry& display,
                                   const std::vector<DisplaySnapshot>& snapshots) {
-    const DisplaySnapshot* snapshot = nullptr;
-    for (const DisplaySnapshot& s : snapshots) {
-        if (s.display.id == display.id) {
-            snapshot = &s;
-            break;
-        }
-    }
+    const DisplaySnapshot* snapshot = CaptureGate::snapshotOf(snapshots, display.id);
     if (!snapshot) {
         reportError(QStringLiteral("The selected display is no longer available."));
         return;

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "common/pin_text_editor.h"
+#include "common/text_note_editing.h"
 #include "core/annotation_preferences.h"
 #include "core/annotation_text_renderer.h"
 #include "pins/pin_canvas_delegate.h"
@@ -93,7 +94,10 @@ const AnnotationText* findText(const AnnotationDocument& document, const QUuid& 
 }  // namespace
 
 PinCanvasView::PinCanvasView(const QImage& image, Size naturalSize, QWidget* parent)
-    : QWidget(parent), image_(image), history_(AnnotationDocument{}, kHistoryLimit) {
+    : QWidget(parent),
+      image_(image),
+      history_(AnnotationDocument{}, kHistoryLimit),
+      text_(textHost(), history_) {
     const bool sizeGiven = naturalSize.width > 0 && naturalSize.height > 0;
     viewport_.setNaturalSize(
         sizeGiven ? naturalSize
@@ -108,6 +112,31 @@ PinCanvasView::PinCanvasView(const QImage& image, Size naturalSize, QWidget* par
 }
 
 PinCanvasView::~PinCanvasView() = default;
+
+TextNoteEditing::Host PinCanvasView::textHost() {
+    TextNoteEditing::Host host;
+    host.canvas = this;
+    host.space = [this] { return TextNoteEditing::Space{currentImageRect(), naturalSize(), scale()}; };
+    host.editorObjectName = QStringLiteral("pinTextEditor");
+    host.editorShown = [this] {
+        update();
+        if (delegate_) delegate_->canvasDidPresentTextEditor(this);
+    };
+    host.editorRemoved = [this](bool ended) {
+        update();
+        if (ended && delegate_) delegate_->canvasDidDismissTextEditor(this);
+    };
+    host.documentChanged = [this] {
+        update();
+        documentDidChange();
+    };
+    host.focusLeft = [this] {
+        // The click that took the focus must not also start a new note.
+        suppressTextCreationUntil_ = now() + kTextCreationSuppression;
+        commitTextEditing();
+    };
+    return host;
+}
 
 // --- Viewport ---------------------------------------------------------------
 
@@ -275,7 +304,7 @@ void PinCanvasView::press(QMouseEvent* event, int clickCount) {
         return;
     }
     window()->activateWindow();
-    const bool editorWasOpen = textEditor_ != nullptr;
+    const bool editorWasOpen = text_.editor() != nullptr;
     setFocus(Qt::MouseFocusReason);
     commitTextEditing();
     const QPointF p = event->position();
@@ -332,7 +361,7 @@ void PinCanvasView::press(QMouseEvent* event, int clickCount) {
                 if (suppressed) return;
             }
             // A click that ended an editing creates nothing.
-            if (editorWasOpen || textEditor_) return;
+            if (editorWasOpen || text_.editor()) return;
             if (const std::optional<QUuid> note = textNote(p))
                 beginEditing(*note);
             else
@@ -625,8 +654,7 @@ void PinCanvasView::prepareForClose() {
     moveDelta_ = {};
     windowDrag_.reset();
     // What is typed in an open editor is dropped, not committed.
-    removeEditor(true);
-    editingTextId_.reset();
+    text_.cancel();
     update();
 }
 
@@ -635,21 +663,6 @@ void PinCanvasView::prepareForClose() {
 double PinCanvasView::now() const {
     if (clock_) return clock_->now();
     return double(ownClock_.nsecsElapsed()) / 1e9;
-}
-
-AnnotationText PinCanvasView::editingNote(const QString& text) const {
-    AnnotationText note;
-    note.id = editingTextId_.value_or(QUuid());
-    note.text = text;
-    note.position = editingPosition_;
-    note.color = editingColor_;
-    note.fontSize = editingFontSize_;
-    note.maxWidth = editingMaxWidth_;
-    return note;
-}
-
-double PinCanvasView::editorFontSize() const {
-    return AnnotationTextRenderer::fontSize(editingNote({}), naturalSize(), scale());
 }
 
 void PinCanvasView::beginNewText(QPointF p) {
@@ -663,242 +676,37 @@ void PinCanvasView::beginNewText(QPointF p) {
     const double ps = AnnotationTextRenderer::fontSize(provisional, naturalSize(), scale());
     const double pad = ps * AnnotationTextRenderer::paddingRatio;
     const double x = r.minX() + n->x * r.width();
-    const double right = std::min(double(width()), r.maxX()) - kEditorRightMargin;
+    const double right = std::min(double(width()), r.maxX()) - TextNoteEditing::kRightMargin;
     const double boxWidth = std::max(3 * ps + 2 * pad, right - x);
     const double textWidth = std::max(3 * ps, boxWidth - 2 * pad);
     const double maxWidth = std::clamp(r.width() >= 1 ? textWidth / r.width() : textWidth, 0.03, 1.0);
 
-    editingTextId_.reset();
-    editingPosition_ = {std::clamp(n->x, 0.0, 1.0), std::clamp(n->y, 0.0, 0.95)};
-    editingColor_ = penColor_;
-    editingFontSize_ = kNewTextFontSize;
-    editingMaxWidth_ = maxWidth;
-    editorWidthIsManual_ = false;
-    presentEditor(editingNote({}));
+    text_.note() =
+        TextNoteEditing::Note{std::nullopt, {std::clamp(n->x, 0.0, 1.0), std::clamp(n->y, 0.0, 0.95)},
+                              penColor_,    kNewTextFontSize,
+                              maxWidth,     false};
+    text_.present(text_.noteWith({}));
 }
 
 void PinCanvasView::beginEditing(const QUuid& noteId) {
     commitTextEditing();
-    const AnnotationText* found = findText(history_.document(), noteId);
-    if (!found) return;
-    const AnnotationText note = *found;
-    editingTextId_ = note.id;
-    editingPosition_ = note.position;
-    editingColor_ = note.color;
-    editingFontSize_ = note.fontSize;
-    editingMaxWidth_ = note.maxWidth;
-    editorWidthIsManual_ = false;
-    presentEditor(note);
-}
-
-void PinCanvasView::presentEditor(const AnnotationText& note) {
-    removeEditor(false);
-    const Rect r = currentImageRect();
-    if (!hasArea(r)) return;
-
-    const Size natural = naturalSize();
-    const double s = scale();
-    const double ps = AnnotationTextRenderer::fontSize(note, natural, s);
-    const double pad = AnnotationTextRenderer::padding(note, natural, s);
-    const Size box = AnnotationTextRenderer::size(note, natural, s);
-    const QPointF origin = viewPoint(r, note.position, {});
-
-    const double minWidth = 3 * ps + 2 * pad;
-    const double available = std::min(double(width()), r.maxX()) - origin.x() - kEditorRightMargin;
-    const double capped = std::min(r.width() * editingMaxWidth_ + 2 * pad, available);
-    const double editorWidth =
-        (editorWidthIsManual_ || std::max(minWidth, box.width) > std::max(minWidth, capped))
-            ? std::max(minWidth, capped)
-            : std::max(minWidth, box.width);
-    const double editorHeight = std::max(kEditorLineHeightRatio * ps + 2 * pad, box.height);
-
-    auto* editor = new PinTextEditor(this);
-    editor->setObjectName(QStringLiteral("pinTextEditor"));
-    textEditor_ = editor;
-    styleEditor();
-    editor->setPlainText(note.text);
-    setEditorFrame(QRectF(origin, QSizeF(std::max(editorWidth, 40.0), std::max(editorHeight, 24.0))));
-    editor->onCommit = [this] { commitTextEditing(); };
-    editor->onCancel = [this] { cancelTextEditing(); };
-    editor->onResize = [this](double dx) { resizeEditorWidth(dx); };
-    connect(editor, &PinTextEditor::shownTextChanged, this, [this, editor] {
-        if (editor == textEditor_) textDidChange();
-    });
-    connect(editor, &PinTextEditor::editingFinished, this, [this, editor] {
-        if (editor == textEditor_) textDidEndEditing();
-    });
-    editor->show();
-    resizeEditorToFitText();
-    editor->setFocus(Qt::OtherFocusReason);
-    QTextCursor cursor = editor->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    editor->setTextCursor(cursor);
-    update();
-    if (delegate_) delegate_->canvasDidPresentTextEditor(this);
-}
-
-void PinCanvasView::styleEditor() {
-    PinTextEditor* editor = textEditor_;
-    if (!editor) return;
-    const AnnotationText note = editingNote(editor->toPlainText());
-    const Size natural = naturalSize();
-    const double s = scale();
-    const double pad = AnnotationTextRenderer::padding(note, natural, s);
-    // The text field's own font only serves input methods and accessibility;
-    // the text is laid out and drawn as the note will be.
-    editor->setFont(AnnotationTextRenderer::font(note, natural, s));
-    editor->setTextInset(pad);
-    editor->setTextColor(note.color.toQColor());
-    editor->setPillColor(AnnotationTextRenderer::backgroundColor(note.color));
-    editor->setPillRadius(std::max(pad * 1.6, 2.0));
-    editor->setTextLayouter([this](const QString& text) {
-        return AnnotationTextRenderer::textLayout(editingNote(text), naturalSize(), scale());
-    });
-}
-
-void PinCanvasView::setEditorFrame(const QRectF& frame) {
-    if (textEditor_) textEditor_->setFrame(frame);
-}
-
-double PinCanvasView::naturalTextWidth(const QString& text) const {
-    if (text.isEmpty()) return 0;
-    AnnotationText unwrapped = editingNote(text);
-    // Wide enough for any line of a note.
-    unwrapped.maxWidth = 1e6;
-    return AnnotationTextRenderer::textSize(unwrapped, naturalSize(), scale()).width;
-}
-
-void PinCanvasView::textDidChange() { resizeEditorToFitText(); }
-
-void PinCanvasView::resizeEditorToFitText() {
-    PinTextEditor* editor = textEditor_;
-    const Rect r = currentImageRect();
-    if (!editor || !hasArea(r)) return;
-    const double ps = editorFontSize();
-    const double pad = ps * AnnotationTextRenderer::paddingRatio;
-    const double minWidth = 3 * ps + 2 * pad;
-    QRectF frame = editor->frame();
-    const double available = std::min(r.maxX(), double(width())) - frame.x() - kEditorRightMargin;
-    double w = std::max(minWidth, std::min(r.width() * editingMaxWidth_ + 2 * pad, available));
-    const QString text = editor->shownText();
-    if (!editorWidthIsManual_) w = std::min(w, std::max(minWidth, 2 * pad + naturalTextWidth(text)));
-    // The pill always covers the text as it will be drawn, also where the
-    // view's edge leaves less room than the note's wrap width.
-    w = std::max(w, editor->textLayout().textSize.width + 2 * pad);
-    frame.setWidth(std::max(w, 40.0));
-    setEditorFrame(frame);
-    resizeEditorHeight();
-}
-
-void PinCanvasView::resizeEditorHeight() {
-    PinTextEditor* editor = textEditor_;
-    if (!editor) return;
-    const double ps = editorFontSize();
-    const double inset = editor->textInset();
-    const double lineHeight = ps * kEditorLineHeightRatio;
-    // The laid-out height already counts a line for a space hanging at the
-    // end of a full line.
-    const double used = editor->textLayout().textSize.height;
-    QRectF frame = editor->frame();
-    frame.setHeight(std::max(2 * inset + lineHeight, used + 2 * inset));
-    setEditorFrame(frame);
-}
-
-void PinCanvasView::resizeEditorWidth(double dx) {
-    PinTextEditor* editor = textEditor_;
-    const Rect r = currentImageRect();
-    if (!editor || !hasArea(r)) return;
-    const double ps = editorFontSize();
-    const double pad = ps * AnnotationTextRenderer::paddingRatio;
-    const double minWidth = 3 * ps + 2 * pad;
-    QRectF frame = editor->frame();
-    const double limit = std::min(double(width()), r.maxX()) - frame.x();
-    const double newWidth =
-        std::min(std::max(minWidth, limit - kEditorRightMargin), std::max(minWidth, frame.width() + dx));
-    editorWidthIsManual_ = true;
-    editingMaxWidth_ = std::clamp((newWidth - 2 * pad) / r.width(), 0.03, 1.0);
-    editor->invalidateTextLayout();
-    frame.setWidth(newWidth);
-    setEditorFrame(frame);
-    resizeEditorHeight();
+    text_.beginExisting(noteId);
 }
 
 void PinCanvasView::updateEditorFrame() {
-    PinTextEditor* editor = textEditor_;
+    PinTextEditor* editor = text_.editor();
     const Rect r = currentImageRect();
     if (!editor || !hasArea(r)) return;
-    styleEditor();
+    text_.restyle();
     QRectF frame = editor->frame();
-    frame.moveTopLeft(viewPoint(r, editingPosition_, {}));
-    setEditorFrame(frame);
-    resizeEditorToFitText();
+    frame.moveTopLeft(viewPoint(r, text_.note().position, {}));
+    editor->setFrame(frame);
+    text_.fitToText();
 }
 
-void PinCanvasView::textDidEndEditing() {
-    if (isClosingEditor_ || !textEditor_) return;
-    // The click that took the focus must not also start a new note.
-    suppressTextCreationUntil_ = now() + kTextCreationSuppression;
-    commitTextEditing();
-}
+void PinCanvasView::commitTextEditing() { text_.commit(); }
 
-void PinCanvasView::commitTextEditing() {
-    PinTextEditor* editor = textEditor_;
-    if (!editor) return;
-    const QString text = editor->toPlainText().trimmed();
-    const std::optional<QUuid> id = editingTextId_;
-    AnnotationText note = editingNote(text);
-    removeEditor(true);
-    editingTextId_.reset();
-
-    const AnnotationText* existing = id ? findText(history_.document(), *id) : nullptr;
-    if (text.isEmpty()) {
-        // An emptied note is deleted; a new one left empty is not stored.
-        if (!existing) return;
-        history_.perform([&](AnnotationDocument& d) { d.removeText(*id); });
-    } else if (existing) {
-        if (*existing == note) return;
-        // Replaced in place, so the drawing order stays.
-        history_.perform([&](AnnotationDocument& d) {
-            for (AnnotationText& t : d.texts) {
-                if (t.id != *id) continue;
-                t = note;
-                break;
-            }
-        });
-    } else {
-        if (!id) note.id = QUuid::createUuid();
-        history_.perform([&](AnnotationDocument& d) { d.addText(note); });
-    }
-    update();
-    documentDidChange();
-}
-
-void PinCanvasView::cancelTextEditing() {
-    removeEditor(true);
-    editingTextId_.reset();
-}
-
-void PinCanvasView::removeEditor(bool notify) {
-    PinTextEditor* editor = textEditor_;
-    if (!editor) return;
-    isClosingEditor_ = true;
-    editor->disconnect(this);
-    editor->onCommit = nullptr;
-    editor->onCancel = nullptr;
-    editor->onResize = nullptr;
-    // The canvas takes the focus before the editor goes, so that it does not
-    // wander to another widget of the window; a widget the user has just
-    // given the focus (a click elsewhere in the window) keeps it.
-    const QWidget* focused = window()->focusWidget();
-    if (!focused || focused == editor || focused == this || editor->isAncestorOf(focused))
-        setFocus(Qt::OtherFocusReason);
-    editor->hide();
-    editor->deleteLater();
-    textEditor_ = nullptr;
-    isClosingEditor_ = false;
-    update();
-    if (notify && delegate_) delegate_->canvasDidDismissTextEditor(this);
-}
+void PinCanvasView::cancelTextEditing() { text_.cancel(); }
 
 // --- Drawing ----------------------------------------------------------------
 
@@ -972,7 +780,7 @@ void PinCanvasView::drawAnnotations(QPainter& painter, const Rect& r) const {
     for (const AnnotationText& note : doc.texts) {
         if (movingTextId_ && note.id == *movingTextId_) continue;
         // The editor shows the note it edits.
-        if (textEditor_ && editingTextId_ && note.id == *editingTextId_) continue;
+        if (text_.editor() && text_.note().id && note.id == *text_.note().id) continue;
         drawNote(note, {});
     }
     if (movingStrokeId_) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "common/pin_text_editor.h"
+#include "common/text_note_editing.h"
 #include "common/window_drag_session.h"
 #include "core/annotation_color.h"
 #include "core/annotation_document.h"
@@ -52,9 +53,6 @@ public:
     // How long after the editor lost the focus a text-tool click only ends
     // the editing (that click must not also start a new note).
     static constexpr double kTextCreationSuppression = 0.35;
-    // The closest an editor comes to the right edge of the picture or view.
-    static constexpr double kEditorRightMargin = 6;
-    static constexpr double kEditorLineHeightRatio = 1.4;
 
     // `naturalSize` is the image's size at 100 % in points; when either side
     // is not above 0 the image's pixel size is used (each side at least 1).
@@ -123,13 +121,13 @@ public:
     // when none is set. Not owned.
     void setClock(const IScheduler* clock) { clock_ = clock; }
     // The open note editor, if any.
-    PinTextEditor* textEditor() const { return textEditor_; }
-    bool isEditingText() const { return textEditor_ != nullptr; }
+    PinTextEditor* textEditor() const { return text_.editor(); }
+    bool isEditingText() const { return text_.editor() != nullptr; }
     // The note being edited; none for a new note or without an editor.
-    std::optional<QUuid> editingTextId() const { return editingTextId_; }
+    std::optional<QUuid> editingTextId() const { return text_.note().id; }
     // The edited note's wrap width, a fraction of the image width.
-    double editingMaxWidth() const { return editingMaxWidth_; }
-    bool editorWidthIsManual() const { return editorWidthIsManual_; }
+    double editingMaxWidth() const { return text_.note().maxWidth; }
+    bool editorWidthIsManual() const { return text_.note().widthIsManual; }
     // Ends the open editor and stores its note: a new note is added, a
     // changed one replaced in place, an emptied one removed, each as one undo
     // step; an unchanged note changes nothing. The owner calls it before it
@@ -181,21 +179,9 @@ private:
     void finishMove();
     void documentDidChange();
 
-    void presentEditor(const AnnotationText& note);
-    void removeEditor(bool notify);
-    void textDidChange();
-    void textDidEndEditing();
-    AnnotationText editingNote(const QString& text) const;
+    TextNoteEditing::Host textHost();
     double now() const;
-    // The open editor's font size and padding at the current scale.
-    double editorFontSize() const;
-    double naturalTextWidth(const QString& text) const;
-    void styleEditor();
-    void resizeEditorToFitText();
-    void resizeEditorHeight();
-    void resizeEditorWidth(double dx);
     void updateEditorFrame();
-    void setEditorFrame(const QRectF& frame);
 
     void drawImage(QPainter& painter, const Rect& r);
     void drawAnnotations(QPainter& painter, const Rect& r) const;
@@ -224,14 +210,7 @@ private:
 
     const IScheduler* clock_ = nullptr;
     QElapsedTimer ownClock_;
-    QPointer<PinTextEditor> textEditor_;
-    std::optional<QUuid> editingTextId_;
-    Point editingPosition_;
-    AnnotationColor editingColor_ = AnnotationColor::Red;
-    double editingFontSize_ = kNewTextFontSize;
-    double editingMaxWidth_ = 0.5;
-    bool editorWidthIsManual_ = false;
-    bool isClosingEditor_ = false;
+    TextNoteEditing text_;
     std::optional<double> suppressTextCreationUntil_;
 
     // The image scaled down for the current size (smooth scaling is too slow

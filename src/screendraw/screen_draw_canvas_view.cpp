@@ -56,7 +56,10 @@ ScreenDrawCanvasView::ScreenDrawCanvasView(IScheduler& scheduler, HUD* hud, QWid
       scheduler_(scheduler),
       hud_(hud),
       history_(AnnotationDocument{}, kHistoryLimit),
+      text_(textHost(), history_),
       copyFeedbackTask_(scheduler) {
+    text_.note().fontSize = 0.02;
+    text_.note().maxWidth = 0.6;
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
@@ -69,8 +72,28 @@ ScreenDrawCanvasView::ScreenDrawCanvasView(IScheduler& scheduler, HUD* hud, QWid
     updateCursor();
 }
 
-ScreenDrawCanvasView::~ScreenDrawCanvasView() {
-    if (textEditor_) textEditor_->disconnect(this);
+ScreenDrawCanvasView::~ScreenDrawCanvasView() = default;
+
+TextNoteEditing::Host ScreenDrawCanvasView::textHost() {
+    TextNoteEditing::Host host;
+    host.canvas = this;
+    host.space = [this] {
+        const Size size = canvasSize();
+        return TextNoteEditing::Space{Rect(Point{0, 0}, size), size, 1};
+    };
+    host.editorObjectName = QStringLiteral("screenDrawTextEditor");
+    host.editorAccessibleName = QStringLiteral("Text annotation editor");
+    host.keepsTextAsTyped = true;
+    host.editorShown = [this] { inkDidChange(); };
+    // The note the editor covered shows again, even when nothing changed.
+    host.editorRemoved = [this](bool) { inkDidChange(); };
+    host.documentChanged = [this] { documentDidChange(); };
+    host.focusLeft = [this] {
+        // The click that took the focus must not also start a new note.
+        suppressTextCreationUntil_ = now() + kTextCreationSuppression;
+        commitTextEditing();
+    };
+    return host;
 }
 
 void ScreenDrawCanvasView::setScreenFrame(const Rect& unionFrame, std::vector<DisplayGeometry> displays) {
@@ -373,7 +396,7 @@ void ScreenDrawCanvasView::mousePressEvent(QMouseEvent* event) {
                 return;
             }
             suppressTextCreationUntil_.reset();
-            if (textEditor_) {
+            if (text_.editor()) {
                 commitTextEditing();
                 return;
             }
@@ -547,7 +570,7 @@ void ScreenDrawCanvasView::clearInspectionHover() {
 }
 
 void ScreenDrawCanvasView::escape() {
-    if (textEditor_) {
+    if (text_.editor()) {
         cancelTextEditing();
         return;
     }
@@ -747,7 +770,7 @@ void ScreenDrawCanvasView::renderInkCache(double ratio) {
         drawStroke(p, s, {});
     }
     for (const AnnotationText& t : doc.texts) {
-        if (textEditor_ && editingTextId_ && t.id == *editingTextId_) continue;
+        if (text_.editor() && text_.note().id && t.id == *text_.note().id) continue;
         if (movingTextId_ && t.id == *movingTextId_) continue;
         drawNote(p, t, {});
     }
@@ -962,34 +985,19 @@ void ScreenDrawCanvasView::drawInspector(QPainter& painter) const {
 
 // --- Text notes -------------------------------------------------------------
 
-AnnotationText ScreenDrawCanvasView::editingNote(const QString& text) const {
-    AnnotationText note;
-    note.id = editingTextId_.value_or(QUuid());
-    note.text = text;
-    note.position = editingPosition_;
-    note.color = editingColor_;
-    note.fontSize = editingFontSize_;
-    note.maxWidth = editingMaxWidth_;
-    return note;
-}
-
-double ScreenDrawCanvasView::editorFontSize() const {
-    return AnnotationTextRenderer::fontSize(editingNote({}), canvasSize(), 1);
-}
-
 void ScreenDrawCanvasView::setTextFontSize(double size) {
     textFontSize_ = std::min(96.0, std::max(8.0, size));
-    PinTextEditor* editor = textEditor_;
+    PinTextEditor* editor = text_.editor();
     if (!editor) return;
     const QString text = editor->toPlainText();
     const QTextCursor old = editor->textCursor();
     const int oldLocation = old.selectionStart();
     const int oldLength = old.selectionEnd() - old.selectionStart();
-    editingFontSize_ = textFontSize_ / orOne(height());
-    AnnotationText note = editingNote(text);
+    text_.note().fontSize = textFontSize_ / orOne(height());
+    AnnotationText note = text_.noteWith(text);
     note.id = QUuid::createUuid();
-    presentEditor(note);
-    if (PinTextEditor* fresh = textEditor_) {
+    text_.present(note);
+    if (PinTextEditor* fresh = text_.editor()) {
         const int length = int(fresh->toPlainText().size());
         const int location = std::min(length, oldLocation);
         const int selected = std::min(length - location, oldLength);
@@ -1002,16 +1010,7 @@ void ScreenDrawCanvasView::setTextFontSize(double size) {
 
 void ScreenDrawCanvasView::beginEditing(const QUuid& noteId) {
     commitTextEditing();
-    const AnnotationText* found = findText(history_.document(), noteId);
-    if (!found) return;
-    const AnnotationText note = *found;
-    editingTextId_ = note.id;
-    editingPosition_ = note.position;
-    editingColor_ = note.color;
-    editingFontSize_ = note.fontSize;
-    editingMaxWidth_ = note.maxWidth;
-    editorWidthIsManual_ = false;
-    presentEditor(note);
+    text_.beginExisting(noteId);
 }
 
 void ScreenDrawCanvasView::beginNewText(QPointF point) {
@@ -1028,185 +1027,17 @@ void ScreenDrawCanvasView::beginNewText(QPointF point) {
     const double available = std::max(minWidth, room) - 2 * margin;
     const double wrap = std::min(1.0, std::max(0.03, std::max(3 * pt, available) / orOne(W)));
 
-    editingTextId_.reset();
-    editingPosition_ = Point{std::min(1.0, std::max(0.0, p->x)), std::min(0.95, std::max(0.0, p->y))};
-    editingColor_ = penColor_;
-    editingFontSize_ = textFontSize_ / orOne(H);
-    editingMaxWidth_ = wrap;
-    editorWidthIsManual_ = false;
-    AnnotationText note = editingNote({});
+    text_.note() = TextNoteEditing::Note{
+        std::nullopt, Point{std::min(1.0, std::max(0.0, p->x)), std::min(0.95, std::max(0.0, p->y))},
+        penColor_,    textFontSize_ / orOne(H),
+        wrap,         false};
+    AnnotationText note = text_.noteWith({});
     note.id = QUuid::createUuid();
-    presentEditor(note);
+    text_.present(note);
 }
 
-void ScreenDrawCanvasView::presentEditor(const AnnotationText& note) {
-    removeEditor();
-    const Size size = canvasSize();
-    const double W = size.width, H = size.height;
-    const double pt = AnnotationTextRenderer::fontSize(note, size, 1);
-    const double margin = AnnotationTextRenderer::padding(note, size, 1);
-    const double minWidth = 3 * pt + 2 * margin;
-    const Size natural = AnnotationTextRenderer::size(note, size, 1);
-    const QPointF origin(note.position.x * W, note.position.y * H);
-    const double room = W - W * note.position.x - kEditorRightMargin;
-    const double limit = std::max(minWidth, std::min(W * editingMaxWidth_ + 2 * margin, room));
-    const double w = editorWidthIsManual_ ? limit : std::min(std::max(minWidth, natural.width), limit);
-    const double h = std::max(kEditorLineHeightRatio * pt + 2 * margin, natural.height);
+void ScreenDrawCanvasView::commitTextEditing() { text_.commit(); }
 
-    auto* editor = new PinTextEditor(this);
-    editor->setObjectName(QStringLiteral("screenDrawTextEditor"));
-    editor->setAccessibleName(QStringLiteral("Text annotation editor"));
-    textEditor_ = editor;
-    editor->setFont(AnnotationTextRenderer::font(note, size, 1));
-    editor->setTextInset(margin);
-    editor->setTextColor(note.color.toQColor());
-    editor->setPillColor(AnnotationTextRenderer::backgroundColor(note.color));
-    editor->setPillRadius(std::max(1.6 * margin, 2.0));
-    editor->setTextLayouter([this](const QString& text) {
-        return AnnotationTextRenderer::textLayout(editingNote(text), canvasSize(), 1);
-    });
-    editor->setPlainText(note.text);
-    editor->setFrame(QRectF(origin, QSizeF(std::max(w, 40.0), std::max(h, 24.0))));
-    QPointer<ScreenDrawCanvasView> self(this);
-    editor->onCommit = [self] {
-        if (self) self->commitTextEditing();
-    };
-    editor->onCancel = [self] {
-        if (self) self->cancelTextEditing();
-    };
-    editor->onResize = [self](double dx) {
-        if (self) self->resizeEditorWidth(dx);
-    };
-    connect(editor, &PinTextEditor::shownTextChanged, this, [this, editor] {
-        if (editor == textEditor_) resizeEditorToFitText();
-    });
-    connect(editor, &PinTextEditor::editingFinished, this, [this, editor] {
-        if (editor == textEditor_) textDidEndEditing();
-    });
-    editor->show();
-    resizeEditorToFitText();
-    editor->setFocus(Qt::OtherFocusReason);
-    QTextCursor cursor = editor->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    editor->setTextCursor(cursor);
-    inkDidChange();
-}
-
-double ScreenDrawCanvasView::naturalTextWidth(const QString& text) const {
-    if (text.isEmpty()) return 0;
-    AnnotationText unwrapped = editingNote(text);
-    unwrapped.maxWidth = 1e6;
-    return std::ceil(AnnotationTextRenderer::textSize(unwrapped, canvasSize(), 1).width);
-}
-
-void ScreenDrawCanvasView::resizeEditorToFitText() {
-    PinTextEditor* editor = textEditor_;
-    if (!editor) return;
-    const double pt = editorFontSize();
-    const double margin = AnnotationTextRenderer::paddingRatio * pt;
-    const double minWidth = 3 * pt + 2 * margin;
-    QRectF frame = editor->frame();
-    const double room = width() - frame.x() - kEditorRightMargin;
-    double w = std::max(minWidth, std::min(width() * editingMaxWidth_ + 2 * margin, room));
-    if (!editorWidthIsManual_)
-        w = std::min(w, std::max(minWidth, 2 * margin + naturalTextWidth(editor->shownText())));
-    frame.setWidth(std::max(w, 40.0));
-    editor->setFrame(frame);
-    resizeEditorHeight();
-}
-
-void ScreenDrawCanvasView::resizeEditorHeight() {
-    PinTextEditor* editor = textEditor_;
-    if (!editor) return;
-    const double pt = editorFontSize();
-    const double inset = editor->textInset();
-    const double lineHeight = kEditorLineHeightRatio * pt;
-    // The laid-out height already counts one more line for a space hanging
-    // past the end of a full line.
-    const double used = editor->textLayout().textSize.height;
-    QRectF frame = editor->frame();
-    frame.setHeight(std::max(lineHeight + 2 * inset, used + 2 * inset));
-    editor->setFrame(frame);
-}
-
-void ScreenDrawCanvasView::resizeEditorWidth(double dx) {
-    PinTextEditor* editor = textEditor_;
-    if (!editor) return;
-    const double pt = editorFontSize();
-    const double margin = AnnotationTextRenderer::paddingRatio * pt;
-    const double minWidth = 3 * pt + 2 * margin;
-    QRectF frame = editor->frame();
-    const double room = width() - frame.x();
-    const double newWidth =
-        std::min(std::max(minWidth, room - kEditorRightMargin), std::max(minWidth, frame.width() + dx));
-    editorWidthIsManual_ = true;
-    editingMaxWidth_ = std::min(1.0, std::max(0.03, (newWidth - 2 * margin) / orOne(width())));
-    editor->invalidateTextLayout();
-    frame.setWidth(newWidth);
-    editor->setFrame(frame);
-    resizeEditorHeight();
-}
-
-void ScreenDrawCanvasView::textDidEndEditing() {
-    if (isClosingEditor_ || !textEditor_) return;
-    // The click that took the focus must not also start a new note.
-    suppressTextCreationUntil_ = now() + kTextCreationSuppression;
-    commitTextEditing();
-}
-
-void ScreenDrawCanvasView::commitTextEditing() {
-    PinTextEditor* editor = textEditor_;
-    if (!editor) return;
-    const QString text = editor->toPlainText();
-    const bool blank = text.trimmed().isEmpty();
-    const std::optional<QUuid> id = editingTextId_;
-    AnnotationText note = editingNote(text);
-    removeEditor();
-    editingTextId_.reset();
-
-    const AnnotationText* existing = id ? findText(history_.document(), *id) : nullptr;
-    if (blank) {
-        // An emptied note is removed; a new one left empty leaves no trace.
-        if (!existing) return;
-        history_.perform([&](AnnotationDocument& d) { d.removeText(*id); });
-    } else if (existing) {
-        if (*existing == note) return;
-        history_.perform([&](AnnotationDocument& d) {
-            for (AnnotationText& t : d.texts) {
-                if (t.id != *id) continue;
-                t = note;
-                break;
-            }
-        });
-    } else {
-        if (!id) note.id = QUuid::createUuid();
-        history_.perform([&](AnnotationDocument& d) { d.addText(note); });
-    }
-    documentDidChange();
-}
-
-void ScreenDrawCanvasView::cancelTextEditing() {
-    removeEditor();
-    editingTextId_.reset();
-}
-
-void ScreenDrawCanvasView::removeEditor() {
-    PinTextEditor* editor = textEditor_;
-    if (!editor) return;
-    isClosingEditor_ = true;
-    editor->disconnect(this);
-    editor->onCommit = nullptr;
-    editor->onCancel = nullptr;
-    editor->onResize = nullptr;
-    const QWidget* focused = window()->focusWidget();
-    if (!focused || focused == editor || focused == this || editor->isAncestorOf(focused))
-        setFocus(Qt::OtherFocusReason);
-    editor->hide();
-    editor->deleteLater();
-    textEditor_ = nullptr;
-    isClosingEditor_ = false;
-    // The note the editor covered shows again, even when nothing changed.
-    inkDidChange();
-}
+void ScreenDrawCanvasView::cancelTextEditing() { text_.cancel(); }
 
 }  // namespace tolva

@@ -14,6 +14,7 @@
 
 #include "common/display_snapshot.h"
 #include "common/pin_text_editor.h"
+#include "common/text_note_editing.h"
 #include "core/annotation_color.h"
 #include "core/annotation_history.h"
 #include "core/annotation_stroke.h"
@@ -47,8 +48,6 @@ public:
     static constexpr double kMinimumShapeLength = 3;
     static constexpr double kTextCreationSuppression = 0.35;
     static constexpr double kCopyFeedbackSeconds = 1.6;
-    static constexpr double kEditorRightMargin = 6;
-    static constexpr double kEditorLineHeightRatio = 1.4;
 
     // `scheduler` times the copy feedback and the text-creation suppression;
     // `hud` shows the colour picker's toast (none: no toast). Neither owned.
@@ -117,12 +116,12 @@ public:
     std::optional<InspectionSample> inspectionSample(QPointF viewPoint) const;
 
     // Text notes.
-    PinTextEditor* textEditor() const { return textEditor_; }
-    std::optional<QUuid> editingTextId() const { return editingTextId_; }
-    double editingMaxWidth() const { return editingMaxWidth_; }
-    double editingFontSize() const { return editingFontSize_; }
-    Point editingPosition() const { return editingPosition_; }
-    bool editorWidthIsManual() const { return editorWidthIsManual_; }
+    PinTextEditor* textEditor() const { return text_.editor(); }
+    std::optional<QUuid> editingTextId() const { return text_.note().id; }
+    double editingMaxWidth() const { return text_.note().maxWidth; }
+    double editingFontSize() const { return text_.note().fontSize; }
+    Point editingPosition() const { return text_.note().position; }
+    bool editorWidthIsManual() const { return text_.note().widthIsManual; }
     void commitTextEditing();
     // Drops what was typed; the note stays as it was.
     void cancelTextEditing();
@@ -187,15 +186,7 @@ private:
     void updateEyedropper(QPointF point, bool copy);
     void clearInspectionHover();
 
-    void presentEditor(const AnnotationText& note);
-    void removeEditor();
-    AnnotationText editingNote(const QString& text) const;
-    double editorFontSize() const;
-    double naturalTextWidth(const QString& text) const;
-    void resizeEditorToFitText();
-    void resizeEditorHeight();
-    void resizeEditorWidth(double dx);
-    void textDidEndEditing();
+    TextNoteEditing::Host textHost();
 
     void drawStroke(QPainter& painter, const AnnotationStroke& stroke, Point offset) const;
     void drawNote(QPainter& painter, const AnnotationText& note, Point offset) const;
@@ -221,14 +212,7 @@ private:
     std::optional<AnnotationStroke> liveStroke_;
     bool pressed_ = false;
 
-    QPointer<PinTextEditor> textEditor_;
-    std::optional<QUuid> editingTextId_;
-    Point editingPosition_;
-    AnnotationColor editingColor_ = AnnotationColor::Red;
-    double editingFontSize_ = 0.02;
-    double editingMaxWidth_ = 0.6;
-    bool editorWidthIsManual_ = false;
-    bool isClosingEditor_ = false;
+    TextNoteEditing text_;
     std::optional<double> suppressTextCreationUntil_;
 
     std::optional<QUuid> movingTextId_;

@@ -224,6 +224,23 @@ void ScreenDrawController::stop() {
 
 void ScreenDrawController::flushDrawing() { store_.flush(); }
 
+void ScreenDrawController::applyPreferences() {
+    if (!canvas_) return;
+    const ScreenDrawPreferences& prefs = s_.settings.settings().screenDraw;
+    const AnnotationColor color = prefs.resolvedColor();
+    const double width = std::clamp(prefs.penWidthOption(), 1.0, 24.0);
+    if (!(canvas_->penColor() == color) || canvas_->penWidth() != width) {
+        // As with the toolbar: a note being typed is finished with the pen
+        // it was started with.
+        canvas_->commitTextEditing();
+        canvas_->setPenColor(color);
+        canvas_->setPenWidth(width);
+    }
+    // The note being typed takes the new size, as it does from the toolbar.
+    if (canvas_->textFontSize() != prefs.textSizeOption()) canvas_->setTextFontSize(prefs.textSizeOption());
+    refreshToolbar();
+}
+
 bool ScreenDrawController::ownsKeyboard() const {
     const QWindow* focused = QGuiApplication::focusWindow();
     if (!focused) {

@@ -68,6 +68,7 @@ public:
     bool isActive() const override { return overlay_ != nullptr; }
     bool isClickThrough() const override { return clickThrough_; }
     void flushDrawing() override;
+    void applyPreferences() override;
 
     void saveScreenshot();
     void perform(const ScreenDrawToolbarView::Action& action);

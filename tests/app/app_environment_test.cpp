@@ -528,11 +528,13 @@ TEST(AppEnvironmentTest, SettingsReactionTouchesOnlyWhatChanged) {
     EXPECT_TRUE(h.f.log.calls.empty());
 
     s.notes.backgroundOpacity = 0.5;
+    s.screenDraw.penWidth = 12;
     s.translate.targetLanguage = "de";
     s.screenshots.persistentThumbnailsEnabled = false;
     h.env->settings().setSettings(s);
-    EXPECT_EQ(h.f.log.calls, (Calls{"notes.applyPreferences", "translator.applyDefaults", "screenshots.stop",
-                                    "screenshots.dismissThumbnail"}));
+    EXPECT_EQ(h.f.log.calls,
+              (Calls{"notes.applyPreferences", "draw.applyPreferences", "translator.applyDefaults",
+                     "screenshots.stop", "screenshots.dismissThumbnail"}));
 }
 
 TEST(AppEnvironmentTest, ComparingNeedsTwoPins) {

@@ -42,6 +42,7 @@ public:
     bool isActive() const override { return active; }
     bool isClickThrough() const override { return clickThrough; }
     void flushDrawing() override { log_.add("draw.flush"); }
+    void applyPreferences() override { log_.add("draw.applyPreferences"); }
     bool active = false;
     bool clickThrough = false;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ocr/case_names.h"
 #include "ocr/ocr_action_set.h"
 
 namespace tolva {
@@ -86,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Table, OcrActionSetBarcodes,
                                          BarcodeCase{"mailto:\xb1w", "", "", ""},
                                          BarcodeCase{"mailto:?to=ann@example.com", "", "", ""},
                                          BarcodeCase{"tel:+15551234567", "", "", "+15551234567"},
-                                         BarcodeCase{"javascript:alert(1)", "", "", ""}));
+                                         BarcodeCase{"javascript:alert(1)", "", "", ""}),
+                         [](const testing::TestParamInfo<BarcodeCase>& info) {
+                             return test::caseName(info.index, info.param.payload);
+                         });
 
 TEST(OcrActionSet, TextLinksComeBeforeBarcodeLinksAndRepeatsAreDropped) {
     const OcrActionSet set(QStringLiteral("https://a.example.com"),
@@ -119,7 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TableCase{"one\ttwo\nthree", "one\ttwo\nthree\t"},
                     TableCase{"a\t\tb\nc  d", "a\t\tb\nc\td\t"}, TableCase{"a    b\nc", "a\tb\nc\t"},
                     TableCase{"plain line\nanother line", nullptr}, TableCase{" x  y \n\n", "x\ty\n\t\n\t"},
-                    TableCase{"a  b\r\nc  d", nullptr}));
+                    TableCase{"a  b\r\nc  d", nullptr}),
+    [](const testing::TestParamInfo<TableCase>& info) {
+        return test::caseName(info.index, info.param.text);
+    });
 
 struct QueryCase {
     QString text;

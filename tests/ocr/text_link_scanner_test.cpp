@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ocr/case_names.h"
 #include "ocr/text_link_scanner.h"
 
 namespace tolva {
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Not links: file names, abbreviations, other schemes, a bare word.
         LinkCase{"open notes.txt e.g. now", ""},
         LinkCase{"ftp://files.example.com/a javascript:alert(1) file:///etc/passwd", ""},
-        LinkCase{"user@localhost and @handle", ""}, LinkCase{"version 1.2.3", ""}));
+        LinkCase{"user@localhost and @handle", ""}, LinkCase{"version 1.2.3", ""}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return test::caseName(info.index, info.param.text); });
 
 }  // namespace
 }  // namespace tolva

@@ -437,7 +437,10 @@ TEST_P(ScreenDrawCanvasRenderTest, AMovedItemIsPaintedOnceAndAnEditedNoteNotAtAl
     EXPECT_EQ(qAlpha(render(r).pixel(int(inside.x() * r), int(inside.y() * r))), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ratios, ScreenDrawCanvasRenderTest, testing::Values(1.0, 2.0));
+INSTANTIATE_TEST_SUITE_P(Ratios, ScreenDrawCanvasRenderTest, testing::Values(1.0, 2.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                             return "At" + std::to_string(int(info.param)) + "x";
+                         });
 
 // --- Colour tools -----------------------------------------------------------
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWindow>
 
 #include "fakes/fake_alert_presenter.h"
@@ -70,14 +72,13 @@ protected:
         QKeyEvent press(QEvent::KeyPress, k, mods);
         QApplication::sendEvent(controller->canvas(), &press);
     }
-    void drawDot() {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
-                          Qt::LeftButton, {});
+    void click(QPointF at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, {});
         QApplication::sendEvent(controller->canvas(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
-                            Qt::NoButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, {});
         QApplication::sendEvent(controller->canvas(), &release);
     }
+    void drawDot() { click({20, 20}); }
     const ScreenDrawPreferences& prefs() const { return settings.settings().screenDraw; }
 
     QTemporaryDir dir;
@@ -172,6 +173,54 @@ TEST_F(ScreenDrawControllerTest, ToolbarChoicesWriteTheSettings) {
     controller->perform(size);
     EXPECT_EQ(prefs().textFontSize, 36);
     EXPECT_EQ(controller->canvas()->textFontSize(), 36);
+}
+
+// Pen choices changed elsewhere (the settings window) while drawing reach the
+// running canvas and its toolbar; a note being typed keeps the colour it was
+// started with and takes the new text size.
+TEST_F(ScreenDrawControllerTest, PenChoicesChangedInTheSettingsReachTheRunningDrawing) {
+    controller->applyPreferences();  // nothing while drawing is off
+    EXPECT_FALSE(controller->isActive());
+    controller->start();
+    const AnnotationColor startColor = controller->canvas()->penColor();
+    controller->perform(toolAction(ScreenDrawTool::text));
+    click({50, 60});
+    ASSERT_TRUE(controller->canvas()->textEditor());
+
+    // Only the text size: the note stays open and takes it.
+    AppSettings s = settings.settings();
+    s.screenDraw.textFontSize = 36;
+    settings.setSettings(s);
+    controller->applyPreferences();
+    EXPECT_EQ(controller->canvas()->textFontSize(), 36);
+    ASSERT_TRUE(controller->canvas()->textEditor());
+    QTest::keyClicks(controller->canvas()->textEditor(), QStringLiteral("note"));
+
+    s.screenDraw.colorIndex = 4;
+    s.screenDraw.usesCustomColor = false;
+    s.screenDraw.penWidth = 11;
+    settings.setSettings(s);
+    ASSERT_NE(AnnotationColor::palette[4], startColor);
+    controller->applyPreferences();
+    EXPECT_EQ(controller->canvas()->penColor(), AnnotationColor::palette[4]);
+    EXPECT_EQ(controller->canvas()->penWidth(), 11);
+    EXPECT_FALSE(controller->canvas()->textEditor());
+    ASSERT_EQ(controller->canvas()->history().document().texts.size(), 1);
+    EXPECT_EQ(controller->canvas()->history().document().texts[0].color, startColor);
+    const ScreenDrawToolbarView& toolbar = *controller->toolbar();
+    for (const ScreenDrawColorButton* b : toolbar.colorButtons())
+        EXPECT_EQ(b->isSelected(), b->colorIndex() == 4);
+    for (const ScreenDrawWidthButton* b : toolbar.widthButtons())
+        EXPECT_EQ(b->isSelected(), b->widthValue() == 11);
+    EXPECT_EQ(toolbar.textSizeButton()->currentText(), QStringLiteral("36 pt"));
+
+    // A picked colour in use wins over the palette.
+    s.screenDraw.customColor = AnnotationColor{0.1, 0.2, 0.3, 1};
+    s.screenDraw.usesCustomColor = true;
+    settings.setSettings(s);
+    controller->applyPreferences();
+    EXPECT_EQ(controller->canvas()->penColor(), (AnnotationColor{0.1, 0.2, 0.3, 1}));
+    EXPECT_TRUE(toolbar.customColorButton()->isSelected());
 }
 
 TEST_F(ScreenDrawControllerTest, DrawingKeysClearUndoAndStop) {

@@ -17,6 +17,7 @@
 #include "platform/x11/x11_window_list.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/selection_owner.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/tray_host.h"
@@ -106,16 +107,8 @@ std::vector<ListedWindow> ourWindows() {
     return out;
 }
 
-// Past the welcome tour, so the only windows are the ones a test opens.
-void seedOnboardingDone() {
-    IniDefaultsStore store;
-    AppSettings settings = AppSettings::defaults();
-    settings.hasCompletedOnboarding = true;
-    store.setValue(SettingsStore::settingsKey, QByteArray::fromStdString(settings.toJson()->dump()));
-}
-
 TEST(AppLifecycleX11Test, SecondLaunchForwardsAndExits) {
-    seedOnboardingDone();
+    seedSettings();
     TarnwickProcess first;
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(first.waitForOutput("Started Tarnwick") ||
@@ -142,7 +135,7 @@ bool anAlertOfOursIsActive() {
 }
 
 TEST(AppLifecycleX11Test, AnAlertOpenedByASecondLaunchIsAnsweredAndTheFirstRunsOn) {
-    seedOnboardingDone();
+    seedSettings();
     TrayHost tray;
     ASSERT_TRUE(tray.started());
     TarnwickProcess first;

@@ -24,32 +24,16 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/x11/x11_keyboard_map.h"
 #include "support/settings_store.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/tray_host.h"
+#include "x11/support/waiting.h"
 
 namespace tolva::test {
 namespace {
 
 const QString kFolderKey = QStringLiteral("Tarnwick.recoveredAnnotationsFolder");
 const QString kCountKey = QStringLiteral("Tarnwick.recoveredAnnotationsCount");
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-void seedSettings(bool onboardingDone) {
-    IniDefaultsStore store;
-    AppSettings s = AppSettings::defaults();
-    s.hasCompletedOnboarding = onboardingDone;
-    store.setValue(SettingsStore::settingsKey, QByteArray::fromStdString(s.toJson()->dump()));
-}
 
 class X {
 public:
@@ -130,7 +114,7 @@ TEST(AppShellX11Test, DocksInTheTrayHoldsItsShortcutsAndSavesOnSigterm) {
     ASSERT_TRUE(host.started());
     X x;
     ASSERT_TRUE(waitFor([&] { return x.windowWithClass("trayer") != 0; })) << "no tray host";
-    seedSettings(true);
+    seedSettings();
     const QString settingsFile = IniDefaultsStore::standardPath();
     const QDateTime seeded = QFileInfo(settingsFile).lastModified();
 
@@ -156,7 +140,7 @@ TEST(AppShellX11Test, WelcomeFlowHoldsBackTheStartupReports) {
     QTemporaryDir recovered;
     for (const bool onboardingDone : {false, true}) {
         SCOPED_TRACE(onboardingDone);
-        seedSettings(onboardingDone);
+        seedSettings([&](AppSettings& s) { s.hasCompletedOnboarding = onboardingDone; });
         {
             IniDefaultsStore store;
             store.setValue(kFolderKey, recovered.path());
@@ -182,7 +166,7 @@ TEST(AppShellX11Test, DesktopHandlerHandsTheLinkToTheRunningInstance) {
     const QString source = qEnvironmentVariable("TOLVA_SOURCE_DIR") + "/resources/app/tarnwick.desktop";
     ASSERT_TRUE(QFile::copy(source, applications + "/tarnwick.desktop")) << source.toStdString();
 
-    seedSettings(true);
+    seedSettings();
     TarnwickProcess app;
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();

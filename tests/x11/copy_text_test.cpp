@@ -27,6 +27,7 @@
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/tray_host.h"
 #include "x11/support/xdotool.h"
@@ -132,23 +133,12 @@ void installMailHandler() {
     defaults.write("[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n");
 }
 
-void seedSettings(std::int64_t autoDismissSeconds) {
-    FakeScheduler clock;
-    IniDefaultsStore defaults;
-    SettingsStore store(defaults, clock);
-    AppSettings settings = store.settings();
-    settings.hasCompletedOnboarding = true;
-    settings.capture.ocrPreviewAutoDismissSeconds = autoDismissSeconds;
-    store.setSettings(settings);
-    store.write();
-}
-
 class CopyTextTest : public ::testing::Test {
 protected:
     void start(std::int64_t autoDismissSeconds) {
         ASSERT_TRUE(x.ok());
         installMailHandler();
-        seedSettings(autoDismissSeconds);
+        seedSettings([&](AppSettings& s) { s.capture.ocrPreviewAutoDismissSeconds = autoDismissSeconds; });
         x.setRootBackground(QColor(0xfb, 0xfb, 0xfb));
         const QImage picture = textPicture();
         text = x.showPattern(kTextArea, [&picture](int px, int py) {

@@ -19,21 +19,14 @@
 #include "platform/x11/x11_fn_key_source.h"
 #include "platform/x11/x11_global_hotkeys.h"
 #include "platform/x11/x11_keyboard_map.h"
+#include "x11/support/waiting.h"
 
 namespace tolva {
 namespace {
 
 using A = HotkeyAction;
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using test::waitFor;
 
 void xdotool(const QStringList& args) {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();

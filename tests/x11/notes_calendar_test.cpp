@@ -17,29 +17,13 @@
 #include "core/app_settings.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/waiting.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-QString xdotoolOutput(const QStringList& arguments) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 // The visible window with exactly this title, or an empty string.
 QString visibleWindow(const QString& title) {
@@ -60,10 +44,7 @@ class NotesCalendarX11Test : public testing::Test {
 protected:
     void SetUp() override {
         QFile::remove(notesFile());
-        IniDefaultsStore store;
-        AppSettings s = AppSettings::defaults();
-        s.hasCompletedOnboarding = true;
-        store.setValue(SettingsStore::settingsKey, QByteArray::fromStdString(s.toJson()->dump()));
+        seedSettings();
     }
 
     // Starts the program and opens the notepad with its link, as a user's

@@ -35,6 +35,7 @@
 #include "platform/screen_space.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 
 namespace tolva {
@@ -220,12 +221,7 @@ TEST_F(PinsX11Test, EscapeClosesAPinWithoutInkAndAsksForOneWithInk) {
 // "Pin with Tarnwick": a second launch with an image file hands it to the
 // running program, which pins it.
 TEST(PinWithTarnwickX11Test, ASecondLaunchWithAFilePinsItInTheRunningProgram) {
-    {
-        IniDefaultsStore store;
-        AppSettings s = AppSettings::defaults();
-        s.hasCompletedOnboarding = true;
-        store.setValue(SettingsStore::settingsKey, QByteArray::fromStdString(s.toJson()->dump()));
-    }
+    test::seedSettings();
     const QImage image = patternImage({320, 240});
     const QString file = QDir(test::sandboxRoot()).filePath("to-pin.png");
     ASSERT_TRUE(image.save(file));

@@ -17,22 +17,13 @@
 #include "platform/qt_display_list.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/window_frames.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
 namespace {
-
-void seedSettings() {
-    FakeScheduler clock;
-    IniDefaultsStore defaults;
-    SettingsStore store(defaults, clock);
-    AppSettings settings = store.settings();
-    settings.hasCompletedOnboarding = true;
-    store.setSettings(settings);
-    store.write();
-}
 
 class PlacementFlowTest : public ::testing::Test {
 protected:

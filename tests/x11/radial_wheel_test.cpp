@@ -15,28 +15,12 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
 namespace {
-
-void seedSettings() {
-    FakeScheduler clock;
-    IniDefaultsStore defaults;
-    SettingsStore store(defaults, clock);
-    AppSettings settings = store.settings();
-    settings.hasCompletedOnboarding = true;
-    store.setSettings(settings);
-    store.write();
-}
-
-QString xdotoolOutput(const QStringList& arguments) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 bool windowVisible(const QString& title) {
     return !xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"}).isEmpty();

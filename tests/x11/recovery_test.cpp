@@ -25,6 +25,7 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/session_manager.h"
 #include "x11/support/tarnwick_process.h"
 
@@ -33,13 +34,6 @@ namespace {
 
 const QString kFolderKey = QStringLiteral("Tarnwick.recoveredAnnotationsFolder");
 const QString kCountKey = QStringLiteral("Tarnwick.recoveredAnnotationsCount");
-
-void seedSettings() {
-    IniDefaultsStore store;
-    AppSettings s = AppSettings::defaults();
-    s.hasCompletedOnboarding = true;
-    store.setValue(SettingsStore::settingsKey, QByteArray::fromStdString(s.toJson()->dump()));
-}
 
 bool xdotool(const QStringList& arguments) { return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0; }
 

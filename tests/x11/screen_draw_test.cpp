@@ -21,6 +21,7 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/xdotool.h"
 
@@ -31,14 +32,6 @@ namespace {
 constexpr QRect kForeignArea(100, 500, 600, 300);
 const QColor kForeignColor(40, 160, 90);
 
-void seedSettings(const QString& screenshotFolder) {
-    IniDefaultsStore store;
-    AppSettings s = AppSettings::defaults();
-    s.hasCompletedOnboarding = true;
-    s.screenDraw.screenshotDirectoryPath = screenshotFolder;
-    store.setValue(SettingsStore::settingsKey, QByteArray::fromStdString(s.toJson()->dump()));
-}
-
 QString drawingPath() {
     return QDir(qEnvironmentVariable("XDG_DATA_HOME"))
         .filePath(QStringLiteral("com.brellin.tarnwick/screen-drawing.json"));
@@ -48,16 +41,6 @@ std::optional<AnnotationDocument> storedDrawing() {
     QFile f(drawingPath());
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     return decodeAnnotationDocument(f.readAll());
-}
-
-void dragPointer(QPoint from, QPoint to) {
-    xdotool(args({"mousemove", from.x(), from.y()}));
-    xdotool(args({"mousedown", 1}));
-    for (int i = 1; i <= 8; ++i) {
-        const QPoint p = from + (to - from) * i / 8;
-        xdotool(args({"mousemove", p.x(), p.y()}));
-    }
-    xdotool(args({"mouseup", 1}));
 }
 
 bool isInk(QColor c) { return c.red() > 200 && c.green() < 90 && c.blue() < 90; }
@@ -76,7 +59,7 @@ TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheI
     const QString shots =
         sandboxRoot() + QStringLiteral("/drawing-shots-") + QUuid::createUuid().toString(QUuid::Id128);
     ASSERT_TRUE(QDir().mkpath(shots));
-    seedSettings(shots);
+    seedSettings([&](AppSettings& s) { s.screenDraw.screenshotDirectoryPath = shots; });
     QFile::remove(drawingPath());
 
     ForeignXClient foreign;
@@ -95,8 +78,8 @@ TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheI
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay shown")));
 
     // One stroke on each display, one of them across the foreign window.
-    dragPointer({200, 600}, {600, 600});
-    dragPointer({1900, 400}, {2300, 400});
+    ASSERT_TRUE(dragPointer({200, 600}, {600, 600}, 8));
+    ASSERT_TRUE(dragPointer({1900, 400}, {2300, 400}, 8));
     ASSERT_TRUE(waitFor([] {
         const auto d = storedDrawing();
         return d && d->strokes.size() == 2;

@@ -21,39 +21,23 @@
 #include "platform/fake/fake_scheduler.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/waiting.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
 namespace {
 
-void seedSettings() {
-    FakeScheduler clock;
-    IniDefaultsStore defaults;
-    SettingsStore store(defaults, clock);
-    AppSettings settings = store.settings();
-    settings.hasCompletedOnboarding = true;
-    store.setSettings(settings);
-    store.write();
-}
-
 // The ids of the visible windows with this name.
 QStringList visibleWindows(const QString& name) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return xdotoolOutput(
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-bool waitForWindow(const QString& name, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (!visibleWindows(name).isEmpty()) return true;
-        QCoreApplication::processEvents();
-    }
-    return false;
+bool waitForWindow(const QString& name) {
+    return waitFor([&] { return !visibleWindows(name).isEmpty(); }, 5000);
 }
 
 class ScreenshotThumbnailX11Test : public ::testing::Test {

@@ -22,6 +22,7 @@
 #include "platform/qt_scheduler.h"
 #include "platform/x11/x11_screen_grabber.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/xdotool.h"
 
 namespace tolva {
 namespace {
@@ -33,15 +34,6 @@ QRect screenRect(const QString& name) {
 }
 
 void xdotool(const QStringList& args) { ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0); }
-
-void dragWithXdotool(QPoint from, QPoint to) {
-    const auto n = [](int v) { return QString::number(v); };
-    xdotool({QStringLiteral("mousemove"), n(from.x()), n(from.y())});
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    xdotool({QStringLiteral("mousemove"), n((from.x() + to.x()) / 2), n((from.y() + to.y()) / 2)});
-    xdotool({QStringLiteral("mousemove"), n(to.x()), n(to.y())});
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-}
 
 bool keyboardIsGrabbed(test::ForeignXClient& x) {
     auto* reply = xcb_grab_keyboard_reply(x.connection(),
@@ -137,7 +129,7 @@ TEST_F(SelectionOverlayX11Test, ADragOnEitherMonitorGivesItsRectangleInModelSpac
         EXPECT_TRUE(keyboardIsGrabbed(foreign));
         EXPECT_TRUE(pointerIsGrabbed(foreign));
 
-        dragWithXdotool(c.monitor.topLeft() + c.from, c.monitor.topLeft() + c.to);
+        ASSERT_TRUE(test::dragPointer(c.monitor.topLeft() + c.from, c.monitor.topLeft() + c.to));
         ASSERT_TRUE(test::waitFor([&] { return selected.has_value(); }));
         // The drag spans from pixel edge to pixel edge.
         const QPoint p = c.monitor.topLeft() + c.from, q = c.monitor.topLeft() + c.to;

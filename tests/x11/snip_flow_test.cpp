@@ -25,8 +25,10 @@
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/tray_host.h"
+#include "x11/support/xdotool.h"
 
 namespace tolva::test {
 namespace {
@@ -34,10 +36,6 @@ namespace {
 // Monitor A of the harness's side layout: primary, at the desktop's origin.
 const QRect kMonitorA(0, 0, 1600, 900);
 const QRect kMonitorB(1600, 0, 1280, 1024);
-
-void xdotool(const QStringList& args) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
-}
 
 // The override-redirect windows of the desktop that are mapped now, with
 // their geometry.
@@ -72,15 +70,6 @@ bool looksDimmed(QRgb shown, QRgb live) {
     const auto dimmed = [](int s, int l) { return s <= l * 0.6 + 2; };
     return dimmed(qRed(shown), qRed(live)) && dimmed(qGreen(shown), qGreen(live)) &&
            dimmed(qBlue(shown), qBlue(live)) && shown != live;
-}
-
-void dragWithXdotool(QPoint from, QPoint to) {
-    const auto n = [](int v) { return QString::number(v); };
-    xdotool({QStringLiteral("mousemove"), n(from.x()), n(from.y())});
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    xdotool({QStringLiteral("mousemove"), n((from.x() + to.x()) / 2), n((from.y() + to.y()) / 2)});
-    xdotool({QStringLiteral("mousemove"), n(to.x()), n(to.y())});
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 // The program's pins: its ordinary, visible windows.
@@ -147,24 +136,12 @@ bool pinShows(ForeignXClient& x, QRect pin, QRect source) {
     return false;
 }
 
-// Pins open where their selection was (not in the top-right corner), and the
-// welcome is done.
-void seedSettings() {
-    FakeScheduler clock;
-    IniDefaultsStore defaults;
-    SettingsStore store(defaults, clock);
-    AppSettings settings = store.settings();
-    settings.hasCompletedOnboarding = true;
-    settings.floating.placeInTopRight = false;
-    store.setSettings(settings);
-    store.write();
-}
-
 class SnipFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(x.ok());
-        seedSettings();
+        // Pins open where their selection was, not in the top-right corner.
+        seedSettings([](AppSettings& s) { s.floating.placeInTopRight = false; });
         pattern = x.showPattern(kMonitorA.united(kMonitorB), testPattern);
         x.sync();
         ASSERT_TRUE(tray.started());
@@ -176,7 +153,7 @@ protected:
     // Presses the snip (or live pin) shortcut; the overlay covers both
     // monitors.
     void openOverlay(const QString& shortcut = QStringLiteral("ctrl+alt+s")) {
-        xdotool({QStringLiteral("key"), shortcut});
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), shortcut}));
         ASSERT_TRUE(waitFor([&] { return hasWindowAt(x, kMonitorA) && hasWindowAt(x, kMonitorB); }, 10000))
             << program.output().toStdString();
     }
@@ -202,7 +179,8 @@ TEST_F(SnipFlowTest, ADraggedRegionBecomesAPinWithExactlyThosePixels) {
     // Inside monitor A: the pin opens exactly over the selection.
     const QRect selection(300, 200, 320, 240);
     openOverlay();
-    dragWithXdotool(selection.topLeft(), selection.topLeft() + QPoint(selection.width(), selection.height()));
+    ASSERT_TRUE(dragPointer(selection.topLeft(),
+                            selection.topLeft() + QPoint(selection.width(), selection.height())));
     ASSERT_TRUE(waitFor([&] { return pinFrames() == std::vector<QRect>{selection}; }, 10000))
         << describe(pinFrames()) << program.output().toStdString();
     EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }));
@@ -212,7 +190,7 @@ TEST_F(SnipFlowTest, ADraggedRegionBecomesAPinWithExactlyThosePixels) {
     // smallest width, 160, kept on A).
     const QRect clipped(1450, 300, 150, 200);
     openOverlay();
-    dragWithXdotool(clipped.topLeft(), QPoint(1750, 500));
+    ASSERT_TRUE(dragPointer(clipped.topLeft(), QPoint(1750, 500)));
     std::optional<QRect> second;
     ASSERT_TRUE(waitFor([&] { return (second = pinOfSize(QSize(160, 200))).has_value(); }, 10000))
         << describe(pinFrames()) << program.output().toStdString();
@@ -240,14 +218,14 @@ TEST_F(SnipFlowTest, ALiveClickPinsTheWindowUnderThePointerEvenThroughOurOwnPin)
     // A plain pin of part of the editor lies over it.
     const QRect over(500, 400, 200, 150);
     openOverlay();
-    dragWithXdotool(over.topLeft(), over.bottomRight() + QPoint(1, 1));
+    ASSERT_TRUE(dragPointer(over.topLeft(), over.bottomRight() + QPoint(1, 1)));
     ASSERT_TRUE(waitFor([&] { return pinFrames() == std::vector<QRect>{over}; }, 10000))
         << describe(pinFrames()) << program.output().toStdString();
 
     // Live pin: a click on our pin picks the editor behind it, frame and all.
     openOverlay(QStringLiteral("ctrl+alt+shift+s"));
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("475")});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("475")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     std::optional<QRect> live;
     ASSERT_TRUE(waitFor([&] { return (live = pinOfSize(frame->size())).has_value(); }, 10000))
         << describe(pinFrames()) << " frame " << describe({*frame}) << program.output().toStdString();
@@ -263,10 +241,10 @@ TEST_F(SnipFlowTest, ALiveClickPinsTheWindowUnderThePointerEvenThroughOurOwnPin)
     const std::vector<QRect> pins = pinFrames();
     ASSERT_EQ(pins.size(), 2u);
     openOverlay(QStringLiteral("ctrl+alt+shift+s"));
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("2500"), QStringLiteral("900")});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2500"), QStringLiteral("900")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(waitFor([&] { return pinFrames().size() == 3; })) << describe(pinFrames());
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     EXPECT_TRUE(waitFor([&] {
         const std::vector<QRect> now = pinFrames();
         return now.size() == 2 && std::find(now.begin(), now.end(), pins[0]) != now.end() &&
@@ -285,8 +263,8 @@ TEST_F(SnipFlowAtScale2Test, ALiveClickPinsTheWindowUnderThePointer) {
         waitFor([&] { return (frame = frameOf(editor->window())).has_value() && frame->height() > 300; }));
 
     openOverlay(QStringLiteral("ctrl+alt+shift+s"));
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("475")});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("475")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     // Half a point of rounding on each side at most.
     std::optional<QRect> live;
     const auto aboutTheFrame = [&] {
@@ -313,7 +291,7 @@ TEST_F(SnipFlowTest, TheSnipShortcutFreezesBothMonitorsAndEscapeClosesTheOverlay
     const QPoint probeA(700, 400), probeB(2000, 500);
     ASSERT_GT(qRed(testPattern(probeA.x(), probeA.y())) + qGreen(testPattern(probeA.x(), probeA.y())), 60);
 
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")}));
     ASSERT_TRUE(waitFor([&] { return hasWindowAt(x, kMonitorA) && hasWindowAt(x, kMonitorB); }, 10000))
         << program.output().toStdString();
     for (const QPoint p : {probeA, probeB}) {
@@ -322,15 +300,15 @@ TEST_F(SnipFlowTest, TheSnipShortcutFreezesBothMonitorsAndEscapeClosesTheOverlay
             << p.x() << "," << p.y();
     }
 
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }));
     EXPECT_TRUE(waitFor([&] { return x.screenPixels(QRect(probeA, QSize(1, 1))).pixel(0, 0) ==
                                      testPattern(probeA.x(), probeA.y()); }));
 
     // Pressed again, a fresh snip starts.
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")}));
     EXPECT_TRUE(waitFor([&] { return hasWindowAt(x, kMonitorA); }, 10000));
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA); }));
 }
 
@@ -340,11 +318,11 @@ TEST_F(SnipFlowTest, TwelveSnipsEachEndedAtOnceEachOpenTheirOverlay) {
     const QString grabbed = QStringLiteral("Selection overlay holds the keyboard.");
     for (int i = 1; i <= 12; ++i) {
         SCOPED_TRACE(i);
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")}));
         ASSERT_TRUE(program.waitForOutput(grabbed, 10000) &&
                     waitFor([&] { return program.output().count(grabbed) == i; }, 10000))
             << program.output().toStdString();
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         ASSERT_TRUE(waitFor(
             [&] { return program.output().count(QStringLiteral("Selection overlay dismissed.")) == i; },
             10000))
@@ -359,7 +337,7 @@ TEST_F(SnipFlowTest, TheSnipShortcutPressedWhileTheOverlayIsUpClosesIt) {
         << program.output().toStdString();
     // The overlay holds the keyboard, so the press reaches it, not the
     // desktop: it still ends the snip, and opens no other.
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")}));
     EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }, 10000))
         << program.output().toStdString();
     EXPECT_EQ(program.output().count(QStringLiteral("Selection overlay holds the keyboard.")), 1);
@@ -370,7 +348,7 @@ TEST_F(SnipFlowTest, TheSnipShortcutPressedWhileTheOverlayIsUpClosesIt) {
     ASSERT_TRUE(waitFor(
         [&] { return program.output().count(QStringLiteral("Selection overlay holds the keyboard.")) == 2; },
         10000));
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+s")});
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+s")}));
     EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }, 10000))
         << program.output().toStdString();
 }

@@ -21,19 +21,12 @@
 #include "platform/x11/x11_window_system.h"
 #include "x11/support/selection_owner.h"
 #include "x11/support/tray_host.h"
+#include "x11/support/waiting.h"
 
 namespace tolva {
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::waitFor;
 
 // The window that owns the tray selection of screen 0, or 0.
 std::uint32_t trayOwner() { return test::selectionOwner("_NET_SYSTEM_TRAY_S0"); }

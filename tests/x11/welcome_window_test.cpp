@@ -14,6 +14,7 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/xdotool.h"
 
@@ -80,12 +81,7 @@ TEST(WelcomeWindowX11Test, FirstStartOpensTheTourAndFinishingRecordsIt) {
 }
 
 TEST(WelcomeWindowX11Test, GoingThroughEverySettingsSectionWritesNothing) {
-    {
-        IniDefaultsStore store;
-        AppSettings s = AppSettings::defaults();
-        s.hasCompletedOnboarding = true;
-        store.setValue(SettingsStore::settingsKey, QByteArray::fromStdString(s.toJson()->dump()));
-    }
+    seedSettings();
     const QByteArray before = settingsFileBytes();
     ASSERT_FALSE(before.isEmpty());
     TarnwickProcess app;

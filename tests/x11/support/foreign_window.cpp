@@ -10,9 +10,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcessEnvironment>
-#include <QThread>
+
+#include "x11/support/waiting.h"
 
 namespace tolva::test {
 
@@ -111,16 +111,7 @@ void ForeignWindow::quit() {
     process_.waitForFinished(5000);
 }
 
-bool waitUntil(const std::function<bool()>& condition, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
+bool waitUntil(const std::function<bool()>& condition, int ms) { return waitFor(condition, ms); }
 
 std::uint32_t activeWindow() {
     xcb_connection_t* c = connection();

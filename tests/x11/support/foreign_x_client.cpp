@@ -3,10 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 namespace tolva::test {
 
 ForeignXClient::ForeignXClient() {
@@ -126,17 +122,6 @@ QImage ForeignXClient::screenPixels(QRect area) {
 
 QRgb testPattern(int x, int y) {
     return qRgb((x * 7 + y * 3) & 0xff, (x ^ (y * 5)) & 0xff, ((x >> 3) + (y >> 2) * 11) & 0xff);
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 }  // namespace tolva::test

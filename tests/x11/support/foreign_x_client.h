@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QRect>
 
+#include "x11/support/waiting.h"
+
 namespace tolva::test {
 
 // Another X client beside the program under test, on its own connection: its
@@ -56,8 +58,5 @@ private:
 
 // A test pattern in which neighbouring pixels differ.
 QRgb testPattern(int x, int y);
-
-// Processes Qt events until `done` holds or `timeoutMs` passes.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
 
 }  // namespace tolva::test

@@ -14,6 +14,22 @@ bool xdotool(const QStringList& args) {
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+QString xdotoolOutput(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+bool dragPointer(QPoint from, QPoint to, int steps) {
+    bool ok = xdotool(args({"mousemove", from.x(), from.y()})) && xdotool(args({"mousedown", 1}));
+    for (int i = 1; ok && i <= steps; ++i) {
+        const QPoint p = from + (to - from) * i / steps;
+        ok = xdotool(args({"mousemove", p.x(), p.y()}));
+    }
+    return xdotool(args({"mouseup", 1})) && ok;
+}
+
 QStringList args(std::initializer_list<QVariant> list) {
     QStringList out;
     for (const QVariant& v : list) out << v.toString();
