@@ -93,7 +93,8 @@ AboutPane::AboutPane(QWidget* parent) : QWidget(parent) {
             "Pins and on-device OCR stay on your computer. Video pages and Google Translate use the "
             "network when you ask."),
         privacyFont, TolvaTheme::calendar(), this);
-    privacy->setMaximumWidth(460);
+    // A fixed width lets the text wrap to as many lines as it needs.
+    privacy->setFixedWidth(460);
     if (auto* text = privacy->findChildren<QLabel*>().last()) text->setAlignment(Qt::AlignHCenter);
     layout->addWidget(privacy, 0, Qt::AlignHCenter);
     layout->addStretch(2);

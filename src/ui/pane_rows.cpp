@@ -70,8 +70,9 @@ QWidget* symbolText(const QString& symbol, const QString& text, const QFont& fon
                       Qt::AlignTop);
     QLabel* label = TextStyles::label(text, font, w, true);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (color.isValid()) TextStyles::setTextColor(label, color);
-    layout->addWidget(label, 1);
+    layout->addWidget(label, 1, Qt::AlignTop);
     return w;
 }
 

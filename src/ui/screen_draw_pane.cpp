@@ -134,6 +134,12 @@ ScreenDrawPane::ScreenDrawPane(SettingsStore& settings, QWidget* parent)
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);
+    // The chosen width stands out in the section's colour.
+    segments->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { padding: 3px 14px; border: 1px solid palette(mid); background: palette(button); }"
+            "QPushButton:checked { background: %1; color: white; border-color: %1; }")
+            .arg(TolvaTheme::draw().name()));
     auto* group = new QButtonGroup(segments);
     group->setExclusive(true);
     for (double option : ScreenDrawPreferences::penWidthOptions) {

@@ -118,7 +118,9 @@ TEST(WindowsPaneTest, OpensOnTheCentreAndEditsThroughTheStore) {
     EXPECT_EQ(p.shownPercent(E::fromLeft), "67%");
     // Only that zone changed.
     for (PlacementSlot slot : PlacementSlot::allCases()) {
-        if (slot != PlacementSlot::right) EXPECT_EQ(p.stored(slot), *PlacementPreferences().zone(slot));
+        if (slot != PlacementSlot::right) {
+            EXPECT_EQ(p.stored(slot), *PlacementPreferences().zone(slot));
+        }
     }
     EXPECT_EQ(PlacementZoneCard::shapeArea(right.rect, QSizeF(150, 52)),
               QRectF(150 * 0.67, 52 * 0.25, 150 * 0.33, 26));
