@@ -42,6 +42,7 @@
 #include "platform/qt_display_list.h"
 #include "platform/qt_scheduler.h"
 #include "platform/x11/x11_fn_key_source.h"
+#include "platform/x11/x11_global_input_monitor.h"
 #include "platform/x11/x11_global_hotkeys.h"
 #include "platform/x11/x11_key_down_monitor.h"
 #include "platform/x11/x11_permission_probe.h"
@@ -49,9 +50,14 @@
 #include "platform/x11/x11_screen_grabber.h"
 #include "platform/x11/x11_window_list.h"
 #include "platform/x11/x11_window_system.h"
+#include "media/media_controller.h"
+#include "media/media_displays.h"
+#include "media/media_url_prompt.h"
+#include "media/media_web_module.h"
 #include "notes/notes_store.h"
 #include "notes/notes_window_controller.h"
 #include "notes/text_save_file_prompt.h"
+#include "palette/launcher_controller.h"
 #include "pins/annotated_pin_recovery.h"
 #include "placement/placement_controller.h"
 #include "placement/placement_overlay_controller.h"
@@ -61,16 +67,22 @@
 #include "pins/compare_window_controller.h"
 #include "pins/float_controller.h"
 #include "pins/qt_pin_sheets.h"
+#include "radial/radial_menu_controller.h"
 #include "screendraw/screen_draw_controller.h"
 #include "screenshot/image_save_file_prompt.h"
 #include "screenshot/screenshot_editor_controller.h"
 #include "screenshot/system_screenshot_watcher.h"
 #include "support/app_info.h"
+#include "support/alert.h"
+#include "support/dialogs.h"
+#include "support/focus_restorer.h"
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
 #include "support/system_package_updater.h"
+#include "translate/translation_service.h"
+#include "translate/translator_controller.h"
 #include "ui/onboarding_opener.h"
 #include "ui/settings_window_controller.h"
 
@@ -104,8 +116,9 @@ bool displayReachable() {
 // The features this build has. Each one joins here as it is built.
 class ProgramFeatureFactory final : public IFeatureFactory {
 public:
-    ProgramFeatureFactory(const IDisplayList& displays, ImageBufferPool& imagePool, MemoryReturn& memoryReturn)
-        : displays_(displays), imagePool_(imagePool), memoryReturn_(memoryReturn) {}
+    ProgramFeatureFactory(const IDisplayList& displays, ImageBufferPool& imagePool, MemoryReturn& memoryReturn,
+                          IAlertPresenter& alerts)
+        : displays_(displays), imagePool_(imagePool), memoryReturn_(memoryReturn), alerts_(alerts) {}
 
     std::unique_ptr<IOcrService> makeOcr(const ShellServices&) override { return std::make_unique<OcrService>(); }
 
@@ -125,6 +138,15 @@ public:
     }
     std::unique_ptr<ICompareWindowController> makeCompare(const ShellServices& s) override {
         return std::make_unique<CompareWindowController>(s.focus, s.windowSystem);
+    }
+
+    std::unique_ptr<IRadialMenuController> makeRadial(const ShellServices& s) override {
+        // The capture service is built after the wheel; it is looked up when
+        // a wheel opens.
+        const FeatureSet& built = s.built;
+        return std::make_unique<RadialMenuController>(RadialMenuController::Services{
+            inputMonitor_, keyboard_, s.scheduler, s.defaults, displays_, s.windowSystem, [this] { return pointer(); },
+            [&built] { return built.capture.get(); }});
     }
 
     std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices& s) override {
@@ -202,16 +224,62 @@ public:
                                             s.defaults, notesSavePrompt_, [] { return QCursor::pos(); }},
             std::move(store));
     }
+    std::unique_ptr<IMediaController> makeMedia(const ShellServices& s) override {
+        Dialogs& dialogs = s.dialogs;
+        FocusRestorer& focus = s.focus;
+        IAlertPresenter& alerts = alerts_;
+        const MediaServiceAddresses addresses;
+        FloatingMediaWindow::Services window{
+            s.settings,
+            s.scheduler,
+            HUD::shared(),
+            s.windowSystem,
+            s.defaults,
+            MediaWebModule::factory(),
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+                AppInfo::bundleIdentifier() + QStringLiteral("/Video Web Data"),
+            addresses,
+            [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+            [] { return X11PointerButtons::anyPressed(); },
+            &currentMediaDisplays,
+            {},
+            [&dialogs](const QString& message) {
+                Alert alert;
+                alert.message = QStringLiteral("Video");
+                alert.informativeText = message;
+                alert.buttons = {QStringLiteral("OK")};
+                dialogs.runModal(alert);
+            }};
+        return std::make_unique<MediaController>(
+            std::move(window), [&alerts, &dialogs, &focus, addresses](const QString& current) {
+                return MediaURLPrompt::present(alerts, dialogs, focus, current, addresses.watchPage);
+            });
+    }
     std::unique_ptr<IMiniCalendarController> makeCalendar(const ShellServices& s) override {
         return std::make_unique<MiniCalendarController>(MiniCalendarController::Services{
             s.settings, s.scheduler, s.focus, s.windowSystem, [] { return QCursor::pos(); }});
     }
+    std::unique_ptr<ILauncherController> makeLauncher(const ShellServices& s) override {
+        return std::make_unique<LauncherController>(LauncherController::Services{
+            s.settings, s.scheduler, s.focus, s.windowSystem, [] { return QCursor::pos(); }});
+    }
+
+    std::unique_ptr<ITranslatorController> makeTranslator(const ShellServices& s) override {
+        return std::make_unique<TranslatorController>(
+            TranslatorController::Services{s.settings, s.scheduler, s.focus, s.windowSystem, s.defaults,
+                                           clipboard_, HUD::shared(),
+                                           [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+                                           [] { return QCursor::pos(); }},
+            std::make_unique<TranslationService>(s.scheduler));
+    }
 
     std::unique_ptr<IOcrTextPreviewController> makeOcrPreview(const ShellServices& s) override {
-        // No translation service in this build: the preview offers none.
+        // The preview's inline translation has a client of its own.
+        previewTranslation_ = std::make_unique<TranslationService>(s.scheduler);
         return std::make_unique<OcrTextPreviewController>(OcrTextPreviewController::Services{
-            s.settings, s.scheduler, HUD::shared(), clipboard_, displays_, s.dialogs, nullptr,
-            [](const QUrl& url) { return QDesktopServices::openUrl(url); }, hasSchemeHandler});
+            s.settings, s.scheduler, HUD::shared(), clipboard_, displays_, s.dialogs,
+            previewTranslation_.get(), [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+            hasSchemeHandler});
     }
 
     std::unique_ptr<IOcrRegionCoordinator> makeOcrRegion(const ShellServices& s) override {
@@ -240,16 +308,19 @@ private:
     const IDisplayList& displays_;
     ImageBufferPool& imagePool_;
     MemoryReturn& memoryReturn_;
+    IAlertPresenter& alerts_;
     QtClipboard clipboard_;
     X11WindowList windowList_;
     X11WindowMover windowMover_{[this] { return displays_.screenSpace().primaryGeometry().topLeft(); }};
     X11KeyboardState keyboard_;
+    X11GlobalInputMonitor inputMonitor_;
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;
     PngSaveFilePrompt pinSavePrompt_;
     ImageSaveFilePrompt imageSavePrompt_;
     TextSaveFilePrompt notesSavePrompt_;
     std::unique_ptr<AnnotatedPinRecovery> recovery_;
+    std::unique_ptr<TranslationService> previewTranslation_;
     // The snip overlay's windows between snips.
     std::unique_ptr<OverlayWindowShelf> overlayShelf_;
 };
@@ -280,7 +351,7 @@ struct Program {
     X11KeyDownMonitor keyDownMonitor;
     XdgAutostartLoginItem loginItem{QCoreApplication::applicationFilePath()};
     QtDisplayList displays;
-    ProgramFeatureFactory factory{displays, imagePool, memoryReturn};
+    ProgramFeatureFactory factory{displays, imagePool, memoryReturn, alerts};
     AppPlatform platform{scheduler,
                          defaults,
                          windowSystem,
@@ -342,6 +413,9 @@ int runTarnwick(int argc, char** argv) {
 
     avoidAutolaunchedSessionBus();
     MemoryReturn::returnLargeBlocksOnFree();
+    // The video window's browser engine, opened later, shares the GUI's
+    // graphics contexts; this must be said before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationDomain(QStringLiteral("brellin.com"));

@@ -91,9 +91,11 @@ std::optional<InstanceMessage> InstanceMessage::decode(const QByteArray& payload
     auto urls = readStrings(j, "urls");
     auto files = readStrings(j, "files");
     if (!urls || !files) return std::nullopt;
-    // A relative path would be read against the wrong folder here.
+    // A relative path would be read against the wrong folder here; a launch
+    // sends clean paths, so any other shape did not come from one.
     for (const QString& file : *files)
-        if (file.isEmpty() || !QDir::isAbsolutePath(file) || file.startsWith(QLatin1String("//")))
+        if (file.isEmpty() || !QDir::isAbsolutePath(file) || file.startsWith(QLatin1String("//")) ||
+            QDir::cleanPath(file) != file)
             return std::nullopt;
     return InstanceMessage{*urls, *files};
 }

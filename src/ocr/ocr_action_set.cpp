@@ -49,6 +49,19 @@ QString withoutPrefix(QString s, const QString& prefix) {
     return s;
 }
 
+// The address of a barcode's mailto link: its path, when that is one
+// address as the text scanner finds them. The link's query (subject, body,
+// attachments) is not the sender's to set, and a link without an address
+// offers nothing to write to.
+std::optional<QString> mailtoAddress(const QUrl& url) {
+    const QString address = url.path(QUrl::FullyDecoded);
+    const std::vector<TextLinkMatch> found = TextLinkScanner::scan(address);
+    if (found.size() != 1 || found.front().kind != TextLinkMatch::Kind::email || found.front().start != 0 ||
+        found.front().length != address.size())
+        return std::nullopt;
+    return address;
+}
+
 }  // namespace
 
 OcrActionSet::OcrActionSet(QString text, QStringList barcodes, const QString& region)
@@ -92,9 +105,9 @@ OcrActionSet::OcrActionSet(QString text, QStringList barcodes, const QString& re
         const QUrl url(payload, QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty()) continue;
         const QString scheme = url.scheme().toLower();
-        if (scheme == u"mailto")
-            emails << withoutPrefix(payload, QStringLiteral("mailto:"));
-        else if (scheme == u"tel")
+        if (scheme == u"mailto") {
+            if (const auto address = mailtoAddress(url)) emails << *address;
+        } else if (scheme == u"tel")
             phones << withoutPrefix(payload, QStringLiteral("tel:"));
         else if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty())
             links << url;

@@ -75,7 +75,7 @@ void OcrTextPreviewController::show(const QString& text, const QStringList& barc
     const std::vector<DisplayGeometry> displays = s_.displays.displays();
     if (!target) {
         for (const DisplayGeometry& d : displays)
-            if (d.frame.contains(Point(0, 0))) target = d;
+            if (d.frame.contains(Point{0, 0})) target = d;
         if (!target && !displays.empty()) target = displays.front();
     }
     const Rect visible = target ? target->visibleFrame : kFallbackFrame;

@@ -71,8 +71,18 @@ std::optional<QByteArray> readRegularFile(const QString& path) {
         ::close(fd);
         return std::nullopt;
     }
-    // Read at most one byte past the cap so a file that grew is refused too.
-    QByteArray bytes = file.read(kMaxFileBytes + 1);
+    // Read at most one byte past the cap so a file that grew is refused too,
+    // in pieces: asking for the whole cap at once would reserve 64 MiB for
+    // every file, however small.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size) + 1);
+    char piece[64 * 1024];
+    while (bytes.size() <= kMaxFileBytes) {
+        const qint64 n = file.read(piece, qint64(sizeof piece));
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        bytes.append(piece, qsizetype(n));
+    }
     if (bytes.size() > kMaxFileBytes || file.error() != QFileDevice::NoError) return std::nullopt;
     return bytes;
 }

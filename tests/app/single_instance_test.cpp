@@ -37,7 +37,10 @@ TEST(InstanceMessageTest, WireFormRoundTripsAndRefusesOtherShapes) {
                          "{\"urls\":[\"a\"],\"files\":{}}",
                          // Only absolute paths: the receiver's folder is not the sender's.
                          "{\"files\":[\"k\"]}", "{\"files\":[\"../x.png\"]}",
-                         "{\"files\":[\"/tmp/a.png\",\"\"]}", "{\"files\":[\"//host/share/a.png\"]}"};
+                         "{\"files\":[\"/tmp/a.png\",\"\"]}", "{\"files\":[\"//host/share/a.png\"]}",
+                         // Only clean paths, as a launch sends them (the first found by fuzzing).
+                         "{\"files\":[\"/tmp/\"]}", "{\"files\":[\"/tmp/../etc/x.png\"]}",
+                         "{\"files\":[\"/tmp/./a.png\"]}"};
     for (const char* text : bad) EXPECT_FALSE(InstanceMessage::decode(QByteArray(text)).has_value()) << text;
 }
 

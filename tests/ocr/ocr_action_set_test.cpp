@@ -79,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(Table, OcrActionSetBarcodes,
                                          BarcodeCase{"just some words", "", "", ""},
                                          BarcodeCase{"mailto:ann@example.com", "", "ann@example.com", ""},
                                          BarcodeCase{"MAILTO:ann@example.com", "", "ann@example.com", ""},
+                                         // Only the address: no subject, body or attachment from a code.
+                                         BarcodeCase{"mailto:ann@example.com?subject=Hi&attach=/etc/passwd",
+                                                     "", "ann@example.com", ""},
+                                         // Found by fuzzing: a mailto link without an address.
+                                         BarcodeCase{"mailto:\xb1w", "", "", ""},
+                                         BarcodeCase{"mailto:?to=ann@example.com", "", "", ""},
                                          BarcodeCase{"tel:+15551234567", "", "", "+15551234567"},
                                          BarcodeCase{"javascript:alert(1)", "", "", ""}));
 

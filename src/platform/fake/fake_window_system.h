@@ -17,6 +17,9 @@ public:
     std::optional<RunningApplication> frontmost;
     std::set<std::uint32_t> terminatedWindows;
     bool compositor = true;
+    // False: an activated program stays behind (a window manager that
+    // refuses or delays the request).
+    bool activationBringsToFront = true;
     std::vector<RunningApplication> activated;
     std::vector<QWindow*> ownActivations;
     // Called on every operation with its name ("frontmost", "activate",
@@ -31,7 +34,7 @@ public:
         note("activate");
         if (isTerminated(app)) return false;
         activated.push_back(app);
-        frontmost = app;
+        if (activationBringsToFront) frontmost = app;
         return true;
     }
     bool isTerminated(const RunningApplication& app) override {

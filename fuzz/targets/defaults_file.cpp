@@ -1,0 +1,77 @@
+// The user-defaults INI file, whatever is in it, through the store and the
+// settings record it holds: a file that is not ours is kept byte for byte
+// beside it before the first write (or left as it was); stored settings
+// bytes that do not decode are kept under their own key; settings that do
+// decode are written back as the same record; the other keys survive.
+
+#include <QSettings>
+
+#include "core/app_settings.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "support/fuzz_support.h"
+#include "support/settings_store.h"
+
+using namespace tolva;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes = fuzz::bytes(data, size);
+    const QString folder = fuzz::freshFolder();
+    const QString path = folder + QStringLiteral("/defaults.ini");
+    FUZZ_CHECK(fuzz::writeFile(path, bytes), "the input is on disk");
+    const bool ours = IniDefaultsStore::looksLikeOurs(bytes);
+
+    // What the file held, as the store reads it.
+    QVariant storedSettings;
+    QMap<QString, QVariant> others;
+    if (ours) {
+        QSettings before(path, QSettings::IniFormat);
+        for (const QString& key : before.allKeys()) {
+            if (key == SettingsStore::settingsKey)
+                storedSettings = before.value(key);
+            else if (key != SettingsStore::unreadableKey)
+                others.insert(key, before.value(key));
+        }
+    }
+
+    AppSettings loaded;
+    {
+        IniDefaultsStore defaults(path);
+        FakeScheduler scheduler;
+        SettingsStore store(defaults, scheduler);
+        loaded = store.settings();
+        AppSettings changed = loaded;
+        changed.hasCompletedOnboarding = !changed.hasCompletedOnboarding;
+        store.setSettings(changed);
+        store.write();
+        if (!ours) {
+            if (defaults.keptUnreadablePath().isEmpty()) {
+                FUZZ_CHECK(fuzz::readFile(path) == bytes, "a file not kept aside is left as it was");
+                return 0;
+            }
+            FUZZ_CHECK(fuzz::readFile(defaults.keptUnreadablePath()) == bytes,
+                       "a file that is not ours is kept byte for byte");
+            return 0;
+        }
+    }
+
+    QSettings after(path, QSettings::IniFormat);
+    const auto written = AppSettings::decode(after.value(SettingsStore::settingsKey).toByteArray());
+    FUZZ_CHECK(written.has_value(), "the settings are written");
+    AppSettings expected = loaded;
+    expected.hasCompletedOnboarding = !expected.hasCompletedOnboarding;
+    FUZZ_CHECK(*written == expected, "the written settings are the record");
+    if (storedSettings.isValid()) {
+        const bool decodes = storedSettings.typeId() == QMetaType::QByteArray &&
+                             AppSettings::decode(storedSettings.toByteArray()).has_value();
+        if (!decodes)
+            FUZZ_CHECK(after.value(SettingsStore::unreadableKey) == storedSettings,
+                       "stored settings that do not decode are kept");
+        else
+            FUZZ_CHECK(loaded == *AppSettings::decode(storedSettings.toByteArray()),
+                       "stored settings that decode are the record");
+    }
+    for (auto it = others.cbegin(); it != others.cend(); ++it)
+        FUZZ_CHECK(after.value(it.key()) == it.value(), "the other keys keep their values");
+    return 0;
+}

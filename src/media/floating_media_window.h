@@ -1,0 +1,174 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include "common/floating_snip_panel_command_handling.h"
+#include "core/rect.h"
+#include "media/floating_media_geometry.h"
+#include "media/media_message_rate_limit.h"
+#include "media/media_page_message.h"
+#include "media/media_page_scripts.h"
+#include "media/media_web_page.h"
+#include "platform/scheduler.h"
+
+class QPropertyAnimation;
+
+namespace tolva {
+
+class FloatingSnipPanel;
+class HUD;
+class IDefaultsStore;
+class IWindowSystem;
+class MediaContentView;
+class SettingsStore;
+
+// The floating video window: one panel with a web page that shows a video in
+// the service's embedded player (video mode) or any web page (browse mode).
+// It floats above ordinary windows on every desktop, can slide off past the
+// right edge of the displays and back, can let clicks through, and makes its
+// web content translucent. Made once, on the first link, then only hidden.
+class FloatingMediaWindow final : public QObject, public FloatingSnipPanelCommandHandling {
+    Q_OBJECT
+public:
+    enum class Mode { video, browse };
+
+    using PageFactory = std::function<std::unique_ptr<IMediaWebPage>(const IMediaWebPage::Config&,
+                                                                     const IMediaWebPage::Host&)>;
+
+    struct Services {
+        SettingsStore& settings;
+        IScheduler& scheduler;
+        HUD& hud;
+        IWindowSystem& windowSystem;
+        IDefaultsStore& defaults;
+        PageFactory makePage;
+        // Where the persistent profile lives.
+        QString storagePath;
+        MediaServiceAddresses addresses;
+        // Opens an address in the default browser.
+        std::function<bool(const QUrl&)> openExternally;
+        std::function<bool()> anyMouseButtonPressed;
+        // The displays, the main one first, in the model's space.
+        std::function<std::vector<FloatingMediaGeometry::Display>()> displays;
+        // Asks the user for a link (prefilled with `current`); none on cancel.
+        std::function<std::optional<QUrl>(const QString& current)> askForLink;
+        // Shows a page's alert text and returns when it is answered.
+        std::function<void(const QString& message)> showPageAlert;
+    };
+
+    // The window's saved frame in the user defaults.
+    static const QString frameKey;
+    static constexpr double kSlideOffDuration = 0.28;
+    static constexpr double kRevealDuration = 0.3;
+    static constexpr double kFallbackDelay = 15;
+    static constexpr double kRescueDelay = 0.45;
+    // Renderer crashes answered by a reload within kCrashWindow seconds.
+    static constexpr int kMaxCrashReloads = 3;
+    static constexpr double kCrashWindow = 60;
+
+    // Null when the page cannot be made (the engine module is missing).
+    static std::unique_ptr<FloatingMediaWindow> make(Services services);
+    ~FloatingMediaWindow() override;
+
+    void load(const QUrl& url);
+    void show(bool activate);
+    void reveal(bool activate);
+    void hideTemporarily();
+    void close();
+    void makeInteractive();
+    void setClickThrough(bool on);
+
+    FloatingSnipPanel* panel() const { return panel_.get(); }
+    bool isVisible() const;
+    bool isSlidOff() const { return slidOff_; }
+    bool isSliding() const { return sliding_; }
+    bool isClickThrough() const { return clickThrough_; }
+    bool isKey() const;
+    Mode mode() const { return mode_; }
+    std::optional<QString> currentVideoId() const { return currentId_; }
+    bool usingPlayerPage() const { return usingWrapper_; }
+    bool didFallBack() const { return didFallback_; }
+    bool isMuted() const { return muted_; }
+    bool fallbackPending() const { return fallbackTask_.isPending(); }
+    MediaContentView* content() const { return content_; }
+    IMediaWebPage* page() const { return page_.get(); }
+
+    std::function<void()> onChange;
+
+    // The content's actions, also reached from the toolbar.
+    void enterBrowseMode();
+    void enterVideoMode();
+    void searchYouTube();
+    void performSearch(const QString& query);
+    void requestNewURL();
+    void applyOpacity(double value);
+    void toggleMute();
+
+    // A message a page posted (what the page bridge hands on).
+    void receivePageMessage(const QJsonValue& name, const QJsonValue& body);
+    void handleMediaMessage(const MediaPageMessage& message);
+    void fallbackToWatchPage(const QString& reason);
+
+    bool floatingSnipPanelHandleKeyEquivalent(FloatingSnipPanel* panel, QKeyEvent* event) override;
+    bool floatingSnipPanelDidRequestEscape(FloatingSnipPanel* panel) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit FloatingMediaWindow(Services services);
+    bool build();
+
+    std::vector<FloatingMediaGeometry::Display> displays() const;
+    void moveOnscreenIfNeeded();
+    void setPanelFrame(const Rect& frame);
+    void animatePanel(const Rect& to, double seconds, bool easeIn);
+    void loadYouTubeWrapper(const QString& id);
+    void scheduleWrapperFallback(const QString& id);
+    void applyMute();
+    void refreshNavigationButtons();
+    void tellBrowsing();
+    void pageLoadFinished(bool ok, bool cancelled, const QString& error);
+    void rendererGone();
+    void decideNewWindow(const QUrl& url, bool userGesture);
+    IMediaWebPage::NavigationDecision decideNavigation(const IMediaWebPage::NavigationRequest& request);
+    void scheduleRescue();
+    void rescueIfOffscreen();
+    void panelWillClose();
+    void changed();
+
+    Services s_;
+    // The page's callbacks; they outlive the page.
+    IMediaWebPage::Host host_;
+    std::unique_ptr<IMediaWebPage> page_;
+    std::unique_ptr<FloatingSnipPanel> panel_;
+    MediaContentView* content_ = nullptr;
+    QPointer<QPropertyAnimation> animation_;
+
+    Mode mode_ = Mode::video;
+    std::optional<Rect> videoModeFrame_;
+    std::optional<QString> currentId_;
+    bool usingWrapper_ = false;
+    bool didFallback_ = false;
+    ScheduledTask fallbackTask_;
+    ScheduledTask rescueTask_;
+    ScheduledTask slideTask_;
+    bool clickThrough_ = false;
+    bool muted_ = false;
+    bool slidOff_ = false;
+    std::optional<Rect> savedFrame_;
+    bool sliding_ = false;
+    bool promptOpen_ = false;
+    MediaMessageRateLimit messageLimit_;
+    std::deque<double> crashTimes_;
+};
+
+}  // namespace tolva

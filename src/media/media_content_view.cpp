@@ -1,0 +1,157 @@
+#include "media/media_content_view.h"
+
+#include <cmath>
+
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QWindow>
+
+#include "core/media_window_geometry.h"
+#include "media/media_browse_bar.h"
+#include "media/media_toolbar_view.h"
+#include "support/tolva_theme.h"
+
+namespace tolva {
+
+namespace {
+
+// The black frame behind the page; its alpha follows the window's opacity.
+class WebContainer final : public QWidget {
+public:
+    using QWidget::QWidget;
+    double alpha = 0.9;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 10, 10);
+        p.fillPath(path, QColor::fromRgbF(0, 0, 0, float(alpha)));
+    }
+};
+
+}  // namespace
+
+MediaContentView::MediaContentView(QWidget* webView, QWidget* parent)
+    : QWidget(parent),
+      webView_(webView),
+      container_(new WebContainer(this)),
+      toolbar_(new MediaToolbarView(this)),
+      browseBar_(new MediaBrowseBar(this)) {
+    setAccessibleName(QStringLiteral("Floating video window"));
+    setAccessibleDescription(QStringLiteral("Drag anywhere to move. Drag any edge or corner to resize."));
+    if (webView_) webView_->setParent(container_);
+    toolbar_->raise();
+    browseBar_->hide();
+    browseBar_->raise();
+
+    auto relay = [](std::function<void()>* slot) {
+        return [slot] {
+            if (*slot) (*slot)();
+        };
+    };
+    toolbar_->onBack = relay(&onBack);
+    toolbar_->onForward = relay(&onForward);
+    toolbar_->onReload = relay(&onReload);
+    toolbar_->onOpenURL = relay(&onOpenURL);
+    toolbar_->onToggleBrowse = relay(&onToggleBrowse);
+    toolbar_->onSearch = relay(&onSearch);
+    toolbar_->onToggleMute = relay(&onToggleMute);
+    toolbar_->onToggleClickThrough = relay(&onToggleClickThrough);
+    toolbar_->onHide = relay(&onHide);
+    toolbar_->onClose = relay(&onClose);
+    toolbar_->onOpacity = [this](QWidget* anchor) { showOpacityMenu(anchor); };
+    browseBar_->onSearch = [this](const QString& q) {
+        if (onBrowseSearch) onBrowseSearch(q);
+    };
+    browseBar_->onVideoOnly = relay(&onVideoOnly);
+    relayout();
+}
+
+void MediaContentView::setBrowsing(bool browsing, bool canBrowse) {
+    browsing_ = browsing;
+    browseBar_->setVisible(browsing);
+    browseBar_->videoOnlyButton->setEnabled(canBrowse);
+    browseBar_->videoOnlyButton->setToolTip(
+        canBrowse ? QStringLiteral("Shrink back to the compact video-only window")
+                  : QStringLiteral("No video is selected yet"));
+    toolbar_->setBrowsing(browsing, canBrowse);
+    relayout();
+}
+
+void MediaContentView::setClickThrough(bool on) {
+    clickThrough_ = on;
+    toolbar_->setClickThrough(on);
+    update();
+}
+
+void MediaContentView::setOpacity(double opacity) {
+    opacity_ = opacity;
+    static_cast<WebContainer*>(container_)->alpha = opacity;
+    container_->update();
+}
+
+std::vector<MediaContentView::OpacityItem> MediaContentView::opacityItems() const {
+    const int current = int(std::round(opacity_ * 100));
+    std::vector<OpacityItem> items;
+    for (int percent = 100; percent >= 20; percent -= 10)
+        items.push_back({QStringLiteral("%1%").arg(percent), percent, percent == current});
+    return items;
+}
+
+void MediaContentView::showOpacityMenu(QWidget* anchor) {
+    auto* menu = new QMenu(QStringLiteral("Opacity"), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const OpacityItem& item : opacityItems()) {
+        QAction* action = menu->addAction(item.title);
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+        const int percent = item.percent;
+        connect(action, &QAction::triggered, this, [this, percent] {
+            if (onOpacity) onOpacity(percent / 100.0);
+        });
+    }
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+}
+
+void MediaContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void MediaContentView::relayout() {
+    const QRect bounds = rect();
+    QRect containerFrame = bounds;
+    if (!browsing_) {
+        // The model's rectangles grow upwards; this view's y runs down, so the
+        // edge of greater y in the model is this view's bottom edge.
+        const Rect video = MediaWindowGeometry::videoFrame(
+            Rect{0, 0, double(bounds.width()), double(bounds.height())}, 16.0 / 9.0);
+        containerFrame = QRect(int(video.minX()), bounds.height() - int(video.maxY()), int(video.width()),
+                               int(video.height()));
+    }
+    container_->setGeometry(containerFrame);
+    if (webView_) webView_->setGeometry(container_->rect());
+    toolbar_->setGeometry(4, 4, std::max(bounds.width() - 8, 1), 32);
+    toolbar_->layoutButtons();
+    if (browsing_) {
+        browseBar_->setGeometry(4, 40, std::max(bounds.width() - 8, 1), 36);
+    } else {
+        browseBar_->setGeometry(0, 0, 0, 0);
+    }
+}
+
+void MediaContentView::paintEvent(QPaintEvent*) {
+    if (!clickThrough_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor border = TolvaTheme::videoNS();
+    border.setAlphaF(0.95f);
+    p.setPen(QPen(border, 2));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+}
+
+}  // namespace tolva

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+namespace tolva {
+
+class MediaBrowseBar;
+class MediaToolbarView;
+
+// The video window's content: the page in a black container (16:9 at the
+// bottom in video mode, the whole window while browsing), the toolbar over
+// the top and the search row below it while browsing.
+class MediaContentView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MediaContentView(QWidget* webView, QWidget* parent = nullptr);
+
+    std::function<void()> onClose, onBack, onForward, onReload, onOpenURL, onToggleBrowse, onSearch,
+        onVideoOnly, onToggleMute, onToggleClickThrough, onHide;
+    std::function<void(const QString&)> onBrowseSearch;
+    std::function<void(double)> onOpacity;
+
+    void setBrowsing(bool browsing, bool canBrowse);
+    void setClickThrough(bool on);
+    bool isBrowsing() const { return browsing_; }
+    bool isClickThrough() const { return clickThrough_; }
+
+    // The opacity of the web content (the container's and the page's).
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity);
+
+    // The opacity menu's entries: (title, percent, checked).
+    struct OpacityItem {
+        QString title;
+        int percent;
+        bool checked;
+    };
+    std::vector<OpacityItem> opacityItems() const;
+
+    QWidget* webContainer() const { return container_; }
+    MediaToolbarView* toolbar() const { return toolbar_; }
+    MediaBrowseBar* browseBar() const { return browseBar_; }
+    QWidget* webView() const { return webView_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void relayout();
+    void showOpacityMenu(QWidget* anchor);
+
+    QWidget* webView_;
+    QWidget* container_;
+    MediaToolbarView* toolbar_;
+    MediaBrowseBar* browseBar_;
+    bool browsing_ = false;
+    bool clickThrough_ = false;
+    double opacity_ = 0.9;
+};
+
+}  // namespace tolva

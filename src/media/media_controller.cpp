@@ -1,0 +1,117 @@
+#include "media/media_controller.h"
+
+#include <QPointer>
+
+#include "core/media_link.h"
+#include "support/hud.h"
+#include "support/log.h"
+#include "support/settings_store.h"
+
+namespace tolva {
+
+MediaController::MediaController(FloatingMediaWindow::Services windowServices, LinkPrompt prompt)
+    : services_(std::move(windowServices)), prompt_(std::move(prompt)) {
+    if (!services_.askForLink) services_.askForLink = prompt_;
+}
+
+MediaController::~MediaController() = default;
+
+void MediaController::changed() {
+    if (onChange) onChange();
+}
+
+bool MediaController::isWindowVisible() const { return window_ && window_->isVisible(); }
+bool MediaController::isClickThrough() const { return window_ && window_->isClickThrough(); }
+bool MediaController::isSlidOff() const { return window_ && window_->isSlidOff(); }
+bool MediaController::isWindowKey() const { return window_ && window_->isKey(); }
+
+void MediaController::toggle() {
+    if (!window_) return openLast();
+    if (window_->isVisible() && !window_->isSlidOff()) {
+        window_->close();
+        changed();
+    } else if (window_->isSlidOff()) {
+        window_->reveal(false);
+    } else {
+        openLast();
+    }
+}
+
+void MediaController::toggleVisibility() {
+    if (!window_) return openLast();
+    if (window_->isVisible() && !window_->isSlidOff()) {
+        window_->hideTemporarily();
+    } else if (window_->isSlidOff()) {
+        window_->reveal(false);
+    } else {
+        openLast();
+    }
+}
+
+void MediaController::open(const QUrl& url) {
+    const auto web = MediaLink::webUrl(url.toString());
+    if (!web) return;
+    if (!window_) {
+        window_ = FloatingMediaWindow::make(services_);
+        if (!window_) {
+            qCWarning(Log::app, "The video window's web engine could not be loaded");
+            services_.hud.show(QStringLiteral("Could not load the video"), 2.4, HUD::kDefaultFadeDuration);
+            return;
+        }
+        QPointer<MediaController> alive(this);
+        window_->onChange = [alive] {
+            if (alive) alive->changed();
+        };
+    }
+    window_->load(*web);
+    window_->makeInteractive();
+    window_->show(true);
+    changed();
+}
+
+void MediaController::openLast() {
+    if (window_ && (window_->isVisible() || window_->isSlidOff())) {
+        if (window_->isSlidOff()) {
+            window_->reveal(true);
+        } else {
+            window_->show(true);
+        }
+        return;
+    }
+    const auto& last = services_.settings.settings().media.lastURL;
+    if (last) {
+        if (const auto web = MediaLink::webUrl(*last)) {
+            open(*web);
+            return;
+        }
+    }
+    promptForURL();
+}
+
+void MediaController::promptForURL() {
+    if (!prompt_) return;
+    QPointer<MediaController> alive(this);
+    const auto link = prompt_(services_.settings.settings().media.lastURL.value_or(QString()));
+    if (alive && link) open(*link);
+}
+
+void MediaController::show(bool activate) {
+    if (window_) window_->show(activate);
+}
+void MediaController::setClickThrough(bool on) {
+    if (window_) window_->setClickThrough(on);
+}
+void MediaController::hideTemporarily() {
+    if (window_) window_->hideTemporarily();
+}
+void MediaController::reveal(bool activate) {
+    if (window_) window_->reveal(activate);
+}
+void MediaController::makeInteractive() {
+    if (window_) window_->makeInteractive();
+}
+void MediaController::closeWindow() {
+    if (window_) window_->close();
+}
+
+}  // namespace tolva

@@ -1,0 +1,217 @@
+#include "media/web/webengine_media_page.h"
+
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace tolva {
+
+namespace {
+
+// Queues what pages post before the channel is up (a few messages at most)
+// and then hands each one to the bridge object; a page can neither replace
+// the entry point nor make it throw.
+const char* const kBridgeScript = R"JS(
+(function () {
+  if (window.tarnwickMedia) return;
+  var queue = [];
+  var bridge = null;
+  function send(name, body) { try { bridge.post(name, body); } catch (e) {} }
+  Object.defineProperty(window, 'tarnwickMedia', {
+    value: Object.freeze({
+      post: function (name, body) {
+        if (bridge) send(name, body);
+        else if (queue.length < 16) queue.push([name, body]);
+      }
+    }),
+    writable: false, configurable: false
+  });
+  if (typeof qt === 'undefined' || !qt.webChannelTransport || typeof QWebChannel === 'undefined') return;
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    bridge = channel.objects.tarnwickMedia;
+    queue.splice(0).forEach(function (m) { send(m[0], m[1]); });
+  });
+})();
+)JS";
+
+IMediaWebPage::NavigationKind kindOf(QWebEnginePage::NavigationType type) {
+    using K = IMediaWebPage::NavigationKind;
+    switch (type) {
+        case QWebEnginePage::NavigationTypeLinkClicked:
+            return K::linkClicked;
+        case QWebEnginePage::NavigationTypeTyped:
+            return K::typed;
+        case QWebEnginePage::NavigationTypeFormSubmitted:
+            return K::formSubmitted;
+        case QWebEnginePage::NavigationTypeBackForward:
+            return K::backForward;
+        case QWebEnginePage::NavigationTypeReload:
+            return K::reload;
+        case QWebEnginePage::NavigationTypeRedirect:
+            return K::redirect;
+        default:
+            return K::other;
+    }
+}
+
+QWebEngineScript pageScript(const QString& name, const QString& source) {
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+}  // namespace
+
+void MediaPageBridge::post(const QJsonValue& name, const QJsonValue& body) {
+    if (host_.onMessage) host_.onMessage(name, body);
+}
+
+class WebEngineMediaPageImpl final : public QWebEnginePage {
+public:
+    WebEngineMediaPageImpl(QWebEngineProfile* profile, const IMediaWebPage::Host& host, QObject* parent)
+        : QWebEnginePage(profile, parent), host_(host) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (!host_.decideNavigation) return false;
+        IMediaWebPage::NavigationRequest request{url, kindOf(type), isMainFrame,
+                                                 type == NavigationTypeLinkClicked};
+        return host_.decideNavigation(request) == IMediaWebPage::NavigationDecision::allow;
+    }
+
+    void javaScriptAlert(const QUrl&, const QString& message) override {
+        if (host_.onJavaScriptAlert) host_.onJavaScriptAlert(message);
+    }
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+    // Pages never read local files, not even through a picker.
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
+
+private:
+    const IMediaWebPage::Host& host_;
+};
+
+WebEngineMediaPage::WebEngineMediaPage(const Config& config, const Host& host) : host_(host) {
+    profile_ = new QWebEngineProfile(config.profileName);
+    profile_->setPersistentStoragePath(config.storagePath);
+    profile_->setCachePath(config.storagePath + QStringLiteral("/cache"));
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+
+    QWebEngineSettings* s = profile_->settings();
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+
+    view_ = new QWebEngineView();
+    page_ = new WebEngineMediaPageImpl(profile_, host_, view_);
+    page_->setBackgroundColor(Qt::transparent);
+    view_->setPage(page_);
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+
+    QString channelSource;
+    QFile channelFile(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (channelFile.open(QIODevice::ReadOnly)) channelSource = QString::fromUtf8(channelFile.readAll());
+    QWebEngineScriptCollection& scripts = page_->scripts();
+    scripts.insert(pageScript(QStringLiteral("tarnwick-bridge"),
+                              channelSource + QLatin1Char('\n') + QString::fromLatin1(kBridgeScript)));
+    int index = 0;
+    for (const QString& source : config.pageScripts)
+        scripts.insert(pageScript(QStringLiteral("tarnwick-script-%1").arg(index++), source));
+
+    channel_ = new QWebChannel(page_);
+    bridge_ = new MediaPageBridge(host_, channel_);
+    channel_->registerObject(QStringLiteral("tarnwickMedia"), bridge_);
+    page_->setWebChannel(channel_, QWebEngineScript::MainWorld);
+
+    // Devices, notifications and location are never granted; nor is writing
+    // to the user's files or taking over a link scheme.
+    QObject::connect(page_, &QWebEnginePage::featurePermissionRequested, page_,
+                     [page = page_](const QUrl& origin, QWebEnginePage::Feature feature) {
+                         page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                     });
+    QObject::connect(page_, &QWebEnginePage::fileSystemAccessRequested, page_,
+                     [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    QObject::connect(page_, &QWebEnginePage::registerProtocolHandlerRequested, page_,
+                     [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    QObject::connect(page_, &QWebEnginePage::fullScreenRequested, page_,
+                     [](QWebEngineFullScreenRequest request) { request.accept(); });
+    QObject::connect(page_, &QWebEnginePage::newWindowRequested, page_,
+                     [this](QWebEngineNewWindowRequest& request) {
+                         // No second page is ever made: the window decides where the address goes.
+                         if (host_.onNewWindowRequest)
+                             host_.onNewWindowRequest(request.requestedUrl(), request.isUserInitiated());
+                     });
+    QObject::connect(page_, &QWebEnginePage::loadingChanged, page_,
+                     [this](const QWebEngineLoadingInfo& info) {
+                         switch (info.status()) {
+                             case QWebEngineLoadingInfo::LoadStartedStatus:
+                                 if (host_.onLoadStarted) host_.onLoadStarted();
+                                 break;
+                             case QWebEngineLoadingInfo::LoadSucceededStatus:
+                                 if (host_.onLoadFinished) host_.onLoadFinished(true, false, {});
+                                 break;
+                             case QWebEngineLoadingInfo::LoadStoppedStatus:
+                                 if (host_.onLoadFinished) host_.onLoadFinished(false, true, {});
+                                 break;
+                             case QWebEngineLoadingInfo::LoadFailedStatus:
+                                 if (host_.onLoadFinished)
+                                     host_.onLoadFinished(false, false, info.errorString());
+                                 break;
+                         }
+                     });
+    QObject::connect(page_, &QWebEnginePage::urlChanged, page_, [this] {
+        if (host_.onUrlChanged) host_.onUrlChanged();
+    });
+    QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, page_,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                         if (status == QWebEnginePage::NormalTerminationStatus) return;
+                         if (host_.onRendererGone) host_.onRendererGone();
+                     });
+}
+
+WebEngineMediaPage::~WebEngineMediaPage() {
+    // The page goes before its profile.
+    delete view_.data();
+    delete profile_;
+}
+
+QWidget* WebEngineMediaPage::widget() { return view_; }
+void WebEngineMediaPage::load(const QUrl& url) { page_->load(url); }
+void WebEngineMediaPage::setHtml(const QString& html, const QUrl& baseUrl) { page_->setHtml(html, baseUrl); }
+void WebEngineMediaPage::runScript(const QString& script) { page_->runJavaScript(script); }
+void WebEngineMediaPage::back() { page_->triggerAction(QWebEnginePage::Back); }
+void WebEngineMediaPage::forward() { page_->triggerAction(QWebEnginePage::Forward); }
+void WebEngineMediaPage::reload() { page_->triggerAction(QWebEnginePage::Reload); }
+void WebEngineMediaPage::stop() { page_->triggerAction(QWebEnginePage::Stop); }
+bool WebEngineMediaPage::canGoBack() const { return page_->action(QWebEnginePage::Back)->isEnabled(); }
+bool WebEngineMediaPage::canGoForward() const { return page_->action(QWebEnginePage::Forward)->isEnabled(); }
+QUrl WebEngineMediaPage::url() const { return page_->url(); }
+qint64 WebEngineMediaPage::rendererProcessId() const { return page_->renderProcessPid(); }
+
+}  // namespace tolva
+
+extern "C" Q_DECL_EXPORT tolva::IMediaWebPage* tolva_create_media_web_page(
+    const tolva::IMediaWebPage::Config* config, const tolva::IMediaWebPage::Host* host) {
+    if (!config || !host) return nullptr;
+    return new tolva::WebEngineMediaPage(*config, *host);
+}

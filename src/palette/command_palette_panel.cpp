@@ -1,0 +1,35 @@
+#include "palette/command_palette_panel.h"
+
+#include <QPainterPath>
+#include <QRegion>
+#include <QWindow>
+
+#include "palette/command_palette_view.h"
+#include "platform/x11/x11_window_hints.h"
+
+namespace tolva {
+
+CommandPalettePanel::CommandPalettePanel(CommandPaletteModel& model, bool translucent)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      translucent_(translucent) {
+    setWindowTitle(QStringLiteral("Tarnwick Actions"));
+    setAccessibleName(QStringLiteral("Tarnwick actions"));
+    if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
+    view_ = new CommandPaletteView(model, this);
+    view_->setOpaque(!translucent_);
+    winId();  // the native window exists before the hints go on
+    X11WindowHints::makeStickyUtility(windowHandle());
+}
+
+void CommandPalettePanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    view_->setGeometry(rect());
+    if (!translucent_) {
+        // Without a compositor nothing shows through: cut the corners instead.
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), 16, 16);
+        setMask(QRegion(card.toFillPolygon().toPolygon()));
+    }
+}
+
+}  // namespace tolva

@@ -1,0 +1,203 @@
+#include "palette/launcher_controller.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QVariantAnimation>
+
+#include "palette/command_palette_items.h"
+#include "palette/command_palette_model.h"
+#include "palette/command_palette_panel.h"
+#include "palette/command_palette_view.h"
+#include "platform/scheduler.h"
+#include "platform/window_system.h"
+#include "support/focus_restorer.h"
+#include "support/icon_registry.h"
+#include "support/log.h"
+#include "support/settings_store.h"
+
+namespace tolva {
+
+namespace {
+
+constexpr int kFadeInMilliseconds = 140;
+
+}  // namespace
+
+LauncherController::LauncherController(Services services)
+    : s_(std::move(services)), model_(std::make_unique<CommandPaletteModel>()) {
+    QPointer<LauncherController> self(this);
+    model_->onAction = [self](const LauncherAction& action) {
+        if (!self) return;
+        if (self->onAction) self->onAction(action);
+        if (self && self->isPanelVisible()) self->refresh();
+    };
+    model_->onClose = [self] {
+        if (self) self->hide();
+    };
+}
+
+LauncherController::~LauncherController() { removeEscapeMonitor(); }
+
+bool LauncherController::isPanelVisible() const { return panel_ && panel_->isVisible(); }
+
+QRect LauncherController::frameIn(const QRect& available) {
+    const int width = std::min(available.width() - 32, kWidth);
+    const int height = std::min(available.height() - 80, kHeight);
+    const int x = available.x() + (available.width() - width) / 2;
+    return QRect(x, available.y() + kTopGap, width, height);
+}
+
+QRect LauncherController::frameFor(QPoint pointer) {
+    QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return frameIn(screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800));
+}
+
+void LauncherController::ensurePanel() {
+    if (panel_) return;
+    panel_ = std::make_unique<CommandPalettePanel>(*model_, s_.windowSystem.compositorRunning());
+    panel_->installEventFilter(this);
+    fadeIn_ = new QVariantAnimation(panel_.get());
+    fadeIn_->setDuration(kFadeInMilliseconds);
+    fadeIn_->setStartValue(0.0);
+    fadeIn_->setEndValue(1.0);
+    QWidget* panel = panel_.get();
+    connect(fadeIn_, &QVariantAnimation::valueChanged, panel,
+            [panel](const QVariant& value) { panel->setWindowOpacity(value.toDouble()); });
+}
+
+void LauncherController::show() {
+    if (isPanelVisible()) return;
+    ensurePanel();
+    previousApplication_ = s_.focus.remember();
+    refresh();
+    panel_->view()->resetForShow();
+    panel_->setGeometry(frameFor(s_.pointer ? s_.pointer() : QPoint()));
+    panel_->setWindowOpacity(0.0);
+    panel_->show();
+    panel_->raise();
+    s_.windowSystem.activateOwnWindow(panel_->windowHandle());
+    installEscapeMonitor();
+    fadeIn_->stop();
+    fadeIn_->start();
+    qCDebug(Log::app, "Command palette shown");
+}
+
+void LauncherController::toggle() {
+    if (isPanelVisible())
+        hide();
+    else
+        show();
+}
+
+void LauncherController::closePanel() {
+    // Hiding the active window deactivates it at once, which lands here again.
+    if (closing_) return;
+    closing_ = true;
+    removeEscapeMonitor();
+    fadeIn_->stop();
+    panel_->hide();
+    previousApplication_.reset();
+    closing_ = false;
+    qCDebug(Log::app, "Command palette closed");
+}
+
+void LauncherController::hide() {
+    if (!isPanelVisible()) return;
+    const std::optional<RunningApplication> previous = previousApplication_;
+    closePanel();
+    s_.focus.restore(previous);
+}
+
+void LauncherController::dismissForAction() {
+    if (!isPanelVisible()) return;
+    closePanel();
+}
+
+bool LauncherController::isFrontmost(const RunningApplication& app) {
+    const std::optional<RunningApplication> front = s_.windowSystem.frontmostApplication();
+    return front && (front->window == app.window || (app.pid > 0 && front->pid == app.pid));
+}
+
+void LauncherController::dismissAndRestoreFocus(std::function<void()> then) {
+    const std::optional<RunningApplication> previous = previousApplication_;
+    if (isPanelVisible()) {
+        closePanel();
+        s_.focus.restore(previous);
+    }
+    if (!previous || previous->pid == s_.windowSystem.ownProcessId() ||
+        s_.windowSystem.isTerminated(*previous) || isFrontmost(*previous)) {
+        if (then) then();
+        return;
+    }
+    QPointer<LauncherController> self(this);
+    s_.scheduler.schedule(kFocusCheckInterval, [self, app = *previous, then = std::move(then)]() mutable {
+        if (self) self->checkFront(app, kFocusChecks - 1, std::move(then));
+    });
+}
+
+// One of the checks while an action waits for the program it gave the focus
+// back to; the last runs the action whatever is in front.
+void LauncherController::checkFront(RunningApplication app, int attemptsLeft, std::function<void()> then) {
+    if (attemptsLeft <= 0 || isFrontmost(app)) {
+        if (attemptsLeft <= 0)
+            qCDebug(Log::app, "The previous program did not come back in front; running anyway");
+        if (then) then();
+        return;
+    }
+    QPointer<LauncherController> self(this);
+    s_.scheduler.schedule(kFocusCheckInterval, [self, app, attemptsLeft, then = std::move(then)]() mutable {
+        if (self) self->checkFront(app, attemptsLeft - 1, std::move(then));
+    });
+}
+
+void LauncherController::refreshIfVisible() {
+    if (isPanelVisible()) refresh();
+}
+
+void LauncherController::refresh() {
+    const LauncherActivity activity = snapshotProvider ? snapshotProvider() : LauncherActivity{};
+    model_->setItems(CommandPaletteItems::build(activity, s_.settings.settings(), &IconRegistry::contains));
+    model_->setLauncherShortcut(
+        CommandPaletteItems::shortcutText(s_.settings.settings(), HotkeyAction::commandLauncher));
+    model_->setPlacementShortcut(
+        CommandPaletteItems::shortcutText(s_.settings.settings(), HotkeyAction::placementMode));
+}
+
+void LauncherController::installEscapeMonitor() {
+    removeEscapeMonitor();
+    qApp->installEventFilter(this);
+    escapeMonitor_ = true;
+}
+
+void LauncherController::removeEscapeMonitor() {
+    if (!escapeMonitor_) return;
+    qApp->removeEventFilter(this);
+    escapeMonitor_ = false;
+}
+
+bool LauncherController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_.get() && event->type() == QEvent::WindowDeactivate) {
+        // Another program took the focus: it keeps it.
+        dismissForAction();
+        return false;
+    }
+    if (!escapeMonitor_) return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape) return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Escape belongs to the palette, not to a shortcut of another window.
+        event->accept();
+        return false;
+    }
+    hide();
+    return true;
+}
+
+}  // namespace tolva

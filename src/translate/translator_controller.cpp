@@ -1,0 +1,162 @@
+#include "translate/translator_controller.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "common/i_translation_service.h"
+#include "platform/defaults_store.h"
+#include "platform/window_system.h"
+#include "platform/x11/x11_window_hints.h"
+#include "support/focus_restorer.h"
+#include "support/settings_store.h"
+#include "translate/translator_model.h"
+#include "translate/translator_view.h"
+
+namespace tolva {
+
+const QString TranslatorController::frameKey = QStringLiteral("Tarnwick.TranslatorWindow");
+
+namespace {
+
+constexpr double kFrameSaveDelay = 0.35;
+
+QRect visibleAreaUnder(QPoint pointer) {
+    QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+bool onSomeScreen(const QRect& frame) {
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(frame)) return true;
+    return false;
+}
+
+}  // namespace
+
+TranslatorController::TranslatorController(Services services, std::unique_ptr<ITranslationService> service)
+    : s_(std::move(services)), service_(std::move(service)), frameSave_(s_.scheduler) {
+    const TranslatePreferences& preferences = s_.settings.settings().translate;
+    SettingsStore* settings = &s_.settings;
+    model_ = std::make_unique<TranslatorModel>(
+        TranslatorModel::Services{
+            *service_, s_.scheduler, s_.clipboard, s_.hud,
+            [settings] { return settings->settings().translate.hasAcceptedNetworkTranslation; }, s_.openUrl},
+        preferences.resolvedSourceLanguage(), preferences.resolvedTargetLanguage());
+    model_->onChange = [this] {
+        if (view_) view_->refresh();
+    };
+}
+
+TranslatorController::~TranslatorController() {
+    // The view reads the model while it goes.
+    model_->onChange = nullptr;
+    panel_.reset();
+}
+
+QWidget* TranslatorController::panel() const { return panel_.get(); }
+
+bool TranslatorController::isPanelVisible() const { return panel_ && panel_->isVisible(); }
+
+QRect TranslatorController::defaultFrame(const QRect& area, QSize size) {
+    return QRect(area.x() + (area.width() - size.width()) / 2,
+                 area.y() + (area.height() - size.height()) / 2 - 30, size.width(), size.height());
+}
+
+QRect TranslatorController::initialFrame() const {
+    const QVariant saved = s_.defaults.value(frameKey);
+    if (saved.canConvert<QRect>()) {
+        const QRect frame = saved.toRect();
+        if (frame.width() >= TranslatorView::kMinimumSize.width() &&
+            frame.height() >= TranslatorView::kMinimumSize.height() && onSomeScreen(frame))
+            return frame;
+    }
+    return defaultFrame(visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint()));
+}
+
+void TranslatorController::ensurePanel() {
+    if (panel_) return;
+    panel_ = std::make_unique<QWidget>(
+        nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    panel_->setWindowTitle(QStringLiteral("Translate"));
+    panel_->setAccessibleName(QStringLiteral("Translator"));
+    panel_->setMinimumSize(TranslatorView::kMinimumSize);
+    panel_->setGeometry(initialFrame());
+    panel_->winId();  // the native window exists before the hints go on
+    X11WindowHints::makeStickyUtility(panel_->windowHandle());
+    panel_->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(panel_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new TranslatorView(*model_, panel_.get());
+    layout->addWidget(view_);
+}
+
+void TranslatorController::show() {
+    ensurePanel();
+    previousApplication_ = s_.focus.remember();
+    panel_->show();
+    panel_->raise();
+    s_.windowSystem.activateOwnWindow(panel_->windowHandle());
+    view_->focusSourceEditor();
+    if (onChange) onChange();
+}
+
+void TranslatorController::hide() {
+    if (!isPanelVisible()) return;
+    frameSave_.cancel();
+    s_.defaults.setValue(frameKey, panel_->geometry());
+    panel_->hide();
+    const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
+    s_.focus.restoreUnlessAnotherIsInFront(previous);
+    if (onChange) onChange();
+}
+
+void TranslatorController::applyDefaults() {
+    const TranslatePreferences& preferences = s_.settings.settings().translate;
+    model_->setLanguages(preferences.resolvedSourceLanguage(), preferences.resolvedTargetLanguage());
+}
+
+void TranslatorController::panelLostFocus() {
+    const auto front = s_.windowSystem.frontmostApplication();
+    if (!front) return;
+    if (front->pid == s_.windowSystem.ownProcessId()) {
+        previousApplication_.reset();
+    } else {
+        previousApplication_ = front;
+    }
+}
+
+void TranslatorController::saveFrameSoon() {
+    frameSave_.start(kFrameSaveDelay, [this] {
+        if (panel_) s_.defaults.setValue(frameKey, panel_->geometry());
+    });
+}
+
+bool TranslatorController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != panel_.get()) return false;
+    switch (event->type()) {
+        case QEvent::Close:
+            // The close button only hides the translator. A close the program
+            // asks for itself (quitting closes every window) goes ahead.
+            if (!event->spontaneous()) return false;
+            event->ignore();
+            hide();
+            return true;
+        case QEvent::Resize:
+        case QEvent::Move:
+            if (panel_->isVisible()) saveFrameSoon();
+            break;
+        case QEvent::WindowDeactivate:
+            panelLostFocus();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+}  // namespace tolva

@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+#include <QJsonValue>
+
+#include "common/floating_snip_panel.h"
+#include "common/pin_closure_button.h"
+#include "fakes/fake_alert_presenter.h"
+#include "media/fake_media_web_page.h"
+#include "media/floating_media_window.h"
+#include "media/media_content_view.h"
+#include "media/media_controller.h"
+#include "media/media_toolbar_view.h"
+#include "media/media_url_prompt.h"
+#include "platform/fake/fake_defaults_store.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/fake/fake_window_system.h"
+#include "support/dialogs.h"
+#include "support/focus_restorer.h"
+#include "support/hud.h"
+#include "support/settings_store.h"
+
+namespace tolva {
+namespace {
+
+const QString kVideo = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+
+class MediaWindowTest : public testing::Test {
+protected:
+    FloatingMediaWindow::Services services() {
+        return FloatingMediaWindow::Services{
+            settings,
+            scheduler,
+            hud,
+            windows,
+            defaults,
+            [this](const IMediaWebPage::Config& c,
+                   const IMediaWebPage::Host& h) -> std::unique_ptr<IMediaWebPage> {
+                if (!engineAvailable) return nullptr;
+                auto p = std::make_unique<FakeMediaWebPage>(c, h);
+                page = p.get();
+                ++pagesMade;
+                return p;
+            },
+            QStringLiteral("/tmp/profile"),
+            MediaServiceAddresses{},
+            [this](const QUrl& url) {
+                opened.push_back(url);
+                return true;
+            },
+            [this] { return buttonHeld; },
+            [] {
+                return std::vector<FloatingMediaGeometry::Display>{
+                    {Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 875}}};
+            },
+            [this](const QString& current) -> std::optional<QUrl> {
+                prompts.push_back(current);
+                return promptAnswer;
+            },
+            {}};
+    }
+
+    void makeController() {
+        controller = std::make_unique<MediaController>(services(),
+                                                       [this](const QString& current) -> std::optional<QUrl> {
+                                                           prompts.push_back(current);
+                                                           return promptAnswer;
+                                                       });
+        controller->onChange = [this] { ++changes; };
+    }
+
+    // What the page posts, as the engine hands it over.
+    void post(const QJsonValue& name, const QJsonValue& body) {
+        page->host.onMessage(name, body);
+        scheduler.runDue();
+    }
+
+    FakeScheduler scheduler;
+    FakeDefaultsStore defaults;
+    SettingsStore settings{defaults, scheduler};
+    FakeWindowSystem windows;
+    HUD hud{scheduler, [] { return true; }, [] { return QPoint(5, 5); }};
+    FakeMediaWebPage* page = nullptr;
+    bool engineAvailable = true;
+    int pagesMade = 0;
+    std::vector<QUrl> opened;
+    bool buttonHeld = false;
+    std::vector<QString> prompts;
+    std::optional<QUrl> promptAnswer;
+    std::unique_ptr<MediaController> controller;
+    int changes = 0;
+};
+
+TEST_F(MediaWindowTest, AVideoLinkLoadsThePlayerPageAndFallsBackOnceWhenItNeverGetsReady) {
+    makeController();
+    controller->open(QUrl(kVideo));
+    FloatingMediaWindow* w = controller->window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(controller->isWindowVisible());
+    EXPECT_EQ(settings.settings().media.lastURL, kVideo);
+    ASSERT_EQ(page->htmls.size(), 1u);
+    EXPECT_TRUE(page->htmls[0].contains(QStringLiteral("videoId: 'dQw4w9WgXcQ'")));
+    EXPECT_EQ(w->mode(), FloatingMediaWindow::Mode::video);
+    EXPECT_TRUE(w->usingPlayerPage());
+
+    scheduler.advance(14.9);
+    EXPECT_TRUE(page->loads.empty());
+    scheduler.advance(0.2);
+    ASSERT_EQ(page->loads.size(), 1u);
+    EXPECT_EQ(page->loads[0].toString(), kVideo);
+    EXPECT_EQ(w->mode(), FloatingMediaWindow::Mode::browse);
+    EXPECT_TRUE(w->didFallBack());
+    EXPECT_EQ(hud.message(), QStringLiteral("Opening the full YouTube page"));
+    const Rect frame = w->panel()->frame();
+    EXPECT_GE(frame.width(), 960);
+    EXPECT_GE(frame.height(), 680);
+
+    // An error after the fallback changes nothing more.
+    post("mediaError", "150");
+    EXPECT_EQ(page->loads.size(), 1u);
+}
+
+TEST_F(MediaWindowTest, ReadyCancelsTheFallbackAndAnErrorFallsBackAtOnce) {
+    makeController();
+    controller->open(QUrl(kVideo));
+    FloatingMediaWindow* w = controller->window();
+    post("mediaStatus", "ready");
+    EXPECT_FALSE(w->fallbackPending());
+    EXPECT_TRUE(page->ranScriptContaining(QStringLiteral("var muted = false")));
+    scheduler.advance(30);
+    EXPECT_TRUE(page->loads.empty());
+    EXPECT_EQ(w->mode(), FloatingMediaWindow::Mode::video);
+
+    // The player plays another video, then reports an error.
+    post("mediaStatus", "video:otherId_1");
+    EXPECT_EQ(w->currentVideoId(), QStringLiteral("otherId_1"));
+    post("mediaStatus", "video:bad id");
+    EXPECT_EQ(w->currentVideoId(), QStringLiteral("otherId_1"));
+    post("mediaError", "101");
+    ASSERT_EQ(page->loads.size(), 1u);
+    EXPECT_EQ(page->loads[0].toString(), QStringLiteral("https://www.youtube.com/watch?v=otherId_1"));
+    EXPECT_TRUE(w->didFallBack());
+}
+
+TEST_F(MediaWindowTest, AnotherSiteBrowsesAndLearnsTheVideoFromTheUrlMonitor) {
+    makeController();
+    controller->open(QUrl(QStringLiteral("https://www.youtube.com/")));
+    FloatingMediaWindow* w = controller->window();
+    EXPECT_EQ(w->mode(), FloatingMediaWindow::Mode::browse);
+    ASSERT_EQ(page->loads.size(), 1u);
+    EXPECT_FALSE(w->currentVideoId());
+    EXPECT_FALSE(w->content()->toolbar()->browseButton->isEnabled());
+    post("mediaStatus", "url:https://example.com/a");
+    EXPECT_FALSE(w->currentVideoId());
+    post("mediaStatus", "url:https://www.youtube.com/watch?v=abcDEF");
+    EXPECT_EQ(w->currentVideoId(), QStringLiteral("abcDEF"));
+    EXPECT_TRUE(w->content()->toolbar()->browseButton->isEnabled());
+    // Back to the video alone: the player page, at the video-mode frame.
+    w->enterVideoMode();
+    EXPECT_EQ(w->mode(), FloatingMediaWindow::Mode::video);
+    EXPECT_TRUE(page->htmls.back().contains(QStringLiteral("videoId: 'abcDEF'")));
+    // A mediaError while browsing is logged only.
+    w->enterBrowseMode();
+    const size_t loads = page->loads.size();
+    post("mediaError", "5");
+    EXPECT_EQ(page->loads.size(), loads);
+}
+
+TEST_F(MediaWindowTest, MessageFloodsAreCut) {
+    makeController();
+    controller->open(QUrl(kVideo));
+    FloatingMediaWindow* w = controller->window();
+    for (int i = 0; i < 5000; ++i) page->host.onMessage("mediaStatus", QStringLiteral("video:id%1").arg(i));
+    scheduler.runDue();
+    // The budget's last admitted message is the newest one handled.
+    EXPECT_EQ(w->currentVideoId(), QStringLiteral("id39"));
+}
+
+TEST_F(MediaWindowTest, SlidesOffAndBackAndSaysHowToBringItBack) {
+    AppSettings s = settings.settings();
+    s.setCombo(std::nullopt, HotkeyAction::hideMedia);
+    settings.setSettings(s);
+    makeController();
+    controller->open(QUrl(kVideo));
+    FloatingMediaWindow* w = controller->window();
+    const Rect before = w->panel()->frame();
+    changes = 0;
+
+    controller->toggleVisibility();
+    EXPECT_TRUE(w->isSliding());
+    EXPECT_EQ(hud.message(), QStringLiteral("Video hidden — bring it back from the menu bar"));
+    controller->toggleVisibility();  // still sliding: nothing
+    w->show(true);                   // nothing either
+    EXPECT_FALSE(w->isSlidOff());
+    scheduler.advance(FloatingMediaWindow::kSlideOffDuration);
+    EXPECT_TRUE(w->isSlidOff());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(controller->isSlidOff());
+    EXPECT_EQ(changes, 1);
+
+    controller->toggle();  // slid off: slides back, no close
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isSliding());
+    scheduler.advance(FloatingMediaWindow::kRevealDuration);
+    EXPECT_FALSE(w->isSlidOff());
+    EXPECT_EQ(w->panel()->frame(), before);
+
+    // With a shortcut the toast names it the Linux way.
+    s = settings.settings();
+    s.setCombo(KeyCombo{4, ModifierSet::control | ModifierSet::option}, HotkeyAction::hideMedia);
+    settings.setSettings(s);
+    w->hideTemporarily();
+    EXPECT_EQ(hud.message(), QStringLiteral("Video hidden — Ctrl+Alt+H to bring it back"));
+    w->close();  // closing mid-slide: the completion does nothing
+    scheduler.advance(1);
+    EXPECT_FALSE(w->isSlidOff());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(page->ranScriptContaining(QStringLiteral("pauseVideo")));
+}
+
+TEST_F(MediaWindowTest, ClickThroughLetsClicksPassUntilMadeInteractive) {
+    makeController();
+    controller->open(QUrl(kVideo));
+    FloatingMediaWindow* w = controller->window();
+    controller->setClickThrough(true);
+    EXPECT_TRUE(w->panel()->isClickThrough());
+    EXPECT_TRUE(w->content()->isClickThrough());
+    EXPECT_EQ(w->content()->toolbar()->clickThroughButton->label(), QStringLiteral("Unlock click-through"));
+    EXPECT_EQ(hud.message(), QStringLiteral("Click-through on — unlock from the menu bar"));
+    EXPECT_TRUE(controller->isClickThrough());
+    controller->makeInteractive();
+    EXPECT_FALSE(w->panel()->isClickThrough());
+    EXPECT_FALSE(controller->isClickThrough());
+}
+
+TEST_F(MediaWindowTest, OpacityIsClampedShownAndStoredOnlyWhenItChanges) {
+    makeController();
+    controller->open(QUrl(kVideo));
+    FloatingMediaWindow* w = controller->window();
+    EXPECT_DOUBLE_EQ(w->content()->opacity(), 0.9);
+    EXPECT_EQ(w->content()->toolbar()->opacityPercent(), 90);
+    struct Case {
+        double in, out;
+    };
+    for (const Case c : {Case{0.05, 0.2}, Case{1.3, 1.0}, Case{0.5, 0.5}, Case{std::nan(""), 0.9}}) {
+        w->applyOpacity(c.in);
+        EXPECT_DOUBLE_EQ(w->content()->opacity(), c.out);
+        EXPECT_DOUBLE_EQ(settings.settings().media.opacity, c.out);
+    }
+    w->applyOpacity(0.85);
+    EXPECT_EQ(w->content()->toolbar()->opacityPercent(), 85);
+    int checked = 0;
+    for (const auto& item : w->content()->opacityItems()) checked += item.checked ? 1 : 0;
+    EXPECT_EQ(checked, 0);
+    EXPECT_TRUE(page->ranScriptContaining(QStringLiteral("'opacity', '0.85'")));
+    w->applyOpacity(0.9);
+    checked = 0;
+    for (const auto& item : w->content()->opacityItems())
+        checked += (item.checked && item.percent == 90) ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+}
+
+TEST_F(MediaWindowTest, ARendererCrashReloadsAFewTimesAMinuteThenStops) {
+    makeController();
+    controller->open(QUrl(kVideo));
+    for (int i = 0; i < FloatingMediaWindow::kMaxCrashReloads; ++i) {
+        page->host.onRendererGone();
+        scheduler.runDue();
+    }
+    EXPECT_EQ(page->reloads, FloatingMediaWindow::kMaxCrashReloads);
+    page->host.onRendererGone();
+    scheduler.runDue();
+    EXPECT_EQ(page->reloads, FloatingMediaWindow::kMaxCrashReloads);
+    EXPECT_EQ(hud.message(), QStringLiteral("Could not load the video"));
+    scheduler.advance(FloatingMediaWindow::kCrashWindow + 1);
+    page->host.onRendererGone();
+    scheduler.runDue();
+    EXPECT_EQ(page->reloads, FloatingMediaWindow::kMaxCrashReloads + 1);
+}
+
+TEST_F(MediaWindowTest, NewWindowsOpenOnlyOnAClickAndForeignLinksLeave) {
+    makeController();
+    controller->open(QUrl(kVideo));
+    page->host.onNewWindowRequest(QUrl("https://example.com/popup"), false);
+    page->host.onNewWindowRequest(QUrl("https://www.youtube.com/watch?v=zz"), false);
+    scheduler.runDue();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(page->loads.empty());
+    page->host.onNewWindowRequest(QUrl("https://example.com/popup"), true);
+    page->host.onNewWindowRequest(QUrl("https://www.youtube.com/watch?v=zz"), true);
+    scheduler.runDue();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].host(), QStringLiteral("example.com"));
+    ASSERT_EQ(page->loads.size(), 1u);
+    EXPECT_EQ(page->loads[0].toString(), QStringLiteral("https://www.youtube.com/watch?v=zz"));
+
+    using D = IMediaWebPage::NavigationDecision;
+    EXPECT_EQ(page->host.decideNavigation(
+                  {QUrl("https://example.com/x"), IMediaWebPage::NavigationKind::linkClicked, true, true}),
+              D::cancel);
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(page->host.decideNavigation(
+                  {QUrl("file:///etc/passwd"), IMediaWebPage::NavigationKind::typed, true, false}),
+              D::cancel);
+}
+
+TEST_F(MediaWindowTest, LoadFailuresToastUnlessCancelled) {
+    makeController();
+    controller->open(QUrl(QStringLiteral("https://example.com/")));
+    page->host.onLoadFinished(false, true, {});
+    EXPECT_NE(hud.message(), QStringLiteral("Could not load the video"));
+    page->host.onLoadFinished(false, false, QStringLiteral("net::ERR_CONNECTION_REFUSED"));
+    EXPECT_EQ(hud.message(), QStringLiteral("Could not load the video"));
+    EXPECT_EQ(controller->window()->mode(), FloatingMediaWindow::Mode::browse);
+}
+
+TEST_F(MediaWindowTest, ControllerFollowsTheStateTable) {
+    makeController();
+    // No window, no usable last link: prompt, cancelled.
+    controller->toggle();
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_FALSE(controller->hasWindow());
+    EXPECT_EQ(pagesMade, 0);
+
+    // No window, usable last link: open it.
+    AppSettings s = settings.settings();
+    s.media.lastURL = kVideo;
+    settings.setSettings(s);
+    controller->toggleVisibility();
+    ASSERT_TRUE(controller->hasWindow());
+    EXPECT_TRUE(controller->isWindowVisible());
+    EXPECT_EQ(page->htmls.size(), 1u);
+
+    // Shown: toggle closes; closed: toggle reloads the last link.
+    controller->toggle();
+    EXPECT_FALSE(controller->isWindowVisible());
+    controller->toggle();
+    EXPECT_TRUE(controller->isWindowVisible());
+    EXPECT_EQ(page->htmls.size(), 2u);
+    EXPECT_EQ(pagesMade, 1);
+
+    // Shown: openLast shows and activates without reloading.
+    const size_t activations = windows.ownActivations.size();
+    controller->openLast();
+    EXPECT_EQ(page->htmls.size(), 2u);
+    EXPECT_GT(windows.ownActivations.size(), activations);
+
+    // A link that does not normalise is ignored; a stored one that no longer
+    // does leads to the prompt.
+    controller->open(QUrl(QStringLiteral("ftp://example.com/x")));
+    EXPECT_EQ(page->htmls.size(), 2u);
+    controller->closeWindow();
+    s = settings.settings();
+    s.media.lastURL = QStringLiteral("ftp://example.com/x");
+    settings.setSettings(s);
+    promptAnswer = QUrl(QStringLiteral("https://youtu.be/abc"));
+    controller->openLast();
+    EXPECT_EQ(prompts.size(), 2u);
+    EXPECT_TRUE(page->htmls.back().contains(QStringLiteral("videoId: 'abc'")));
+}
+
+TEST_F(MediaWindowTest, WithoutTheEngineNothingOpensAndTheUserIsTold) {
+    engineAvailable = false;
+    makeController();
+    controller->open(QUrl(kVideo));
+    EXPECT_FALSE(controller->hasWindow());
+    EXPECT_EQ(hud.message(), QStringLiteral("Could not load the video"));
+}
+
+TEST(MediaURLPromptTest, AcceptsWebLinksAndExplainsTheRest) {
+    FakeWindowSystem windows;
+    FocusRestorer focus{windows};
+    FakeAlertPresenter alerts;
+    Dialogs dialogs{alerts, focus};
+    struct Case {
+        QString entry;
+        int response;
+        std::optional<QString> result;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"youtube.com/watch?v=abc", Alert::kFirstButton, "https://youtube.com/watch?v=abc", false},
+        {"  https://example.com/v  ", Alert::kFirstButton, "https://example.com/v", false},
+        {"ftp://example.com/v", Alert::kFirstButton, std::nullopt, true},
+        {"file:///etc/passwd", Alert::kFirstButton, std::nullopt, true},
+        {"", Alert::kFirstButton, std::nullopt, true},
+        {"https://example.com/v", Alert::kSecondButton, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        alerts.shown.clear();
+        alerts.fields.clear();
+        alerts.fieldAnswers = {c.entry};
+        alerts.responses = {c.response};
+        const auto url = MediaURLPrompt::present(alerts, dialogs, focus, QStringLiteral("previous"),
+                                                 QUrl(QStringLiteral("https://www.youtube.com/watch")));
+        EXPECT_EQ(url ? std::optional<QString>(url->toString()) : std::nullopt, c.result);
+        ASSERT_EQ(alerts.fields.size(), 1u);
+        EXPECT_EQ(alerts.fields[0].text, QStringLiteral("previous"));
+        EXPECT_EQ(alerts.fields[0].placeholder, QStringLiteral("https://www.youtube.com/watch…"));
+        EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Watch a video"));
+        EXPECT_EQ(alerts.shown[0].buttons, (QStringList{"Watch", "Cancel"}));
+        ASSERT_EQ(alerts.shown.size(), c.refused ? 2u : 1u);
+        if (c.refused) {
+            EXPECT_EQ(alerts.shown[1].message, QStringLiteral("That link cannot be opened"));
+            EXPECT_EQ(
+                alerts.shown[1].informativeText,
+                QStringLiteral("Use an http:// or https:// address, for example a YouTube watch link."));
+            EXPECT_EQ(alerts.shown[1].buttons, QStringList{"OK"});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolva
