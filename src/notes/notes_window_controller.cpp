@@ -236,4 +236,13 @@ void NotesWindowController::clearWithConfirmation(bool focusEditor) {
     focusTheEditor();
 }
 
+QString NotesWindowController::noteText() const { return notes_->text(); }
+
+QString NotesWindowController::noteFilePath() const { return notes_->fileStore().fileUrl().toLocalFile(); }
+
+QMetaObject::Connection NotesWindowController::observeNote(QObject* context, std::function<void()> changed) {
+    return QObject::connect(notes_.get(), &NotesStore::textChanged, context,
+                            [changed = std::move(changed)](const QString&) { changed(); });
+}
+
 }  // namespace tolva

@@ -56,10 +56,11 @@ public:
     bool isPanelVisible() const override;
     void flushNote() override;
 
-    // Asks for a file and writes a copy of the note there.
-    void saveAs();
-    // Asks "Clear the note?" unless the note is empty, then clears it.
-    void clearWithConfirmation(bool focusEditor);
+    void saveAs() override;
+    void clearWithConfirmation(bool focusEditor) override;
+    QString noteText() const override;
+    QString noteFilePath() const override;
+    QMetaObject::Connection observeNote(QObject* context, std::function<void()> changed) override;
 
     QWidget* panel() const;
     NotesContentView* content() const { return content_; }

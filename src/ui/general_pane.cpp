@@ -1,32 +1,89 @@
 #include "ui/general_pane.h"
 
-#include <QFrame>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "support/permissions_service.h"
 #include "support/tolva_theme.h"
+#include "support/updater.h"
+#include "support/updater_preferences.h"
+#include "ui/pane_rows.h"
 #include "ui/permission_row.h"
+#include "ui/settings_binder.h"
 #include "ui/settings_card.h"
 #include "ui/settings_pane_column.h"
+#include "ui/toggle_switch.h"
 
 namespace tolva {
 
-GeneralPane::GeneralPane(PermissionsService& permissions, QWidget* parent) : QWidget(parent) {
+GeneralPane::GeneralPane(SettingsStore& settings, PermissionsService& permissions,
+                         UpdaterPreferences* updater, QWidget* parent)
+    : QWidget(parent), binder_(new SettingsBinder(settings, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* column = new SettingsPaneColumn(this);
     layout->addWidget(column);
 
-    auto* rows = new QWidget;
-    auto* rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(12);
-    rowsLayout->addWidget(new PermissionRow(PermissionsService::Kind::screenRecording, permissions, rows));
-    auto* divider = new QFrame(rows);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: rgba(127,127,127,50); border: none;"));
-    rowsLayout->addWidget(divider);
-    rowsLayout->addWidget(new PermissionRow(PermissionsService::Kind::accessibility, permissions, rows));
+    ToggleSwitch* login = binder_->toggle(
+        QStringLiteral("launchAtLogin"), QStringLiteral("Launch at login"),
+        [](const AppSettings& s) { return s.launchAtLogin; },
+        [](AppSettings& s, bool on) { s.launchAtLogin = on; });
+    login->setAccessibleDescription(QStringLiteral("Starts Tarnwick when you sign in."));
+    column->addCard(new SettingsCard(QStringLiteral("Startup"), QStringLiteral("power"), TolvaTheme::app(),
+                                     QStringLiteral("Start Tarnwick automatically when you sign in."),
+                                     PaneRows::labelled(QStringLiteral("Launch at login"), login)));
+
+    ToggleSwitch* plain = binder_->toggle(
+        QStringLiteral("clipboard.stripFormattingOnCopy"),
+        QStringLiteral("Remove formatting when copying text"),
+        [](const AppSettings& s) { return s.clipboard.stripFormattingOnCopy; },
+        [](AppSettings& s, bool on) { s.clipboard.stripFormattingOnCopy = on; });
+    column->addCard(new SettingsCard(
+        QStringLiteral("Clipboard"), QStringLiteral("doc.on.clipboard"), TolvaTheme::translate(),
+        QStringLiteral(
+            "When you press Ctrl+C in any app, Tarnwick lets the normal copy happen, then replaces rich "
+            "text with plain text and shows a brief notice. Requires Accessibility access to work "
+            "outside Tarnwick."),
+        PaneRows::labelled(QStringLiteral("Remove formatting when copying text"), plain)));
+
+    if (updater) {
+        automaticUpdates_ = new ToggleSwitch;
+        automaticUpdates_->setObjectName(QStringLiteral("automaticallyUpdates"));
+        automaticUpdates_->setAccessibleName(QStringLiteral("Automatically check and install updates"));
+        automaticUpdates_->setChecked(updater->automaticallyUpdates());
+        // The first copy of the preference counts as a change of the switch,
+        // so an open pane hands the updater the value it shows.
+        if (updater->automaticallyUpdates()) updater->setAutomaticallyUpdates(true);
+        connect(automaticUpdates_, &ToggleSwitch::toggled, this, [updater](bool on) {
+            if (updater->automaticallyUpdates() != on) updater->setAutomaticallyUpdates(on);
+        });
+        // A change made elsewhere shows here once it has been made.
+        connect(
+            updater, &UpdaterPreferences::willChange, automaticUpdates_,
+            [this, updater] {
+                const QSignalBlocker quiet(automaticUpdates_);
+                automaticUpdates_->setChecked(updater->automaticallyUpdates());
+            },
+            Qt::QueuedConnection);
+        auto* check = new QPushButton(QStringLiteral("Check for Updates…"));
+        check->setObjectName(QStringLiteral("checkForUpdates"));
+        check->setAutoDefault(false);
+        connect(check, &QPushButton::clicked, this, [updater] { updater->updater().checkForUpdates(); });
+        column->addCard(new SettingsCard(
+            QStringLiteral("Updates"), QStringLiteral("arrow.triangle.2.circlepath"), TolvaTheme::calendar(),
+            QStringLiteral("Tarnwick checks once a day. Turn this off to check manually; the button still "
+                           "downloads and installs an available update."),
+            PaneRows::column({PaneRows::labelled(QStringLiteral("Automatically check and install updates"),
+                                                 automaticUpdates_),
+                              PaneRows::row({check}, 0)},
+                             10)));
+    }
+
+    auto* rows = PaneRows::column(
+        {new PermissionRow(PermissionsService::Kind::screenRecording, permissions), PaneRows::divider(),
+         new PermissionRow(PermissionsService::Kind::accessibility, permissions)},
+        12);
     column->addCard(new SettingsCard(
         QStringLiteral("Permissions"), QStringLiteral("lock.shield.fill"), TolvaTheme::windows(),
         QStringLiteral("Access is only used when you snip or move a window."), rows));

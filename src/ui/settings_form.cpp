@@ -91,6 +91,7 @@ QWidget* SettingsForm::addSection(QWidget* header, const QString& footer) {
         label->setForegroundRole(QPalette::PlaceholderText);
         label->setContentsMargins(4, 2, 4, 0);
         layout_->insertWidget(index++, label);
+        footers_.insert(group, label);
     }
     return group;
 }

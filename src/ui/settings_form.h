@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QScrollArea>
 #include <QString>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace tolva {
@@ -20,10 +22,13 @@ public:
     QWidget* addSection(QWidget* header, const QString& footer = {});
     // Adds a row to a group made by addSection.
     void addRow(QWidget* group, QWidget* row);
+    // The footer label of a group made by addSection (null without one).
+    QLabel* footerOf(QWidget* group) const { return footers_.value(group); }
     // A section header of plain text.
     QWidget* textHeader(const QString& text);
 
 private:
+    QHash<QWidget*, QLabel*> footers_;
     QWidget* column_;
     QVBoxLayout* layout_;
 };

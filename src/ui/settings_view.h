@@ -9,6 +9,7 @@
 
 namespace tolva {
 
+class ISettingsWindowController;
 class SettingsPaneChrome;
 class SettingsSidebar;
 class ShortcutRecordingCoordinator;
@@ -19,8 +20,9 @@ class ShortcutRecordingCoordinator;
 class SettingsView final : public QWidget {
     Q_OBJECT
 public:
+    // `shell` (may be null) supplies the preset callbacks and the updater.
     SettingsView(SettingsWindowServices services, ShortcutRecordingCoordinator& coordinator,
-                 QWidget* parent = nullptr);
+                 const ISettingsWindowController* shell = nullptr, QWidget* parent = nullptr);
 
     SettingsSection selection() const;
     void select(SettingsSection section);
@@ -33,6 +35,7 @@ public:
 private:
     SettingsWindowServices services_;
     ShortcutRecordingCoordinator& coordinator_;
+    const ISettingsWindowController* shell_;
     SettingsSidebar* sidebar_;
     SettingsPaneChrome* chrome_;
 };

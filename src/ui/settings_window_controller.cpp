@@ -74,7 +74,7 @@ void SettingsWindowController::build() {
     if (makeMenuBar) {
         if (QMenuBar* bar = makeMenuBar(window)) window->setMenuBar(bar);
     }
-    view_ = new SettingsView(services_, coordinator_, window);
+    view_ = new SettingsView(services_, coordinator_, this, window);
     window->setCentralWidget(view_);
     const int menuHeight =
         window->menuBar() && window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
+#include <QPushButton>
+#include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -29,6 +33,10 @@
 #include "support/permissions_service.h"
 #include "support/settings_store.h"
 #include "support/update_coordinator.h"
+#include "ui/settings_pane_chrome.h"
+#include "ui/settings_view.h"
+#include "ui/settings_window_controller.h"
+#include "ui/toggle_switch.h"
 
 namespace tolva {
 namespace {
@@ -63,6 +71,14 @@ public:
     TOLVA_TAKE(makeOcrPreview, ocrPreview)
     TOLVA_TAKE(makeOcrRegion, ocrRegion)
 #undef TOLVA_TAKE
+    // The real settings window, over the shell's own services.
+    std::unique_ptr<ISettingsWindowController> makeSettingsWindow(const ShellServices& s) override {
+        if (!realSettingsWindow) return nullptr;
+        return std::make_unique<SettingsWindowController>(
+            SettingsWindowServices{s.settings, s.permissions, s.dialogs, s.focus, s.windowSystem, s.defaults,
+                                   &s.recorderNotifier, s.built.notes.get()});
+    }
+    bool realSettingsWindow = false;
 
 private:
     test::FakeFeatureSet& f_;
@@ -119,7 +135,8 @@ struct Harness {
     FakeFactory factory{f};
     std::unique_ptr<AppEnvironment> env;
 
-    explicit Harness(bool onboardingDone = true) {
+    explicit Harness(bool onboardingDone = true, bool settingsWindow = false) {
+        factory.realSettingsWindow = settingsWindow;
         probe.screenRecording = probe.accessibility = true;
         AppSettings s = AppSettings::defaults();
         s.hasCompletedOnboarding = onboardingDone;
@@ -802,6 +819,100 @@ TEST(AppEnvironmentShellTest, PlainTextCopyFollowsItsSetting) {
     s.clipboard.stripFormattingOnCopy = true;
     h.env->settings().setSettings(s);
     EXPECT_TRUE(h.keyDownMonitor.isRunning());
+}
+
+// Each pane control whose field the shell reacts to, pressed in the real
+// settings window over the composition root: the reaction follows.
+TEST(AppEnvironmentShellTest, SettingsPaneControlsReachTheShellsReactions) {
+    using S = SettingsSection;
+    Harness h(true, true);
+    h.installed = true;
+    h.env->start();
+    h.env->showSettings();
+    auto* window = dynamic_cast<SettingsWindowController*>(h.env->features().settingsWindow.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->view(), nullptr);
+    const auto control = [&](S section, const char* name) {
+        window->view()->select(section);
+        return window->view()->chrome().content()->findChild<QWidget*>(QString::fromLatin1(name));
+    };
+    const auto click = [](QWidget* w) { static_cast<QAbstractButton*>(w)->click(); };
+    const auto slide = [](QWidget* w) { static_cast<QSlider*>(w)->setValue(50); };
+    const auto choose = [](QWidget* w) {
+        auto* box = static_cast<QComboBox*>(w);
+        const int index = box->currentIndex() == 2 ? 3 : 2;
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    };
+    struct Case {
+        S section;
+        const char* name;
+        std::function<void(QWidget*)> act;
+        Calls calls;
+        std::function<bool()> reacted;
+    };
+    const Case cases[] = {
+        {S::general,
+         "launchAtLogin",
+         click,
+         {},
+         [&] { return h.loginItem.current == ILoginItem::Status::enabled; }},
+        {S::general,
+         "clipboard.stripFormattingOnCopy",
+         click,
+         {},
+         [&] { return !h.keyDownMonitor.isRunning(); }},
+        {S::general,
+         "clipboard.stripFormattingOnCopy",
+         click,
+         {},
+         [&] { return h.keyDownMonitor.isRunning(); }},
+        {S::capture,
+         "screenshots.persistentThumbnailsEnabled",
+         click,
+         {"screenshots.stop", "screenshots.dismissThumbnail"},
+         nullptr},
+        {S::capture, "screenshots.persistentThumbnailsEnabled", click, {"screenshots.start"}, nullptr},
+        {S::widgets, "notes.backgroundOpacity", slide, {"notes.applyPreferences"}, nullptr},
+        {S::translate, "translate.targetLanguage", choose, {"translator.applyDefaults"}, nullptr},
+        {S::translate, "translate.sourceLanguage", choose, {"translator.applyDefaults"}, nullptr},
+        // Read by the features when they next need them: nothing to apply.
+        {S::widgets, "calendar.backgroundOpacity", slide, {}, nullptr},
+        {S::video, "media.opacity", slide, {}, nullptr},
+        {S::pins, "float.defaultOpacity", slide, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = control(c.section, c.name);
+        ASSERT_NE(w, nullptr);
+        h.f.log.clear();
+        c.act(w);
+        EXPECT_EQ(h.f.log.calls, c.calls);
+        if (c.reacted) {
+            EXPECT_TRUE(c.reacted());
+        }
+    }
+    EXPECT_TRUE(h.alerts.shown.empty());
+
+    // A refused login item puts the switch back.
+    h.loginItem.failure = QStringLiteral("No autostart folder");
+    auto* login = static_cast<ToggleSwitch*>(control(S::general, "launchAtLogin"));
+    ASSERT_TRUE(login->isChecked());
+    login->click();
+    EXPECT_EQ(h.alertTitles(), std::vector<QString>{"Could not update the login item"});
+    EXPECT_TRUE(h.env->settings().settings().launchAtLogin);
+    EXPECT_TRUE(login->isChecked()) << "the switch shows the value put back";
+
+    // The capture presets' buttons reach the snip and the shell's prompt.
+    AppSettings s = h.env->settings().settings();
+    s.capture.presets = {CapturePreset{QUuid::createUuid(), "Chart", CaptureRegion{1, Rect(0, 0, 50, 40)}}};
+    h.env->settings().setSettings(s);
+    h.f.log.clear();
+    h.alerts.shown.clear();
+    static_cast<QPushButton*>(control(S::capture, "capturePreset"))->click();
+    EXPECT_EQ(h.f.log.calls, Calls{"snip.capture"});
+    static_cast<QPushButton*>(control(S::capture, "saveLastSnipAsPreset"))->click();
+    EXPECT_EQ(h.alertTitles(), std::vector<QString>{"No snip to save"});
 }
 
 }  // namespace

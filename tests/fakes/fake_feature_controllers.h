@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QObject>
+
 #include "common/i_compare_window_controller.h"
 #include "common/i_float_controller.h"
 #include "common/i_launcher_controller.h"
@@ -204,7 +206,25 @@ public:
     void applyPreferences() override { log_.add("notes.applyPreferences"); }
     bool isPanelVisible() const override { return visible; }
     void flushNote() override { log_.add("notes.flush"); }
+    void saveAs() override { log_.add("notes.saveAs"); }
+    void clearWithConfirmation(bool focusEditor) override {
+        log_.add(focusEditor ? "notes.clear(focus)" : "notes.clear");
+    }
+    QString noteText() const override { return text; }
+    QString noteFilePath() const override { return path; }
+    QMetaObject::Connection observeNote(QObject* context, std::function<void()> changed) override {
+        return QObject::connect(&notifier, &QObject::objectNameChanged, context,
+                                [changed = std::move(changed)] { changed(); });
+    }
+    // Sets the note and tells the observers.
+    void setText(const QString& t) {
+        text = t;
+        notifier.setObjectName(notifier.objectName() + QLatin1Char('.'));
+    }
     bool visible = false;
+    QString text;
+    QString path = QStringLiteral("/home/user/.local/share/com.brellin.tarnwick/notes.txt");
+    QObject notifier;
 
 private:
     CallLog& log_;
