@@ -30,7 +30,6 @@ const QString NotesWindowController::frameKey = QStringLiteral("Tarnwick.NotesWi
 
 namespace {
 
-constexpr double kFrameSaveDelay = 0.35;
 constexpr double kOpacityTolerance = 0.001;
 
 double resolvedOpacity(const SettingsStore& settings) {
@@ -53,7 +52,9 @@ bool onSomeScreen(const QRect& frame) {
 }  // namespace
 
 NotesWindowController::NotesWindowController(Services services, std::unique_ptr<NotesStore> notes)
-    : s_(std::move(services)), notes_(std::move(notes)), frameSave_(s_.scheduler) {}
+    : s_(std::move(services)),
+      notes_(std::move(notes)),
+      keeper_({s_.scheduler, s_.defaults, s_.windowSystem, s_.focus}, frameKey, [this] { hide(); }) {}
 
 NotesWindowController::~NotesWindowController() = default;
 
@@ -85,6 +86,7 @@ void NotesWindowController::ensurePanel() {
     panel_->setGeometry(initialFrame());
     panel_->winId();  // the native window exists before the hints go on
     X11WindowHints::makeStickyUtility(panel_->windowHandle());
+    keeper_.watch(panel_.get());
     panel_->installEventFilter(this);
 
     content_ = new NotesContentView(notes_->text(), resolvedOpacity(s_.settings), panel_.get());
@@ -107,7 +109,7 @@ void NotesWindowController::ensurePanel() {
 
 void NotesWindowController::show() {
     ensurePanel();
-    previousApplication_ = s_.focus.remember();
+    keeper_.rememberFrontmost();
     applyPreferences();
     panel_->show();
     panel_->raise();
@@ -119,11 +121,7 @@ void NotesWindowController::show() {
 void NotesWindowController::hide() {
     if (!isPanelVisible()) return;
     notes_->flush();
-    frameSave_.cancel();
-    s_.defaults.setValue(frameKey, panel_->geometry());
-    panel_->hide();
-    const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
-    s_.focus.restoreUnlessAnotherIsInFront(previous);
+    keeper_.hide();
     if (onChange) onChange();
 }
 
@@ -136,46 +134,10 @@ void NotesWindowController::applyPreferences() {
         content_->setBackgroundOpacity(opacity);
 }
 
-void NotesWindowController::panelLostFocus() {
-    const auto front = s_.windowSystem.frontmostApplication();
-    if (!front) return;
-    if (front->pid == s_.windowSystem.ownProcessId()) {
-        previousApplication_.reset();
-    } else {
-        previousApplication_ = front;
-    }
-}
-
-void NotesWindowController::saveFrameSoon() {
-    frameSave_.start(kFrameSaveDelay, [this] {
-        if (panel_) s_.defaults.setValue(frameKey, panel_->geometry());
-    });
-}
-
 bool NotesWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != panel_.get()) return false;
-    switch (event->type()) {
-        case QEvent::Close:
-            // The close button only hides the notepad. A close the program
-            // asks for itself (quitting closes every window) goes ahead:
-            // refusing it would refuse the quit.
-            if (!event->spontaneous()) return false;
-            event->ignore();
-            hide();
-            return true;
-        case QEvent::Resize:
-            if (content_) content_->setGeometry(panel_->rect());
-            if (panel_->isVisible()) saveFrameSoon();
-            break;
-        case QEvent::Move:
-            if (panel_->isVisible()) saveFrameSoon();
-            break;
-        case QEvent::WindowDeactivate:
-            panelLostFocus();
-            break;
-        default:
-            break;
-    }
+    // Beside what the keeper does with them, the content follows the size.
+    if (watched == panel_.get() && event->type() == QEvent::Resize && content_)
+        content_->setGeometry(panel_->rect());
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "common/i_notes_window_controller.h"
+#include "common/kept_panel.h"
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
 
@@ -72,15 +73,12 @@ protected:
 private:
     void ensurePanel();
     QRect initialFrame() const;
-    void saveFrameSoon();
-    void panelLostFocus();
 
     Services s_;
     std::unique_ptr<NotesStore> notes_;
     std::unique_ptr<QWidget> panel_;
     NotesContentView* content_ = nullptr;
-    std::optional<RunningApplication> previousApplication_;
-    ScheduledTask frameSave_;
+    KeptPanel keeper_;
 };
 
 }  // namespace tolva

@@ -21,8 +21,6 @@ const QString TranslatorController::frameKey = QStringLiteral("Tarnwick.Translat
 
 namespace {
 
-constexpr double kFrameSaveDelay = 0.35;
-
 QRect visibleAreaUnder(QPoint pointer) {
     QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -38,7 +36,9 @@ bool onSomeScreen(const QRect& frame) {
 }  // namespace
 
 TranslatorController::TranslatorController(Services services, std::unique_ptr<ITranslationService> service)
-    : s_(std::move(services)), service_(std::move(service)), frameSave_(s_.scheduler) {
+    : s_(std::move(services)),
+      service_(std::move(service)),
+      keeper_({s_.scheduler, s_.defaults, s_.windowSystem, s_.focus}, frameKey, [this] { hide(); }) {
     const TranslatePreferences& preferences = s_.settings.settings().translate;
     SettingsStore* settings = &s_.settings;
     model_ = std::make_unique<TranslatorModel>(
@@ -87,7 +87,7 @@ void TranslatorController::ensurePanel() {
     panel_->setGeometry(initialFrame());
     panel_->winId();  // the native window exists before the hints go on
     X11WindowHints::makeStickyUtility(panel_->windowHandle());
-    panel_->installEventFilter(this);
+    keeper_.watch(panel_.get());
 
     auto* layout = new QVBoxLayout(panel_.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +97,7 @@ void TranslatorController::ensurePanel() {
 
 void TranslatorController::show() {
     ensurePanel();
-    previousApplication_ = s_.focus.remember();
+    keeper_.rememberFrontmost();
     panel_->show();
     panel_->raise();
     s_.windowSystem.activateOwnWindow(panel_->windowHandle());
@@ -107,56 +107,13 @@ void TranslatorController::show() {
 
 void TranslatorController::hide() {
     if (!isPanelVisible()) return;
-    frameSave_.cancel();
-    s_.defaults.setValue(frameKey, panel_->geometry());
-    panel_->hide();
-    const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
-    s_.focus.restoreUnlessAnotherIsInFront(previous);
+    keeper_.hide();
     if (onChange) onChange();
 }
 
 void TranslatorController::applyDefaults() {
     const TranslatePreferences& preferences = s_.settings.settings().translate;
     model_->setLanguages(preferences.resolvedSourceLanguage(), preferences.resolvedTargetLanguage());
-}
-
-void TranslatorController::panelLostFocus() {
-    const auto front = s_.windowSystem.frontmostApplication();
-    if (!front) return;
-    if (front->pid == s_.windowSystem.ownProcessId()) {
-        previousApplication_.reset();
-    } else {
-        previousApplication_ = front;
-    }
-}
-
-void TranslatorController::saveFrameSoon() {
-    frameSave_.start(kFrameSaveDelay, [this] {
-        if (panel_) s_.defaults.setValue(frameKey, panel_->geometry());
-    });
-}
-
-bool TranslatorController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != panel_.get()) return false;
-    switch (event->type()) {
-        case QEvent::Close:
-            // The close button only hides the translator. A close the program
-            // asks for itself (quitting closes every window) goes ahead.
-            if (!event->spontaneous()) return false;
-            event->ignore();
-            hide();
-            return true;
-        case QEvent::Resize:
-        case QEvent::Move:
-            if (panel_->isVisible()) saveFrameSoon();
-            break;
-        case QEvent::WindowDeactivate:
-            panelLostFocus();
-            break;
-        default:
-            break;
-    }
-    return false;
 }
 
 }  // namespace tolva

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "common/i_translator_controller.h"
+#include "common/kept_panel.h"
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
 
@@ -67,22 +68,16 @@ public:
     TranslatorView* view() const { return view_; }
     TranslatorModel& model() { return *model_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void ensurePanel();
     QRect initialFrame() const;
-    void saveFrameSoon();
-    void panelLostFocus();
 
     Services s_;
     std::unique_ptr<ITranslationService> service_;
     std::unique_ptr<TranslatorModel> model_;
     std::unique_ptr<QWidget> panel_;
     TranslatorView* view_ = nullptr;
-    std::optional<RunningApplication> previousApplication_;
-    ScheduledTask frameSave_;
+    KeptPanel keeper_;
 };
 
 }  // namespace tolva

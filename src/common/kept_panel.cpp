@@ -1,0 +1,80 @@
+#include "common/kept_panel.h"
+
+#include <utility>
+
+#include <QEvent>
+#include <QWidget>
+
+#include "platform/defaults_store.h"
+#include "platform/window_system.h"
+#include "support/focus_restorer.h"
+
+namespace tolva {
+
+namespace {
+// Long enough that a drag writes the frame once, at its end.
+constexpr double kFrameSaveDelay = 0.35;
+}  // namespace
+
+KeptPanel::KeptPanel(Services services, QString frameKey, std::function<void()> closeRequested)
+    : s_(services),
+      frameKey_(std::move(frameKey)),
+      closeRequested_(std::move(closeRequested)),
+      frameSave_(s_.scheduler) {}
+
+void KeptPanel::watch(QWidget* panel) {
+    panel_ = panel;
+    panel_->installEventFilter(this);
+}
+
+void KeptPanel::rememberFrontmost() { previousApplication_ = s_.focus.remember(); }
+
+void KeptPanel::hide() {
+    frameSave_.cancel();
+    if (!panel_) return;
+    s_.defaults.setValue(frameKey_, panel_->geometry());
+    panel_->hide();
+    const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
+    s_.focus.restoreUnlessAnotherIsInFront(previous);
+}
+
+void KeptPanel::panelLostFocus() {
+    // The focus went to another program: that one gets it back later. Gone
+    // to one of our own windows: nobody does.
+    const auto front = s_.windowSystem.frontmostApplication();
+    if (!front) return;
+    if (front->pid == s_.windowSystem.ownProcessId()) {
+        previousApplication_.reset();
+    } else {
+        previousApplication_ = front;
+    }
+}
+
+bool KeptPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (!panel_ || watched != panel_) return false;
+    switch (event->type()) {
+        case QEvent::Close:
+            // The close button only hides. A close the program asks for
+            // itself (quitting closes every window) goes ahead: refusing it
+            // would refuse the quit.
+            if (!event->spontaneous()) return false;
+            event->ignore();
+            if (closeRequested_) closeRequested_();
+            return true;
+        case QEvent::Resize:
+        case QEvent::Move:
+            if (panel_->isVisible())
+                frameSave_.start(kFrameSaveDelay, [this] {
+                    if (panel_) s_.defaults.setValue(frameKey_, panel_->geometry());
+                });
+            break;
+        case QEvent::WindowDeactivate:
+            panelLostFocus();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+}  // namespace tolva

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "platform/running_application.h"
+#include "platform/scheduler.h"
+
+namespace tolva {
+
+class FocusRestorer;
+class IDefaultsStore;
+class IWindowSystem;
+
+// The life of a floating panel whose close button only hides it: its frame
+// is kept under a defaults key (saved a moment after a move or resize, and
+// at once when it hides), and the program in front when it opened gets the
+// focus back when it hides, unless the user has gone to another meanwhile.
+class KeptPanel final : public QObject {
+public:
+    struct Services {
+        IScheduler& scheduler;
+        IDefaultsStore& defaults;
+        IWindowSystem& windowSystem;
+        FocusRestorer& focus;
+    };
+
+    // `closeRequested` runs when the user closes the panel; the owner hides
+    // it through `hide()` there, with whatever else hiding means to it.
+    KeptPanel(Services services, QString frameKey, std::function<void()> closeRequested);
+
+    // Starts following `panel` (owned by the caller).
+    void watch(QWidget* panel);
+
+    // Before the panel shows: the program in front is the one to return to.
+    void rememberFrontmost();
+
+    // Stores the frame, hides the panel and hands the focus back.
+    void hide();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void panelLostFocus();
+
+    Services s_;
+    QString frameKey_;
+    std::function<void()> closeRequested_;
+    QPointer<QWidget> panel_;
+    std::optional<RunningApplication> previousApplication_;
+    ScheduledTask frameSave_;
+};
+
+}  // namespace tolva
