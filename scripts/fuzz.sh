@@ -31,7 +31,8 @@ done
 
 "$root/scripts/deps.sh"
 export CCACHE_BASEDIR="$root"
-if [ ! -f "$build/CMakeCache.txt" ]; then
+# A configure that failed leaves a cache but no build file: configure again.
+if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTOLVA_FUZZ=ON -DTOLVA_BUILD_TESTS=OFF -DTOLVA_BUILD_BENCH=OFF >/dev/null
 fi
