@@ -3,6 +3,8 @@
 #include <utility>
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/defaults_store.h"
@@ -25,6 +27,22 @@ KeptPanel::KeptPanel(Services services, QString frameKey, std::function<void()> 
 void KeptPanel::watch(QWidget* panel) {
     panel_ = panel;
     panel_->installEventFilter(this);
+}
+
+std::optional<QRect> KeptPanel::savedFrame(QSize minimum) const {
+    const QVariant saved = s_.defaults.value(frameKey_);
+    if (!saved.canConvert<QRect>()) return std::nullopt;
+    const QRect frame = saved.toRect();
+    if (frame.width() < minimum.width() || frame.height() < minimum.height()) return std::nullopt;
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(frame)) return frame;
+    return std::nullopt;
+}
+
+QRect KeptPanel::visibleAreaUnder(QPoint pointer) {
+    QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
 }
 
 void KeptPanel::rememberFrontmost() { previousApplication_ = s_.focus.remember(); }

@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -36,6 +38,14 @@ public:
 
     // Starts following `panel` (owned by the caller).
     void watch(QWidget* panel);
+
+    // The stored frame, when it is at least `minimum` and still on a
+    // display (a display may have gone since).
+    std::optional<QRect> savedFrame(QSize minimum) const;
+
+    // The work area of the display under `pointer` (the primary one when
+    // none is), where a panel without a stored frame opens.
+    static QRect visibleAreaUnder(QPoint pointer);
 
     // Before the panel shows: the program in front is the one to return to.
     void rememberFrontmost();

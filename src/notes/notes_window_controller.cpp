@@ -37,18 +37,6 @@ double resolvedOpacity(const SettingsStore& settings) {
                       NotesContentView::kMinimumOpacity, NotesContentView::kMaximumOpacity);
 }
 
-QRect visibleAreaUnder(QPoint pointer) {
-    QScreen* screen = QGuiApplication::screenAt(pointer);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-}
-
-bool onSomeScreen(const QRect& frame) {
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(frame)) return true;
-    return false;
-}
-
 }  // namespace
 
 NotesWindowController::NotesWindowController(Services services, std::unique_ptr<NotesStore> notes)
@@ -63,14 +51,10 @@ QWidget* NotesWindowController::panel() const { return panel_.get(); }
 bool NotesWindowController::isPanelVisible() const { return panel_ && panel_->isVisible(); }
 
 QRect NotesWindowController::initialFrame() const {
-    const QVariant saved = s_.defaults.value(frameKey);
-    if (saved.canConvert<QRect>()) {
-        const QRect frame = saved.toRect();
-        if (frame.width() >= NotesWindowGeometry::kMinimumSize.width() &&
-            frame.height() >= NotesWindowGeometry::kMinimumSize.height() && onSomeScreen(frame))
-            return frame;
-    }
-    return NotesWindowGeometry::defaultFrame(visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint()));
+    if (const std::optional<QRect> saved = keeper_.savedFrame(NotesWindowGeometry::kMinimumSize))
+        return *saved;
+    return NotesWindowGeometry::defaultFrame(
+        KeptPanel::visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint()));
 }
 
 void NotesWindowController::ensurePanel() {

@@ -19,22 +19,6 @@ namespace tolva {
 
 const QString TranslatorController::frameKey = QStringLiteral("Tarnwick.TranslatorWindow");
 
-namespace {
-
-QRect visibleAreaUnder(QPoint pointer) {
-    QScreen* screen = QGuiApplication::screenAt(pointer);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-}
-
-bool onSomeScreen(const QRect& frame) {
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(frame)) return true;
-    return false;
-}
-
-}  // namespace
-
 TranslatorController::TranslatorController(Services services, std::unique_ptr<ITranslationService> service)
     : s_(std::move(services)),
       service_(std::move(service)),
@@ -67,14 +51,8 @@ QRect TranslatorController::defaultFrame(const QRect& area, QSize size) {
 }
 
 QRect TranslatorController::initialFrame() const {
-    const QVariant saved = s_.defaults.value(frameKey);
-    if (saved.canConvert<QRect>()) {
-        const QRect frame = saved.toRect();
-        if (frame.width() >= TranslatorView::kMinimumSize.width() &&
-            frame.height() >= TranslatorView::kMinimumSize.height() && onSomeScreen(frame))
-            return frame;
-    }
-    return defaultFrame(visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint()));
+    if (const std::optional<QRect> saved = keeper_.savedFrame(TranslatorView::kMinimumSize)) return *saved;
+    return defaultFrame(KeptPanel::visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint()));
 }
 
 void TranslatorController::ensurePanel() {
