@@ -4,6 +4,7 @@
 // http or https, text put into a link is fully escaped and unescapes to
 // itself.
 
+#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include "ocr/ocr_action_set.h"
@@ -24,6 +25,14 @@ bool isUnreserved(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
            u == '.' || u == '_' || u == '~';
+}
+
+// User-perceived characters: a letter with its combining marks is one.
+int graphemes(const QString& s) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0) ++count;
+    return count;
 }
 
 }  // namespace
@@ -60,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QUrl& link : actions.links()) FUZZ_CHECK(isWeb(link), "every offered link is http or https");
     for (const QString& email : actions.emails())
         FUZZ_CHECK(email.contains(QLatin1Char('@')), "an address has @");
-    FUZZ_CHECK(actions.searchQuery().size() <= 100, "the search query is short");
+    FUZZ_CHECK(graphemes(actions.searchQuery()) <= 100, "the search query is at most 100 characters");
     if (actions.table()) FUZZ_CHECK(actions.table()->contains(QLatin1Char('\t')), "a table has columns");
     (void)actions.markdown();
 

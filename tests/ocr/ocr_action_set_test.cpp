@@ -136,12 +136,14 @@ struct QueryCase {
 TEST(OcrActionSet, SearchQuery) {
     const QString longLine = QString(150, u'x');
     const QString emoji = QStringLiteral("\U0001F44D\U0001F3FD");  // one character of two code points each
+    const QString accented = QStringLiteral("e\u0301");              // a letter and its combining mark
     const std::vector<QueryCase> cases = {
         {QString(), QString()},
         {longLine + QStringLiteral("\nnext"), QString(100, u'x')},
         {QStringLiteral("   \n  second line  "), QStringLiteral("second line")},
         {QStringLiteral("\r\n\u2028first"), QStringLiteral("first")},
         {emoji.repeated(120), emoji.repeated(100)},
+        {accented.repeated(120), accented.repeated(100)},
         {QStringLiteral("  \t "), QString()},
     };
     for (const QueryCase& c : cases)

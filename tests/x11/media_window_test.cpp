@@ -13,12 +13,14 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWidget>
 #include <QWindow>
 
 #include "common/floating_snip_panel.h"
@@ -198,25 +200,40 @@ protected:
     int changes = 0;
 };
 
-// Off until mended: on an idle machine the page sees the pointer move but
-// never the button press that follows (under load it does); the unit tests
-// of the window keep click-through, opacity and slide-off covered meanwhile.
-TEST_F(MediaWindowX11Test, DISABLED_ClickThroughOpacityAndSlideOffOnTheRealWindow) {
+// A plain window that counts the presses it receives: what lies under the
+// video window when a click passes through it.
+class PressCounter : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST_F(MediaWindowX11Test, ClickThroughOpacityAndSlideOffOnTheRealWindow) {
+    // The page paints text: the engine holds back clicks on a page that has
+    // painted nothing yet.
     server.pages["/clicks"] =
         QByteArray("<html><body style='height:100%;margin:0'><script>") + kReportFunction +
         "var n = 0, hovered = false;"
         "document.addEventListener('mousemove', function () {"
         "  if (!hovered) { hovered = true; report('hover'); } });"
         "document.addEventListener('mousedown', function () { report('click' + (++n)); });"
-        "report('loaded@HIT@');</script><div style='height:2000px'></div></body></html>";
+        "report('loaded@HIT@');</script><h1>Click here</h1><div style='height:2000px'></div></body></html>";
     ASSERT_TRUE(loadPage("/clicks"));
+    const QRect frame = panelOnScreen();
+    PressCounter beneath;
+    beneath.setWindowFlags(Qt::FramelessWindowHint);
+    beneath.setGeometry(frame);
+    beneath.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beneath));
     window->show(true);
     ASSERT_TRUE(waitFor([&] { return window->panel()->isVisible(); }));
     // The click lands in the window that has the focus, as after a first
     // click of the user on it.
     xdotool(args({"windowactivate", qulonglong(window->panel()->winId())}));
     ASSERT_TRUE(waitFor([&] { return window->panel()->isActiveWindow(); }));
-    const QRect frame = panelOnScreen();
+    ASSERT_EQ(panelOnScreen(), frame);
     const QPoint inside = frame.center() + QPoint(0, 80);
     // The page sees the pointer before it is clicked: the window is mapped
     // where Qt says and its page takes input.
@@ -229,13 +246,16 @@ TEST_F(MediaWindowX11Test, DISABLED_ClickThroughOpacityAndSlideOffOnTheRealWindo
         &scheduler));
     ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y(), "click", 1})));
     ASSERT_TRUE(pageReports(QStringLiteral("click1")));
+    EXPECT_EQ(beneath.presses, 0);
 
+    // With click-through on, the click reaches the window beneath and the
+    // page never sees it.
     window->setClickThrough(true);
     EXPECT_TRUE(window->panel()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
     ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y() + 5, "click", 1})));
-    QTest::qWait(700);
-    scheduler.runDue();
-    EXPECT_EQ(window->currentVideoId(), QStringLiteral("click1"));  // the click went past
+    ASSERT_TRUE(waitFor([&] { return beneath.presses == 1; }));
+    runInPage(QStringLiteral("report('count' + n);"));
+    ASSERT_TRUE(pageReports(QStringLiteral("count1")));
     window->makeInteractive();
     ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y(), "click", 1})));
     ASSERT_TRUE(pageReports(QStringLiteral("click2")));
