@@ -5,9 +5,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
+#include "common/window_drag_gesture.h"
 #include "core/media_window_geometry.h"
 #include "media/media_browse_bar.h"
 #include "media/media_toolbar_view.h"
@@ -68,8 +70,12 @@ MediaContentView::MediaContentView(QWidget* webView, QWidget* parent)
         if (onBrowseSearch) onBrowseSearch(q);
     };
     browseBar_->onVideoOnly = relay(&onVideoOnly);
+    dragGesture_ = std::make_unique<WindowDragGesture>(
+        container_, [self = QPointer<MediaContentView>(this)](QPointF) { return self && !self->browsing_; });
     relayout();
 }
+
+MediaContentView::~MediaContentView() = default;
 
 void MediaContentView::setBrowsing(bool browsing, bool canBrowse) {
     browsing_ = browsing;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QWidget>
 
@@ -8,14 +9,18 @@ namespace tolva {
 
 class MediaBrowseBar;
 class MediaToolbarView;
+class WindowDragGesture;
 
 // The video window's content: the page in a black container (16:9 at the
 // bottom in video mode, the whole window while browsing), the toolbar over
-// the top and the search row below it while browsing.
+// the top and the search row below it while browsing. In video mode a drag
+// anywhere on the video moves the window (a click still reaches the page);
+// while browsing the page gets every press.
 class MediaContentView final : public QWidget {
     Q_OBJECT
 public:
     explicit MediaContentView(QWidget* webView, QWidget* parent = nullptr);
+    ~MediaContentView() override;
 
     std::function<void()> onClose, onBack, onForward, onReload, onOpenURL, onToggleBrowse, onSearch,
         onVideoOnly, onToggleMute, onToggleClickThrough, onHide;
@@ -43,6 +48,7 @@ public:
     MediaToolbarView* toolbar() const { return toolbar_; }
     MediaBrowseBar* browseBar() const { return browseBar_; }
     QWidget* webView() const { return webView_; }
+    WindowDragGesture* dragGesture() const { return dragGesture_.get(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -56,6 +62,7 @@ private:
     QWidget* container_;
     MediaToolbarView* toolbar_;
     MediaBrowseBar* browseBar_;
+    std::unique_ptr<WindowDragGesture> dragGesture_;
     bool browsing_ = false;
     bool clickThrough_ = false;
     double opacity_ = 0.9;

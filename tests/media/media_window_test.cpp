@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <QJsonValue>
+#include <QTest>
+#include <QWindow>
 
 #include "common/floating_snip_panel.h"
 #include "common/pin_closure_button.h"
@@ -22,6 +24,18 @@ namespace tolva {
 namespace {
 
 const QString kVideo = QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+
+// Counts the presses that reach the object it watches.
+class PressCounter : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) ++presses;
+        return false;
+    }
+};
 
 class MediaWindowTest : public testing::Test {
 protected:
@@ -214,6 +228,40 @@ TEST_F(MediaWindowTest, SlidesOffAndBackAndSaysHowToBringItBack) {
     EXPECT_FALSE(w->isSlidOff());
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(page->ranScriptContaining(QStringLiteral("pauseVideo")));
+}
+
+TEST_F(MediaWindowTest, DraggingTheVideoMovesTheWindowAndBrowsingGivesThePageEveryPress) {
+    makeController();
+    controller->open(QUrl(kVideo));
+    FloatingMediaWindow* w = controller->window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->panel()));
+    PressCounter pagePresses;
+    page->view->installEventFilter(&pagePresses);
+    QWindow* handle = w->panel()->windowHandle();
+    const QPoint onVideo = page->view->mapTo(w->panel(), page->view->rect().center());
+    const QPoint start = w->panel()->pos();
+
+    // Video mode: a drag moves the window and the page never sees it.
+    QTest::mousePress(handle, Qt::LeftButton, {}, onVideo);
+    QTest::mouseMove(handle, onVideo + QPoint(40, 30));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, onVideo);
+    EXPECT_EQ(w->panel()->pos(), start + QPoint(40, 30));
+    EXPECT_EQ(pagePresses.presses, 0);
+    // A click without a drag is the page's.
+    QTest::mouseClick(handle, Qt::LeftButton, {}, onVideo);
+    EXPECT_EQ(pagePresses.presses, 1);
+    EXPECT_EQ(w->panel()->pos(), start + QPoint(40, 30));
+
+    // Browsing: the page gets the press and the window stays.
+    w->enterBrowseMode();
+    const QPoint onPage = page->view->mapTo(w->panel(), page->view->rect().center());
+    const QPoint browsing = w->panel()->pos();
+    QTest::mousePress(handle, Qt::LeftButton, {}, onPage);
+    QTest::mouseMove(handle, onPage + QPoint(40, 30));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, onPage + QPoint(40, 30));
+    EXPECT_EQ(pagePresses.presses, 2);
+    EXPECT_EQ(w->panel()->pos(), browsing);
 }
 
 TEST_F(MediaWindowTest, ClickThroughLetsClicksPassUntilMadeInteractive) {

@@ -293,6 +293,39 @@ TEST_F(MediaWindowX11Test, PlayerPageReportsReadyAndThePlayingVideo) {
     shot.save(build + QStringLiteral("/media_window_player.png"));
 }
 
+TEST_F(MediaWindowX11Test, DraggingTheVideoMovesTheRealWindowAndAClickStillReachesThePlayer) {
+    window->load(QUrl(QStringLiteral("https://www.youtube.com/watch?v=goodVideo")));
+    window->show(true);
+    ASSERT_TRUE(pageReports(QStringLiteral("played_goodVideo")));
+    ASSERT_EQ(window->mode(), FloatingMediaWindow::Mode::video);
+    // A caption over the player (the engine holds back clicks on a page that
+    // has painted nothing), and a report of every press the page sees.
+    runInPage(QStringLiteral(
+        "var presses = 0;"
+        "document.body.insertAdjacentHTML('beforeend',"
+        "  '<p style=\"position:fixed;z-index:9;bottom:0;color:#fff\">Video</p>');"
+        "document.addEventListener('mousedown', function () { report('press' + (++presses)); });"
+        "report('listening');"));
+    ASSERT_TRUE(pageReports(QStringLiteral("listening")));
+    xdotool(args({"windowactivate", qulonglong(window->panel()->winId())}));
+    ASSERT_TRUE(waitFor([&] { return window->panel()->isActiveWindow(); }));
+
+    QWidget* video = window->page()->widget();
+    const QPoint onVideo = video->mapToGlobal(video->rect().center());
+    ASSERT_TRUE(xdotool(args({"mousemove", onVideo.x(), onVideo.y(), "click", 1})));
+    ASSERT_TRUE(pageReports(QStringLiteral("press1")));
+
+    const QRect before = panelOnScreen();
+    ASSERT_TRUE(xdotool(args({"mousedown", 1})));
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(xdotool(args({"mousemove", onVideo.x() - 15 * step, onVideo.y() + 10 * step})));
+    ASSERT_TRUE(xdotool(args({"mouseup", 1})));
+    ASSERT_TRUE(waitFor([&] { return panelOnScreen().topLeft() == before.topLeft() + QPoint(-60, 40); }))
+        << "at " << panelOnScreen().x() << "," << panelOnScreen().y();
+    runInPage(QStringLiteral("report('presses' + presses);"));
+    ASSERT_TRUE(pageReports(QStringLiteral("presses1")));
+}
+
 TEST_F(MediaWindowX11Test, APlayerErrorFallsBackToTheWatchPage) {
     window->load(QUrl(QStringLiteral("https://youtu.be/brokenVideo")));
     window->show(false);

@@ -84,6 +84,10 @@ export TOLVA_X11_TEST=1 TOLVA_X11_LAYOUT="$layout" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 # No session bus: the tray and portals take their X11 paths.
 unset DBUS_SESSION_BUS_ADDRESS
+# Temporary files of the run go with it: the browser engine writes into its
+# profile folder until the process ends, after a test has removed it.
+mkdir "$dir/tmp"
+export TMPDIR="$dir/tmp"
 
 "$@" &
 cmd_pid=$!
