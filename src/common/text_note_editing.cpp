@@ -13,11 +13,6 @@ namespace {
 
 bool hasArea(const Rect& r) { return r.width() > 0 && r.height() > 0; }
 
-const AnnotationText* findText(const AnnotationDocument& document, const QUuid& id) {
-    for (const AnnotationText& t : document.texts)
-        if (t.id == id) return &t;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -45,7 +40,7 @@ double TextNoteEditing::fontSize() const {
 }
 
 bool TextNoteEditing::beginExisting(const QUuid& id) {
-    const AnnotationText* found = findText(history_.document(), id);
+    const AnnotationText* found = history_.document().findText(id);
     if (!found) return false;
     const AnnotationText text = *found;
     note_ = Note{text.id, text.position, text.color, text.fontSize, text.maxWidth, false};
@@ -200,7 +195,7 @@ void TextNoteEditing::commit() {
     remove(true);
     note_.id.reset();
 
-    const AnnotationText* existing = id ? findText(history_.document(), *id) : nullptr;
+    const AnnotationText* existing = id ? history_.document().findText(*id) : nullptr;
     if (text.trimmed().isEmpty()) {
         // An emptied note is deleted; a new one left empty leaves no trace.
         if (!existing) return;

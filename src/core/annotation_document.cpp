@@ -270,6 +270,18 @@ void AnnotationDocument::removeText(const QUuid& id) {
     texts.removeIf([&](const AnnotationText& t) { return t.id == id; });
 }
 
+const AnnotationStroke* AnnotationDocument::findStroke(const QUuid& id) const {
+    for (const AnnotationStroke& s : strokes)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+const AnnotationText* AnnotationDocument::findText(const QUuid& id) const {
+    for (const AnnotationText& t : texts)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
 std::optional<Json> annotationDocumentToJson(const AnnotationDocument& document) {
     Json strokes = Json::array();
     for (const AnnotationStroke& stroke : document.strokes) {

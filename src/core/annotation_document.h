@@ -35,6 +35,9 @@ struct AnnotationDocument {
     // order.
     void removeStroke(const QUuid& id);
     void removeText(const QUuid& id);
+    // The first stroke (note) with that identifier; null when there is none.
+    const AnnotationStroke* findStroke(const QUuid& id) const;
+    const AnnotationText* findText(const QUuid& id) const;
 
     // Hit-testing. The point, tolerance and image size share one unit (image
     // pixels, view points); a stroke is hit where its painted line is (only

@@ -79,17 +79,7 @@ void drawStroke(QPainter& painter, const AnnotationStroke& stroke, const Rect& r
     painter.strokePath(path, QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
-const AnnotationStroke* findStroke(const AnnotationDocument& document, const QUuid& id) {
-    for (const AnnotationStroke& s : document.strokes)
-        if (s.id == id) return &s;
-    return nullptr;
-}
 
-const AnnotationText* findText(const AnnotationDocument& document, const QUuid& id) {
-    for (const AnnotationText& t : document.texts)
-        if (t.id == id) return &t;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -533,7 +523,7 @@ void PinCanvasView::finishStroke() {
 void PinCanvasView::erase(QPointF p) {
     if (!eraserPreview_ || !hasArea(currentImageRect())) return;
     bool removed = eraserPreview_->eraseStroke(imagePixelPoint(p), hitTolerance(), imagePixelSize());
-    if (const std::optional<QUuid> note = textNote(p); note && findText(*eraserPreview_, *note)) {
+    if (const std::optional<QUuid> note = textNote(p); note && eraserPreview_->findText(*note)) {
         eraserPreview_->removeText(*note);
         removed = true;
     }
@@ -572,7 +562,7 @@ bool PinCanvasView::beginMove(QPointF p) {
 
 Point PinCanvasView::clampedMoveDelta(Point d) const {
     if (const AnnotationText* note =
-            movingTextId_ ? findText(history_.document(), *movingTextId_) : nullptr) {
+            movingTextId_ ? history_.document().findText(*movingTextId_) : nullptr) {
         // The whole box stays on the picture.
         const Size natural = naturalSize();
         const Size box = AnnotationTextRenderer::size(*note, natural, 1);
@@ -581,7 +571,7 @@ Point PinCanvasView::clampedMoveDelta(Point d) const {
                 std::min(1 - f.y - note->position.y, std::max(d.y, -note->position.y))};
     }
     const AnnotationStroke* stroke =
-        movingStrokeId_ ? findStroke(history_.document(), *movingStrokeId_) : nullptr;
+        movingStrokeId_ ? history_.document().findStroke(*movingStrokeId_) : nullptr;
     if (!stroke || stroke->points.isEmpty()) return d;
     // Every point stays on the picture.
     double minX = 1, maxX = 0, minY = 1, maxY = 0;
@@ -601,7 +591,7 @@ void PinCanvasView::finishMove() {
     update();
     // A plain click on an annotation adds no undo step.
     if (delta.x == 0 && delta.y == 0) return;
-    if (textId && findText(history_.document(), *textId)) {
+    if (textId && history_.document().findText(*textId)) {
         history_.perform([&](AnnotationDocument& d) {
             for (AnnotationText& t : d.texts) {
                 if (t.id != *textId) continue;
@@ -612,7 +602,7 @@ void PinCanvasView::finishMove() {
         documentDidChange();
         return;
     }
-    if (!strokeId || !findStroke(history_.document(), *strokeId)) return;
+    if (!strokeId || !history_.document().findStroke(*strokeId)) return;
     history_.perform([&](AnnotationDocument& d) {
         for (AnnotationStroke& s : d.strokes) {
             if (s.id != *strokeId) continue;
@@ -784,11 +774,11 @@ void PinCanvasView::drawAnnotations(QPainter& painter, const Rect& r) const {
         drawNote(note, {});
     }
     if (movingStrokeId_) {
-        if (const AnnotationStroke* moving = findStroke(doc, *movingStrokeId_))
+        if (const AnnotationStroke* moving = doc.findStroke(*movingStrokeId_))
             drawStroke(painter, *moving, r, moveDelta_);
     }
     if (movingTextId_) {
-        if (const AnnotationText* moving = findText(doc, *movingTextId_)) drawNote(*moving, moveDelta_);
+        if (const AnnotationText* moving = doc.findText(*movingTextId_)) drawNote(*moving, moveDelta_);
     }
 }
 

@@ -28,17 +28,7 @@ constexpr double kBoxMargin = 8;
 constexpr double kMoveHitInset = 4;
 constexpr double kToastFade = 0.18;
 
-const AnnotationStroke* findStroke(const AnnotationDocument& document, const QUuid& id) {
-    for (const AnnotationStroke& s : document.strokes)
-        if (s.id == id) return &s;
-    return nullptr;
-}
 
-const AnnotationText* findText(const AnnotationDocument& document, const QUuid& id) {
-    for (const AnnotationText& t : document.texts)
-        if (t.id == id) return &t;
-    return nullptr;
-}
 
 double orOne(double v) { return std::max(v, 1.0); }
 
@@ -321,7 +311,7 @@ Point ScreenDrawCanvasView::clampedMoveDelta(Point offset) const {
         return std::min(upper, std::max(v, lower));
     };
     const AnnotationDocument& doc = history_.document();
-    if (const AnnotationText* note = movingTextId_ ? findText(doc, *movingTextId_) : nullptr) {
+    if (const AnnotationText* note = movingTextId_ ? doc.findText(*movingTextId_) : nullptr) {
         const Size size = canvasSize();
         const Size box = AnnotationTextRenderer::size(*note, size, 1);
         const double bw = box.width / orOne(size.width);
@@ -329,7 +319,7 @@ Point ScreenDrawCanvasView::clampedMoveDelta(Point offset) const {
         return Point{clampAxis(offset.x, -note->position.x, 1 - bw - note->position.x),
                      clampAxis(offset.y, -note->position.y, 1 - bh - note->position.y)};
     }
-    if (const AnnotationStroke* stroke = movingStrokeId_ ? findStroke(doc, *movingStrokeId_) : nullptr;
+    if (const AnnotationStroke* stroke = movingStrokeId_ ? doc.findStroke(*movingStrokeId_) : nullptr;
         stroke && !stroke->points.isEmpty()) {
         double minX = 1, minY = 1, maxX = 0, maxY = 0;
         minX = maxX = stroke->points.front().x;
@@ -355,7 +345,7 @@ void ScreenDrawCanvasView::finishMove() {
     inkDidChange();
     if (delta.x == 0 && delta.y == 0) return;
     const AnnotationDocument& doc = history_.document();
-    if (textId && findText(doc, *textId)) {
+    if (textId && doc.findText(*textId)) {
         history_.perform([&](AnnotationDocument& d) {
             for (AnnotationText& t : d.texts) {
                 if (t.id != *textId) continue;
@@ -364,7 +354,7 @@ void ScreenDrawCanvasView::finishMove() {
             }
         });
         documentDidChange();
-    } else if (strokeIdValue && findStroke(doc, *strokeIdValue)) {
+    } else if (strokeIdValue && doc.findStroke(*strokeIdValue)) {
         history_.perform([&](AnnotationDocument& d) {
             for (AnnotationStroke& s : d.strokes) {
                 if (s.id != *strokeIdValue) continue;
@@ -730,10 +720,10 @@ void ScreenDrawCanvasView::paintCanvas(QPainter& painter, const QRect& dirty) {
 
     const AnnotationDocument& doc = history_.document();
     if (movingStrokeId_)
-        if (const AnnotationStroke* s = findStroke(doc, *movingStrokeId_))
+        if (const AnnotationStroke* s = doc.findStroke(*movingStrokeId_))
             drawStroke(painter, *s, moveDelta_);
     if (movingTextId_)
-        if (const AnnotationText* t = findText(doc, *movingTextId_)) drawNote(painter, *t, moveDelta_);
+        if (const AnnotationText* t = doc.findText(*movingTextId_)) drawNote(painter, *t, moveDelta_);
     if (liveStroke_) drawStroke(painter, *liveStroke_, {});
 
     switch (tool_) {

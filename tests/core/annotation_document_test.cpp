@@ -70,6 +70,22 @@ TEST(AnnotationDocumentTest, RemovingByIdentifierRemovesEveryMatchAndKeepsOrder)
     EXPECT_EQ(d.texts[0].text, QStringLiteral("a"));
 }
 
+TEST(AnnotationDocumentTest, FindingByIdentifierTakesTheFirstMatchOfItsOwnKind) {
+    AnnotationDocument d;
+    d.addStroke(stroke(kId1, {{0, 0}}));
+    d.addStroke(stroke(kId1, {{2, 2}}));
+    d.addText(note(kId2, QStringLiteral("b")));
+    d.addText(note(kId2, QStringLiteral("c")));
+
+    ASSERT_TRUE(d.findStroke(kId1));
+    EXPECT_EQ(d.findStroke(kId1), &d.strokes[0]);
+    ASSERT_TRUE(d.findText(kId2));
+    EXPECT_EQ(d.findText(kId2)->text, QStringLiteral("b"));
+    EXPECT_FALSE(d.findStroke(kId2)) << "a note's identifier finds no stroke";
+    EXPECT_FALSE(d.findText(kId1)) << "a stroke's identifier finds no note";
+    EXPECT_FALSE(d.findStroke(kId3));
+}
+
 TEST(AnnotationDocumentTest, Equality) {
     AnnotationDocument a;
     a.addStroke(stroke(kId1, {{0, 0}}));
