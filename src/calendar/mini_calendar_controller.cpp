@@ -3,8 +3,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainterPath>
-#include <QRegion>
 #include <QScreen>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -15,6 +13,8 @@
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
 #include "support/focus_restorer.h"
+#include "support/rounded_window.h"
+#include "support/window_fade.h"
 
 namespace tolva {
 
@@ -54,29 +54,21 @@ void MiniCalendarController::ensurePanel() {
         panel_->setAttribute(Qt::WA_TranslucentBackground);
     } else {
         // Without a compositor nothing shows through: cut the corners instead.
-        QPainterPath card;
-        card.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(MiniCalendarView::kSize)),
-                            MiniCalendarView::kCornerRadius, MiniCalendarView::kCornerRadius);
-        panel_->setMask(QRegion(card.toFillPolygon().toPolygon()));
+        RoundedWindow::cutCorners(*panel_, QRectF(QPointF(0, 0), QSizeF(MiniCalendarView::kSize)),
+                                  MiniCalendarView::kCornerRadius);
     }
     panel_->winId();  // the native window exists before the hints go on
     X11WindowHints::makeStickyUtility(panel_->windowHandle());
     view_ = new MiniCalendarView(
         *model_, s_.settings, [this] { hide(true); }, panel_.get());
     panel_->installEventFilter(this);
-    fadeIn_ = new QVariantAnimation(panel_.get());
-    fadeIn_->setDuration(kFadeInMilliseconds);
-    fadeIn_->setStartValue(0.0);
-    fadeIn_->setEndValue(1.0);
-    QWidget* panel = panel_.get();
-    connect(fadeIn_, &QVariantAnimation::valueChanged, panel,
-            [panel](const QVariant& value) { panel->setWindowOpacity(value.toDouble()); });
+    fadeIn_ = windowOpacityAnimation(*panel_, panel_.get(), 0.0, 1.0, kFadeInMilliseconds);
 }
 
 void MiniCalendarController::show() {
     ensurePanel();
     model_->resetToToday();
-    previousApplication_ = s_.focus.remember();
+    focusReturn_.remember();
     panel_->move(placement(s_.pointer ? s_.pointer() : QPoint(), panel_->size()));
     panel_->setWindowOpacity(0.0);
     panel_->show();
@@ -91,8 +83,10 @@ void MiniCalendarController::hide(bool restoreFocus) {
     if (!isPanelVisible()) return;
     fadeIn_->stop();
     panel_->hide();
-    const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
-    if (restoreFocus) s_.focus.restoreUnlessAnotherIsInFront(previous);
+    if (restoreFocus)
+        focusReturn_.restoreUnlessAnotherIsInFront();
+    else
+        focusReturn_.forget();
     if (onChange) onChange();
 }
 

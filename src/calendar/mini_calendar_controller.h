@@ -9,6 +9,7 @@
 
 #include "common/i_mini_calendar_controller.h"
 #include "platform/running_application.h"
+#include "support/focus_return.h"
 
 class QKeyEvent;
 class QVariantAnimation;
@@ -67,7 +68,7 @@ private:
     std::unique_ptr<QWidget> panel_;
     MiniCalendarView* view_ = nullptr;
     QVariantAnimation* fadeIn_ = nullptr;
-    std::optional<RunningApplication> previousApplication_;
+    FocusReturn focusReturn_{s_.focus};
 };
 
 }  // namespace tolva

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include "support/rounded_window.h"
 #include "support/tolva_theme.h"
 
 namespace tolva {
@@ -40,11 +41,7 @@ QPushButton* stripButton(const QString& text, const QString& tooltip, const QStr
     return b;
 }
 
-QPainterPath plate(const QRectF& bounds) {
-    QPainterPath path;
-    path.addRoundedRect(bounds, kCornerRadius, kCornerRadius);
-    return path;
-}
+QPainterPath plate(const QRectF& bounds) { return RoundedWindow::plate(bounds, kCornerRadius); }
 
 }  // namespace
 
@@ -110,17 +107,13 @@ void ScrollingCapturePanel::setButtonsEnabled(bool enabled) {
 
 void ScrollingCapturePanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!translucent_) setMask(QRegion(plate(QRectF(rect())).toFillPolygon().toPolygon()));
+    if (!translucent_) RoundedWindow::cutCorners(*this, QRectF(rect()), kCornerRadius);
 }
 
 void ScrollingCapturePanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (translucent_) {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
+    if (translucent_) RoundedWindow::clearToTransparent(p, rect());
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     // A popover-like plate in the window colour, washed with the capture
     // accent and edged with it.

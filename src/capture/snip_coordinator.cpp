@@ -39,11 +39,9 @@ QString capturingMessage() { return QStringLiteral("Capturing\u2026"); }
 }  // namespace
 
 SnipCoordinator::SnipCoordinator(Services services, QObject* parent)
-    : QObject(parent), s_(std::move(services)), countdown_(s_.scheduler) {}
+    : QObject(parent), s_(std::move(services)), overlay_(this), countdown_(s_.scheduler) {}
 
-SnipCoordinator::~SnipCoordinator() {
-    if (overlay_) overlay_->dismiss();
-}
+SnipCoordinator::~SnipCoordinator() = default;
 
 int SnipCoordinator::countdownStart(double seconds) {
     if (std::isnan(seconds)) return 1;
@@ -84,7 +82,7 @@ void SnipCoordinator::displaysCaptured(std::uint64_t token, CaptureResult<std::v
 
     if (!failure) {
         if (!capturing_ || generation_ != token) return;
-        if (s_.permissions.screenRecordingNeedsRelaunch()) s_.permissions.setScreenRecordingNeedsRelaunch(false);
+        CaptureGate::captureWorked(s_.permissions);
         s_.hud.hide();
         presentOverlay(std::move(result.value()));
         return;
@@ -97,8 +95,7 @@ void SnipCoordinator::displaysCaptured(std::uint64_t token, CaptureResult<std::v
 }
 
 void SnipCoordinator::presentOverlay(std::vector<DisplaySnapshot> snapshots) {
-    overlay_ = s_.makeOverlay(snapshots, mode_ == Mode::live);
-    ISelectionOverlay* overlay = overlay_.get();
+    ISelectionOverlay* overlay = overlay_.hold(s_.makeOverlay(snapshots, mode_ == Mode::live));
     const auto kept = std::make_shared<const std::vector<DisplaySnapshot>>(std::move(snapshots));
     overlay->onSelect = [this, overlay, kept](const Rect& selection, const DisplayGeometry& display) {
         if (takeOverlay(overlay)) finish(selection, display, *kept);
@@ -114,28 +111,16 @@ void SnipCoordinator::presentOverlay(std::vector<DisplaySnapshot> snapshots) {
 }
 
 bool SnipCoordinator::takeOverlay(const ISelectionOverlay* overlay) {
-    // An overlay that is no longer ours (a newer snip replaced it) changes
-    // nothing.
-    if (!overlay_ || overlay_.get() != overlay) return false;
-    std::unique_ptr<ISelectionOverlay> done = std::move(overlay_);
-    done->dismiss();
-    retire(std::move(done));
+    if (!overlay_.release(overlay)) return false;
     capturing_ = false;
     return true;
 }
 
 void SnipCoordinator::finish(const Rect& selection, const DisplayGeometry& display,
                              const std::vector<DisplaySnapshot>& snapshots) {
-    const DisplaySnapshot* snapshot = CaptureGate::snapshotOf(snapshots, display.id);
-    if (!snapshot) {
-        reportError(QStringLiteral("The selected display is no longer available."));
-        return;
-    }
-    const std::optional<QImage> image = SnipGeometry::crop(snapshot->image, selection, display);
-    if (!image) {
-        qCDebug(captureLog, "Selection too small to pin");
-        return;
-    }
+    const std::optional<QImage> image = CaptureGate::cutSelection(
+        snapshots, selection, display, "pin", [this](const QString& message) { reportError(message); });
+    if (!image) return;
     if (mode_ != Mode::live) {
         AppSettings next = s_.settings.settings();
         next.capture.lastRegion = CaptureRegion{display.id, selection};
@@ -168,7 +153,7 @@ void SnipCoordinator::finishLiveWindow(const Point& point, const DisplayGeometry
     }
     const DisplaySnapshot* snapshot = CaptureGate::snapshotOf(snapshots, display.id);
     if (!snapshot) {
-        reportError(QStringLiteral("The selected display is no longer available."));
+        reportError(CaptureGate::displayGoneMessage());
         return;
     }
     const Rect visible = window->frame.intersected(display.frame);
@@ -187,11 +172,7 @@ void SnipCoordinator::cancel() {
     ++generation_;
     regionTask_ = 0;
     countdown_.cancel();
-    if (overlay_) {
-        std::unique_ptr<ISelectionOverlay> overlay = std::move(overlay_);
-        overlay->dismiss();
-        retire(std::move(overlay));
-    }
+    overlay_.releaseAny();
     capturing_ = false;
     s_.hud.hide();
 }
@@ -281,7 +262,7 @@ void SnipCoordinator::regionCaptured(std::uint64_t task, const CaptureRegion& re
         return;
     }
     // The capture worked: the grant needs no relaunch after all.
-    if (s_.permissions.screenRecordingNeedsRelaunch()) s_.permissions.setScreenRecordingNeedsRelaunch(false);
+    CaptureGate::captureWorked(s_.permissions);
     AppSettings next = s_.settings.settings();
     next.capture.lastRegion = region;
     s_.settings.setSettings(std::move(next));
@@ -325,11 +306,6 @@ void SnipCoordinator::playShutterIfWanted() {
 
 void SnipCoordinator::reportError(const QString& message) {
     if (auto error = onError) error(message);
-}
-
-void SnipCoordinator::retire(std::unique_ptr<ISelectionOverlay> overlay) {
-    std::shared_ptr<ISelectionOverlay> keep(std::move(overlay));
-    QMetaObject::invokeMethod(this, [keep] {}, Qt::QueuedConnection);
 }
 
 }  // namespace tolva

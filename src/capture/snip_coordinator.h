@@ -13,6 +13,7 @@
 #include "common/display_snapshot.h"
 #include "common/i_snip_coordinator.h"
 #include "common/pickable_window.h"
+#include "common/selection_overlay_holder.h"
 #include "core/capture_preset.h"
 #include "core/capture_region.h"
 #include "platform/scheduler.h"
@@ -73,7 +74,7 @@ public:
 
     Mode mode() const { return mode_; }
     bool isCountingDown() const { return countdown_.isPending(); }
-    bool hasOverlay() const { return overlay_ != nullptr; }
+    bool hasOverlay() const { return overlay_.isHolding(); }
 
     // The whole seconds a delayed snip counts down from: rounded halves away
     // from zero, at least 1 (a value that is not a number counts as 1).
@@ -97,11 +98,9 @@ private:
                  const LivePinSource* liveSource);
     void playShutterIfWanted();
     void reportError(const QString& message);
-    // Overlays are released after the call that ended them has returned.
-    void retire(std::unique_ptr<ISelectionOverlay> overlay);
 
     Services s_;
-    std::unique_ptr<ISelectionOverlay> overlay_;
+    SelectionOverlayHolder overlay_;
     ScheduledTask countdown_;
     std::uint64_t generation_ = 0;
     // The running region capture; 0 when none (or it was cancelled).

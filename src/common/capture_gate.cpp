@@ -1,5 +1,7 @@
 #include "common/capture_gate.h"
 
+#include "common/capture_log.h"
+#include "core/snip_geometry.h"
 #include "support/dialogs.h"
 #include "support/permissions_service.h"
 
@@ -33,6 +35,25 @@ const DisplaySnapshot* snapshotOf(const std::vector<DisplaySnapshot>& snapshots,
     for (const DisplaySnapshot& s : snapshots)
         if (s.display.id == displayId) return &s;
     return nullptr;
+}
+
+QString displayGoneMessage() { return QStringLiteral("The selected display is no longer available."); }
+
+std::optional<QImage> cutSelection(const std::vector<DisplaySnapshot>& snapshots, const Rect& selection,
+                                   const DisplayGeometry& display, const char* purpose,
+                                   const std::function<void(const QString&)>& reportError) {
+    const DisplaySnapshot* snapshot = snapshotOf(snapshots, display.id);
+    if (!snapshot) {
+        if (reportError) reportError(displayGoneMessage());
+        return std::nullopt;
+    }
+    std::optional<QImage> image = SnipGeometry::crop(snapshot->image, selection, display);
+    if (!image) qCDebug(captureLog, "Selection too small to %s", purpose);
+    return image;
+}
+
+void captureWorked(PermissionsService& permissions) {
+    if (permissions.screenRecordingNeedsRelaunch()) permissions.setScreenRecordingNeedsRelaunch(false);
 }
 
 }  // namespace tolva::CaptureGate

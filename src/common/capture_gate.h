@@ -5,11 +5,13 @@
 #include <optional>
 #include <vector>
 
+#include <QImage>
 #include <QString>
 
 #include "common/capture_error.h"
 #include "common/capture_result.h"
 #include "common/display_snapshot.h"
+#include "core/rect.h"
 
 namespace tolva {
 
@@ -38,6 +40,20 @@ QString failureMessage(const CaptureError& failure);
 
 // The frozen image of the display with this id, if the capture holds one.
 const DisplaySnapshot* snapshotOf(const std::vector<DisplaySnapshot>& snapshots, std::uint32_t displayId);
+
+// The alert's text when the display a selection was made on is not in the
+// capture any more.
+QString displayGoneMessage();
+
+// The selection cut from the frozen image of its display. None when that
+// display is not in the capture (`reportError` gets the alert's text) or when
+// the selection is too small to `purpose` (only logged, at debug level).
+std::optional<QImage> cutSelection(const std::vector<DisplaySnapshot>& snapshots, const Rect& selection,
+                                   const DisplayGeometry& display, const char* purpose,
+                                   const std::function<void(const QString&)>& reportError);
+
+// A capture worked: a grant that waited for a relaunch needs none after all.
+void captureWorked(PermissionsService& permissions);
 
 }  // namespace CaptureGate
 

@@ -45,15 +45,14 @@ QRect KeptPanel::visibleAreaUnder(QPoint pointer) {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
 }
 
-void KeptPanel::rememberFrontmost() { previousApplication_ = s_.focus.remember(); }
+void KeptPanel::rememberFrontmost() { focusReturn_.remember(); }
 
 void KeptPanel::hide() {
     frameSave_.cancel();
     if (!panel_) return;
     s_.defaults.setValue(frameKey_, panel_->geometry());
     panel_->hide();
-    const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
-    s_.focus.restoreUnlessAnotherIsInFront(previous);
+    focusReturn_.restoreUnlessAnotherIsInFront();
 }
 
 void KeptPanel::panelLostFocus() {
@@ -62,9 +61,9 @@ void KeptPanel::panelLostFocus() {
     const auto front = s_.windowSystem.frontmostApplication();
     if (!front) return;
     if (front->pid == s_.windowSystem.ownProcessId()) {
-        previousApplication_.reset();
+        focusReturn_.forget();
     } else {
-        previousApplication_ = front;
+        focusReturn_.remember(front);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
+#include "support/focus_return.h"
 
 namespace tolva {
 
@@ -63,7 +64,7 @@ private:
     QString frameKey_;
     std::function<void()> closeRequested_;
     QPointer<QWidget> panel_;
-    std::optional<RunningApplication> previousApplication_;
+    FocusReturn focusReturn_{s_.focus};
     ScheduledTask frameSave_;
 };
 

@@ -13,7 +13,6 @@ namespace {
 
 bool hasArea(const Rect& r) { return r.width() > 0 && r.height() > 0; }
 
-
 }  // namespace
 
 TextNoteEditing::TextNoteEditing(Host host, AnnotationHistory& history)

@@ -5,7 +5,6 @@
 #include "common/i_ocr_service.h"
 #include "common/i_ocr_text_preview_controller.h"
 #include "common/i_screen_capture_service.h"
-#include "core/snip_geometry.h"
 #include "platform/clipboard.h"
 #include "platform/display_list.h"
 #include "support/dialogs.h"
@@ -24,11 +23,9 @@ constexpr double kRecognizeToastSeconds = 120;
 }  // namespace
 
 OcrRegionCoordinator::OcrRegionCoordinator(Services services, QObject* parent)
-    : QObject(parent), s_(std::move(services)) {}
+    : QObject(parent), s_(std::move(services)), overlay_(this) {}
 
-OcrRegionCoordinator::~OcrRegionCoordinator() {
-    if (overlay_) overlay_->dismiss();
-}
+OcrRegionCoordinator::~OcrRegionCoordinator() = default;
 
 bool OcrRegionCoordinator::passesScreenRecordingGate() {
     return CaptureGate::passes(s_.permissions, s_.dialogs, onPermissionRequired);
@@ -57,8 +54,7 @@ void OcrRegionCoordinator::displaysCaptured(std::uint64_t token,
 
     if (!failure) {
         if (!capturing_ || generation_ != token) return;
-        if (s_.permissions.screenRecordingNeedsRelaunch())
-            s_.permissions.setScreenRecordingNeedsRelaunch(false);
+        CaptureGate::captureWorked(s_.permissions);
         s_.hud.hide();
         presentOverlay(std::move(result.value()));
         return;
@@ -71,8 +67,7 @@ void OcrRegionCoordinator::displaysCaptured(std::uint64_t token,
 }
 
 void OcrRegionCoordinator::presentOverlay(std::vector<DisplaySnapshot> snapshots) {
-    overlay_ = s_.makeOverlay(snapshots, false);
-    ISelectionOverlay* overlay = overlay_.get();
+    ISelectionOverlay* overlay = overlay_.hold(s_.makeOverlay(snapshots, false));
     const auto kept = std::make_shared<const std::vector<DisplaySnapshot>>(std::move(snapshots));
     overlay->onSelect = [this, overlay, kept](const Rect& selection, const DisplayGeometry& display) {
         if (takeOverlay(overlay)) finish(selection, display, *kept);
@@ -82,28 +77,17 @@ void OcrRegionCoordinator::presentOverlay(std::vector<DisplaySnapshot> snapshots
 }
 
 bool OcrRegionCoordinator::takeOverlay(const ISelectionOverlay* overlay) {
-    if (!overlay_ || overlay_.get() != overlay) return false;
-    std::shared_ptr<ISelectionOverlay> done(std::move(overlay_));
-    done->dismiss();
-    // Released after the overlay's own call has returned.
-    QMetaObject::invokeMethod(
-        this, [done] {}, Qt::QueuedConnection);
+    if (!overlay_.release(overlay)) return false;
     capturing_ = false;
     return true;
 }
 
 void OcrRegionCoordinator::finish(const Rect& selection, const DisplayGeometry& display,
                                   const std::vector<DisplaySnapshot>& snapshots) {
-    const DisplaySnapshot* snapshot = CaptureGate::snapshotOf(snapshots, display.id);
-    if (!snapshot) {
-        reportError(QStringLiteral("The selected display is no longer available."));
-        return;
-    }
-    const std::optional<QImage> image = SnipGeometry::crop(snapshot->image, selection, display);
-    if (!image) {
-        qCDebug(captureLog, "Selection too small to recognize text");
-        return;
-    }
+    const std::optional<QImage> image =
+        CaptureGate::cutSelection(snapshots, selection, display, "recognize text",
+                                  [this](const QString& message) { reportError(message); });
+    if (!image) return;
     s_.hud.show(QStringLiteral("Recognizing text\u2026"), kRecognizeToastSeconds, kFade);
     const std::uint64_t token = generation_;
     recognition_ = std::make_unique<QObject>();
@@ -142,12 +126,7 @@ void OcrRegionCoordinator::cancel() {
     ++generation_;
     recognition_.reset();
     recognizing_ = false;
-    if (overlay_) {
-        std::shared_ptr<ISelectionOverlay> overlay(std::move(overlay_));
-        overlay->dismiss();
-        QMetaObject::invokeMethod(
-            this, [overlay] {}, Qt::QueuedConnection);
-    }
+    overlay_.releaseAny();
     capturing_ = false;
     s_.hud.hide();
 }

@@ -11,6 +11,7 @@
 #include "common/i_ocr_region_coordinator.h"
 #include "common/i_selection_overlay.h"
 #include "common/ocr_result.h"
+#include "common/selection_overlay_holder.h"
 
 namespace tolva {
 
@@ -55,7 +56,7 @@ public:
 
     bool isCapturing() const { return capturing_; }
     bool isRecognizing() const { return recognizing_; }
-    bool hasOverlay() const { return overlay_ != nullptr; }
+    bool hasOverlay() const { return overlay_.isHolding(); }
 
 private:
     bool passesScreenRecordingGate();
@@ -68,7 +69,7 @@ private:
     void reportError(const QString& message);
 
     Services s_;
-    std::unique_ptr<ISelectionOverlay> overlay_;
+    SelectionOverlayHolder overlay_;
     // Answers of the recognition go to this object; replacing it drops the
     // answer of a recognition that was cancelled.
     std::unique_ptr<QObject> recognition_;

@@ -17,6 +17,7 @@
 #include "support/dialogs.h"
 #include "support/hud.h"
 #include "support/settings_store.h"
+#include "support/window_fade.h"
 
 namespace tolva {
 
@@ -93,14 +94,8 @@ void OcrTextPreviewController::show(const QString& text, const QStringList& barc
 void OcrTextPreviewController::animateOpacity(double to, double seconds) {
     if (animation_) animation_->stop();
     if (!panel_) return;
-    QPointer<OcrTextPreviewPanel> panel(panel_);
-    auto* animation = new QVariantAnimation(panel_);
-    animation->setStartValue(panel_->windowOpacity());
-    animation->setEndValue(to);
-    animation->setDuration(int(seconds * 1000));
-    connect(animation, &QVariantAnimation::valueChanged, panel_, [panel](const QVariant& v) {
-        if (panel) panel->setWindowOpacity(v.toDouble());
-    });
+    QVariantAnimation* animation =
+        windowOpacityAnimation(*panel_, panel_, panel_->windowOpacity(), to, int(seconds * 1000));
     animation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -1,11 +1,10 @@
 #include "palette/command_palette_panel.h"
 
-#include <QPainterPath>
-#include <QRegion>
 #include <QWindow>
 
 #include "palette/command_palette_view.h"
 #include "platform/x11/x11_window_hints.h"
+#include "support/rounded_window.h"
 
 namespace tolva {
 
@@ -26,9 +25,7 @@ void CommandPalettePanel::resizeEvent(QResizeEvent* event) {
     view_->setGeometry(rect());
     if (!translucent_) {
         // Without a compositor nothing shows through: cut the corners instead.
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()), 16, 16);
-        setMask(QRegion(card.toFillPolygon().toPolygon()));
+        RoundedWindow::cutCorners(*this, QRectF(rect()), 16);
     }
 }
 

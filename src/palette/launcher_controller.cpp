@@ -19,6 +19,7 @@
 #include "support/icon_registry.h"
 #include "support/log.h"
 #include "support/settings_store.h"
+#include "support/window_fade.h"
 
 namespace tolva {
 
@@ -62,19 +63,13 @@ void LauncherController::ensurePanel() {
     if (panel_) return;
     panel_ = std::make_unique<CommandPalettePanel>(*model_, s_.windowSystem.compositorRunning());
     panel_->installEventFilter(this);
-    fadeIn_ = new QVariantAnimation(panel_.get());
-    fadeIn_->setDuration(kFadeInMilliseconds);
-    fadeIn_->setStartValue(0.0);
-    fadeIn_->setEndValue(1.0);
-    QWidget* panel = panel_.get();
-    connect(fadeIn_, &QVariantAnimation::valueChanged, panel,
-            [panel](const QVariant& value) { panel->setWindowOpacity(value.toDouble()); });
+    fadeIn_ = windowOpacityAnimation(*panel_, panel_.get(), 0.0, 1.0, kFadeInMilliseconds);
 }
 
 void LauncherController::show() {
     if (isPanelVisible()) return;
     ensurePanel();
-    previousApplication_ = s_.focus.remember();
+    focusReturn_.remember();
     refresh();
     panel_->view()->resetForShow();
     panel_->setGeometry(frameFor(s_.pointer ? s_.pointer() : QPoint()));
@@ -102,14 +97,14 @@ void LauncherController::closePanel() {
     removeEscapeMonitor();
     fadeIn_->stop();
     panel_->hide();
-    previousApplication_.reset();
+    focusReturn_.forget();
     closing_ = false;
     qCDebug(Log::app, "Command palette closed");
 }
 
 void LauncherController::hide() {
     if (!isPanelVisible()) return;
-    const std::optional<RunningApplication> previous = previousApplication_;
+    const std::optional<RunningApplication> previous = focusReturn_.app();
     closePanel();
     s_.focus.restore(previous);
 }
@@ -125,7 +120,7 @@ bool LauncherController::isFrontmost(const RunningApplication& app) {
 }
 
 void LauncherController::dismissAndRestoreFocus(std::function<void()> then) {
-    const std::optional<RunningApplication> previous = previousApplication_;
+    const std::optional<RunningApplication> previous = focusReturn_.app();
     if (isPanelVisible()) {
         closePanel();
         s_.focus.restore(previous);

@@ -10,6 +10,7 @@
 
 #include "common/i_launcher_controller.h"
 #include "platform/running_application.h"
+#include "support/focus_return.h"
 
 class QVariantAnimation;
 
@@ -88,7 +89,7 @@ private:
     std::unique_ptr<CommandPaletteModel> model_;
     std::unique_ptr<CommandPalettePanel> panel_;
     QVariantAnimation* fadeIn_ = nullptr;
-    std::optional<RunningApplication> previousApplication_;
+    FocusReturn focusReturn_{s_.focus};
     bool escapeMonitor_ = false;
     bool closing_ = false;
 };

@@ -79,8 +79,6 @@ void drawStroke(QPainter& painter, const AnnotationStroke& stroke, const Rect& r
     painter.strokePath(path, QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
-
-
 }  // namespace
 
 PinCanvasView::PinCanvasView(const QImage& image, Size naturalSize, QWidget* parent)
@@ -561,8 +559,7 @@ bool PinCanvasView::beginMove(QPointF p) {
 }
 
 Point PinCanvasView::clampedMoveDelta(Point d) const {
-    if (const AnnotationText* note =
-            movingTextId_ ? history_.document().findText(*movingTextId_) : nullptr) {
+    if (const AnnotationText* note = movingTextId_ ? history_.document().findText(*movingTextId_) : nullptr) {
         // The whole box stays on the picture.
         const Size natural = naturalSize();
         const Size box = AnnotationTextRenderer::size(*note, natural, 1);

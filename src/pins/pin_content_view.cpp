@@ -16,6 +16,7 @@
 #include "pins/pin_canvas_view.h"
 #include "pins/pin_status_label.h"
 #include "pins/pin_toolbar_view.h"
+#include "support/rounded_window.h"
 
 namespace tolva {
 
@@ -67,9 +68,7 @@ bool PinContentView::event(QEvent* event) {
 void PinContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Everything ends at the rounded edge.
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    RoundedWindow::cutCorners(*this, QRectF(rect()), kCornerRadius);
     layoutSubviews();
 }
 

@@ -32,7 +32,7 @@ void PlacementOverlayController::present() {
         return;
     }
     presented_ = true;
-    previousApplication_ = services_.windowSystem.frontmostApplication();
+    focusReturn_.remember();
     buildWindows();
     displayChange_ = connect(&services_.displays, &IDisplayList::changed, this, [this] {
         if (presented_) endWithCancel();
@@ -116,11 +116,7 @@ void PlacementOverlayController::dismiss() {
     }
     QGuiApplication::restoreOverrideCursor();
     qCDebug(Log::window, "Placement wheel closed");
-    std::optional<RunningApplication> previous = std::move(previousApplication_);
-    previousApplication_.reset();
-    if (previous && previous->pid != services_.windowSystem.ownProcessId() &&
-        !services_.windowSystem.isTerminated(*previous))
-        services_.windowSystem.activate(*previous);
+    focusReturn_.restore();
 }
 
 void PlacementOverlayController::endWithCancel() {

@@ -13,6 +13,8 @@
 #include "placement/i_placement_overlay.h"
 #include "placement/placement_overlay_view.h"
 #include "platform/running_application.h"
+#include "support/focus_restorer.h"
+#include "support/focus_return.h"
 
 namespace tolva {
 
@@ -77,7 +79,8 @@ private:
     std::optional<KeyCombo> holdCombo_;
     std::vector<SelectionOverlayWindow*> windows_;
     HoldReleaseMonitor* holdMonitor_ = nullptr;
-    std::optional<RunningApplication> previousApplication_;
+    FocusRestorer focus_{services_.windowSystem};
+    FocusReturn focusReturn_{focus_};
     bool presented_ = false;
     bool waitingForBackground_ = false;
     QMetaObject::Connection displayChange_;

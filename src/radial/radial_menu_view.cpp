@@ -8,6 +8,7 @@
 #include "radial/radial_colors.h"
 #include "radial/radial_geometry.h"
 #include "radial/radial_item_view.h"
+#include "support/rounded_window.h"
 
 namespace tolva {
 namespace {
@@ -73,9 +74,7 @@ void RadialMenuView::paintEvent(QPaintEvent*) {
     if (!background_.isNull()) {
         p.drawImage(rect(), background_);
     } else {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        RoundedWindow::clearToTransparent(p, rect());
     }
     p.fillRect(rect(), withAlpha(Qt::black, 0.18));
 

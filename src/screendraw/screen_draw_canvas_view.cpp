@@ -28,8 +28,6 @@ constexpr double kBoxMargin = 8;
 constexpr double kMoveHitInset = 4;
 constexpr double kToastFade = 0.18;
 
-
-
 double orOne(double v) { return std::max(v, 1.0); }
 
 QFont labelFont(double pixelSize, QFont::Weight weight, bool monospaced) {
@@ -720,8 +718,7 @@ void ScreenDrawCanvasView::paintCanvas(QPainter& painter, const QRect& dirty) {
 
     const AnnotationDocument& doc = history_.document();
     if (movingStrokeId_)
-        if (const AnnotationStroke* s = doc.findStroke(*movingStrokeId_))
-            drawStroke(painter, *s, moveDelta_);
+        if (const AnnotationStroke* s = doc.findStroke(*movingStrokeId_)) drawStroke(painter, *s, moveDelta_);
     if (movingTextId_)
         if (const AnnotationText* t = doc.findText(*movingTextId_)) drawNote(painter, *t, moveDelta_);
     if (liveStroke_) drawStroke(painter, *liveStroke_, {});

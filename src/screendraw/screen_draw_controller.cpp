@@ -108,7 +108,7 @@ void ScreenDrawController::start() {
     const std::optional<Rect> frame = unionFrame();
     if (!frame) return;
     clickThrough_ = false;
-    previousApplication_ = s_.focus.remember();
+    focusReturn_.remember();
     if (!keyMonitorInstalled_) {
         qApp->installEventFilter(this);
         keyMonitorInstalled_ = true;
@@ -216,8 +216,10 @@ void ScreenDrawController::stop() {
     overlay_ = nullptr;
     canvas_ = nullptr;
     clickThrough_ = false;
-    const std::optional<RunningApplication> previous = std::exchange(previousApplication_, std::nullopt);
-    if (hadKeyboard || !s_.windowSystem.frontmostApplication()) s_.focus.restore(previous);
+    if (hadKeyboard || !s_.windowSystem.frontmostApplication())
+        focusReturn_.restore();
+    else
+        focusReturn_.forget();
     qCDebug(Log::app, "Screen drawing stopped");
     if (onChange) onChange();
 }
@@ -414,8 +416,7 @@ void ScreenDrawController::setClickThrough(bool on) {
         const bool hadKeyboard = ownsKeyboard();
         clickThrough_ = true;
         if (window) window->setFlag(Qt::WindowTransparentForInput, true);
-        if (hadKeyboard && previousApplication_ && !s_.windowSystem.isTerminated(*previousApplication_))
-            s_.windowSystem.activate(*previousApplication_);
+        if (hadKeyboard) s_.focus.restore(focusReturn_.app());
     } else {
         clickThrough_ = false;
         if (window) window->setFlag(Qt::WindowTransparentForInput, false);

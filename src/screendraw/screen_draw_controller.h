@@ -16,6 +16,7 @@
 #include "screendraw/screen_draw_canvas_view.h"
 #include "screendraw/screen_draw_toolbar_view.h"
 #include "screendraw/screen_drawing_store.h"
+#include "support/focus_return.h"
 
 namespace tolva {
 
@@ -112,7 +113,7 @@ private:
     QPointer<ScreenDrawCanvasView> canvas_;
     QPointer<QWidget> toolbarPanel_;
     QPointer<ScreenDrawToolbarView> toolbar_;
-    std::optional<RunningApplication> previousApplication_;
+    FocusReturn focusReturn_{s_.focus};
     bool clickThrough_ = false;
     bool keyMonitorInstalled_ = false;
     // Each request of a capture takes a new number; an answer for an older

@@ -16,6 +16,7 @@
 #include "platform/x11/x11_window_hints.h"
 #include "screenshot/screenshot_thumbnail_view.h"
 #include "support/hud.h"
+#include "support/rounded_window.h"
 
 namespace tolva {
 
@@ -96,9 +97,7 @@ void ScreenshotThumbnailController::show(const QImage& image, std::optional<QByt
     if (compositorRunning_ && compositorRunning_()) {
         view->setAttribute(Qt::WA_TranslucentBackground);
     } else {
-        QPainterPath rounded;
-        rounded.addRoundedRect(QRectF(QPointF(), QSizeF(cardSize)), 8, 8);
-        view->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+        RoundedWindow::cutCorners(*view, QRectF(QPointF(), QSizeF(cardSize)), 8);
     }
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     view->move(cardOrigin(available, cardSize));

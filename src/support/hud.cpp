@@ -14,6 +14,7 @@
 #include "platform/x11/x11_window_system.h"
 #include "support/toast_layout.h"
 #include "support/toast_panel.h"
+#include "support/window_fade.h"
 
 namespace tolva {
 
@@ -103,13 +104,8 @@ void HUD::animateOpacity(double to, double seconds) {
     // The fades are only drawn; when the toast goes is decided by the
     // scheduler, so that it does not depend on a compositor.
     if (animation_) animation_->stop();
-    auto* animation = new QVariantAnimation(this);
-    animation->setStartValue(panel_->windowOpacity());
-    animation->setEndValue(to);
-    animation->setDuration(int(std::lround(seconds * 1000)));
-    QWidget* panel = panel_.get();
-    connect(animation, &QVariantAnimation::valueChanged, panel,
-            [panel](const QVariant& v) { panel->setWindowOpacity(v.toDouble()); });
+    QVariantAnimation* animation =
+        windowOpacityAnimation(*panel_, this, panel_->windowOpacity(), to, int(std::lround(seconds * 1000)));
     animation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

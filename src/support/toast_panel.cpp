@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "support/rounded_window.h"
 #include "support/toast_layout.h"
 #include "support/tolva_theme.h"
 
@@ -29,12 +30,6 @@ QColor borderColor() {
     QColor c = TolvaTheme::appNS();
     c.setAlphaF(0.42f);
     return c;
-}
-
-QPainterPath plateShape(const QRectF& bounds) {
-    QPainterPath path;
-    path.addRoundedRect(bounds, kCornerRadius, kCornerRadius);
-    return path;
 }
 
 }  // namespace
@@ -72,23 +67,19 @@ int ToastPanel::labelWidth() const {
 
 void ToastPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!translucent_) setMask(QRegion(plateShape(QRectF(rect())).toFillPolygon().toPolygon()));
+    if (!translucent_) RoundedWindow::cutCorners(*this, QRectF(rect()), kCornerRadius);
 }
 
 void ToastPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (translucent_) {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
+    if (translucent_) RoundedWindow::clearToTransparent(p, rect());
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = plateColor();
     if (!translucent_) fill.setAlphaF(1.0f);
     p.setPen(QPen(borderColor(), 1));
     p.setBrush(fill);
-    p.drawPath(plateShape(bounds));
+    p.drawPath(RoundedWindow::plate(bounds, kCornerRadius));
 
     // The label: 17 pt high, 7 pt above the bottom edge, inset 14 pt.
     const QRectF label(ToastLayout::kHorizontalPadding, height() - 7 - 17,

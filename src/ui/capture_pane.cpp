@@ -39,10 +39,8 @@ CapturePane::CapturePane(SettingsStore& settings,
     : QWidget(parent),
       binder_(new SettingsBinder(settings, this)),
       onRunCapturePreset_(std::move(onRunCapturePreset)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* column = new SettingsPaneColumn(this);
-    layout->addWidget(column);
+    PaneRows::fill(this, column);
     const QColor capture = TolvaTheme::capture();
 
     ToggleSwitch* copy = binder_->toggle(

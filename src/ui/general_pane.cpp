@@ -20,10 +20,8 @@ namespace tolva {
 GeneralPane::GeneralPane(SettingsStore& settings, PermissionsService& permissions,
                          UpdaterPreferences* updater, QWidget* parent)
     : QWidget(parent), binder_(new SettingsBinder(settings, this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* column = new SettingsPaneColumn(this);
-    layout->addWidget(column);
+    PaneRows::fill(this, column);
 
     ToggleSwitch* login = binder_->toggle(
         QStringLiteral("launchAtLogin"), QStringLiteral("Launch at login"),

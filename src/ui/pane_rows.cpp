@@ -121,6 +121,12 @@ QWidget* divider(QWidget* parent) {
     return line;
 }
 
+void fill(QWidget* pane, QWidget* content) {
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+}
+
 int percent(double fraction) {
     if (!std::isfinite(fraction) || std::abs(fraction) > 1e6) return 0;
     return int(std::lround(fraction * 100));

@@ -32,6 +32,9 @@ QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, QWidget* pare
 QLineEdit* selectableText(const QFont& font, QWidget* parent = nullptr);
 // A thin horizontal line.
 QWidget* divider(QWidget* parent = nullptr);
+// Lays `content` over the whole of `pane`, edge to edge (a pane's form or
+// column of cards).
+void fill(QWidget* pane, QWidget* content);
 // Whole percent of a fraction, halves away from zero.
 int percent(double fraction);
 

@@ -15,10 +15,8 @@ namespace tolva {
 
 PinsPane::PinsPane(SettingsStore& settings, QWidget* parent) : QWidget(parent) {
     auto* binder = new SettingsBinder(settings, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new SettingsForm(this);
-    layout->addWidget(form);
+    PaneRows::fill(this, form);
 
     form->addRow(
         form->addSection(

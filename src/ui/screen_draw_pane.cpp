@@ -89,10 +89,8 @@ QString ScreenDrawPane::screenshotFolder(const std::optional<QString>& storedPat
 
 ScreenDrawPane::ScreenDrawPane(SettingsStore& settings, QWidget* parent)
     : QWidget(parent), binder_(new SettingsBinder(settings, this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new SettingsForm(this);
-    layout->addWidget(form);
+    PaneRows::fill(this, form);
 
     // Pen colours.
     auto* swatches = new QWidget;

@@ -93,7 +93,7 @@ void SettingsWindowController::build() {
 void SettingsWindowController::show() {
     services_.permissions.refresh();
     if (!window_) build();
-    if (!window_->isVisible()) previousApplication_ = services_.focus.remember();
+    if (!window_->isVisible()) focusReturn_.remember();
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -107,9 +107,7 @@ void SettingsWindowController::windowDidResignKey() { coordinator_.finishActiveR
 void SettingsWindowController::windowWillClose() {
     coordinator_.finishActiveRecording();
     saveFrameIfMoved();
-    const auto previous = previousApplication_;
-    previousApplication_.reset();
-    if (previous) services_.focus.restore(previous);
+    focusReturn_.restore();
 }
 
 void SettingsWindowController::saveFrameIfMoved() {

@@ -10,6 +10,7 @@
 
 #include "common/i_settings_window_controller.h"
 #include "platform/running_application.h"
+#include "support/focus_return.h"
 #include "ui/settings_window_services.h"
 #include "ui/shortcut_recording_coordinator.h"
 
@@ -38,7 +39,7 @@ public:
     QMainWindow* window() const { return window_; }
     SettingsView* view() const { return view_; }
     ShortcutRecordingCoordinator& recorderCoordinator() { return coordinator_; }
-    const std::optional<RunningApplication>& previousApplication() const { return previousApplication_; }
+    const std::optional<RunningApplication>& previousApplication() const { return focusReturn_.app(); }
 
     // The window's notices.
     void windowDidResignKey();
@@ -54,7 +55,7 @@ private:
     std::unique_ptr<PermissionRefreshObserver> permissionRefresh_;
     QPointer<QMainWindow> window_;
     SettingsView* view_ = nullptr;
-    std::optional<RunningApplication> previousApplication_;
+    FocusReturn focusReturn_{services_.focus};
     // Where the window stood when it was last shown; only a user's move or
     // resize from there is saved.
     std::optional<QRect> shownGeometry_;

@@ -13,10 +13,8 @@ namespace tolva {
 
 SoundPane::SoundPane(SettingsStore& settings, QWidget* parent) : QWidget(parent) {
     auto* binder = new SettingsBinder(settings, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* column = new SettingsPaneColumn(this);
-    layout->addWidget(column);
+    PaneRows::fill(this, column);
     ToggleSwitch* shutter = binder->toggle(
         QStringLiteral("capture.playShutterSound"), QStringLiteral("Play a sound when you take a snip"),
         [](const AppSettings& s) { return s.capture.playShutterSound; },

@@ -23,10 +23,8 @@ SettingsBinder::Options options(const QList<TranslateLanguage>& languages) {
 
 TranslatePane::TranslatePane(SettingsStore& settings, QWidget* parent) : QWidget(parent) {
     auto* binder = new SettingsBinder(settings, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new SettingsForm(this);
-    layout->addWidget(form);
+    PaneRows::fill(this, form);
 
     QComboBox* from = binder->picker(
         QStringLiteral("translate.sourceLanguage"), QStringLiteral("Translate from"),

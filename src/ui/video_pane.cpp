@@ -16,10 +16,8 @@ namespace tolva {
 
 VideoPane::VideoPane(SettingsStore& settings, QWidget* parent) : QWidget(parent) {
     auto* binder = new SettingsBinder(settings, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new SettingsForm(this);
-    layout->addWidget(form);
+    PaneRows::fill(this, form);
 
     form->addRow(
         form->addSection(nullptr, QStringLiteral("Lower values make the video more transparent while the "

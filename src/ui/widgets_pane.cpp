@@ -36,10 +36,8 @@ int WidgetsPane::resolvedPercent(double stored, double fallback) {
 WidgetsPane::WidgetsPane(SettingsStore& settings, INotesWindowController* notes, QWidget* parent)
     : QWidget(parent) {
     auto* binder = new SettingsBinder(settings, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new SettingsForm(this);
-    layout->addWidget(form);
+    PaneRows::fill(this, form);
 
     // The notepad.
     QWidget* notesGroup =

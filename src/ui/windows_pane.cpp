@@ -20,10 +20,8 @@ namespace tolva {
 
 WindowsPane::WindowsPane(SettingsStore& settings, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), binder_(new SettingsBinder(settings, this)), dialogs_(dialogs) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new SettingsForm(this);
-    layout->addWidget(form);
+    PaneRows::fill(this, form);
 
     gapText_ = PaneRows::valueLabel();
     QSlider* gap = binder_->slider(
