@@ -132,15 +132,13 @@ void MediaContentView::relayout() {
     const QRect bounds = rect();
     QRect containerFrame = bounds;
     if (!browsing_) {
-        // The model's rectangles grow upwards; this view's y runs down, so the
-        // edge of greater y in the model is this view's bottom edge.
+        // This view's y runs down like the rectangle's, so the video's edge
+        // of greater y is the bottom edge, under the toolbar.
         const Rect video = MediaWindowGeometry::videoFrame(
             Rect{0, 0, double(bounds.width()), double(bounds.height())}, 16.0 / 9.0);
-        containerFrame = QRect(int(video.minX()), bounds.height() - int(video.maxY()), int(video.width()),
-                               int(video.height()));
+        containerFrame = QRect(int(video.minX()), int(video.minY()), int(video.width()), int(video.height()));
     }
     container_->setGeometry(containerFrame);
-    if (webView_) webView_->setGeometry(container_->rect());
     toolbar_->setGeometry(4, 4, std::max(bounds.width() - 8, 1), 32);
     toolbar_->layoutButtons();
     if (browsing_) {
@@ -148,6 +146,19 @@ void MediaContentView::relayout() {
     } else {
         browseBar_->setGeometry(0, 0, 0, 0);
     }
+    if (webView_) webView_->setGeometry(pageFrame(containerFrame));
+}
+
+QRect MediaContentView::pageFrame(const QRect& containerFrame) const {
+    // The engine draws a see-through page over every widget laid on it, so
+    // the page takes only what the bars and the click-through border leave
+    // of the container (in the container's coordinates).
+    QRect frame = QRect(QPoint(0, 0), containerFrame.size())
+                      .adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth);
+    const QWidget* lowestBar = browsing_ ? static_cast<QWidget*>(browseBar_) : toolbar_;
+    const int barsEnd = lowestBar->geometry().bottom() + 1 + kPageGap;
+    frame.setTop(std::max(frame.top(), barsEnd - containerFrame.top()));
+    return frame.isValid() ? frame : QRect();
 }
 
 void MediaContentView::paintEvent(QPaintEvent*) {
@@ -156,7 +167,7 @@ void MediaContentView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QColor border = TolvaTheme::videoNS();
     border.setAlphaF(0.95f);
-    p.setPen(QPen(border, 2));
+    p.setPen(QPen(border, kBorderWidth));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
 }
 

@@ -11,14 +11,20 @@ class MediaBrowseBar;
 class MediaToolbarView;
 class WindowDragGesture;
 
-// The video window's content: the page in a black container (16:9 at the
-// bottom in video mode, the whole window while browsing), the toolbar over
-// the top and the search row below it while browsing. In video mode a drag
-// anywhere on the video moves the window (a click still reaches the page);
-// while browsing the page gets every press.
+// The video window's content: the black container (16:9 at the bottom in
+// video mode, the whole window while browsing), the toolbar over its top and
+// the search row below the toolbar while browsing. The page fills the
+// container below the bars. In video mode a drag anywhere on the video moves
+// the window (a click still reaches the page); while browsing the page gets
+// every press.
 class MediaContentView final : public QWidget {
     Q_OBJECT
 public:
+    // The width of the click-through border, and the gap between the lowest
+    // bar and the page.
+    static constexpr int kBorderWidth = 2;
+    static constexpr int kPageGap = 4;
+
     explicit MediaContentView(QWidget* webView, QWidget* parent = nullptr);
     ~MediaContentView() override;
 
@@ -56,6 +62,7 @@ protected:
 
 private:
     void relayout();
+    QRect pageFrame(const QRect& containerFrame) const;
     void showOpacityMenu(QWidget* anchor);
 
     QWidget* webView_;

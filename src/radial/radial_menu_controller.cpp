@@ -9,7 +9,7 @@
 #include "platform/window_system.h"
 #include "radial/radial_geometry.h"
 #include "radial/radial_menu_panel.h"
-#include "radial/radial_menu_preference.h"
+#include "common/radial_menu_preference.h"
 #include "radial/radial_menu_view.h"
 #include "support/log.h"
 

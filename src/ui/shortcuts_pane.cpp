@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/radial_menu_preference.h"
 #include "platform/defaults_store.h"
 #include "support/alert.h"
 #include "support/dialogs.h"
@@ -90,7 +91,7 @@ private:
 
 }  // namespace
 
-const QString ShortcutsPane::radialMenuEnabledKey = QStringLiteral("Tarnwick.radialMenu.enabled");
+const QString ShortcutsPane::radialMenuEnabledKey = RadialMenuPreference::key;
 
 std::set<QString> ShortcutsPane::conflictKeys(const SettingsStore& settings) {
     std::set<QString> keys;
@@ -160,8 +161,8 @@ ShortcutsPane::ShortcutsPane(SettingsStore& settings, ShortcutRecordingCoordinat
                             1);
     radial_ = new ToggleSwitch(radialRow);
     radial_->setAccessibleName(QStringLiteral("Show radial menu when holding Ctrl+Alt"));
-    const QVariant stored = defaults_.value(radialMenuEnabledKey);
-    radial_->setChecked(!stored.isValid() || stored.toBool());
+    // The switch shows what the wheel will do with the stored value.
+    radial_->setChecked(RadialMenuPreference::isEnabled(defaults_));
     connect(radial_, &ToggleSwitch::toggled, this,
             [this](bool on) { defaults_.setValue(radialMenuEnabledKey, on); });
     radialLayout->addWidget(radial_);

@@ -8,6 +8,7 @@
 #include "fakes/fake_alert_presenter.h"
 #include "media/fake_media_web_page.h"
 #include "media/floating_media_window.h"
+#include "media/media_browse_bar.h"
 #include "media/media_content_view.h"
 #include "media/media_controller.h"
 #include "media/media_toolbar_view.h"
@@ -228,6 +229,43 @@ TEST_F(MediaWindowTest, SlidesOffAndBackAndSaysHowToBringItBack) {
     EXPECT_FALSE(w->isSlidOff());
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(page->ranScriptContaining(QStringLiteral("pauseVideo")));
+}
+
+TEST(MediaContentViewTest, ThePageLiesBelowTheBarsAndInsideTheBorder) {
+    // The engine draws a see-through page over any widget on top of it, so
+    // nothing may lie on the page's frame.
+    struct Case {
+        QSize size;
+        bool browsing;
+    };
+    const Case cases[] = {{{720, 405}, false},
+                          {{720, 600}, false},
+                          {{320, 180}, false},
+                          {{960, 680}, true},
+                          {{320, 180}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.size.width() << "x" << c.size.height() << " browsing " << c.browsing);
+        auto* page = new QWidget;
+        MediaContentView view(page);
+        view.setBrowsing(c.browsing, true);
+        view.resize(c.size);
+        view.show();
+        const QRect container = view.webContainer()->geometry();
+        const QRect pageFrame(page->mapTo(&view, QPoint(0, 0)), page->size());
+        ASSERT_FALSE(pageFrame.isEmpty());
+        EXPECT_TRUE(container.adjusted(2, 2, -2, -2).contains(pageFrame))
+            << "the border shows around the page";
+        EXPECT_FALSE(pageFrame.intersects(view.toolbar()->geometry()));
+        if (c.browsing) {
+            EXPECT_EQ(container, view.rect());
+            EXPECT_FALSE(pageFrame.intersects(view.browseBar()->geometry()));
+        } else {
+            EXPECT_EQ(container.bottom(), view.rect().bottom()) << "the video sits at the bottom";
+            EXPECT_NEAR(container.width() * 9.0 / 16.0, container.height(), 1.0);
+        }
+        EXPECT_EQ(pageFrame.bottom(), container.bottom() - 2) << "the page reaches down to the border";
+    }
 }
 
 TEST_F(MediaWindowTest, DraggingTheVideoMovesTheWindowAndBrowsingGivesThePageEveryPress) {

@@ -4,7 +4,7 @@
 #include <QVariant>
 
 #include "radial/radial_geometry.h"
-#include "radial/radial_menu_preference.h"
+#include "common/radial_menu_preference.h"
 
 namespace tolva {
 namespace {

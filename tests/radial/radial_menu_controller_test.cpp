@@ -13,7 +13,7 @@
 #include "radial/radial_center_view.h"
 #include "radial/radial_menu_controller.h"
 #include "radial/radial_menu_panel.h"
-#include "radial/radial_menu_preference.h"
+#include "common/radial_menu_preference.h"
 #include "radial/radial_menu_view.h"
 
 namespace tolva {

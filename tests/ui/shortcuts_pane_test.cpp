@@ -84,6 +84,26 @@ TEST(ShortcutsPaneTest, RadialSwitchIsAUserDefault) {
     EXPECT_EQ(p.h.defaults.value(ShortcutsPane::radialMenuEnabledKey), QVariant(true));
 }
 
+TEST(ShortcutsPaneTest, RadialSwitchShowsWhatTheWheelReadsFromTheStoredValue) {
+    // The INI file gives back a Boolean as text; anything but false is on.
+    const std::pair<QVariant, bool> cases[] = {
+        {QVariant(false), false},
+        {QVariant(QStringLiteral("false")), false},
+        {QVariant(true), true},
+        {QVariant(QStringLiteral("true")), true},
+        {QVariant(QStringLiteral("0")), true},
+        {QVariant(0), true},
+    };
+    for (const auto& [stored, on] : cases) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        UiHarness h;
+        h.defaults.setValue(ShortcutsPane::radialMenuEnabledKey, stored);
+        ShortcutRecordingCoordinator coordinator;
+        ShortcutsPane pane{h.settings, coordinator, &h.notifier, h.defaults, h.dialogs};
+        EXPECT_EQ(pane.radialSwitch()->isChecked(), on);
+    }
+}
+
 TEST(ShortcutsPaneTest, RestoreDefaultsAsksFirst) {
     for (const bool restore : {false, true}) {
         SCOPED_TRACE(restore);

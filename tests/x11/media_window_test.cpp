@@ -25,8 +25,10 @@
 
 #include "common/floating_snip_panel.h"
 #include "media/floating_media_window.h"
+#include "media/media_browse_bar.h"
 #include "media/media_content_view.h"
 #include "media/media_displays.h"
+#include "media/media_toolbar_view.h"
 #include "media/media_web_module.h"
 #include "platform/fake/fake_defaults_store.h"
 #include "platform/fake/fake_scheduler.h"
@@ -275,6 +277,31 @@ TEST_F(MediaWindowX11Test, ClickThroughOpacityAndSlideOffOnTheRealWindow) {
     scheduler.advance(FloatingMediaWindow::kRevealDuration);
     ASSERT_TRUE(waitFor([&] { return window->panel()->isVisible() && panelOnScreen() == frame; }));
     EXPECT_FALSE(window->isSlidOff());
+}
+
+TEST_F(MediaWindowX11Test, TheBarsShowOverAPageThatFillsTheWindow) {
+    server.pages["/red"] =
+        QByteArray("<html><body><div style='position:fixed;inset:0;background:#f00'></div><script>") +
+        kReportFunction + "report('loaded@HIT@');</script></body></html>";
+    ASSERT_TRUE(loadPage("/red"));
+    ASSERT_EQ(window->mode(), FloatingMediaWindow::Mode::browse);
+    window->applyOpacity(1.0);
+    auto isRed = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
+    QWidget* page = window->page()->widget();
+    const QPoint onPage = page->mapToGlobal(page->rect().center());
+    auto pixelAt = [](QPoint global) {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, global.x(), global.y(), 1, 1)
+            .toImage()
+            .pixel(0, 0);
+    };
+    // The page has painted once its middle is red.
+    ASSERT_TRUE(waitFor([&] { return isRed(pixelAt(onPage)); }));
+    for (QWidget* bar : {static_cast<QWidget*>(window->content()->toolbar()),
+                         static_cast<QWidget*>(window->content()->browseBar())}) {
+        const QPoint middle = bar->mapToGlobal(bar->rect().center());
+        EXPECT_FALSE(isRed(pixelAt(middle))) << bar->metaObject()->className() << " is covered by the page";
+    }
 }
 
 TEST_F(MediaWindowX11Test, PlayerPageReportsReadyAndThePlayingVideo) {

@@ -1,4 +1,4 @@
-#include "radial/radial_menu_preference.h"
+#include "common/radial_menu_preference.h"
 
 #include "platform/defaults_store.h"
 
