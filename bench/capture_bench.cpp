@@ -7,7 +7,6 @@
 // pass with a toast of ours up (only its area composed) against one where
 // ours cover most of a monitor (the whole monitor composed). The way from the
 // shortcut to the overlay on screen is bench/snip_bench, on the real program.
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -17,6 +16,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "bench_main.h"
 #include "core/image_buffer_pool.h"
 #include "platform/x11/x11_screen_grabber.h"
 
@@ -104,15 +104,4 @@ BENCHMARK(BM_CaptureAllDisplays_MostlyCoveredByOurs)->Unit(benchmark::kMilliseco
 }  // namespace
 }  // namespace tolva
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "capture_bench needs an X server (run it under tests/x11/run-under-x.sh)\n");
-        return 0;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runOnXServer(argc, argv); }

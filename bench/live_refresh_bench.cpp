@@ -3,7 +3,6 @@
 // One refresh of an 800x600 region (request → cropped frame on the GUI
 // thread) beside the baseline of capturing the whole display it lies on, and
 // the CPU time a live pin costs at its default rate of one refresh a second.
-#include <cstdio>
 #include <memory>
 
 #include <sys/resource.h>
@@ -14,6 +13,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "bench_main.h"
 #include "capture/screen_capture_service.h"
 #include "pins/live_pin_refresher.h"
 #include "platform/qt_display_list.h"
@@ -113,15 +113,4 @@ BENCHMARK(BM_LivePinAtOneHertz_CpuShare)->Unit(benchmark::kSecond)->Iterations(1
 }  // namespace
 }  // namespace tolva
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "live_refresh_bench needs an X server (run it under tests/x11/run-under-x.sh)\n");
-        return 0;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runOnXServer(argc, argv); }

@@ -22,33 +22,16 @@
 
 #include <unistd.h>
 
+#include "bench_main.h"
+#include "program_launch.h"
+
 namespace {
 
-QString binary() {
-    const QString dir = qEnvironmentVariable("TOLVA_BUILD_DIR");
-    return (dir.isEmpty() ? QCoreApplication::applicationDirPath() + "/.." : dir) + "/src/tarnwick";
-}
-
 QProcessEnvironment isolated(const QTemporaryDir& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    env.insert("XDG_RUNTIME_DIR", home.path());
-    env.insert("QT_LOGGING_RULES", "com.brellin.tarnwick.app=true");
+    QProcessEnvironment env = bench::isolatedEnvironment(home);
     // The engine's sandbox cannot start for root; only this harness says so.
     if (::geteuid() == 0) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     return env;
-}
-
-long statusKilobytes(qint64 pid, const char* field) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-    return 0;
 }
 
 // The resident memory of every descendant of `pid` (the engine's processes).
@@ -59,13 +42,13 @@ long descendantsKilobytes(qint64 pid) {
         bool number = false;
         const qint64 child = entry.toLongLong(&number);
         if (!number) continue;
-        qint64 parent = statusKilobytes(child, "PPid:");
+        qint64 parent = bench::statusField(child, "PPid:");
         for (int depth = 0; depth < 4 && parent > 1; ++depth) {
             if (parent == pid) {
-                total += statusKilobytes(child, "VmRSS:");
+                total += bench::residentKilobytes(child);
                 break;
             }
-            parent = statusKilobytes(parent, "PPid:");
+            parent = bench::statusField(parent, "PPid:");
         }
     }
     return total;
@@ -107,39 +90,34 @@ void BM_VideoWindowMemory(benchmark::State& state) {
         QProcess p;
         p.setProcessEnvironment(isolated(home));
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(binary(), {});
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains("Started Tarnwick") && timer.elapsed() < 10000) {
-            p.waitForReadyRead(5);
-            out += p.readAll();
-        }
-        if (!out.contains("Started Tarnwick")) {
+        p.start(bench::programPath(), {});
+        if (!bench::waitUntilStarted(p)) {
             state.SkipWithError("the program did not start");
             return;
         }
         settle(p, 1500);
-        idle = statusKilobytes(p.processId(), "VmRSS:");
+        idle = bench::residentKilobytes(p.processId());
 
         QProcess link;
         link.setProcessEnvironment(isolated(home));
-        link.start(binary(), {QStringLiteral("tarnwick://video?url=") + QUrl::toPercentEncoding(page)});
+        link.start(bench::programPath(),
+                   {QStringLiteral("tarnwick://video?url=") + QUrl::toPercentEncoding(page)});
         link.waitForFinished(5000);
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         while (hits == 0 && timer.elapsed() < 20000) settle(p, 50);
         if (hits == 0) {
             state.SkipWithError("the page was not loaded");
             return;
         }
         settle(p, 2500);
-        open = statusKilobytes(p.processId(), "VmRSS:");
+        open = bench::residentKilobytes(p.processId());
         openEngine = descendantsKilobytes(p.processId());
 
         // The video shortcut closes a window on show.
         QProcess::execute("xdotool", {"key", "ctrl+alt+v"});
         settle(p, 2500);
-        closed = statusKilobytes(p.processId(), "VmRSS:");
+        closed = bench::residentKilobytes(p.processId());
         closedEngine = descendantsKilobytes(p.processId());
         ::kill(pid_t(p.processId()), SIGTERM);
         p.waitForFinished(5000);
@@ -155,10 +133,4 @@ BENCHMARK(BM_VideoWindowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runWithoutWindows(argc, argv); }

@@ -12,23 +12,16 @@
 #include <QProcess>
 
 #include "core/placement_preferences.h"
-#include "fakes/fake_alert_presenter.h"
-#include "placement/window_manager.h"
 #include "platform/fake/fake_permission_probe.h"
-#include "platform/qt_display_list.h"
-#include "platform/x11/x11_window_mover.h"
-#include "platform/x11/x11_window_system.h"
-#include "support/dialogs.h"
-#include "support/focus_restorer.h"
-#include "support/permissions_service.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/window_frames.h"
+#include "x11/support/x11_window_manager_stack.h"
 
 namespace {
 
 using namespace tolva;
 
-struct Rig {
+struct Rig : test::X11WindowManagerStack<FakePermissionProbe> {
     Rig() {
         probe.accessibility = true;
         window = test::ForeignWindow::spawn(QStringLiteral("Bench window"), QRect(200, 200, 500, 400));
@@ -39,15 +32,6 @@ struct Rig {
     }
     std::optional<Rect> frame() { return test::managedFrame(window->window(), displays); }
 
-    X11WindowSystem windowSystem;
-    FakePermissionProbe probe;
-    FakeAlertPresenter presenter;
-    FocusRestorer focus{windowSystem};
-    Dialogs dialogs{presenter, focus, [](const QUrl&) { return true; }};
-    PermissionsService permissions{probe, dialogs, {}};
-    QtDisplayList displays;
-    X11WindowMover mover{[this] { return displays.screenSpace().primaryGeometry().topLeft(); }};
-    WindowManager manager{permissions, windowSystem, mover, displays};
     std::unique_ptr<test::ForeignWindow> window;
     std::vector<Rect> zones;
 };

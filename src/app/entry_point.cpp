@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QStandardPaths>
 
@@ -21,6 +22,7 @@
 #include "app/pin_file_chooser.h"
 #include "app/single_instance.h"
 #include "app/unix_signal_bridge.h"
+#include "app/x11_platform_services.h"
 #include "capture/overlay_window_shelf.h"
 #include "capture/screen_capture_service.h"
 #include "capture/scrolling_capture_controller.h"
@@ -335,22 +337,11 @@ bool startDetached(const QString& program, const QStringList& arguments, QString
 }
 
 // Everything that lives for the whole run, in the order it is built.
-struct Program {
-    QtScheduler scheduler;
+struct Program : X11PlatformServices {
     // The large image buffers of captures, flattening and stitching, reused
     // from one to the next and given back once the program is quiet.
     ImageBufferPool imagePool;
     MemoryReturn memoryReturn{imagePool, scheduler};
-    IniDefaultsStore defaults;
-    X11WindowSystem windowSystem;
-    X11PermissionProbe permissionProbe;
-    QtAlertPresenter alerts{windowSystem};
-    X11GlobalHotkeys globalHotkeys;
-    X11FnKeySource fnKeys;
-    QtClipboard clipboard;
-    X11KeyDownMonitor keyDownMonitor;
-    XdgAutostartLoginItem loginItem{QCoreApplication::applicationFilePath()};
-    QtDisplayList displays;
     ProgramFeatureFactory factory{displays, imagePool, memoryReturn, alerts};
     AppPlatform platform{scheduler,
                          defaults,
@@ -420,6 +411,9 @@ int runTarnwick(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/tarnwick.svg")));
     // A tray utility: closing its last window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The shared toast goes after everything that shows it and before the
+    // application, whose own teardown would delete it too late.
+    const auto releaseToast = qScopeGuard([] { HUD::releaseShared(); });
 
     SingleInstance instance;
     const QStringList arguments = QApplication::arguments().mid(1);

@@ -35,12 +35,24 @@ HUD::HUD(std::unique_ptr<IScheduler> ownScheduler, std::function<bool()> composi
 
 HUD::~HUD() {
     for (IScheduler::TaskId id : fades_) scheduler_.cancel(id);
+    // The shared toast belongs to the application object, which deletes it
+    // after it has closed its windows and its windowing down: a widget
+    // destroyed then crashes the exit. The process is ending; its window is
+    // already gone.
+    if (!QCoreApplication::instance()) (void)panel_.release();
 }
 
-HUD& HUD::shared() {
-    // Owned by the application object, so it goes away with it; the window
-    // itself is made on the first message.
+namespace {
+QPointer<HUD>& sharedInstance() {
     static QPointer<HUD> instance;
+    return instance;
+}
+}  // namespace
+
+HUD& HUD::shared() {
+    // Owned by the application object, so that it goes at the latest with
+    // it; the window itself is made on the first message.
+    QPointer<HUD>& instance = sharedInstance();
     if (!instance) {
         auto windowSystem = std::make_shared<X11WindowSystem>();
         instance = new HUD(std::make_unique<QtScheduler>(),
@@ -48,6 +60,8 @@ HUD& HUD::shared() {
     }
     return *instance;
 }
+
+void HUD::releaseShared() { delete sharedInstance().data(); }
 
 ToastPanel& HUD::ensurePanel() {
     if (!panel_) panel_ = std::make_unique<ToastPanel>(compositorRunning_ && compositorRunning_());

@@ -31,6 +31,10 @@ public:
     ~HUD() override;
 
     static HUD& shared();
+    // Deletes the shared instance and its window now, if there is one. The
+    // program does so before its application object goes: the application
+    // closes its windowing down before it deletes what it owns.
+    static void releaseShared();
 
     static constexpr double kDefaultDuration = 1.6;
     static constexpr double kDefaultFadeDuration = 0.18;

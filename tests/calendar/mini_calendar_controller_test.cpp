@@ -13,11 +13,7 @@
 #include "calendar/mini_calendar_controller.h"
 #include "calendar/mini_calendar_model.h"
 #include "calendar/mini_calendar_view.h"
-#include "platform/fake/fake_defaults_store.h"
-#include "platform/fake/fake_scheduler.h"
-#include "platform/fake/fake_window_system.h"
-#include "support/focus_restorer.h"
-#include "support/settings_store.h"
+#include "fakes/fake_panel_services.h"
 
 namespace tolva {
 namespace {
@@ -25,7 +21,7 @@ namespace {
 const RunningApplication kEditor{0x600001, 901, QStringLiteral("Editor")};
 const RunningApplication kOurs{0x500001, FakeWindowSystem::kOwnPid, QStringLiteral("Tarnwick")};
 
-class MiniCalendarControllerTest : public testing::Test {
+class MiniCalendarControllerTest : public testing::Test, protected FakePanelServices {
 protected:
     MiniCalendarControllerTest() {
         windows.frontmost = kEditor;
@@ -41,11 +37,6 @@ protected:
     }
     int shownMonth() { return controller.model().displayedMonth(); }
 
-    FakeScheduler scheduler;
-    FakeDefaultsStore defaults;
-    SettingsStore settings{defaults, scheduler};
-    FakeWindowSystem windows;
-    FocusRestorer focus{windows};
     MiniCalendarController controller{{settings, scheduler, focus, windows, [] { return QPoint(20, 20); }}};
     int changes = 0;
 };

@@ -12,20 +12,15 @@
 #include "capture/snip_coordinator.h"
 #include "common/i_float_controller.h"
 #include "common/i_screen_capture_service.h"
-#include "fakes/fake_alert_presenter.h"
 #include "fakes/fake_capture_service.h"
+#include "fakes/fake_permission_stack.h"
 #include "fakes/fake_selection_overlay.h"
 #include "platform/fake/fake_defaults_store.h"
 #include "platform/fake/fake_display_list.h"
-#include "platform/fake/fake_permission_probe.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/fake/fake_sound_player.h"
 #include "platform/fake/fake_window_list.h"
-#include "platform/fake/fake_window_system.h"
-#include "support/dialogs.h"
-#include "support/focus_restorer.h"
 #include "support/hud.h"
-#include "support/permissions_service.h"
 #include "support/settings_store.h"
 
 namespace tolva {
@@ -69,7 +64,7 @@ QImage patternImage(int width, int height, int salt) {
     return img;
 }
 
-class SnipCoordinatorTest : public ::testing::Test {
+class SnipCoordinatorTest : public ::testing::Test, protected FakePermissionStack, protected FakeOverlays {
 protected:
     SnipCoordinatorTest() {
         displays.setDisplays({a, b});
@@ -104,38 +99,15 @@ protected:
     FakeScheduler clock;
     FakeDefaultsStore defaults;
     SettingsStore settings{defaults, clock};
-    FakePermissionProbe probe = [] {
-        FakePermissionProbe p;
-        p.screenRecording = true;
-        return p;
-    }();
-    FakeWindowSystem windowSystem;
-    FakeAlertPresenter presenter;
-    FocusRestorer focus{windowSystem};
-    Dialogs dialogs{presenter, focus, [](const QUrl&) { return true; }};
-    PermissionsService permissions{probe, dialogs,
-                                   PermissionsService::Relaunching{[] { return false; }, QString(), {}, [] {}}};
     FakeCaptureService capture;
     RecordingFloats floats;
     FakeDisplayList displays;
     HUD hud{clock, [] { return false; }, [] { return QPoint(10, 10); }};
     FakeWindowList windows;
     FakeSoundPlayer sound;
-    std::vector<OverlayRecord> overlays = [] {
-        std::vector<OverlayRecord> v;
-        v.reserve(64);  // records stay put while overlays point at them
-        return v;
-    }();
-    FakeOverlay* lastOverlay = nullptr;
-    SnipCoordinator snip{SnipCoordinator::Services{
-        settings, permissions, dialogs, capture, &floats, displays, hud, clock,
-        [this](std::vector<DisplaySnapshot> snaps, bool clicks) {
-            overlays.push_back({std::move(snaps), clicks, 0, 0});
-            auto o = std::make_unique<FakeOverlay>(overlays.back());
-            lastOverlay = o.get();
-            return o;
-        },
-        windows, sound, [] { return std::vector<std::uint32_t>{}; }}};
+    SnipCoordinator snip{SnipCoordinator::Services{settings, permissions, dialogs, capture, &floats, displays,
+                                                   hud, clock, makeOverlay(), windows, sound,
+                                                   [] { return std::vector<std::uint32_t>{}; }}};
 
     // A at the origin; B to its right, taller, at scale 2.
     DisplayGeometry a{1, Rect(0, 0, 400, 300), Rect(0, 0, 400, 280), 1};

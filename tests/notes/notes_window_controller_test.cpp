@@ -10,17 +10,13 @@
 #include <QToolButton>
 
 #include "fakes/fake_alert_presenter.h"
+#include "fakes/fake_panel_services.h"
 #include "fakes/scripted_save_prompt.h"
 #include "notes/notes_content_view.h"
 #include "notes/notes_store.h"
 #include "notes/notes_window_controller.h"
-#include "platform/fake/fake_defaults_store.h"
-#include "platform/fake/fake_scheduler.h"
-#include "platform/fake/fake_window_system.h"
 #include "support/dialogs.h"
-#include "support/focus_restorer.h"
 #include "support/hud.h"
-#include "support/settings_store.h"
 
 namespace tolva {
 namespace {
@@ -29,7 +25,7 @@ const RunningApplication kEditor{0x600001, 901, QStringLiteral("Editor")};
 const RunningApplication kBrowser{0x700001, 902, QStringLiteral("Browser")};
 const RunningApplication kOurs{0x500001, FakeWindowSystem::kOwnPid, QStringLiteral("Tarnwick")};
 
-class NotesWindowControllerTest : public testing::Test {
+class NotesWindowControllerTest : public testing::Test, protected FakePanelServices {
 protected:
     NotesWindowControllerTest() {
         windows.frontmost = kEditor;
@@ -49,11 +45,6 @@ protected:
     void type(const QString& text) { controller->content()->textView()->insertPlainText(text); }
 
     QTemporaryDir dir;
-    FakeScheduler scheduler;
-    FakeDefaultsStore defaults;
-    SettingsStore settings{defaults, scheduler};
-    FakeWindowSystem windows;
-    FocusRestorer focus{windows};
     FakeAlertPresenter alerts;
     Dialogs dialogs{alerts, focus};
     HUD hud{scheduler, [] { return true; }, [] { return QPoint(5, 5); }};

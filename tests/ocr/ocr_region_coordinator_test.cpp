@@ -5,21 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "common/i_ocr_text_preview_controller.h"
-#include "fakes/fake_alert_presenter.h"
 #include "fakes/fake_capture_service.h"
 #include "fakes/fake_ocr_service.h"
+#include "fakes/fake_permission_stack.h"
 #include "fakes/fake_selection_overlay.h"
 #include "ocr/ocr_region_coordinator.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_defaults_store.h"
 #include "platform/fake/fake_display_list.h"
-#include "platform/fake/fake_permission_probe.h"
 #include "platform/fake/fake_scheduler.h"
-#include "platform/fake/fake_window_system.h"
-#include "support/dialogs.h"
-#include "support/focus_restorer.h"
 #include "support/hud.h"
-#include "support/permissions_service.h"
 #include "support/settings_store.h"
 
 namespace tolva {
@@ -43,7 +38,9 @@ public:
     void dismissImmediately() override { ++dismissals; }
 };
 
-class OcrRegionCoordinatorTest : public ::testing::Test {
+class OcrRegionCoordinatorTest : public ::testing::Test,
+                                 protected FakePermissionStack,
+                                 protected FakeOverlays {
 protected:
     OcrRegionCoordinatorTest() {
         displays.setDisplays({a});
@@ -69,37 +66,14 @@ protected:
     FakeScheduler clock;
     FakeDefaultsStore defaults;
     SettingsStore settings{defaults, clock};
-    FakePermissionProbe probe = [] {
-        FakePermissionProbe p;
-        p.screenRecording = true;
-        return p;
-    }();
-    FakeWindowSystem windowSystem;
-    FakeAlertPresenter presenter;
-    FocusRestorer focus{windowSystem};
-    Dialogs dialogs{presenter, focus, [](const QUrl&) { return true; }};
-    PermissionsService permissions{
-        probe, dialogs, PermissionsService::Relaunching{[] { return false; }, QString(), {}, [] {}}};
     FakeCaptureService capture;
     FakeOcrService ocr;
     RecordingPreview preview;
     HUD hud{clock, [] { return false; }, [] { return QPoint(10, 10); }};
     FakeClipboard clipboard;
     FakeDisplayList displays;
-    std::vector<OverlayRecord> overlays = [] {
-        std::vector<OverlayRecord> v;
-        v.reserve(64);
-        return v;
-    }();
-    FakeOverlay* lastOverlay = nullptr;
-    OcrRegionCoordinator flow{
-        OcrRegionCoordinator::Services{settings, permissions, dialogs, capture, ocr, preview, hud, clipboard,
-                                       displays, [this](std::vector<DisplaySnapshot> snaps, bool clicks) {
-                                           overlays.push_back({std::move(snaps), clicks, 0, 0});
-                                           auto o = std::make_unique<FakeOverlay>(overlays.back());
-                                           lastOverlay = o.get();
-                                           return o;
-                                       }}};
+    OcrRegionCoordinator flow{OcrRegionCoordinator::Services{
+        settings, permissions, dialogs, capture, ocr, preview, hud, clipboard, displays, makeOverlay()}};
 
     DisplayGeometry a{7, Rect(0, 0, 400, 300), Rect(0, 0, 400, 280), 2};
     QImage screen = [] {

@@ -6,17 +6,13 @@
 #include <QScreen>
 #include <QTest>
 
+#include "fakes/fake_panel_services.h"
 #include "palette/command_palette_grid.h"
 #include "palette/command_palette_model.h"
 #include "palette/command_palette_panel.h"
 #include "palette/command_palette_tile.h"
 #include "palette/command_palette_view.h"
 #include "palette/launcher_controller.h"
-#include "platform/fake/fake_defaults_store.h"
-#include "platform/fake/fake_scheduler.h"
-#include "platform/fake/fake_window_system.h"
-#include "support/focus_restorer.h"
-#include "support/settings_store.h"
 
 namespace tolva {
 namespace {
@@ -25,7 +21,7 @@ const RunningApplication kTerminal{0x600001, 901, QStringLiteral("XTerm")};
 const RunningApplication kBrowser{0x700001, 902, QStringLiteral("Browser")};
 const RunningApplication kOurs{0x500001, FakeWindowSystem::kOwnPid, QStringLiteral("Tarnwick")};
 
-class LauncherControllerTest : public testing::Test {
+class LauncherControllerTest : public testing::Test, protected FakePanelServices {
 protected:
     LauncherControllerTest() {
         windows.frontmost = kTerminal;
@@ -46,11 +42,6 @@ protected:
         controller.dismissAndRestoreFocus([this] { ++runs; });
     }
 
-    FakeScheduler scheduler;
-    FakeDefaultsStore defaults;
-    SettingsStore settings{defaults, scheduler};
-    FakeWindowSystem windows;
-    FocusRestorer focus{windows};
     LauncherController controller{{settings, scheduler, focus, windows, [] { return QPoint(20, 20); }}};
     LauncherActivity activity;
     std::vector<LauncherAction> chosen;

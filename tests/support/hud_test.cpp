@@ -2,7 +2,11 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QWidget>
 
@@ -11,6 +15,26 @@
 
 namespace tolva {
 namespace {
+
+constexpr const char* kEndWithToastVariable = "TOLVA_HUD_TEST_END_WITH_TOAST";
+
+// Run again as its own program: a toast owned by the application object, as
+// the shared one is, is up when the application goes.
+[[maybe_unused]] const bool kEndsWithToast = [] {
+    if (qEnvironmentVariableIsEmpty(kEndWithToastVariable)) return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "hud_test";
+    static char* argv[] = {name, nullptr};
+    {
+        FakeScheduler clock;
+        QApplication app(argc, argv);
+        auto* hud = new HUD(
+            clock, [] { return true; }, [] { return QPoint(5, 5); }, &app);
+        hud->show(QStringLiteral("Copied"), 5, 0.2);
+    }
+    std::_Exit(0);
+}();
 
 class HUDTest : public ::testing::Test {
 protected:
@@ -128,6 +152,22 @@ TEST_F(HUDTest, TheToastNeverTakesFocusOrInput) {
     EXPECT_TRUE(flags.testFlag(Qt::X11BypassWindowManagerHint));
     EXPECT_TRUE(hud.panelWidget()->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(hud.panelWidget()->accessibleName(), QStringLiteral("x"));
+}
+
+// The program's toast belongs to the application object and so goes after
+// the application has closed its windows down; its window must not take the
+// process down then.
+TEST(HUDLifetimeTest, AToastUpWhenTheApplicationGoesEndsTheProcessCleanly) {
+    for (int run = 0; run < 3; ++run) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kEndWithToastVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        ASSERT_TRUE(child.waitForFinished(20000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "run " << run;
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    }
 }
 
 }  // namespace

@@ -11,13 +11,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "fakes/fake_panel_services.h"
 #include "platform/fake/fake_clipboard.h"
-#include "platform/fake/fake_defaults_store.h"
-#include "platform/fake/fake_scheduler.h"
-#include "platform/fake/fake_window_system.h"
-#include "support/focus_restorer.h"
 #include "support/hud.h"
-#include "support/settings_store.h"
 #include "translate/fake_translation_service.h"
 #include "translate/local_http_server.h"
 #include "translate/translation_service.h"
@@ -32,7 +28,7 @@ const RunningApplication kEditor{0x600001, 901, QStringLiteral("Editor")};
 const RunningApplication kBrowser{0x700001, 902, QStringLiteral("Browser")};
 const RunningApplication kOurs{0x500001, FakeWindowSystem::kOwnPid, QStringLiteral("Tarnwick")};
 
-class TranslatorControllerTest : public testing::Test {
+class TranslatorControllerTest : public testing::Test, protected FakePanelServices {
 protected:
     TranslatorControllerTest() {
         AppSettings initial = settings.settings();
@@ -50,7 +46,7 @@ protected:
                 realService = std::move(fake);
             }
             controller_ = std::make_unique<TranslatorController>(
-                TranslatorController::Services{settings, clock, focus, windows, defaults, clipboard, hud,
+                TranslatorController::Services{settings, scheduler, focus, windows, defaults, clipboard, hud,
                                                [this](const QUrl& url) {
                                                    opened.push_back(url);
                                                    return true;
@@ -69,13 +65,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(controller().panel()));
     }
 
-    FakeScheduler clock;
-    FakeDefaultsStore defaults;
-    SettingsStore settings{defaults, clock};
-    FakeWindowSystem windows;
-    FocusRestorer focus{windows};
     FakeClipboard clipboard;
-    HUD hud{clock, [] { return false; }, [] { return QPoint(10, 10); }};
+    HUD hud{scheduler, [] { return false; }, [] { return QPoint(10, 10); }};
     std::unique_ptr<ITranslationService> realService;
     FakeTranslationService* service = nullptr;
     std::vector<QUrl> opened;
@@ -117,7 +108,7 @@ TEST_F(TranslatorControllerTest, TheCloseButtonHidesAndTheTextStays) {
     controller().show();
     QWidget* panel = controller().panel();
     QTest::keyClicks(view().sourceEditor(), QStringLiteral("Hello"));
-    clock.advance(TranslatorModel::kTypingPause);
+    scheduler.advance(TranslatorModel::kTypingPause);
     service->succeed(0, QStringLiteral("Hallo"));
     windows.frontmost = kOurs;
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
@@ -164,13 +155,13 @@ TEST_F(TranslatorControllerTest, TypingIsDebouncedIntoOneRequest) {
               QStringLiteral("Text is sent to Google Translate only when you translate."));
     for (const QChar c : QStringLiteral("Guten Tag")) {
         QTest::keyClick(v.sourceEditor(), c.toLatin1());
-        clock.advance(0.1);
+        scheduler.advance(0.1);
     }
     EXPECT_TRUE(service->calls.empty());
     EXPECT_TRUE(v.translateButton()->isEnabled());
     EXPECT_TRUE(v.openButton()->isEnabled());
     EXPECT_FALSE(v.copyButton()->isEnabled());
-    clock.advance(TranslatorModel::kTypingPause);
+    scheduler.advance(TranslatorModel::kTypingPause);
     ASSERT_EQ(service->calls.size(), 1u);
     EXPECT_EQ(service->calls[0].text, QStringLiteral("Guten Tag"));
     EXPECT_TRUE(v.progress()->isVisibleTo(&v));
@@ -220,7 +211,7 @@ TEST_F(TranslatorControllerTest, SwapCopyAndClearFromTheWindow) {
     EXPECT_FALSE(v.copyButton()->isEnabled());
     EXPECT_FALSE(v.openButton()->isEnabled());
     EXPECT_EQ(v.sourcePicker()->currentData().toString(), QStringLiteral("fr")) << "the languages stay";
-    clock.advance(1);
+    scheduler.advance(1);
     EXPECT_EQ(service->calls.size(), 2u);
 }
 
@@ -228,9 +219,9 @@ TEST_F(TranslatorControllerTest, ALateReplyOfAnOlderRequestIsDropped) {
     controller().show();
     TranslatorView& v = view();
     QTest::keyClicks(v.sourceEditor(), QStringLiteral("one"));
-    clock.advance(TranslatorModel::kTypingPause);
+    scheduler.advance(TranslatorModel::kTypingPause);
     QTest::keyClicks(v.sourceEditor(), QStringLiteral(" two"));
-    clock.advance(TranslatorModel::kTypingPause);
+    scheduler.advance(TranslatorModel::kTypingPause);
     ASSERT_EQ(service->calls.size(), 2u);
     service->succeed(1, QStringLiteral("eins zwei"));
     service->succeed(0, QStringLiteral("eins"));
@@ -264,7 +255,7 @@ TEST_F(TranslatorControllerTest, ConsentAndDefaultsComeFromTheSettings) {
 TEST_F(TranslatorControllerTest, AStalledServerNeverFreezesTheWindow) {
     LocalHttpServer server;
     server.stall();
-    realService = std::make_unique<TranslationService>(clock, server.url());
+    realService = std::make_unique<TranslationService>(scheduler, server.url());
     showActive();
     TranslatorView& v = view();
     QTest::keyClicks(v.sourceEditor(), QStringLiteral("Hello"));
@@ -275,7 +266,7 @@ TEST_F(TranslatorControllerTest, AStalledServerNeverFreezesTheWindow) {
     EXPECT_EQ(v.sourceEditor()->toPlainText(), QStringLiteral("Hello world"));
     QTest::keyClick(v.sourceEditor(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 5000));
-    clock.advance(TranslationService::kIdleTimeout + 0.1);
+    scheduler.advance(TranslationService::kIdleTimeout + 0.1);
     EXPECT_EQ(v.statusLabel()->text(),
               QStringLiteral("Google Translate could not be reached. The request timed out."));
     EXPECT_FALSE(v.progress()->isVisibleTo(&v));

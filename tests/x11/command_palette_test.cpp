@@ -20,6 +20,7 @@
 #include "platform/qt_display_list.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/window_frames.h"
 #include "x11/support/xdotool.h"
@@ -96,15 +97,11 @@ TEST_F(CommandPaletteX11Test, TypingFiltersAndReturnPlacesTheXtermOnceItIsActive
     EXPECT_TRUE(geometry.contains(QStringLiteral("Position: 490,56"))) << geometry.toStdString();
     EXPECT_TRUE(geometry.contains(QStringLiteral("Geometry: 620x560"))) << geometry.toStdString();
 
-    const QString shot = QDir(QString::fromLocal8Bit(std::getenv("TOLVA_BUILD_DIR")))
-                             .filePath(QStringLiteral("artefacts/palette-over-xterm.png"));
-    QDir().mkpath(QFileInfo(shot).absolutePath());
-
     ASSERT_TRUE(xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("place")}));
     ASSERT_TRUE(program.waitForOutput(QStringLiteral("Command palette shows 1 of 28 tiles")))
         << program.output().toStdString();
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    photographDesktop(QStringLiteral("palette-over-xterm.png"));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
 
     // Placement captures the window of the program in front when it begins:

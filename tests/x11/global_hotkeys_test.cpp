@@ -19,6 +19,7 @@
 #include "platform/x11/x11_fn_key_source.h"
 #include "platform/x11/x11_global_hotkeys.h"
 #include "platform/x11/x11_keyboard_map.h"
+#include "x11/support/other_key_client.h"
 #include "x11/support/waiting.h"
 
 namespace tolva {
@@ -26,51 +27,12 @@ namespace {
 
 using A = HotkeyAction;
 
+using test::OtherKeyClient;
 using test::waitFor;
 
 void xdotool(const QStringList& args) {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
 }
-
-// A second X client, as another program holding shortcuts would be.
-class OtherClient {
-public:
-    OtherClient() : c_(xcb_connect(nullptr, nullptr)) {
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        keyboard_ = X11KeyboardMap::load(c_);
-    }
-    ~OtherClient() { xcb_disconnect(c_); }
-
-    const X11KeyboardMap& keyboard() const { return keyboard_; }
-    void reloadKeyboard() { keyboard_ = X11KeyboardMap::load(c_); }
-
-    // Grabs a combination with exactly these X modifiers; returns the X error (0 = grabbed).
-    int grab(std::uint32_t macKey, std::uint16_t xMods) {
-        const auto kc = keyboard_.keycode(macKey);
-        if (!kc) return -1;
-        xcb_generic_error_t* e = xcb_request_check(
-            c_, xcb_grab_key_checked(c_, 0, root_, xMods, *kc, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const int code = e ? e->error_code : 0;
-        std::free(e);
-        return code;
-    }
-    void ungrabAll() {
-        xcb_ungrab_key(c_, XCB_GRAB_ANY, root_, XCB_MOD_MASK_ANY);
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    }
-    std::uint16_t pointerModifiers() {
-        auto* r = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
-        const std::uint16_t mask = r ? r->mask : 0;
-        std::free(r);
-        return mask;
-    }
-    xcb_connection_t* connection() const { return c_; }
-
-private:
-    xcb_connection_t* c_;
-    xcb_window_t root_;
-    X11KeyboardMap keyboard_;
-};
 
 constexpr int kBadAccess = 10;
 
@@ -115,7 +77,7 @@ protected:
     QtScheduler scheduler;
     std::unique_ptr<HotkeyManager> manager;
     std::vector<HotkeyAction> fired;
-    OtherClient other;
+    OtherKeyClient other;
 };
 
 TEST_F(GlobalHotkeysX11Test, SnipArrivesWithEveryLockKeyState) {

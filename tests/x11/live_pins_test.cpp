@@ -16,24 +16,13 @@
 
 #include "capture/screen_capture_service.h"
 #include "common/floating_snip_panel.h"
-#include "common/png_save_file_prompt.h"
+#include "harness/test_environment.h"
 #include "pins/float_controller.h"
 #include "pins/floating_pin.h"
-#include "pins/qt_pin_sheets.h"
-#include "platform/linux/ini_defaults_store.h"
-#include "platform/qt_display_list.h"
-#include "platform/qt_scheduler.h"
 #include "platform/screen_space.h"
-#include "platform/x11/x11_pointer_buttons.h"
 #include "platform/x11/x11_screen_grabber.h"
-#include "platform/x11/x11_window_system.h"
-#include "harness/test_environment.h"
-#include "support/dialogs.h"
-#include "support/focus_restorer.h"
-#include "support/hud.h"
-#include "support/qt_alert_presenter.h"
-#include "support/settings_store.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/x11_pin_services.h"
 
 namespace tolva {
 namespace {
@@ -64,8 +53,10 @@ QImage solidImage(QSize size, QColor color) {
     return image;
 }
 
-class LivePinsX11Test : public testing::Test {
+class LivePinsX11Test : public testing::Test, protected test::X11PinServices {
 protected:
+    LivePinsX11Test() : X11PinServices(QStringLiteral("live-pins-test.ini")) {}
+
     void SetUp() override {
         ASSERT_TRUE(client.ok());
         // The quickest interval the settings offer keeps the test short.
@@ -74,10 +65,7 @@ protected:
         // Pins open where their picture was taken, over their source.
         next.floating.placeInTopRight = false;
         settings.setSettings(next);
-        controller = std::make_unique<FloatController>(
-            PinServices{settings, scheduler, hud, sheets, savePrompt, dialogs, focus, windowSystem,
-                        QGuiApplication::clipboard(), &displays, &capture,
-                        [] { return X11PointerButtons::anyPressed(); }});
+        controller = std::make_unique<FloatController>(services(&capture));
     }
 
     // The display holding `area` (desktop pixels).
@@ -127,17 +115,6 @@ protected:
     }
 
     test::ForeignXClient client;
-    QtScheduler scheduler;
-    IniDefaultsStore defaults{QDir(test::sandboxRoot()).filePath("live-pins-test.ini")};
-    SettingsStore settings{defaults, scheduler};
-    X11WindowSystem windowSystem;
-    HUD hud{scheduler, [] { return false; }};
-    QtPinSheets sheets;
-    PngSaveFilePrompt savePrompt;
-    QtAlertPresenter alerts{windowSystem};
-    FocusRestorer focus{windowSystem};
-    Dialogs dialogs{alerts, focus};
-    QtDisplayList displays;
     ScreenCaptureService capture{std::make_shared<X11ScreenGrabber>(), displays, [] { return false; }};
     std::unique_ptr<FloatController> controller;
 };

@@ -21,6 +21,7 @@
 #include "pins/pin_toolbar_view.h"
 #include "platform/fake/fake_scheduler.h"
 #include "support/tolva_theme.h"
+#include "x11/support/screenshot_artefacts.h"
 
 namespace tolva {
 namespace {
@@ -44,13 +45,7 @@ QImage sampleImage(QSize size) {
     return image;
 }
 
-QString artefactDir() {
-    QString build = qEnvironmentVariable("TOLVA_BUILD_DIR");
-    if (build.isEmpty()) build = QDir::tempPath();
-    const QString dir = build + QStringLiteral("/artefacts");
-    QDir().mkpath(dir);
-    return dir;
-}
+using test::artefactDir;
 
 struct PinShot {
     std::unique_ptr<FloatingSnipPanel> panel;

@@ -16,27 +16,17 @@
 #include <QTest>
 
 #include "common/floating_snip_panel.h"
-#include "common/png_save_file_prompt.h"
 #include "core/annotation_flattener.h"
 #include "harness/test_environment.h"
 #include "pins/float_controller.h"
 #include "pins/floating_pin.h"
 #include "pins/pin_canvas_view.h"
-#include "pins/qt_pin_sheets.h"
-#include "platform/linux/ini_defaults_store.h"
-#include "platform/qt_display_list.h"
-#include "platform/qt_scheduler.h"
-#include "platform/x11/x11_pointer_buttons.h"
-#include "platform/x11/x11_window_system.h"
-#include "support/dialogs.h"
-#include "support/focus_restorer.h"
-#include "support/hud.h"
-#include "support/qt_alert_presenter.h"
 #include "platform/screen_space.h"
-#include "support/settings_store.h"
 #include "x11/support/foreign_x_client.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/x11_pin_services.h"
+#include "x11/support/xdotool.h"
 
 namespace tolva {
 namespace {
@@ -51,7 +41,7 @@ bool run(const QString& program, const QStringList& arguments, QByteArray* outpu
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool xdotool(const QStringList& arguments) { return run(QStringLiteral("xdotool"), arguments); }
+using test::xdotool;
 
 QImage patternImage(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -75,14 +65,13 @@ int maxChannelDifference(const QImage& a, const QImage& b) {
     return worst;
 }
 
-class PinsX11Test : public testing::Test {
+class PinsX11Test : public testing::Test, protected test::X11PinServices {
 protected:
+    PinsX11Test() : X11PinServices(QStringLiteral("pins-test.ini")) {}
+
     void SetUp() override {
         ASSERT_TRUE(client.ok());
-        controller = std::make_unique<FloatController>(
-            PinServices{settings, scheduler, hud, sheets, savePrompt, dialogs, focus, windowSystem,
-                        QGuiApplication::clipboard(), &displays, nullptr, [] { return X11PointerButtons::anyPressed(); },
-                        nullptr});
+        controller = std::make_unique<FloatController>(services());
     }
 
     // A pin of `image`, captured at `selection` on the primary display.
@@ -112,17 +101,6 @@ protected:
     }
 
     test::ForeignXClient client;
-    QtScheduler scheduler;
-    IniDefaultsStore defaults{QDir(test::sandboxRoot()).filePath("pins-test.ini")};
-    SettingsStore settings{defaults, scheduler};
-    X11WindowSystem windowSystem;
-    HUD hud{scheduler, [] { return false; }};
-    QtPinSheets sheets;
-    PngSaveFilePrompt savePrompt;
-    QtAlertPresenter alerts{windowSystem};
-    FocusRestorer focus{windowSystem};
-    Dialogs dialogs{alerts, focus};
-    QtDisplayList displays;
     std::unique_ptr<FloatController> controller;
 };
 

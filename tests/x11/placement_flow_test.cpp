@@ -17,6 +17,7 @@
 #include "platform/qt_display_list.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/window_frames.h"
@@ -29,12 +30,8 @@ class PlacementFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         seedSettings();
-        // Auto-repeat on, as on a desktop: a held key repeats after 200 ms.
-        QProcess::execute(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("rate"),
-                                                   QStringLiteral("200"), QStringLiteral("30")});
-        ASSERT_TRUE(program.start());
-        ASSERT_TRUE(program.waitForOutput(QStringLiteral("Started Tarnwick"), 10000))
-            << program.output().toStdString();
+        useDesktopKeyRepeat();
+        ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
         window = ForeignWindow::spawn(QStringLiteral("Placed by the wheel"), QRect(250, 200, 400, 300));
         ASSERT_TRUE(window);
         primary = displays.displays().front();
@@ -78,10 +75,7 @@ TEST_F(PlacementFlowTest, ReleasingTheShortcutMovesTheFocusedWindowIntoTheZoneUn
     // 300 pixels to the right: the right half.
     ASSERT_TRUE(xdotool(args({"mousemove", 1000, 450})));
     ASSERT_TRUE(xdotool(args({"mousemove", 1100, 450})));
-    const QString shot = QDir(QString::fromLocal8Bit(std::getenv("TOLVA_BUILD_DIR")))
-                             .filePath(QStringLiteral("artefacts/placement-wheel.png"));
-    QDir().mkpath(QFileInfo(shot).absolutePath());
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    photographDesktop(QStringLiteral("placement-wheel.png"));
     ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}));
     const Rect right = PlacementPreferences().zone(PlacementSlot::right)->rect.frame(primary.visibleFrame);
     EXPECT_TRUE(waitUntil([&] { return frameIs(right); }, 5000)) << program.output().toStdString();

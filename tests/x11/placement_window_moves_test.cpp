@@ -12,22 +12,16 @@
 #include <QWindow>
 
 #include "core/placement_preferences.h"
-#include "fakes/fake_alert_presenter.h"
-#include "placement/window_manager.h"
-#include "platform/qt_display_list.h"
 #include "platform/x11/x11_permission_probe.h"
-#include "platform/x11/x11_window_mover.h"
-#include "platform/x11/x11_window_system.h"
-#include "support/dialogs.h"
-#include "support/focus_restorer.h"
-#include "support/permissions_service.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/window_frames.h"
+#include "x11/support/x11_window_manager_stack.h"
+#include "x11/support/x_client_window.h"
 
 namespace tolva::test {
 namespace {
 
-class PlacementWindowMovesTest : public ::testing::Test {
+class PlacementWindowMovesTest : public ::testing::Test, protected X11WindowManagerStack<X11PermissionProbe> {
 protected:
     PlacementWindowMovesTest() {
         manager.onStatus = [this](const QString& s) { statuses.push_back(s); };
@@ -52,13 +46,7 @@ protected:
     }
     void setMaximized(std::uint32_t window) {
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        auto atom = [c](const char* name) {
-            auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name),
-                                            nullptr);
-            const xcb_atom_t a = r->atom;
-            std::free(r);
-            return a;
-        };
+        const auto atom = [c](const char* name) { return internAtom(c, name); };
         xcb_client_message_event_t m;
         std::memset(&m, 0, sizeof m);
         m.response_type = XCB_CLIENT_MESSAGE;
@@ -76,15 +64,6 @@ protected:
         xcb_disconnect(c);
     }
 
-    X11WindowSystem windowSystem;
-    X11PermissionProbe probe;
-    FakeAlertPresenter presenter;
-    FocusRestorer focus{windowSystem};
-    Dialogs dialogs{presenter, focus, [](const QUrl&) { return true; }};
-    PermissionsService permissions{probe, dialogs, {}};
-    QtDisplayList displays;
-    X11WindowMover mover{[this] { return displays.screenSpace().primaryGeometry().topLeft(); }};
-    WindowManager manager{permissions, windowSystem, mover, displays};
     std::vector<QString> statuses;
 };
 

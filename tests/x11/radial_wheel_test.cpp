@@ -15,6 +15,7 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/xdotool.h"
@@ -26,23 +27,12 @@ bool windowVisible(const QString& title) {
     return !xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"}).isEmpty();
 }
 
-void keepScreenshot(const QString& name) {
-    const QString shot = QDir(QString::fromLocal8Bit(std::getenv("TOLVA_BUILD_DIR")))
-                             .filePath(QStringLiteral("artefacts/") + name);
-    QDir().mkpath(QFileInfo(shot).absolutePath());
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
-}
-
 class RadialWheelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         seedSettings();
-        // Auto-repeat on, as on a desktop.
-        QProcess::execute(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("rate"),
-                                                   QStringLiteral("200"), QStringLiteral("30")});
-        ASSERT_TRUE(program.start());
-        ASSERT_TRUE(program.waitForOutput(QStringLiteral("Started Tarnwick"), 10000))
-            << program.output().toStdString();
+        useDesktopKeyRepeat();
+        ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
         // Something to see through the wheel.
         backdrop = ForeignWindow::spawn(QStringLiteral("Under the wheel"), QRect(300, 150, 900, 600));
         ASSERT_TRUE(backdrop);
@@ -75,10 +65,10 @@ TEST_F(RadialWheelTest, HoldingCtrlAltOpensTheWheelAtThePointerAndLettingGoOverA
     EXPECT_TRUE(program.output().contains(QStringLiteral("Action wheel shown at 800,450")))
         << program.output().toStdString();
     EXPECT_TRUE(windowVisible(QStringLiteral("Action wheel")));
-    keepScreenshot(QStringLiteral("radial-wheel-open.png"));
+    photographDesktop(QStringLiteral("radial-wheel-open.png"));
     // Up and to the left, beyond the dead zone: the notepad's tile.
     pointAt(700, 350, QStringLiteral("notes"));
-    keepScreenshot(QStringLiteral("radial-wheel-notes.png"));
+    photographDesktop(QStringLiteral("radial-wheel-notes.png"));
     // Held with auto-repeat on, the wheel stays.
     EXPECT_FALSE(program.waitForOutput(QStringLiteral("Action wheel closed"), 1500));
     ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("alt")}));

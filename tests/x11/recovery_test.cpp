@@ -269,7 +269,7 @@ TEST(RecoveryX11Test, LogoutThenTheSessionsSignalKeepThePinOnce) {
     SessionManager session;
     ASSERT_TRUE(session.ok());
     TarnwickProcess app;
-    app.setEnvironmentValue(QStringLiteral("SESSION_MANAGER"), session.environmentValue());
+    app.setEnvironment(QStringLiteral("SESSION_MANAGER"), session.environmentValue());
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(session.waitFor([&] { return session.registeredClients() == 1; }))
         << app.output().toStdString();

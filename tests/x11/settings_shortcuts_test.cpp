@@ -24,19 +24,8 @@
 
 #include "app/app_environment.h"
 #include "app/hotkey_manager.h"
-#include "platform/linux/ini_defaults_store.h"
-#include "platform/linux/xdg_autostart_login_item.h"
-#include "platform/qt_clipboard.h"
-#include "platform/qt_display_list.h"
-#include "platform/qt_scheduler.h"
-#include "platform/x11/x11_fn_key_source.h"
-#include "platform/x11/x11_global_hotkeys.h"
-#include "platform/x11/x11_key_down_monitor.h"
-#include "platform/x11/x11_keyboard_map.h"
-#include "platform/x11/x11_permission_probe.h"
-#include "platform/x11/x11_window_system.h"
+#include "app/x11_platform_services.h"
 #include "support/hud.h"
-#include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
 #include "ui/onboarding_opener.h"
 #include "ui/onboarding_view.h"
@@ -48,6 +37,8 @@
 #include "ui/shortcut_recorder_model.h"
 #include "ui/shortcuts_pane.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/other_key_client.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
@@ -56,35 +47,17 @@ namespace {
 constexpr ModifierSet kCtrlAlt = ModifierSet::control | ModifierSet::option;
 constexpr std::uint32_t kN = 45, kY = 16, kJ = 38, kS = 1;
 
-// Another X client, as another program holding shortcuts would be.
-class OtherClient {
-public:
-    OtherClient() : c_(xcb_connect(nullptr, nullptr)) {
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        keyboard_ = X11KeyboardMap::load(c_);
-    }
-    ~OtherClient() { xcb_disconnect(c_); }
-    // The X error of grabbing Ctrl+Alt+key (0: grabbed); `keep` holds it.
-    int grab(std::uint32_t macKey, bool keep = false) {
-        const auto kc = keyboard_.keycode(macKey);
-        const auto mods = keyboard_.modifierMask(kCtrlAlt);
-        if (!kc || !mods) return -1;
-        xcb_generic_error_t* e = xcb_request_check(
-            c_, xcb_grab_key_checked(c_, 0, root_, *mods, *kc, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const int code = e ? e->error_code : 0;
-        std::free(e);
-        if (code == 0 && !keep) xcb_ungrab_key(c_, *kc, root_, *mods);
-        xcb_flush(c_);
-        return code;
-    }
+// Another program trying Ctrl+Alt+key: the X error of the grab (0: grabbed),
+// released again unless `keep`.
+int grabCtrlAlt(OtherKeyClient& other, std::uint32_t macKey, bool keep = false) {
+    const auto mods = other.keyboard().modifierMask(kCtrlAlt);
+    if (!mods) return -1;
+    const int code = other.grab(macKey, *mods);
+    if (code == 0 && !keep) other.ungrab(macKey, *mods);
+    return code;
+}
 
-private:
-    xcb_connection_t* c_;
-    xcb_window_t root_;
-    X11KeyboardMap keyboard_;
-};
-
-// The shell with its real platform; the only features are the two windows.
+// The only features: the two windows.
 class WindowsOnly final : public IFeatureFactory {
 public:
     std::unique_ptr<ISettingsWindowController> makeSettingsWindow(const ShellServices& s) override {
@@ -101,18 +74,8 @@ private:
     }
 };
 
-struct Shell {
-    QtScheduler scheduler;
-    IniDefaultsStore defaults;
-    X11WindowSystem windowSystem;
-    X11PermissionProbe permissionProbe;
-    QtAlertPresenter alerts{windowSystem};
-    X11GlobalHotkeys globalHotkeys;
-    X11FnKeySource fnKeys;
-    QtClipboard clipboard;
-    X11KeyDownMonitor keyDownMonitor;
-    XdgAutostartLoginItem loginItem{QCoreApplication::applicationFilePath()};
-    QtDisplayList displays;
+// The shell on the program's own platform, with only the two windows.
+struct Shell : X11PlatformServices {
     WindowsOnly factory;
     AppPlatform platform{scheduler,
                          defaults,
@@ -144,23 +107,13 @@ struct Shell {
     ~Shell() {
         env->shutdown();
         env.reset();
+        // As the program does: the toast goes before the application.
+        HUD::releaseShared();
     }
     SettingsWindowController& settingsWindow() {
         return *dynamic_cast<SettingsWindowController*>(env->features().settingsWindow.get());
     }
 };
-
-QString artefact(const QString& name) {
-    QString build = qEnvironmentVariable("TOLVA_BUILD_DIR");
-    if (build.isEmpty()) build = QDir::tempPath();
-    QDir().mkpath(build + "/artefacts");
-    return build + "/artefacts/" + name;
-}
-
-void photograph(const QString& name) {
-    QCoreApplication::processEvents();
-    QProcess::execute("import", {"-window", "root", artefact(name)});
-}
 
 // Clicks the middle of a widget with the real pointer.
 bool click(QWidget* widget) {
@@ -186,18 +139,18 @@ bool record(ShortcutsPane& pane, HotkeyAction action) {
 TEST(SettingsShortcutsX11Test, RecordingPausesTheGrabsAndTheNewShortcutWorksAtOnce) {
     Shell shell;
     shell.env->start();
-    OtherClient other;
-    ASSERT_EQ(other.grab(kS), XCB_ACCESS) << "the snip shortcut is held after start";
+    OtherKeyClient other;
+    ASSERT_EQ(grabCtrlAlt(other, kS), XCB_ACCESS) << "the snip shortcut is held after start";
     ShortcutsPane* pane = openShortcuts(shell);
     ASSERT_NE(pane, nullptr);
-    photograph("settings-shortcuts.png");
+    photographDesktop("settings-shortcuts.png");
 
     ASSERT_TRUE(record(*pane, HotkeyAction::notes));
     ShortcutRecorder* notes = pane->recorder(HotkeyAction::notes);
     EXPECT_TRUE(notes->model().holdsKeyboard()) << "the recorder holds the keyboard";
     EXPECT_EQ(notes->recordButton()->text(), "Press keys…");
-    EXPECT_EQ(other.grab(kS), 0) << "the global grabs are given up while recording";
-    photograph("settings-recording.png");
+    EXPECT_EQ(grabCtrlAlt(other, kS), 0) << "the global grabs are given up while recording";
+    photographDesktop("settings-recording.png");
 
     // A key without Ctrl, Alt or Super keeps the recording going.
     ASSERT_TRUE(xdotool(args({"key", "y"})));
@@ -213,9 +166,9 @@ TEST(SettingsShortcutsX11Test, RecordingPausesTheGrabsAndTheNewShortcutWorksAtOn
     EXPECT_EQ(notes->recordButton()->text(), "Ctrl+Alt+Y");
     QTest::qWait(0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(other.grab(kN), 0) << "the old combination is free for other programs";
-    EXPECT_EQ(other.grab(kY), XCB_ACCESS) << "the new combination is held";
-    EXPECT_EQ(other.grab(kS), XCB_ACCESS) << "the other shortcuts are held again";
+    EXPECT_EQ(grabCtrlAlt(other, kN), 0) << "the old combination is free for other programs";
+    EXPECT_EQ(grabCtrlAlt(other, kY), XCB_ACCESS) << "the new combination is held";
+    EXPECT_EQ(grabCtrlAlt(other, kS), XCB_ACCESS) << "the other shortcuts are held again";
 
     // The new shortcut works at once from another program's window.
     std::vector<HotkeyAction> pressed;
@@ -233,8 +186,8 @@ TEST(SettingsShortcutsX11Test, RecordingPausesTheGrabsAndTheNewShortcutWorksAtOn
 TEST(SettingsShortcutsX11Test, ACombinationAnotherProgramHoldsIsShownAsRefused) {
     Shell shell;
     shell.env->start();
-    OtherClient other;
-    ASSERT_EQ(other.grab(kJ, /*keep=*/true), 0);
+    OtherKeyClient other;
+    ASSERT_EQ(grabCtrlAlt(other, kJ, /*keep=*/true), 0);
     ShortcutsPane* pane = openShortcuts(shell);
     ASSERT_NE(pane, nullptr);
     // The shell reports the refused combination once in an alert; the user
@@ -261,7 +214,7 @@ TEST(SettingsShortcutsX11Test, ACombinationAnotherProgramHoldsIsShownAsRefused) 
     EXPECT_TRUE(pane->unavailableLabel(HotkeyAction::calendar)->isVisible());
     EXPECT_FALSE(pane->unavailableLabel(HotkeyAction::notes)->isVisible());
     pane->findChild<QScrollArea*>()->ensureWidgetVisible(pane->unavailableLabel(HotkeyAction::calendar));
-    photograph("settings-refused.png");
+    photographDesktop("settings-refused.png");
 }
 
 TEST(SettingsShortcutsX11Test, TheTourOpenedAgainWhileVisibleComesForward) {

@@ -42,6 +42,7 @@
 #include "ui/settings_window_controller.h"
 #include "ui/windows_pane.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/window_frames.h"
 #include "x11/support/xdotool.h"
@@ -64,13 +65,6 @@ struct SettingsWindow {
     SettingsWindowController controller{SettingsWindowServices{settings, permissions, dialogs, focus,
                                                                windowSystem, defaults, &notifier, nullptr}};
 };
-
-QString artefact(const QString& name) {
-    QString build = qEnvironmentVariable("TOLVA_BUILD_DIR");
-    if (build.isEmpty()) build = QDir::tempPath();
-    QDir().mkpath(build + "/artefacts");
-    return build + "/artefacts/" + name;
-}
 
 bool clickAt(const QPoint& global) {
     return xdotool(args({"mousemove", "--sync", global.x(), global.y()})) && xdotool(args({"click", "1"}));
@@ -147,7 +141,7 @@ TEST(SettingsZonesX11Test, AZoneEditedInSettingsIsWhereTheRealProgramPlacesAWind
         })) << qPrintable(QString::fromStdString(w.settings.settings().toJson()->dump()));
         edited = w.settings.settings().placement.zone(PlacementSlot::right)->rect;
         QCoreApplication::processEvents();
-        QProcess::execute("import", {"-window", "root", artefact("settings-zones-edited.png")});
+        photographDesktop("settings-zones-edited.png");
         // Saved after the store's short delay, as the user closes the window.
         ASSERT_TRUE(waitUntil([&] { return !w.settings.isSavePending(); }, 3000));
         window->close();
@@ -191,7 +185,7 @@ TEST(SettingsZonesX11Test, AZoneEditedInSettingsIsWhereTheRealProgramPlacesAWind
         },
         5000))
         << program.output().toStdString();
-    QProcess::execute("import", {"-window", "root", artefact("settings-zones-placed.png")});
+    photographDesktop("settings-zones-placed.png");
 }
 
 QPalette darkPalette() {
@@ -237,15 +231,15 @@ TEST(SettingsPanesX11Test, EverySectionPhotographedLightAndDark) {
             QTest::qWait(50);
             const QString name =
                 QStringLiteral("settings-pane-%1-%2.png").arg(settingsSectionRawValue(section), theme);
-            ASSERT_TRUE(window->grab().save(artefact(name))) << name.toStdString();
+            ASSERT_TRUE(window->grab().save(artefactPath(name))) << name.toStdString();
             // The part below the fold of the long panes too.
             if (auto* scroll = w.controller.view()->chrome().content()->findChild<QScrollArea*>()) {
                 if (scroll->verticalScrollBar()->maximum() > 0) {
                     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
                     QTest::qWait(50);
                     ASSERT_TRUE(
-                        window->grab().save(artefact(QStringLiteral("settings-pane-%1-%2-end.png")
-                                                         .arg(settingsSectionRawValue(section), theme))));
+                        window->grab().save(artefactPath(QStringLiteral("settings-pane-%1-%2-end.png")
+                                                             .arg(settingsSectionRawValue(section), theme))));
                 }
             }
         }

@@ -16,6 +16,7 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/xdotool.h"
 
@@ -89,10 +90,7 @@ TEST_F(TranslatorWindowX11Test, OpensByItsLinkHidesOnCloseAndKeepsTheText) {
         << clipboardText().toStdString();
     ASSERT_TRUE(xdotool({"key", "End"}));
 
-    const QString shot = QDir(qEnvironmentVariable("TOLVA_BUILD_DIR"))
-                             .filePath(QStringLiteral("artefacts/translator-window.png"));
-    QDir().mkpath(QFileInfo(shot).absolutePath());
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    photographDesktop(QStringLiteral("translator-window.png"));
     ASSERT_TRUE(program.terminate(2000));
     EXPECT_EQ(program.exitCode(), 0);
 }

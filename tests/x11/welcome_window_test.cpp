@@ -14,21 +14,13 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
 namespace {
-
-QString artefact(const QString& name) {
-    QString build = qEnvironmentVariable("TOLVA_BUILD_DIR");
-    if (build.isEmpty()) build = QDir::tempPath();
-    QDir().mkpath(build + "/artefacts");
-    return build + "/artefacts/" + name;
-}
-
-void photograph(const QString& name) { QProcess::execute("import", {"-window", "root", artefact(name)}); }
 
 // The visible window with this exact title; 0 when none.
 std::uint32_t visibleWindow(const QString& title) {
@@ -57,12 +49,12 @@ TEST(WelcomeWindowX11Test, FirstStartOpensTheTourAndFinishingRecordsIt) {
         std::uint32_t window = 0;
         ASSERT_TRUE(waitUntil([&] { return (window = visibleWindow("Welcome to Tarnwick")) != 0; }, 10000));
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; })) << "the tour opens in front";
-        photograph("welcome-1.png");
+        photographDesktop("welcome-1.png");
         for (int step = 2; step <= 3; ++step) {
             ASSERT_TRUE(xdotool(args({"key", "--clearmodifiers", "Return"})));
             ASSERT_TRUE(app.waitForOutput(QStringLiteral("Welcome step %1 of 3").arg(step)))
                 << app.output().toStdString();
-            photograph(QStringLiteral("welcome-%1.png").arg(step));
+            photographDesktop(QStringLiteral("welcome-%1.png").arg(step));
         }
         EXPECT_FALSE(storedOnboardingDone());
         ASSERT_TRUE(xdotool(args({"key", "--clearmodifiers", "Return"})));
@@ -92,7 +84,7 @@ TEST(WelcomeWindowX11Test, GoingThroughEverySettingsSectionWritesNothing) {
     std::uint32_t window = 0;
     ASSERT_TRUE(waitUntil([&] { return (window = visibleWindow("Tarnwick Settings")) != 0; }, 10000));
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
-    photograph("settings-window.png");
+    photographDesktop("settings-window.png");
     // The keyboard walks the sidebar from General: Tab goes to the next
     // section, Space opens it.
     for (int section = 2; section <= 11; ++section) {
@@ -100,9 +92,9 @@ TEST(WelcomeWindowX11Test, GoingThroughEverySettingsSectionWritesNothing) {
         ASSERT_TRUE(xdotool(args({"key", "--clearmodifiers", "space"})));
         ASSERT_TRUE(app.waitForOutput(QStringLiteral("Settings section %1 of 11").arg(section)))
             << app.output().toStdString();
-        if (section == 10) photograph("settings-shortcuts-pane.png");
+        if (section == 10) photographDesktop("settings-shortcuts-pane.png");
     }
-    photograph("settings-about.png");
+    photographDesktop("settings-about.png");
     ASSERT_TRUE(app.terminate(2000));
     EXPECT_EQ(settingsFileBytes(), before) << app.output().toStdString();
 }

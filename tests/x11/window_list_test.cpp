@@ -12,6 +12,7 @@
 
 #include "platform/x11/x11_window_list.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/x_client_window.h"
 
 namespace tolva::test {
 namespace {
@@ -29,12 +30,9 @@ std::ptrdiff_t position(const std::vector<ListedWindow>& list, std::uint32_t id)
 
 void setOpacity(std::uint32_t window, double opacity) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const char* name = "_NET_WM_WINDOW_OPACITY";
-    xcb_intern_atom_reply_t* a =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
     const std::uint32_t value = std::uint32_t(opacity * 0xffffffffu);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a->atom, XCB_ATOM_CARDINAL, 32, 1, &value);
-    std::free(a);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom(c, "_NET_WM_WINDOW_OPACITY"),
+                        XCB_ATOM_CARDINAL, 32, 1, &value);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }

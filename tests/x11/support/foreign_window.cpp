@@ -5,28 +5,19 @@
 #include <cstring>
 #include <memory>
 
-#include <unistd.h>
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 
 #include "x11/support/waiting.h"
+#include "x11/support/x_client_window.h"
 
 namespace tolva::test {
 
 namespace {
 
 constexpr const char* kClientVariable = "TOLVA_FOREIGN_WINDOW";
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
 
 // The client: one window with the usual properties, kept until killed.
 [[noreturn]] void runClient(const char* request) {
@@ -42,23 +33,13 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, std::int16_t(x), std::int16_t(y),
                       std::uint16_t(w), std::uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    xcb_icccm_set_wm_name(c, win, XCB_ATOM_STRING, 8, std::uint32_t(std::strlen(title)), title);
     const char wmClass[] = "tolvaforeign\0TolvaForeign";
-    xcb_icccm_set_wm_class(c, win, sizeof wmClass, wmClass);
-    const std::uint32_t pid = std::uint32_t(::getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, internAtom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
-                        &pid);
+    describeTopLevel(c, win, title, wmClass, sizeof wmClass, x, y, w, h, minW, minH);
     xcb_icccm_wm_hints_t hints;
     std::memset(&hints, 0, sizeof hints);
     xcb_icccm_wm_hints_set_input(&hints, 1);
     xcb_icccm_wm_hints_set_normal(&hints);
     xcb_icccm_set_wm_hints(c, win, &hints);
-    xcb_size_hints_t size;
-    std::memset(&size, 0, sizeof size);
-    xcb_icccm_size_hints_set_position(&size, 1, x, y);
-    xcb_icccm_size_hints_set_size(&size, 1, w, h);
-    if (minW > 0 && minH > 0) xcb_icccm_size_hints_set_min_size(&size, minW, minH);
-    xcb_icccm_set_wm_normal_hints(c, win, &size);
     xcb_map_window(c, win);
     xcb_flush(c);
     std::printf("%u\n", win);

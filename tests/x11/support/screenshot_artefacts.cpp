@@ -1,7 +1,9 @@
 #include "x11/support/screenshot_artefacts.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 
 namespace tolva::test {
 
@@ -11,6 +13,14 @@ QString artefactDir() {
     const QString dir = build + QStringLiteral("/artefacts");
     QDir().mkpath(dir);
     return dir;
+}
+
+QString artefactPath(const QString& name) { return QDir(artefactDir()).filePath(name); }
+
+void photographDesktop(const QString& name) {
+    QCoreApplication::processEvents();
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), artefactPath(name)});
 }
 
 QPalette darkPalette() {

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include <unistd.h>
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QThread>
+
+#include "x11/support/x_client_window.h"
 
 namespace tolva::test {
 
@@ -28,14 +28,6 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b) {
     h *= 0x2C1B3C6Du;
     h ^= h >> 12;
     return h;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
 }
 
 void syncWithServer(xcb_connection_t* c) {
@@ -56,18 +48,8 @@ void syncWithServer(xcb_connection_t* c) {
     xcb_create_window(c, screen->root_depth, win, screen->root, std::int16_t(x), std::int16_t(y),
                       std::uint16_t(w), std::uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
-    const char title[] = "Scrolling List";
-    xcb_icccm_set_wm_name(c, win, XCB_ATOM_STRING, 8, sizeof title - 1, title);
     const char wmClass[] = "tolvalist\0TolvaList";
-    xcb_icccm_set_wm_class(c, win, sizeof wmClass, wmClass);
-    const std::uint32_t pid = std::uint32_t(::getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, internAtom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
-                        &pid);
-    xcb_size_hints_t size;
-    std::memset(&size, 0, sizeof size);
-    xcb_icccm_size_hints_set_position(&size, 1, x, y);
-    xcb_icccm_size_hints_set_size(&size, 1, w, h);
-    xcb_icccm_set_wm_normal_hints(c, win, &size);
+    describeTopLevel(c, win, "Scrolling List", wmClass, sizeof wmClass, x, y, w, h);
     // No decorations, so the window shows only the list.
     const xcb_atom_t motif = internAtom(c, "_MOTIF_WM_HINTS");
     const std::uint32_t motifHints[5] = {2, 0, 0, 0, 0};

@@ -36,15 +36,13 @@ TarnwickProcess::~TarnwickProcess() {
 
 QString TarnwickProcess::binaryPath() { return qEnvironmentVariable("TOLVA_BUILD_DIR") + QStringLiteral("/src/tarnwick"); }
 
-void TarnwickProcess::setEnvironmentValue(const QString& name, const QString& value) {
-    QProcessEnvironment env = process_.processEnvironment();
-    env.insert(name, value);
-    process_.setProcessEnvironment(env);
-}
-
 bool TarnwickProcess::start(const QStringList& arguments) {
     process_.start(binaryPath(), arguments);
     return process_.waitForStarted(5000);
+}
+
+bool TarnwickProcess::startAndWaitUntilStarted(const QStringList& arguments, int timeoutMs) {
+    return start(arguments) && waitForOutput(QStringLiteral("Started Tarnwick"), timeoutMs);
 }
 
 QString TarnwickProcess::output() {

@@ -18,8 +18,9 @@ public:
     // Sets a variable of the program's environment for the next start.
     void setEnvironment(const QString& name, const QString& value);
     bool start(const QStringList& arguments = {});
-    // Sets a variable of the environment the next start() passes.
-    void setEnvironmentValue(const QString& name, const QString& value);
+    // Starts it and waits until it says it has started (its shell built, its
+    // shortcuts registered); false when it did not within `timeoutMs`.
+    bool startAndWaitUntilStarted(const QStringList& arguments = {}, int timeoutMs = 10000);
     // Waits until the combined output contains `text`.
     bool waitForOutput(const QString& text, int timeoutMs = 5000);
     QString output();

@@ -30,6 +30,11 @@ bool dragPointer(QPoint from, QPoint to, int steps) {
     return xdotool(args({"mouseup", 1})) && ok;
 }
 
+void useDesktopKeyRepeat() {
+    QProcess::execute(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("rate"),
+                                               QStringLiteral("200"), QStringLiteral("30")});
+}
+
 QStringList args(std::initializer_list<QVariant> list) {
     QStringList out;
     for (const QVariant& v : list) out << v.toString();

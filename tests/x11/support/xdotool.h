@@ -20,6 +20,10 @@ QString xdotoolOutput(const QStringList& args);
 // evenly spaced positions; true when every step ran.
 bool dragPointer(QPoint from, QPoint to, int steps = 2);
 
+// Turns key auto-repeat on at a desktop's rate: a held key repeats after
+// 200 ms, 30 times a second.
+void useDesktopKeyRepeat();
+
 // Arguments of mixed types (numbers, window ids, key names) as text.
 QStringList args(std::initializer_list<QVariant> list);
 

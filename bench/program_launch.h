@@ -1,0 +1,63 @@
+#pragma once
+
+// The real program started from a benchmark as a user would start it: the
+// binary of this build, in a private home of its own, read until it says it
+// has started; and what /proc tells of its memory.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace bench {
+
+// TOLVA_BUILD_DIR's binary, or else the one of the build folder this
+// benchmark sits in (bench/<name> is one level below it).
+inline QString programPath() {
+    const QString dir = qEnvironmentVariable("TOLVA_BUILD_DIR");
+    return (dir.isEmpty() ? QCoreApplication::applicationDirPath() + "/.." : dir) + "/src/tarnwick";
+}
+
+// A private home for every launch, so that no earlier instance or stored
+// state is found; the program's own log on, so that its start can be read.
+inline QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("QT_LOGGING_RULES", "com.brellin.tarnwick.app=true");
+    return env;
+}
+
+// Reads the program's output (its channels merged) until it says it has
+// started; false when it did not within `timeoutMs`.
+inline bool waitUntilStarted(QProcess& program, int timeoutMs = 10000) {
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains("Started Tarnwick") && timer.elapsed() < timeoutMs) {
+        program.waitForReadyRead(5);
+        out += program.readAll();
+    }
+    return out.contains("Started Tarnwick");
+}
+
+// A field of /proc/<pid>/status given in kilobytes or as a number ("VmRSS:",
+// "PPid:"); 0 when the process or the field is not there.
+inline long statusField(qint64 pid, const char* field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+inline long residentKilobytes(qint64 pid) { return statusField(pid, "VmRSS:"); }
+
+}  // namespace bench
