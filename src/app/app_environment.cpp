@@ -480,14 +480,10 @@ bool AppEnvironment::shouldTerminate() {
             }
             return true;
         case QuitDecision::askToDiscard: {
-            Alert a;
-            a.style = AlertStyle::warning;
-            a.message = QStringLiteral("Discard annotated pins?");
-            a.informativeText =
-                QStringLiteral("One or more pins have annotations that were never saved. Quitting will discard them.");
-            a.buttons = {QStringLiteral("Quit and Discard"), QStringLiteral("Cancel")};
-            a.defaultButton = 1;
-            a.destructiveButton = 0;
+            const Alert a = Alert::destructiveQuestion(
+                QStringLiteral("Discard annotated pins?"),
+                QStringLiteral("One or more pins have annotations that were never saved. Quitting will discard them."),
+                QStringLiteral("Quit and Discard"));
             if (alert(a) == Alert::kFirstButton) return true;
             // A cancelled quit is no longer the user's quit: a later logout or
             // signal must keep the pins instead of asking nobody.

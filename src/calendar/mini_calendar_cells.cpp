@@ -7,15 +7,6 @@
 
 namespace tolva {
 
-namespace {
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
-}  // namespace
-
 MiniCalendarDayCell::MiniCalendarDayCell(const CalendarDay& day, const QString& accessibleTitle,
                                          QWidget* parent)
     : QAbstractButton(parent), day_(day) {

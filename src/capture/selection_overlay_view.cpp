@@ -28,11 +28,6 @@ QFont overlayFont(double pixelSize, QFont::Weight weight) {
     return f;
 }
 
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 }  // namespace
 
 SelectionOverlayView::SelectionOverlayView(const DisplayGeometry& display, const QImage& image,

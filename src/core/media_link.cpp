@@ -6,19 +6,8 @@ namespace tolva {
 
 namespace {
 
-bool isValidId(const QString& id) {
-    if (id.isEmpty()) return false;
-    for (const QChar c : id) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                        u == '_' || u == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
-
 std::optional<QString> validId(const QString& candidate) {
-    if (isValidId(candidate)) return candidate;
+    if (MediaLink::isVideoId(candidate)) return candidate;
     return std::nullopt;
 }
 
@@ -134,6 +123,17 @@ std::optional<QUrl> MediaLink::searchUrl(const QString& query) {
     // and "#" included), so the text stays one value.
     const QString value = QString::fromLatin1(trimmed.toUtf8().toPercentEncoding());
     return QUrl(resultsPage() + QStringLiteral("?search_query=") + value, QUrl::StrictMode);
+}
+
+bool MediaLink::isVideoId(const QString& id) {
+    if (id.isEmpty()) return false;
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                        u == '_' || u == '-';
+        if (!ok) return false;
+    }
+    return true;
 }
 
 }  // namespace tolva

@@ -36,6 +36,8 @@ public:
     // domain or its www., m. and music. hosts. An id is letters, digits, "_"
     // and "-".
     static std::optional<QString> youtubeId(const QUrl& url);
+    // Letters, digits, "_" and "-", at least one.
+    static bool isVideoId(const QString& id);
 
     // The embed address of the address's video, or the address itself when it
     // names none.

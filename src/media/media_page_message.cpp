@@ -5,14 +5,7 @@
 namespace tolva {
 
 bool MediaPageMessage::isValidVideoId(const QString& id) {
-    if (id.isEmpty() || id.size() > 64) return false;
-    for (const QChar c : id) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                        u == '_' || u == '-';
-        if (!ok) return false;
-    }
-    return true;
+    return id.size() <= 64 && MediaLink::isVideoId(id);
 }
 
 std::optional<MediaPageMessage> MediaPageMessage::parse(const QJsonValue& name, const QJsonValue& body) {

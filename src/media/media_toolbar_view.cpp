@@ -10,15 +10,6 @@
 
 namespace tolva {
 
-namespace {
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
-}  // namespace
-
 MediaToolbarView::MediaToolbarView(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Video controls"));
     auto make = [this](const char* symbol, const char* label, const QColor& tint,

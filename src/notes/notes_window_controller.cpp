@@ -167,15 +167,12 @@ void NotesWindowController::clearWithConfirmation(bool focusEditor) {
         focusTheEditor();
         return;
     }
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.message = QStringLiteral("Clear the note?");
-    alert.informativeText = QStringLiteral(
-        "This removes everything in the floating notepad. Any file you saved elsewhere is not affected.");
-    alert.buttons = {QStringLiteral("Clear"), QStringLiteral("Cancel")};
     // Return cancels; "Clear" has no key.
-    alert.defaultButton = 1;
-    alert.destructiveButton = 0;
+    const Alert alert = Alert::destructiveQuestion(
+        QStringLiteral("Clear the note?"),
+        QStringLiteral(
+            "This removes everything in the floating notepad. Any file you saved elsewhere is not affected."),
+        QStringLiteral("Clear"));
     if (s_.dialogs.runModal(alert) != Alert::kFirstButton) return;
     notes_->clear();
     if (content_ && !content_->textView()->toPlainText().isEmpty()) content_->setTextSilently(QString());

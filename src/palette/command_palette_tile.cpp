@@ -19,11 +19,6 @@ constexpr int kCheckSize = 13;
 constexpr int kRowSpacing = 6;
 constexpr int kTitleLines = 2;
 
-QColor withAlpha(QColor c, qreal alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 QFont titleFont(const QFont& base) {
     QFont f = base;
     f.setPixelSize(12);

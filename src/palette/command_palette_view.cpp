@@ -22,11 +22,6 @@ namespace tolva {
 
 namespace {
 
-QColor withAlpha(QColor c, qreal alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
     QFont f = base;
     f.setPixelSize(pixels);

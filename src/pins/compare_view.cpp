@@ -26,11 +26,6 @@ namespace {
 constexpr double kResetZoom = 1.01;
 constexpr double kBadgeInset = 10;
 
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
     font.setPixelSize(pixelSize);
     font.setWeight(weight);

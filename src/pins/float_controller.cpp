@@ -219,13 +219,8 @@ void FloatController::confirmDiscard(int count, IFloatingPin* anchor, std::funct
     }
     isConfirmingClose_ = true;
 
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.message = QStringLiteral("Discard unsaved annotations?");
-    alert.informativeText = discardInformativeText(count);
-    alert.buttons = {QStringLiteral("Discard"), QStringLiteral("Cancel")};
-    alert.defaultButton = 1;
-    alert.destructiveButton = 0;
+    const Alert alert = Alert::destructiveQuestion(QStringLiteral("Discard unsaved annotations?"),
+                                                   discardInformativeText(count), QStringLiteral("Discard"));
 
     const std::optional<RunningApplication> previous = services_.focus.remember();
     if (!anchor->isKeyWindow()) anchor->bringForward();

@@ -33,11 +33,6 @@ constexpr double kOverflowWidth = 24;
 constexpr double kMenuGap = 4;
 constexpr int kSwatchSide = 14;
 
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 QColor activeOr(const QColor& c, bool active) { return active ? c : withAlpha(c, kInactiveAlpha); }
 
 QString widthName(int index) {

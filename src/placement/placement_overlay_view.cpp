@@ -47,11 +47,6 @@ QString symbolName(PlacementSlot slot) {
     return {};
 }
 
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, float(alpha)); }
 QColor black(double alpha) { return QColor::fromRgbF(0, 0, 0, float(alpha)); }
 

@@ -6,8 +6,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "radial/radial_colors.h"
 #include "support/icon_registry.h"
+#include "support/tolva_theme.h"
 
 namespace tolva {
 namespace {

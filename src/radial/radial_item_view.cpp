@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "radial/radial_colors.h"
 #include "support/icon_registry.h"
+#include "support/tolva_theme.h"
 
 namespace tolva {
 namespace {

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "common/i_screen_capture_service.h"
+#include "common/radial_menu_preference.h"
 #include "core/launcher_catalog.h"
 #include "platform/display_list.h"
 #include "platform/keyboard_state.h"
 #include "platform/window_system.h"
 #include "radial/radial_geometry.h"
 #include "radial/radial_menu_panel.h"
-#include "common/radial_menu_preference.h"
 #include "radial/radial_menu_view.h"
 #include "support/log.h"
 

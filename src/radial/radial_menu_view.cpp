@@ -5,10 +5,10 @@
 #include <QRadialGradient>
 
 #include "radial/radial_center_view.h"
-#include "radial/radial_colors.h"
 #include "radial/radial_geometry.h"
 #include "radial/radial_item_view.h"
 #include "support/rounded_window.h"
+#include "support/tolva_theme.h"
 
 namespace tolva {
 namespace {

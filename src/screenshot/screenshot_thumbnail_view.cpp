@@ -15,11 +15,6 @@ namespace tolva {
 
 namespace {
 
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 QColor blended(const QColor& a, const QColor& b, double fraction) {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * fraction),
                             float(a.greenF() + (b.greenF() - a.greenF()) * fraction),

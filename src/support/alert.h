@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,19 @@ struct Alert {
     int defaultButton = 0;
     // Index of the button that destroys work; -1 when none does.
     int destructiveButton = -1;
+
+    // A warning that asks before work is lost: `action` first, then
+    // "Cancel", which Return answers.
+    static Alert destructiveQuestion(QString message, QString informativeText, QString action) {
+        Alert alert;
+        alert.style = AlertStyle::warning;
+        alert.message = std::move(message);
+        alert.informativeText = std::move(informativeText);
+        alert.buttons = {std::move(action), QStringLiteral("Cancel")};
+        alert.defaultButton = 1;
+        alert.destructiveButton = 0;
+        return alert;
+    }
 
     // The button Return answers, or -1 when Return answers none.
     int returnButton() const {

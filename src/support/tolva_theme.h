@@ -5,6 +5,12 @@
 
 namespace tolva {
 
+// `c` at the given opacity (0 to 1).
+inline QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
 // The application's fixed palette: eleven opaque sRGB accent colours. Each
 // also has a "…NS" twin name with identical components, used by the drawing
 // code ported from the panel views; on this platform both are the same QColor.

@@ -25,11 +25,6 @@ namespace tolva {
 
 namespace {
 
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 QFont withPixelSize(QFont font, int pixels) {
     font.setPixelSize(pixels);
     return font;

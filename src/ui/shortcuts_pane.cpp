@@ -280,15 +280,11 @@ QLabel* ShortcutsPane::unavailableLabel(HotkeyAction action) const {
 
 void ShortcutsPane::restoreDefaults() {
     coordinator_.finishActiveRecording();
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.message = QStringLiteral("Restore default shortcuts?");
-    alert.informativeText =
-        QStringLiteral("Every custom shortcut will be replaced with the original combination.");
-    alert.buttons = {QStringLiteral("Restore"), QStringLiteral("Cancel")};
     // Return keeps the user's shortcuts.
-    alert.defaultButton = 1;
-    alert.destructiveButton = 0;
+    const Alert alert = Alert::destructiveQuestion(
+        QStringLiteral("Restore default shortcuts?"),
+        QStringLiteral("Every custom shortcut will be replaced with the original combination."),
+        QStringLiteral("Restore"));
     if (dialogs_.runModal(alert) == Alert::kFirstButton) settings_.resetHotkeys();
 }
 

@@ -89,15 +89,11 @@ void WindowsPane::showZones() {
 }
 
 void WindowsPane::restoreDefaultPlacement() {
-    Alert alert;
-    alert.style = AlertStyle::warning;
-    alert.message = QStringLiteral("Restore default placement zones?");
-    alert.informativeText =
-        QStringLiteral("All nine zones will return to their original sizes and positions.");
-    alert.buttons = {QStringLiteral("Restore"), QStringLiteral("Cancel")};
     // Return keeps the user's zones.
-    alert.defaultButton = 1;
-    alert.destructiveButton = 0;
+    const Alert alert = Alert::destructiveQuestion(
+        QStringLiteral("Restore default placement zones?"),
+        QStringLiteral("All nine zones will return to their original sizes and positions."),
+        QStringLiteral("Restore"));
     if (dialogs_.runModal(alert) != Alert::kFirstButton) return;
     selected_ = PlacementSlot::center;
     binder_->write([](AppSettings& s) { s.placement.reset(); });
