@@ -54,7 +54,6 @@ public:
     MediaToolbarView* toolbar() const { return toolbar_; }
     MediaBrowseBar* browseBar() const { return browseBar_; }
     QWidget* webView() const { return webView_; }
-    WindowDragGesture* dragGesture() const { return dragGesture_.get(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
