@@ -44,8 +44,10 @@ function(tolva_unit_tests target folder)
 endfunction()
 
 # X11 tests: every tests/x11/<name>_test.cpp is its own executable, run by
-# the harness under its own Xvfb and openbox. A line "// x11-layouts: a b"
-# in the file runs it once per monitor layout (default: side).
+# the harness under its own Xvfb and window manager. A line
+# "// x11-layouts: a b" in the file runs it once per monitor layout (default:
+# side); a line "// x11-wms: openbox fluxbox" once per window manager as well
+# (default: openbox; see tests/x11/run-under-x.sh for the names).
 function(tolva_x11_tests folder)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${folder}/*_test.cpp")
@@ -65,16 +67,29 @@ function(tolva_x11_tests folder)
       string(REGEX REPLACE "^// x11-layouts:[ ]*" "" layouts "${layout_line}")
       separate_arguments(layouts)
     endif()
+    file(STRINGS ${test_source} wm_line REGEX "^// x11-wms:")
+    set(wms openbox)
+    if(wm_line)
+      string(REGEX REPLACE "^// x11-wms:[ ]*" "" wms "${wm_line}")
+      separate_arguments(wms)
+    endif()
     foreach(layout IN LISTS layouts)
-      add_test(NAME x11.${name}.${layout}
-        COMMAND ${PROJECT_SOURCE_DIR}/tests/x11/run-under-x.sh --layout ${layout}
-                -- $<TARGET_FILE:${target}>)
-      set_tests_properties(x11.${name}.${layout} PROPERTIES
-        LABELS x11 TIMEOUT 300
-        # Each drives a real X server, window manager and clients with timing
-        # windows; run alone they do not compete with the unit tests' load.
-        RUN_SERIAL TRUE
-        ENVIRONMENT "TOLVA_BUILD_DIR=${PROJECT_BINARY_DIR};TOLVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      foreach(wm IN LISTS wms)
+        # openbox keeps the plain name; every other window manager adds its own.
+        set(test_name x11.${name}.${layout})
+        if(NOT wm STREQUAL "openbox")
+          set(test_name ${test_name}.${wm})
+        endif()
+        add_test(NAME ${test_name}
+          COMMAND ${PROJECT_SOURCE_DIR}/tests/x11/run-under-x.sh --layout ${layout} --wm ${wm}
+                  -- $<TARGET_FILE:${target}>)
+        set_tests_properties(${test_name} PROPERTIES
+          LABELS "x11;wm-${wm}" TIMEOUT 300
+          # Each drives a real X server, window manager and clients with timing
+          # windows; run alone they do not compete with the unit tests' load.
+          RUN_SERIAL TRUE
+          ENVIRONMENT "TOLVA_BUILD_DIR=${PROJECT_BINARY_DIR};TOLVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      endforeach()
     endforeach()
   endforeach()
 endfunction()

@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Runs one command under its own Xvfb (Composite on, -noreset) with openbox,
-# in a monitor layout given by --layout, and tears everything down afterwards,
-# whatever happens. Used by ctest for every X11 test.
+# Runs one command under its own Xvfb (Composite on, -noreset) with a window
+# manager (openbox unless --wm says otherwise), in a monitor layout given by
+# --layout, and tears everything down afterwards, whatever happens. Used by
+# ctest for every X11 test.
 #
-#   run-under-x.sh [--layout L] [--keep-shot FILE] -- command args...
+#   run-under-x.sh [--layout L] [--wm W] [--keep-shot FILE] -- command args...
+#
+# Window managers (TOLVA_X11_WM tells the test which one runs):
+#   openbox        no compositor (default)
+#   fluxbox        no compositor
+#   i3             tiling; the tests' own config (tests/x11/i3-config)
+#   xfwm4          with its compositor on
+#   xfwm4-nocomp   with its compositor off
+#   mutter         mutter --x11 --replace (compositing)
+#   kwin           kwin_x11 --replace (compositing)
 #
 # Layouts (A is the primary monitor, 1600x900; B is 1280x1024):
 #   single         one 1920x1080 monitor
@@ -15,10 +25,12 @@
 #   twin-4k        two 3840x2160 monitors side by side (benchmarks)
 set -u
 layout=side
+wm=openbox
 shot=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --layout) layout=$2; shift 2 ;;
+    --wm) wm=$2; shift 2 ;;
     --keep-shot) shot=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "run-under-x: unknown option $1" >&2; exit 2 ;;
@@ -70,17 +82,31 @@ if [ -n "$b" ]; then
   xrandr --setmonitor B "$b" none >/dev/null || { echo "run-under-x: setmonitor B failed" >&2; exit 1; }
 fi
 
-openbox --config-file "$here/openbox-rc.xml" >"$dir/openbox.log" 2>&1 &
+case "$wm" in
+  openbox)      wm_cmd=(openbox --config-file "$here/openbox-rc.xml") ;;
+  fluxbox)      wm_cmd=(fluxbox -rc "$dir/fluxbox-init")
+                printf 'session.screen0.toolbar.visible: true\nsession.screen0.toolbar.placement: BottomCenter\n' >"$dir/fluxbox-init" ;;
+  i3)           wm_cmd=(i3 -c "$here/i3-config") ;;
+  xfwm4)        wm_cmd=(xfwm4 --compositor=on) ;;
+  xfwm4-nocomp) wm_cmd=(xfwm4 --compositor=off) ;;
+  mutter)       wm_cmd=(mutter --x11 --replace) ;;
+  kwin)         wm_cmd=(kwin_x11 --replace) ;;
+  *) echo "run-under-x: unknown window manager $wm" >&2; exit 2 ;;
+esac
+command -v "${wm_cmd[0]}" >/dev/null || { echo "run-under-x: ${wm_cmd[0]} is not installed" >&2; exit 1; }
+# The window manager keeps whatever it writes (fluxbox's ~/.fluxbox) in the run.
+mkdir "$dir/wm-home"
+HOME="$dir/wm-home" "${wm_cmd[@]}" >"$dir/wm.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 200); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-  echo "run-under-x: openbox did not start" >&2; cat "$dir/openbox.log" >&2; exit 1
+  echo "run-under-x: $wm did not start" >&2; cat "$dir/wm.log" >&2; exit 1
 fi
 
-export TOLVA_X11_TEST=1 TOLVA_X11_LAYOUT="$layout" QT_QPA_PLATFORM=xcb
+export TOLVA_X11_TEST=1 TOLVA_X11_LAYOUT="$layout" TOLVA_X11_WM="$wm" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 # No session bus: the tray and portals take their X11 paths.
 unset DBUS_SESSION_BUS_ADDRESS
