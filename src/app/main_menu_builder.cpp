@@ -10,8 +10,10 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QWidget>
+#include <QWindow>
 
 #include "support/app_info.h"
+#include "support/menu_key_scope.h"
 
 namespace tolva {
 
@@ -54,10 +56,17 @@ const char* editSlot(C command) {
     }
 }
 
-bool isOrdinaryWindow(const QWidget* w) {
-    if (!w || !w->isWindow()) return false;
-    const Qt::WindowType type = w->windowType();
-    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+bool isWindowCommand(C command) {
+    return command == C::toggleFullScreen || command == C::minimize || command == C::zoom || command == C::close;
+}
+
+// The window a window command acts on: the active one, when it takes the
+// menu's keys and allows the command.
+QWidget* windowCommandReceiver(C command) {
+    QWidget* window = QApplication::activeWindow();
+    if (!MenuKeyScope::takesMenuKeys(window)) return nullptr;
+    if (command != C::close && !MenuKeyScope::allowsWindowResizing(window)) return nullptr;
+    return window;
 }
 
 }  // namespace
@@ -146,9 +155,12 @@ MainMenuShortcuts::MainMenuShortcuts(std::function<void(MainMenuCommand)> target
     for (const MainMenu& menu : menus_) {
         for (const MainMenuItem& entry : menu.items) {
             if (entry.separator) continue;
-            auto* a = new QAction(entry.title, actionOwner_.get());
+            // An ampersand in a title is shown, never taken for a mnemonic
+            // ("Permissions & Relaunch").
+            auto* a = new QAction(QString(entry.title).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                  actionOwner_.get());
             a->setShortcut(entry.key);
-            a->setShortcutContext(Qt::ApplicationShortcut);
+            a->setShortcutContext(Qt::WindowShortcut);
             a->setMenuRole(QAction::NoRole);
             connect(a, &QAction::triggered, this, [this, command = entry.command] { run(command); });
             actions_.emplace_back(entry.command, a);
@@ -172,7 +184,7 @@ QAction* MainMenuShortcuts::action(MainMenuCommand command) const {
 }
 
 void MainMenuShortcuts::attach(QWidget* window) {
-    if (!isOrdinaryWindow(window)) return;
+    if (!window || !window->isWindow() || !MenuKeyScope::takesMenuKeys(window)) return;
     const QList<QAction*> present = window->actions();
     for (const auto& [command, a] : actions_) {
         if (!a->shortcut().isEmpty() && !present.contains(a)) window->addAction(a);
@@ -221,7 +233,7 @@ bool MainMenuShortcuts::hasReceiver(MainMenuCommand command) const {
         case C::toggleFullScreen:
         case C::minimize:
         case C::zoom:
-        case C::close: return QApplication::activeWindow() != nullptr;
+        case C::close: return windowCommandReceiver(command) != nullptr;
         default: return hasSlot(focus, editSlot(command));
     }
 }
@@ -232,7 +244,7 @@ void MainMenuShortcuts::run(MainMenuCommand command) {
         return;
     }
     QWidget* focus = QApplication::focusWidget();
-    QWidget* window = QApplication::activeWindow();
+    QWidget* window = isWindowCommand(command) ? windowCommandReceiver(command) : QApplication::activeWindow();
     switch (command) {
         case C::about:
             QMessageBox::about(window, QStringLiteral("About Tarnwick"),
@@ -265,7 +277,13 @@ void MainMenuShortcuts::run(MainMenuCommand command) {
             if (window) window->setWindowState(window->windowState() ^ Qt::WindowMaximized);
             return;
         case C::close:
-            if (window) window->close();
+            // Through the window system, as its close button does, so that
+            // a window that only hides on its close button hides here too.
+            if (!window) return;
+            if (QWindow* handle = window->windowHandle())
+                handle->close();
+            else
+                window->close();
             return;
         default:
             if (const char* slot = editSlot(command); slot && hasSlot(focus, slot)) {

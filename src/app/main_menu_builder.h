@@ -74,10 +74,10 @@ struct MainMenu {
 };
 
 // The program's static application menu: seven menus whose titles never
-// change. Their key equivalents are application shortcuts in every window
-// of the program; a focused widget that takes a key for itself (it accepts
-// the key's ShortcutOverride, as text fields do for the editing keys) keeps
-// it.
+// change. Their key equivalents work in the windows that take the menu's
+// keys (`MenuKeyScope`) and nowhere else; there a focused widget that takes
+// a key for itself (it accepts the key's ShortcutOverride, as text fields do
+// for the editing keys) keeps it.
 class MainMenuBuilder {
 public:
     MainMenuBuilder() = delete;
@@ -91,8 +91,9 @@ public:
 };
 
 // The application menu made live: one QAction per item, shortcuts active in
-// every window of the program, and a menu bar made from the same actions for
-// a window that shows one.
+// the windows that take the menu's keys, and a menu bar made from the same
+// actions for a window that shows one. The Window menu's commands act only
+// on such a window, and only as far as it allows.
 class MainMenuShortcuts final : public QObject {
     Q_OBJECT
 public:
@@ -100,8 +101,8 @@ public:
     explicit MainMenuShortcuts(std::function<void(MainMenuCommand)> target, QObject* parent = nullptr);
     ~MainMenuShortcuts() override;
 
-    // Makes the shortcuts work in `window` (done by itself for every window
-    // of the program that is shown).
+    // Makes the shortcuts work in `window` when it takes the menu's keys
+    // (done by itself for every such window that is shown).
     void attach(QWidget* window);
     // A menu bar with the seven menus, for `parent`.
     QMenuBar* createMenuBar(QWidget* parent) const;

@@ -23,6 +23,7 @@
 #include "support/hud.h"
 #include "support/settings_store.h"
 #include "support/tolva_theme.h"
+#include "support/menu_key_scope.h"
 
 namespace tolva {
 
@@ -62,6 +63,7 @@ void NotesWindowController::ensurePanel() {
     panel_ = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                                                     Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     panel_->setWindowTitle(QStringLiteral("Notes"));
+    MenuKeyScope::takeMenuKeys(panel_.get(), MenuKeyScope::WindowCommands::closeOnly);
     panel_->setAccessibleName(QStringLiteral("Notes"));
     panel_->setMinimumSize(NotesWindowGeometry::kMinimumSize);
     // The paper shows what lies behind it only where something composes the

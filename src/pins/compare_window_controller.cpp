@@ -11,6 +11,7 @@
 #include "pins/compare_view.h"
 #include "platform/window_system.h"
 #include "support/focus_restorer.h"
+#include "support/menu_key_scope.h"
 
 namespace tolva {
 
@@ -37,6 +38,7 @@ void CompareWindowController::show(const std::vector<ComparisonItem>& items) {
 
     auto* window = new QWidget(nullptr, Qt::Window);
     window->setWindowTitle(QStringLiteral("Compare Pins"));
+    MenuKeyScope::takeMenuKeys(window, MenuKeyScope::WindowCommands::all);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* view = new CompareView(items, window);
     auto* layout = new QVBoxLayout(window);

@@ -1,4 +1,5 @@
 #include "screenshot/screenshot_editor_window.h"
+#include "support/menu_key_scope.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -7,6 +8,7 @@ namespace tolva {
 
 ScreenshotEditorWindow::ScreenshotEditorWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setMinimumSize(kMinimumSize);
+    MenuKeyScope::takeMenuKeys(this, MenuKeyScope::WindowCommands::all);
     resize(kContentSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

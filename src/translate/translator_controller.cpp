@@ -14,6 +14,7 @@
 #include "support/settings_store.h"
 #include "translate/translator_model.h"
 #include "translate/translator_view.h"
+#include "support/menu_key_scope.h"
 
 namespace tolva {
 
@@ -66,6 +67,7 @@ void TranslatorController::ensurePanel() {
     panel_->winId();  // the native window exists before the hints go on
     X11WindowHints::makeStickyUtility(panel_->windowHandle());
     keeper_.watch(panel_.get());
+    MenuKeyScope::takeMenuKeys(panel_.get(), MenuKeyScope::WindowCommands::closeOnly);
 
     auto* layout = new QVBoxLayout(panel_.get());
     layout->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 #include "support/permissions_service.h"
 #include "ui/permission_refresh_observer.h"
 #include "ui/settings_view.h"
+#include "support/menu_key_scope.h"
 
 namespace tolva {
 
@@ -71,6 +72,7 @@ void SettingsWindowController::build() {
     window->setWindowTitle(QStringLiteral("Tarnwick Settings"));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    MenuKeyScope::takeMenuKeys(window, MenuKeyScope::WindowCommands::all);
     if (makeMenuBar) {
         if (QMenuBar* bar = makeMenuBar(window)) window->setMenuBar(bar);
     }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include "app/main_menu_builder.h"
+#include "support/menu_key_scope.h"
 
 namespace tolva {
 namespace {
@@ -109,6 +111,7 @@ protected:
 class MainMenuShortcutsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        MenuKeyScope::takeMenuKeys(&window, MenuKeyScope::WindowCommands::all);
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(field);
         layout->addWidget(view);
@@ -180,6 +183,84 @@ TEST_F(MainMenuShortcutsTest, EditingCommandsActOnTheFocusedFieldAndAreOffWithou
     EXPECT_TRUE(shortcuts.action(C::copy)->isEnabled());
     EXPECT_TRUE(ran.empty());
 }
+
+// A title's "&" is shown as it is ("Permissions & Relaunch"), never taken
+// for a mnemonic that underlines the next letter and hides itself.
+TEST(MainMenuBuilderTest, AmpersandsInTitlesAreShown) {
+    MainMenuShortcuts shortcuts{[](C) {}};
+    for (const MainMenu& menu : MainMenuBuilder::build()) {
+        for (const MainMenuItem& entry : menu.items) {
+            if (entry.separator) continue;
+            const QAction* a = shortcuts.action(entry.command);
+            ASSERT_NE(a, nullptr);
+            EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << entry.title.toStdString();
+            EXPECT_EQ(QString(a->text()).replace("&&", "&"), entry.title);
+        }
+    }
+    EXPECT_EQ(shortcuts.action(C::showPermissionsHelp)->text(), "Permissions && Relaunch");
+}
+
+// A window's close event, counted.
+class ClosingWindow : public QWidget {
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        ++closes;
+        QWidget::closeEvent(e);
+    }
+};
+
+struct ScopeCase {
+    const char* name;
+    // -1: the window says nothing; else the WindowCommands it takes.
+    int scope;
+    bool menuKeys;  // Ctrl+K runs the palette command
+    bool closes;    // Ctrl+W closes it
+    bool resizes;   // Ctrl+M minimises it, F11 makes it full screen
+};
+
+class MenuKeyScopeTest : public ::testing::TestWithParam<ScopeCase> {
+protected:
+    std::vector<C> ran;
+    MainMenuShortcuts shortcuts{[this](C c) { ran.push_back(c); }};
+};
+
+// Each window gets exactly the menu keys it takes: an overlay, a pin or the
+// welcome window none at all, a panel the editing and program keys and
+// Close, the settings window all of them.
+TEST_P(MenuKeyScopeTest, AWindowGetsOnlyTheMenuKeysItTakes) {
+    const ScopeCase& c = GetParam();
+    ClosingWindow window;
+    if (c.scope >= 0) MenuKeyScope::takeMenuKeys(&window, MenuKeyScope::WindowCommands(c.scope));
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(ran.size(), c.menuKeys ? 1u : 0u);
+
+    EXPECT_EQ(shortcuts.hasReceiver(C::minimize), c.resizes);
+    QTest::keyClick(&window, Qt::Key_F11);
+    EXPECT_EQ(window.isFullScreen(), c.resizes);
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(window.isMinimized(), c.resizes);
+    window.setWindowState(Qt::WindowNoState);
+
+    EXPECT_EQ(shortcuts.hasReceiver(C::close), c.closes);
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(window.closes, c.closes ? 1 : 0);
+    EXPECT_EQ(window.isVisible(), !c.closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, MenuKeyScopeTest,
+    ::testing::Values(ScopeCase{"overlayPinOrWelcome", -1, false, false, false},
+                      ScopeCase{"panel", int(MenuKeyScope::WindowCommands::closeOnly), true, true, false},
+                      ScopeCase{"settingsOrEditor", int(MenuKeyScope::WindowCommands::all), true, true, true}),
+    [](const ::testing::TestParamInfo<ScopeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolva

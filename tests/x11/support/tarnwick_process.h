@@ -29,6 +29,7 @@ public:
     // Ends it at once with SIGKILL, as a crash or a power cut would.
     void kill();
     int exitCode() const { return process_.exitCode(); }
+    qint64 processId() const { return process_.processId(); }
     QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
 
     // Runs a second, short-lived launch and returns its exit code (-1 when it

@@ -1,0 +1,155 @@
+// x11-layouts: single
+//
+// The application menu's key equivalents reach only the windows that take
+// them, with real keys through the X server into the real program: in the
+// screen drawing Ctrl+Z and Ctrl+Shift+Z undo and redo the drawing's own
+// strokes, and Ctrl+W and Ctrl+M leave the drawing overlay, a pin and the
+// welcome window as they were.
+#include <optional>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "core/annotation_document.h"
+#include "core/rect.h"
+#include "harness/test_environment.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "platform/screen_space.h"
+#include "x11/support/foreign_window.h"
+#include "x11/support/seeded_settings.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/waiting.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+QString drawingPath() {
+    return QDir(qEnvironmentVariable("XDG_DATA_HOME"))
+        .filePath(QStringLiteral("com.brellin.tarnwick/screen-drawing.json"));
+}
+
+std::optional<std::size_t> storedStrokes() {
+    QFile f(drawingPath());
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const auto d = decodeAnnotationDocument(f.readAll());
+    if (!d) return std::nullopt;
+    return d->strokes.size();
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(10000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A managed window the window manager shows normally: mapped, not iconic.
+bool shownNormally(std::uint32_t window) {
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)})
+               .contains(QStringLiteral("IsViewable")) &&
+           run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")})
+               .contains(QStringLiteral("Normal"));
+}
+
+bool clipboardHoldsAnImage() {
+    return run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                                         QStringLiteral("-t"), QStringLiteral("TARGETS")})
+        .contains(QStringLiteral("image/png"));
+}
+
+TEST(MenuKeysX11Test, TheDrawingUndoesWithItsOwnKeysAndKeepsItsOverlay) {
+    seedSettings();
+    QFile::remove(drawingPath());
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick"), 10000)) << app.output().toStdString();
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+d"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay shown"))) << app.output().toStdString();
+
+    ASSERT_TRUE(dragPointer({300, 400}, {700, 400}, 8));
+    ASSERT_TRUE(waitFor([] { return storedStrokes() == 1u; }));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+z"})));
+    EXPECT_TRUE(waitFor([] { return storedStrokes() == 0u; })) << "Ctrl+Z undoes the stroke";
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+shift+z"})));
+    EXPECT_TRUE(waitFor([] { return storedStrokes() == 1u; })) << "Ctrl+Shift+Z redoes it";
+
+    // Neither closes nor minimises the overlay: it still takes a stroke,
+    // and Escape still stops the drawing.
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+w"})));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+m"})));
+    ASSERT_TRUE(dragPointer({300, 600}, {700, 600}, 8));
+    EXPECT_TRUE(waitFor([] { return storedStrokes() == 2u; })) << "the overlay is gone";
+    EXPECT_FALSE(app.output().contains(QStringLiteral("Screen drawing stopped")));
+    ASSERT_TRUE(xdotool(args({"key", "Escape"})));
+    EXPECT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing stopped")));
+    EXPECT_TRUE(app.terminate(5000));
+}
+
+TEST(MenuKeysX11Test, APinKeepsItsWindowOnCtrlWAndCtrlM) {
+    seedSettings();
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    const QString file = QDir(sandboxRoot()).filePath(QStringLiteral("menu-keys-pin.png"));
+    ASSERT_TRUE(image.save(file));
+
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick"), 10000)) << app.output().toStdString();
+    ASSERT_EQ(TarnwickProcess::runOnce({file}), 0);
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Presented pin at"), 10000)) << app.output().toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(R"(Presented pin at \{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\})"))
+            .match(app.output());
+    ASSERT_TRUE(m.hasMatch()) << app.output().toStdString();
+    const QRect frame = ScreenSpace::current().toQtAligned(
+        Rect(m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()));
+
+    // A click gives the pin the keyboard.
+    const QPoint inside = frame.center();
+    ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y(), "click", 1})));
+    std::uint32_t pin = 0;
+    ASSERT_TRUE(waitFor([&] {
+        pin = activeWindow();
+        return pin != 0 && run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(pin)})
+                               .trimmed()
+                               .toLongLong() == app.processId();
+    })) << "the pin never took the focus";
+
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+m"})));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+w"})));
+    // The pin's own Ctrl+C, pressed after them, shows they were handled.
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+c"})));
+    ASSERT_TRUE(waitFor(clipboardHoldsAnImage)) << "the pin did not copy its image";
+    EXPECT_TRUE(shownNormally(pin));
+    EXPECT_EQ(activeWindow(), pin);
+    EXPECT_TRUE(app.terminate(5000));
+}
+
+TEST(MenuKeysX11Test, TheWelcomeWindowKeepsItsWindowOnCtrlWAndCtrlM) {
+    QFile::remove(IniDefaultsStore::standardPath());
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Welcome step 1 of 3"), 10000)) << app.output().toStdString();
+    std::uint32_t welcome = 0;
+    ASSERT_TRUE(waitFor([&] {
+        welcome = xdotoolOutput({"search", "--onlyvisible", "--name", "^Welcome to Tarnwick$"})
+                      .section('\n', 0, 0)
+                      .toUInt();
+        return welcome != 0 && activeWindow() == welcome;
+    }));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+m"})));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+w"})));
+    // Return, pressed after them, still moves the tour on.
+    ASSERT_TRUE(xdotool(args({"key", "--clearmodifiers", "Return"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Welcome step 2 of 3"))) << app.output().toStdString();
+    EXPECT_TRUE(shownNormally(welcome));
+    EXPECT_TRUE(app.terminate(5000));
+}
+
+}  // namespace
+}  // namespace tolva::test
