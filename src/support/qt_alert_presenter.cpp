@@ -1,15 +1,26 @@
 #include "support/qt_alert_presenter.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
 #include <QEvent>
-#include <QGridLayout>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include "platform/window_system.h"
+#include "support/activate_when_exposed.h"
 
 namespace tolva {
 
@@ -19,29 +30,43 @@ bool isDismissal(const QString& title) {
     return title == QLatin1String("Cancel") || title == QLatin1String("Not Now");
 }
 
-// Activates the box once the window manager has mapped it: a request for a
-// window it does not manage yet would be lost.
-class ActivateWhenExposed final : public QObject {
-public:
-    ActivateWhenExposed(IWindowSystem& windowSystem, QObject* parent)
-        : QObject(parent), windowSystem_(windowSystem) {}
+// The texts of an alert with a field are at least this wide, in pixels; a
+// long text is this wide.
+constexpr int kFieldAlertTextWidth = 380;
+constexpr int kLongTextWidth = 560;
+// Room kept for the message, the buttons and the frame beside a long text.
+constexpr int kRoomBesideLongText = 220;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && !done_) {
-            auto* window = qobject_cast<QWindow*>(watched);
-            if (window && window->isExposed()) {
-                done_ = true;
-                windowSystem_.activateOwnWindow(window);
-            }
-        }
-        return false;
-    }
+QRect workArea() {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
 
-private:
-    IWindowSystem& windowSystem_;
-    bool done_ = false;
-};
+// The height of `text` wrapped at `width` in the application's font.
+int wrappedHeight(const QString& text, int width) {
+    return QFontMetrics(QApplication::font())
+        .boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text)
+        .height();
+}
+
+// Whether a message box would not fit the informative text on the screen:
+// such a text goes into a scrolling area instead.
+bool isLongText(const QString& text) {
+    return !text.isEmpty() && wrappedHeight(text, kLongTextWidth) > workArea().height() / 2;
+}
+
+QStringList alertTitles(const Alert& alert) {
+    return alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+}
+
+// The button Escape answers: the dismissal, or the only one.
+int escapeButton(const QStringList& titles) {
+    int escape = -1;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        if (isDismissal(titles[i]) || titles.size() == 1) escape = int(i);
+    return escape;
+}
 
 }  // namespace
 
@@ -87,6 +112,7 @@ int QtAlertPresenter::run(const Alert& alert) { return exec(alert, nullptr); }
 int QtAlertPresenter::runWithTextField(const Alert& alert, AlertTextField& field) { return exec(alert, &field); }
 
 int QtAlertPresenter::exec(const Alert& alert, AlertTextField* field) {
+    if (field || isLongText(alert.informativeText)) return execStacked(alert, field);
     QMessageBox box;
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowTitle(QStringLiteral("Tarnwick"));
@@ -95,34 +121,120 @@ int QtAlertPresenter::exec(const Alert& alert, AlertTextField* field) {
     box.setInformativeText(alert.informativeText);
     box.setTextFormat(Qt::PlainText);
 
-    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
-    int escape = -1;
-    for (qsizetype i = 0; i < titles.size(); ++i)
-        if (isDismissal(titles[i]) || titles.size() == 1) escape = int(i);
+    const QStringList titles = alertTitles(alert);
+    const int escape = escapeButton(titles);
     const QList<QAbstractButton*> buttons = addAlertButtons(box, alert, escape);
+
+    activateWhenExposed(&box, windowSystem_);
+
+    box.exec();
+    const qsizetype index = buttons.indexOf(box.clickedButton());
+    return Alert::kFirstButton + int(index < 0 ? titles.size() - 1 : index);
+}
+
+// A message box has no place for a field (its grid puts anything added into
+// the button row) and grows past the screen with a long text. This one
+// stacks the message, the informative text (scrolling when it is long), the
+// field and the buttons, each on its own row, and fits the screen.
+int QtAlertPresenter::execStacked(const Alert& alert, AlertTextField* field) {
+    QDialog box;
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setWindowTitle(QStringLiteral("Tarnwick"));
+
+    const QStringList titles = alertTitles(alert);
+    const int escape = escapeButton(titles);
+    const bool longText = isLongText(alert.informativeText);
+    const int textWidth =
+        longText ? kLongTextWidth : std::max(field ? field->width : 0, kFieldAlertTextWidth);
+
+    auto* rows = new QVBoxLayout(&box);
+    rows->setSizeConstraint(QLayout::SetMinimumSize);
+    auto* top = new QHBoxLayout;
+    rows->addLayout(top);
+    auto* icon = new QLabel(&box);
+    const int iconSize = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    const QStyle::StandardPixmap symbol = alert.style == AlertStyle::warning    ? QStyle::SP_MessageBoxWarning
+                                          : alert.style == AlertStyle::critical ? QStyle::SP_MessageBoxCritical
+                                                                                : QStyle::SP_MessageBoxInformation;
+    icon->setPixmap(box.style()->standardIcon(symbol, nullptr, &box).pixmap(iconSize, iconSize));
+    top->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    top->addLayout(texts, 1);
+    const auto makeLabel = [&](const QString& text, bool bold) {
+        auto* label = new QLabel(text);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setFixedWidth(textWidth);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (bold) {
+            QFont f = label->font();
+            f.setBold(true);
+            label->setFont(f);
+        }
+        return label;
+    };
+    if (!alert.message.isEmpty()) texts->addWidget(makeLabel(alert.message, true));
+    if (longText) {
+        auto* scroll = new QScrollArea(&box);
+        scroll->setObjectName(QStringLiteral("alertTextScroll"));
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setFrameShape(QFrame::NoFrame);
+        QLabel* label = makeLabel(alert.informativeText, false);
+        label->setContentsMargins(0, 0, 8, 0);
+        label->setFixedWidth(textWidth);
+        scroll->setWidget(label);
+        const int scrollBar = box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &box);
+        scroll->setFixedWidth(textWidth + scrollBar + 2);
+        const int fitting = std::max(160, workArea().height() - kRoomBesideLongText);
+        scroll->setFixedHeight(std::min(label->sizeHint().height(), fitting));
+        texts->addWidget(scroll);
+    } else if (!alert.informativeText.isEmpty()) {
+        texts->addWidget(makeLabel(alert.informativeText, false));
+    }
 
     QLineEdit* edit = nullptr;
     if (field) {
         edit = new QLineEdit(field->text, &box);
         edit->setPlaceholderText(field->placeholder);
-        edit->setFixedSize(field->width, field->height);
+        edit->setMinimumWidth(field->width);
+        edit->setMinimumHeight(field->height);
         edit->selectAll();
-        // Under the informative text, in the text column of the box.
-        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-            grid->addWidget(edit, grid->rowCount() - 1, 1, 1, 1, Qt::AlignLeft);
-        box.setFocusProxy(edit);
+        texts->addWidget(edit);
     }
 
-    box.winId();
-    QWindow* window = box.windowHandle();
-    ActivateWhenExposed activator(windowSystem_, &box);
-    if (window) window->installEventFilter(&activator);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    rows->addLayout(buttonRow);
+    const int returnButton = alert.returnButton();
+    QList<QPushButton*> buttons;
+    int chosen = -1;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        auto* b = new QPushButton(titles[i], &box);
+        // Only the default button answers Return, never the one that has
+        // the focus (the field has it anyway).
+        b->setAutoDefault(false);
+        b->setDefault(int(i) == returnButton);
+        QObject::connect(b, &QPushButton::clicked, &box, [&box, &chosen, i] {
+            chosen = int(i);
+            box.accept();
+        });
+        buttonRow->addWidget(b);
+        buttons.push_back(b);
+    }
+    // Escape and the window's close button answer the escape button.
+    QObject::connect(&box, &QDialog::rejected, &box, [&chosen, escape] {
+        if (chosen < 0) chosen = escape;
+    });
 
-    if (edit) QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
+    activateWhenExposed(&box, windowSystem_);
+    if (edit)
+        edit->setFocus(Qt::OtherFocusReason);
+    else if (returnButton >= 0)
+        buttons[returnButton]->setFocus(Qt::OtherFocusReason);
+
     box.exec();
     if (field && edit) field->text = edit->text();
-    const qsizetype index = buttons.indexOf(box.clickedButton());
-    return Alert::kFirstButton + int(index < 0 ? titles.size() - 1 : index);
+    return Alert::kFirstButton + (chosen < 0 ? int(titles.size()) - 1 : chosen);
 }
 
 }  // namespace tolva

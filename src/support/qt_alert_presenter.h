@@ -28,6 +28,7 @@ public:
 
 private:
     int exec(const Alert& alert, AlertTextField* field);
+    int execStacked(const Alert& alert, AlertTextField* field);
 
     IWindowSystem& windowSystem_;
 };
