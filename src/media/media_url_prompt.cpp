@@ -21,14 +21,14 @@ std::optional<QUrl> MediaURLPrompt::present(IAlertPresenter& alerts, Dialogs& di
     field.width = 420;
     field.height = 24;
 
-    const auto previous = focus.remember();
+    const FocusHolder previous = focus.rememberHolder();
     const int response = alerts.runWithTextField(alert, field);
     if (response != Alert::kFirstButton) {
-        focus.restore(previous);
+        focus.giveBack(previous);
         return std::nullopt;
     }
     if (const auto url = MediaLink::webUrl(field.text)) return url;
-    focus.restore(previous);
+    focus.giveBack(previous);
     Alert refused;
     refused.style = AlertStyle::warning;
     refused.message = QString::fromUtf8(kRejectedTitle);

@@ -222,7 +222,7 @@ void FloatController::confirmDiscard(int count, IFloatingPin* anchor, std::funct
     const Alert alert = Alert::destructiveQuestion(QStringLiteral("Discard unsaved annotations?"),
                                                    discardInformativeText(count), QStringLiteral("Discard"));
 
-    const std::optional<RunningApplication> previous = services_.focus.remember();
+    const FocusHolder previous = services_.focus.rememberHolder();
     if (!anchor->isKeyWindow()) anchor->bringForward();
     QPointer<FloatingSnipPanel> anchorPanel = panel;
     const bool wasIgnoringMouse = panel && panel->isClickThrough();
@@ -247,7 +247,7 @@ void FloatController::confirmDiscard(int count, IFloatingPin* anchor, std::funct
                 anchorPanel->setClickThrough(ignore);
             }
             if (response == Alert::kFirstButton && completion) completion();
-            focus.restore(previous);
+            focus.giveBack(previous);
         });
 }
 

@@ -228,7 +228,7 @@ void FloatingPin::savePNG() {
     updateToolbarDocumentState();
     const AnnotationDocument snapshot = currentDocument();
     const Size natural = canvas_->naturalSize();
-    const std::optional<RunningApplication> previous = services_.focus.remember();
+    const FocusHolder previous = services_.focus.rememberHolder();
 
     QPointer<FloatingPin> self = this;
     FocusRestorer& focus = services_.focus;
@@ -253,7 +253,7 @@ void FloatingPin::savePNG() {
                     self->presentAlert(QStringLiteral("Could not save the pin"), result->error->message());
                 }
             }
-            focus.restore(previous);
+            focus.giveBack(previous);
         });
 }
 
@@ -323,7 +323,7 @@ void FloatingPin::presentAlert(const QString& title, const QString& message) {
         services_.dialogs.runModal(alert);
         return;
     }
-    const std::optional<RunningApplication> previous = services_.focus.remember();
+    const FocusHolder previous = services_.focus.rememberHolder();
     if (!isKeyWindow()) bringForward();
     const bool wasIgnoringMouse = panel_->isClickThrough();
     if (wasIgnoringMouse) panel_->setClickThrough(false);
@@ -331,7 +331,7 @@ void FloatingPin::presentAlert(const QString& title, const QString& message) {
     services_.sheets.present(panel_.get(), alert, 0, [self, wasIgnoringMouse, previous](int) {
         if (!self || self->isClosed_) return;
         if (wasIgnoringMouse) self->panel_->setClickThrough(self->clickThroughLocked_);
-        self->services_.focus.restore(previous);
+        self->services_.focus.giveBack(previous);
     });
 }
 

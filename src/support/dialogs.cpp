@@ -13,9 +13,9 @@ Dialogs::Dialogs(IAlertPresenter& presenter, FocusRestorer& focus, UrlOpener ope
 }
 
 int Dialogs::runModal(const Alert& alert) {
-    const auto previous = focus_.remember();
+    const FocusHolder previous = focus_.rememberHolder();
     const int response = presenter_.run(alert);
-    focus_.restore(previous);
+    focus_.giveBack(previous);
     return response;
 }
 

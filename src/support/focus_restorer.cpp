@@ -1,5 +1,7 @@
 #include "support/focus_restorer.h"
 
+#include <QGuiApplication>
+
 #include "platform/window_system.h"
 
 namespace tolva {
@@ -18,6 +20,30 @@ void FocusRestorer::restore(const std::optional<RunningApplication>& app) {
 void FocusRestorer::restoreUnlessAnotherIsInFront(const std::optional<RunningApplication>& app) {
     const std::optional<RunningApplication> front = windowSystem_.frontmostApplication();
     if (!front || front->pid == windowSystem_.ownProcessId()) restore(app);
+}
+
+FocusHolder FocusRestorer::rememberHolder() {
+    FocusHolder holder;
+    const std::optional<RunningApplication> front = windowSystem_.frontmostApplication();
+    if (front && front->pid != windowSystem_.ownProcessId()) {
+        holder.app = front;
+        return holder;
+    }
+    if (front) {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->handle() && std::uint32_t(w->winId()) == front->window) holder.own = w;
+        }
+    }
+    if (!holder.own) holder.own = QGuiApplication::focusWindow();
+    return holder;
+}
+
+void FocusRestorer::giveBack(const FocusHolder& holder) {
+    if (holder.app) {
+        restore(holder.app);
+        return;
+    }
+    if (holder.own && holder.own->isVisible()) windowSystem_.activateOwnWindow(holder.own);
 }
 
 }  // namespace tolva

@@ -3,19 +3,32 @@
 // window manager deciding.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include "notes/notes_content_view.h"
+#include "notes/notes_store.h"
+#include "notes/notes_window_controller.h"
+#include "notes/text_save_file_prompt.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "platform/qt_scheduler.h"
 #include "platform/x11/x11_permission_probe.h"
 #include "platform/x11/x11_window_system.h"
 #include "support/dialogs.h"
 #include "support/focus_restorer.h"
 #include "support/foreign_window.h"
+#include "support/hud.h"
 #include "support/qt_alert_presenter.h"
+#include "support/settings_store.h"
+#include "x11/support/xdotool.h"
 
 namespace tolva {
 namespace {
@@ -131,6 +144,63 @@ TEST_F(AlertFocusX11Test, AnAlertRaisedOverOurOwnWindowLeavesTheFocusWithUs) {
     const auto front = windowSystem.frontmostApplication();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->pid, QCoreApplication::applicationPid());
+}
+
+// A question raised from a window of ours hands the focus back to that
+// window, not to the program the window manager would pick next: typing
+// after Cancel goes on in the notepad.
+TEST_F(AlertFocusX11Test, AfterCancelOnClearTheTypedKeysReachTheNotepad) {
+    auto shell = test::ForeignWindow::spawn(QStringLiteral("Shell"));
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == shell->window(); }));
+
+    QtScheduler scheduler;
+    IniDefaultsStore defaults;
+    SettingsStore settings{defaults, scheduler};
+    HUD hud{scheduler, [] { return false; }};
+    TextSaveFilePrompt prompt;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    NotesWindowController notes(
+        {settings, scheduler, focus, windowSystem, dialogs, hud, defaults, prompt, [] { return QPoint(900, 200); }},
+        std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(folder.filePath(QStringLiteral("notes.txt")))),
+                                     scheduler));
+    notes.show();
+    QWidget* panel = notes.panel();
+    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == std::uint32_t(panel->winId()); }));
+    QPlainTextEdit* text = notes.content()->textView();
+    ASSERT_TRUE(test::xdotool(test::args({"type", "--delay", "15", "abc"})));
+    ASSERT_TRUE(test::waitUntil([&] { return text->toPlainText() == QStringLiteral("abc"); }));
+
+    QToolButton* clear = nullptr;
+    for (QToolButton* b : notes.content()->findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("Clear")) clear = b;
+    ASSERT_TRUE(clear);
+    const QPoint at = clear->mapToGlobal(clear->rect().center());
+
+    // The question comes up on the click; Escape answers Cancel.
+    bool asked = false;
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || test::activeWindow() != std::uint32_t(box->winId())) return;
+        timer->stop();
+        timer->deleteLater();
+        asked = true;
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    });
+    timer->start();
+    ASSERT_TRUE(test::xdotool(test::args({"mousemove", at.x(), at.y(), "click", 1})));
+    ASSERT_TRUE(test::waitUntil([&] { return asked && !QApplication::activeModalWidget(); }, 10000));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("abc")) << "Cancel keeps the note";
+
+    EXPECT_TRUE(test::waitUntil([&] { return test::activeWindow() == std::uint32_t(panel->winId()); }))
+        << "the notepad has the focus again";
+    ASSERT_TRUE(test::xdotool(test::args({"type", "--delay", "15", "def"})));
+    EXPECT_TRUE(test::waitUntil([&] { return text->toPlainText() == QStringLiteral("abcdef"); }))
+        << text->toPlainText().toStdString();
+    notes.hide();
 }
 
 TEST(PermissionProbeX11Test, AnX11SessionWithTheExtensionsHoldsBothCapabilities) {
