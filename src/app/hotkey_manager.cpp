@@ -1,6 +1,7 @@
 #include "app/hotkey_manager.h"
 
 #include <algorithm>
+#include <set>
 
 #include "support/log.h"
 #include "support/shortcut_recorder_notifier.h"
@@ -8,7 +9,10 @@
 namespace tolva {
 namespace {
 
-enum class Kind { invalid, hotKey, fnWithOthers, fnCandidate, fnSecond };
+// `duplicate`: a combination an earlier action of ours has in the same set;
+// the settings show both rows as sharing it, and it is no failure of the
+// desktop's.
+enum class Kind { invalid, hotKey, duplicate, fnWithOthers, fnCandidate, fnSecond };
 
 struct Attempt {
     HotkeyAction action;
@@ -92,10 +96,14 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
     std::vector<Attempt> attempts;
     std::vector<IGlobalHotkeys::Request> requests;
     bool haveFnCandidate = false;
+    std::set<QString> requested;
     for (const auto& [action, combo] : pairs) {
         Attempt attempt{action, combo, Kind::invalid};
         if (!combo.isValidGlobalShortcut()) {
             attempt.kind = Kind::invalid;
+        } else if (!combo.modifiers.contains(ModifierSet::function) &&
+                   !requested.insert(combo.displayString()).second) {
+            attempt.kind = Kind::duplicate;
         } else if (!combo.modifiers.contains(ModifierSet::function)) {
             attempt.kind = Kind::hotKey;
             attempt.id = nextId_++;  // used up whatever the outcome; wraps after the largest value
@@ -137,6 +145,10 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
                 }
                 break;
             }
+            case Kind::duplicate:
+                qCWarning(Log::hotkeys, "%s is also assigned to another action; not registered for %s",
+                          qUtf8Printable(a.combo.displayString()), qUtf8Printable(a.action.rawValue()));
+                break;
             case Kind::fnWithOthers:
                 failures.push_back(a.action);
                 qCCritical(Log::hotkeys, "Fn shortcuts must use Fn by itself; refusing %s",

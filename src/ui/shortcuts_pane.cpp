@@ -13,6 +13,7 @@
 #include "support/settings_store.h"
 #include "support/tolva_theme.h"
 #include "ui/settings_form.h"
+#include "ui/shortcut_assignment.h"
 #include "ui/shortcut_recorder.h"
 #include "ui/shortcut_recording_coordinator.h"
 #include "ui/symbol_label.h"
@@ -231,9 +232,20 @@ QWidget* ShortcutsPane::makeRow(HotkeyAction action) {
     auto* recorder = new ShortcutRecorder(
         action, coordinator_, notifier_,
         [this, action](std::optional<KeyCombo> combo) {
-            AppSettings next = settings_.settings();
-            next.setCombo(combo, action);
-            settings_.setSettings(next);
+            // A question is asked on the next turn of the event loop, not
+            // inside the recorder's own key handling.
+            QMetaObject::invokeMethod(
+                this,
+                [this, action, combo] {
+                    const auto next = ShortcutAssignment::assign(
+                        settings_.settings(), action, combo,
+                        [this](const Alert& a) { return dialogs_.runModal(a) == Alert::kFirstButton; });
+                    if (next)
+                        settings_.setSettings(*next);
+                    else
+                        refresh();  // the row shows its combination as before
+                },
+                Qt::QueuedConnection);
         },
         row);
     top->addWidget(recorder, 0, Qt::AlignVCenter);

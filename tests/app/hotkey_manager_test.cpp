@@ -125,6 +125,21 @@ TEST_F(HotkeyManagerTest, EachKindOfFailureIsReportedAndNeverStopsTheOthers) {
     EXPECT_EQ(fired, std::vector<HotkeyAction>{A::openMedia});
 }
 
+// Two of our actions on one combination: the first in raw-value order gets
+// it, and the other is no failure, so nothing blames another program.
+TEST_F(HotkeyManagerTest, OurOwnDuplicateIsNoFailure) {
+    HotkeyLog log;
+    manager->registerBindings({{A::snip, combo(1, 3)}, {A::notes, combo(1, 3)}, {A::calendar, combo(8, 3)}});
+    EXPECT_TRUE(manager->failedActions().empty());
+    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_EQ(hotkeys.registered.size(), 2u);
+    EXPECT_TRUE(manager->idFor(A::notes));
+    EXPECT_FALSE(manager->idFor(A::snip));
+    ASSERT_TRUE(hotkeys.press(combo(1, 3)));
+    nextTurn();
+    EXPECT_EQ(fired, std::vector<HotkeyAction>{A::notes});
+}
+
 TEST_F(HotkeyManagerTest, FnAloneFailsLastWhenItCannotBeWatched) {
     const struct {
         const char* name;

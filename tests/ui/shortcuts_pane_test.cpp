@@ -2,6 +2,7 @@
 // refused combinations shown on their rows, the radial switch as a user
 // default, and "Restore Defaults" behind a question.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -42,26 +43,61 @@ TEST(ShortcutsPaneTest, EveryActionOnceByCategory) {
     EXPECT_EQ(total, HotkeyAction::count);
 }
 
-TEST(ShortcutsPaneTest, RecordingWritesTheBindingAndConflictsShowOnBothRows) {
+TEST(ShortcutsPaneTest, RecordingWritesTheBinding) {
     Pane p;
     ShortcutRecorder* notes = p.pane.recorder(HotkeyAction::notes);
     EXPECT_EQ(notes->recordButton()->text(), "Ctrl+Alt+N");
     notes->recordButton()->click();
-    // Ctrl+Alt+S, the snip shortcut's combination.
-    notes->model().handle({1, kCtrlAlt});
-    EXPECT_EQ(p.h.settings.settings().combo(HotkeyAction::notes), KeyCombo(1, kCtrlAlt));
-    EXPECT_EQ(notes->recordButton()->text(), "Ctrl+Alt+S");
-    EXPECT_TRUE(p.conflictShown(HotkeyAction::notes));
-    EXPECT_TRUE(p.conflictShown(HotkeyAction::snip));
-    EXPECT_FALSE(p.conflictShown(HotkeyAction::calendar));
+    notes->model().handle({16, kCtrlAlt});  // Ctrl+Alt+Y, which no action has
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p.h.alerts.shown.empty()) << "a free combination needs no question";
+    EXPECT_EQ(p.h.settings.settings().combo(HotkeyAction::notes), KeyCombo(16, kCtrlAlt));
 
-    // Clearing one removes both warnings; the row reads "Not set".
+    // Clearing it: the row reads "Not set".
     notes->clearButton()->click();
+    QCoreApplication::processEvents();
     EXPECT_EQ(p.h.settings.settings().combo(HotkeyAction::notes), std::nullopt);
     EXPECT_EQ(notes->recordButton()->text(), "Not set");
     EXPECT_FALSE(notes->clearButton()->isVisibleTo(&p.pane));
-    EXPECT_FALSE(p.conflictShown(HotkeyAction::notes));
-    EXPECT_FALSE(p.conflictShown(HotkeyAction::snip));
+}
+
+// Recording a combination another action has offers to move it; it never
+// leaves two actions on one combination.
+TEST(ShortcutsPaneTest, ACombinationInUseMovesOnlyWhenTheUserAgrees) {
+    for (const bool move : {true, false}) {
+        SCOPED_TRACE(move);
+        Pane p;
+        // Key code 1 is S: Ctrl+Alt+S is the snip shortcut.
+        const KeyCombo snipCombo(1, kCtrlAlt);
+        ASSERT_EQ(p.h.settings.settings().combo(HotkeyAction::snip), snipCombo);
+        p.h.alerts.responses = {move ? Alert::kFirstButton : Alert::kSecondButton};
+        ShortcutRecorder* notes = p.pane.recorder(HotkeyAction::notes);
+        notes->recordButton()->click();
+        notes->model().handle({1, kCtrlAlt});
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(p.h.alerts.shown.size(), 1u);
+        const Alert& a = p.h.alerts.shown[0];
+        EXPECT_EQ(a.message, "Ctrl+Alt+S is used by Snip and Pin. Use it here instead?");
+        EXPECT_EQ(a.buttons, (QStringList{"Use Here", "Cancel"}));
+        const AppSettings now = p.h.settings.settings();
+        EXPECT_EQ(now.combo(HotkeyAction::notes), move ? std::optional(snipCombo) : std::optional(KeyCombo(45, kCtrlAlt)));
+        EXPECT_EQ(now.combo(HotkeyAction::snip), move ? std::nullopt : std::optional(snipCombo));
+        EXPECT_EQ(notes->recordButton()->text(), move ? "Ctrl+Alt+S" : "Ctrl+Alt+N");
+        EXPECT_TRUE(now.conflictingActions().empty());
+        EXPECT_FALSE(p.conflictShown(HotkeyAction::notes));
+        EXPECT_FALSE(p.conflictShown(HotkeyAction::snip));
+    }
+}
+
+TEST(ShortcutsPaneTest, AStoredDuplicateShowsOnBothRows) {
+    Pane p;
+    AppSettings s = p.h.settings.settings();
+    s.setCombo(KeyCombo(1, kCtrlAlt), HotkeyAction::notes);
+    p.h.settings.setSettings(s);
+    EXPECT_TRUE(p.conflictShown(HotkeyAction::notes));
+    EXPECT_TRUE(p.conflictShown(HotkeyAction::snip));
+    EXPECT_FALSE(p.conflictShown(HotkeyAction::calendar));
 }
 
 TEST(ShortcutsPaneTest, RefusedCombinationsAreMarked) {
