@@ -1,21 +1,111 @@
 #include "app/command_line.h"
 
-#include <cstring>
+#include <array>
+
+#include "app/deep_link.h"
 
 namespace tolva {
 
-CommandLine::Request CommandLine::read(int argc, char** argv) {
-    Request request = Request::run;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Request::help;
-        if (std::strcmp(argv[i], "--version") == 0) request = Request::version;
+namespace {
+
+// The toolkit's own command-line options (they may start with one dash or
+// two), which it reads and removes itself; the session manager restarts us
+// with -session.
+constexpr std::array kToolkitOptionsWithValue = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "style", "stylesheet",
+    "session", "display", "geometry", "name", "title", "visual", "qwindowgeometry", "qwindowtitle",
+    "qwindowicon", "qwindowcolor"};
+constexpr std::array kToolkitFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+const QString kScheme = QStringLiteral("tarnwick:");
+
+// The option's name without its dashes and without an "=value".
+QString optionName(const QString& argument, bool* hasInlineValue) {
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    *hasInlineValue = equals >= 0;
+    if (equals >= 0) name.truncate(equals);
+    return name;
+}
+
+template <std::size_t N>
+bool contains(const std::array<const char*, N>& names, const QString& name) {
+    for (const char* n : names)
+        if (name == QLatin1String(n)) return true;
+    return false;
+}
+
+}  // namespace
+
+QString CommandLine::normalizedLink(const QString& argument) {
+    if (!argument.startsWith(kScheme, Qt::CaseInsensitive)) return argument;
+    const QString rest = argument.mid(kScheme.size());
+    if (rest.startsWith(QLatin1String("//"))) return argument;
+    return QStringLiteral("tarnwick://") + rest;
+}
+
+bool CommandLine::isLink(const QString& argument) {
+    if (argument.startsWith(kScheme, Qt::CaseInsensitive)) return true;
+    if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return false;
+    return argument.contains(QLatin1String("://")) && !argument.startsWith(QLatin1Char('/'));
+}
+
+CommandLine::Reading CommandLine::read(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return read(arguments);
+}
+
+CommandLine::Reading CommandLine::read(const QStringList& arguments) {
+    Reading refused;
+    bool version = false;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (!optionsEnded && arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {
+            if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) return {Request::help, {}};
+            if (arg == QLatin1String("--version")) {
+                version = true;
+                continue;
+            }
+            bool inlineValue = false;
+            const QString name = optionName(arg, &inlineValue);
+            if (contains(kToolkitOptionsWithValue, name)) {
+                if (!inlineValue) ++i;  // its value
+                continue;
+            }
+            if (contains(kToolkitFlags, name) && !inlineValue) continue;
+            if (refused.request == Request::run) refused = {Request::unknownOption, arg};
+            continue;
+        }
+        // Another scheme's URL is no concern of ours here (the running
+        // instance ignores it); a link of ours must name something we do.
+        if (refused.request == Request::run && arg.startsWith(kScheme, Qt::CaseInsensitive) &&
+            !DeepLink::parse(normalizedLink(arg)))
+            refused = {Request::unknownLink, arg};
     }
-    return request;
+    if (refused.request != Request::run) return refused;
+    return {version ? Request::version : Request::run, {}};
+}
+
+QString CommandLine::refusal(const Reading& reading) {
+    switch (reading.request) {
+        case Request::unknownOption:
+            return QStringLiteral("tarnwick: unknown option '%1'").arg(reading.argument);
+        case Request::unknownLink:
+            return QStringLiteral("tarnwick: unknown link '%1'").arg(reading.argument);
+        default:
+            return {};
+    }
 }
 
 QString CommandLine::usage() {
     return QStringLiteral(
-        "Usage: tarnwick [FILE…] [tarnwick:LINK]\n"
+        "Usage: tarnwick [FILE…] [tarnwick://LINK]\n"
         "\n"
         "Snip a region of the screen and pin it above every window. Tarnwick lives in the\n"
         "system tray; starting it again while it runs opens its settings, and files or\n"
@@ -24,11 +114,12 @@ QString CommandLine::usage() {
         "Options:\n"
         "  -h, --help       Show this help and exit.\n"
         "  --version        Show the version and exit.\n"
+        "  --               Take every argument after it as a file.\n"
         "\n"
         "Files:\n"
         "  FILE             Pin an image or text file.\n"
         "\n"
-        "Links:\n"
+        "Links (\"tarnwick:actions\" works as well):\n"
         "  tarnwick://actions        Show all actions.\n"
         "  tarnwick://draw           Start or stop screen drawing.\n"
         "  tarnwick://notes          Show or hide the notes.\n"

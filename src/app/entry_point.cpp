@@ -363,8 +363,8 @@ struct Program : X11PlatformServices {
                          },
                          [] { return QPointF(QCursor::pos()); },
                          [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-                         [](std::function<void(const QList<QUrl>&)> done) {
-                             PinFileChooser::open(std::move(done));
+                         [this](std::function<void(const QList<QUrl>&)> done) {
+                             PinFileChooser::open(std::move(done), &windowSystem);
                          },
                          startDetached};
     AppEnvironment environment{platform, factory};
@@ -385,7 +385,13 @@ void handleMessage(AppEnvironment& env, const InstanceMessage& message) {
 }  // namespace
 
 int runTarnwick(int argc, char** argv) {
-    switch (CommandLine::read(argc, argv)) {
+    const CommandLine::Reading reading = CommandLine::read(argc, argv);
+    switch (reading.request) {
+        case CommandLine::Request::unknownOption:
+        case CommandLine::Request::unknownLink:
+            std::fprintf(stderr, "%s\n\n%s", qUtf8Printable(CommandLine::refusal(reading)),
+                         qUtf8Printable(CommandLine::usage()));
+            return 2;
         case CommandLine::Request::help:
             std::fputs(qUtf8Printable(CommandLine::usage()), stdout);
             return 0;
@@ -439,10 +445,22 @@ int runTarnwick(int argc, char** argv) {
     instance.onMessage = [&env](const InstanceMessage& message) { handleMessage(env, message); };
 
     // The quit runs on its own turn of the event loop, never inside the
-    // signal pipe's handler: the discard question is a modal loop.
-    UnixSignalBridge signalBridge([&app, &program](int) {
+    // signal pipe's handler: the discard question is a modal loop. Before
+    // the main loop runs (an alert of the start is up) it waits for it: a
+    // quit then would only end the alert's loop and be forgotten.
+    bool mainLoopRunning = false;
+    bool quitWaiting = false;
+    UnixSignalBridge signalBridge([&app, &program, &mainLoopRunning, &quitWaiting](int) {
         QMetaObject::invokeMethod(
-            &app, [&program] { program.requestQuit(); }, Qt::QueuedConnection);
+            &app,
+            [&program, &mainLoopRunning, &quitWaiting] {
+                if (!mainLoopRunning) {
+                    quitWaiting = true;
+                    return;
+                }
+                program.requestQuit();
+            },
+            Qt::QueuedConnection);
     });
     // Logging out is not the user's explicit quit: pins with unsaved
     // annotations go to the recovery folder without a question, once for the
@@ -456,6 +474,18 @@ int runTarnwick(int argc, char** argv) {
 
     env.start();
     if (!launch.isReopen()) handleMessage(env, launch);
+    // Posted now, when no alert of the start is up any more, so it runs in
+    // the main loop itself.
+    QMetaObject::invokeMethod(
+        &app,
+        [&program, &mainLoopRunning, &quitWaiting] {
+            mainLoopRunning = true;
+            if (quitWaiting) {
+                qCInfo(Log::app, "Quitting on the signal that came during start");
+                program.requestQuit();
+            }
+        },
+        Qt::QueuedConnection);
     return QApplication::exec();
 }
 

@@ -5,6 +5,7 @@
 #include <QMimeDatabase>
 
 #include "common/image_exporter.h"
+#include "support/activate_when_exposed.h"
 #include "support/log.h"
 
 namespace tolva {
@@ -45,8 +46,9 @@ QStringList PinFileChooser::nameFilters() {
            QStringList{filter(QStringLiteral("Text"), kTextPatterns)};
 }
 
-QFileDialog* PinFileChooser::open(std::function<void(const QList<QUrl>&)> done) {
+QFileDialog* PinFileChooser::open(std::function<void(const QList<QUrl>&)> done, IWindowSystem* windowSystem) {
     auto* dialog = new QFileDialog(nullptr, QStringLiteral("Pin a File"));
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog->setObjectName(QStringLiteral("pinFileChooser"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
@@ -66,6 +68,7 @@ QFileDialog* PinFileChooser::open(std::function<void(const QList<QUrl>&)> done) 
         qCDebug(Log::app, "Pin a File chose %lld file(s)", static_cast<long long>(urls.size()));
         if (done) done(urls);
     });
+    if (windowSystem) activateWhenExposed(dialog, *windowSystem);
     dialog->open();
     return dialog;
 }

@@ -10,6 +10,8 @@ class QFileDialog;
 
 namespace tolva {
 
+class IWindowSystem;
+
 // The chooser of "Pin a File…": a window of its own (not modal) for images
 // and text. `done` runs once with the chosen files when the user picks some
 // (double-click, a typed path and Enter, or the Pin button), never when the
@@ -20,8 +22,11 @@ public:
     // and plain text, then each format alone.
     static QStringList nameFilters();
 
-    // Opens the dialog and returns it (it deletes itself when closed).
-    static QFileDialog* open(std::function<void(const QList<QUrl>&)> done);
+    // Opens the dialog above every window of ours (pins included, as the
+    // alerts are) and returns it (it deletes itself when closed). With a
+    // window system it takes the focus once mapped, even while another
+    // program is in front.
+    static QFileDialog* open(std::function<void(const QList<QUrl>&)> done, IWindowSystem* windowSystem = nullptr);
 };
 
 }  // namespace tolva

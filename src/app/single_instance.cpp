@@ -17,6 +17,8 @@
 
 #include <QLoggingCategory>
 
+#include "app/command_line.h"
+
 namespace tolva {
 
 namespace {
@@ -67,14 +69,20 @@ QString absoluteClean(const QString& base, const QString& path) {
 InstanceMessage InstanceMessage::fromArguments(const QStringList& arguments, const QString& workingDir) {
     InstanceMessage m;
     const QString base = QDir(workingDir).absolutePath();
+    bool optionsEnded = false;
     for (const QString& arg : arguments) {
         if (arg.isEmpty()) continue;
+        // After "--" every argument is a file, whatever it looks like.
+        if (!optionsEnded && arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
         // The running instance has a working folder of its own: every path
         // leaves here absolute and clean, resolved against ours.
-        if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        if (!optionsEnded && arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
             m.files << absoluteClean(base, QUrl(arg).toLocalFile());
-        else if (arg.contains(QLatin1String("://")) && !arg.startsWith(QLatin1Char('/')))
-            m.urls << arg;
+        else if (!optionsEnded && CommandLine::isLink(arg))
+            m.urls << CommandLine::normalizedLink(arg);
         else
             m.files << absoluteClean(base, arg);
     }

@@ -1,0 +1,71 @@
+// What the command line asks before anything starts: help and version, an
+// unknown option or link refused before the running instance is contacted,
+// the toolkit's own options left to it, and both link forms read alike.
+#include <gtest/gtest.h>
+#include <QStringList>
+
+#include "app/command_line.h"
+#include "app/single_instance.h"
+
+namespace tolva {
+namespace {
+
+using R = CommandLine::Request;
+
+struct Case {
+    const char* name;
+    QStringList arguments;
+    R request;
+    QString argument;
+};
+
+class CommandLineTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLineTest, ReadsTheRequest) {
+    const Case& c = GetParam();
+    const CommandLine::Reading reading = CommandLine::read(c.arguments);
+    EXPECT_EQ(reading.request, c.request);
+    EXPECT_EQ(reading.argument, c.argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    ::testing::Values(
+        Case{"nothing", {}, R::run, {}},
+        Case{"files", {"shot.png", "/tmp/notes.txt"}, R::run, {}},
+        Case{"help", {"--help"}, R::help, {}},
+        Case{"helpWinsOverAnUnknownOption", {"--bogus-option", "-h"}, R::help, {}},
+        Case{"version", {"--version"}, R::version, {}},
+        Case{"unknownOption", {"--bogus-option"}, R::unknownOption, "--bogus-option"},
+        Case{"unknownOptionBeatsVersion", {"--version", "-x"}, R::unknownOption, "-x"},
+        Case{"unknownOptionAmongFiles", {"a.png", "--pin", "b.png"}, R::unknownOption, "--pin"},
+        Case{"toolkitOptionsWithTheirValues",
+             {"-platform", "xcb", "--style=Fusion", "-session", "1234abcd", "-reverse", "a.png"},
+             R::run,
+             {}},
+        Case{"afterDoubleDashEverythingIsAFile", {"--", "--bogus-option", "-h"}, R::run, {}},
+        Case{"aLoneDashIsAFileName", {"-"}, R::run, {}},
+        Case{"linkAsTheUsageShowsIt", {"tarnwick:actions"}, R::run, {}},
+        Case{"linkWithSlashes", {"tarnwick://notes"}, R::run, {}},
+        Case{"unknownLink", {"tarnwick://bogus"}, R::unknownLink, "tarnwick://bogus"},
+        Case{"unknownShortLink", {"tarnwick:bogus"}, R::unknownLink, "tarnwick:bogus"},
+        Case{"anotherSchemeIsNoConcernHere", {"https://example.com/a"}, R::run, {}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(CommandLineTextTest, TheRefusalNamesTheArgumentAndTheUsageShowsTheLinkFormThatWorks) {
+    EXPECT_EQ(CommandLine::refusal({R::unknownOption, "--bogus-option"}), "tarnwick: unknown option '--bogus-option'");
+    EXPECT_EQ(CommandLine::refusal({R::unknownLink, "tarnwick://bogus"}), "tarnwick: unknown link 'tarnwick://bogus'");
+    EXPECT_TRUE(CommandLine::usage().startsWith("Usage: tarnwick [FILE…] [tarnwick://LINK]\n"));
+}
+
+// Both link forms reach the running instance as the same link; a file named
+// like an option after "--" stays a file.
+TEST(CommandLineTextTest, TheLaunchMessageReadsBothLinkFormsAlike) {
+    const InstanceMessage m = InstanceMessage::fromArguments(
+        {"tarnwick:actions", "TARNWICK://notes", "shot.png", "--", "tarnwick:draw"}, "/home/user");
+    EXPECT_EQ(m.urls, (QStringList{"tarnwick://actions", "TARNWICK://notes"}));
+    EXPECT_EQ(m.files, (QStringList{"/home/user/shot.png", "/home/user/tarnwick:draw"}));
+}
+
+}  // namespace
+}  // namespace tolva
