@@ -738,7 +738,13 @@ void AppEnvironment::announceRecoveredAnnotationsIfNeeded() {
     d.remove(kRecoveredCountKey);
     const QFileInfo info(folder.toString());
     if (!info.exists()) return;
-    toast(AppStrings::recoveredAnnotations(count, info.fileName()), 6.0);
+    // The whole path, and a click on the toast opens the folder; longer on
+    // screen than a routine toast, as there is more to read.
+    const QString path = info.absoluteFilePath();
+    platform_.hud.show(AppStrings::recoveredAnnotations(count, path), 10.0, HUD::kDefaultFadeDuration,
+                       weak<void()>([this, path] {
+                           if (platform_.openUrl) platform_.openUrl(QUrl::fromLocalFile(path));
+                       }));
 }
 
 int AppEnvironment::saveUnsavedAnnotationsForUpdate() {

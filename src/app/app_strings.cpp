@@ -13,9 +13,11 @@ QString shortcutsTakenIntro() {
         "Shortcuts.");
 }
 
-QString recoveredAnnotations(int count, const QString& folderName) {
-    if (count == 1) return QStringLiteral("Saved your annotated pin to %1 before restarting.").arg(folderName);
-    return QStringLiteral("Saved %1 annotated pins to %2 before restarting.").arg(count).arg(folderName);
+QString recoveredAnnotations(int count, const QString& folderPath) {
+    const QString open = QStringLiteral(" Click to open the folder.");
+    if (count == 1)
+        return QStringLiteral("Saved your annotated pin to %1 before restarting.").arg(folderPath) + open;
+    return QStringLiteral("Saved %1 annotated pins to %2 before restarting.").arg(count).arg(folderPath) + open;
 }
 
 QString noTray(const QString& snipShortcut) {
@@ -43,12 +45,13 @@ QString quickStart(const std::function<QString(HotkeyAction)>& shortcut) {
          shortcut(A::repeatSnip);
     t += QStringLiteral(" repeats the last snip region; ") + shortcut(A::pinClipboard);
     t += QStringLiteral(
-             " pins an image, file, or text from the clipboard. Use Pin a File… or Open With › Pin with Tarnwick "
-             "in your file manager for files. Save the last snip as a named preset from the menu bar or Settings › "
-             "Capture.\n\nCompare: choose Compare Last Two Pins from the menu bar, app menu, or command palette. "
-             "Both pins share zoom and pan.\n\nA pin floats above every app and stays out of your way. Drag any "
-             "edge or corner to resize.\n\nZoom with Ctrl+ / Ctrl−, Ctrl+0 to fit, Ctrl+9 for 100%, or pinch on a "
-             "trackpad. Scroll to pan when zoomed.\n\nAnnotate with ") +
+             " pins an image, file, or text from the clipboard. Use Pin a File… in the tray menu, or Open With › "
+             "Pin with Tarnwick in your file manager, for files. Save the last snip as a named preset from the tray "
+             "menu's Capture Presets or Settings › Capture.\n\nCompare: choose Compare Last Two Pins from the tray "
+             "menu or the command palette. Both pins share zoom and pan.\n\nA pin floats above every app and stays "
+             "out of your way. Drag any edge or corner to resize.\n\nZoom with Ctrl+Plus and Ctrl+Minus, or with "
+             "Ctrl and the scroll wheel; Ctrl+0 fits the pin, Ctrl+9 shows it at 100%. Scroll to pan when "
+             "zoomed.\n\nAnnotate with ") +
          shortcut(A::toggleAnnotation);
     t += QStringLiteral(": pen, eraser, and text. Ctrl+S saves a PNG.\n\nDismiss with ") + shortcut(A::closePin);
     t += QStringLiteral(" or the × button. Click-through is ") + shortcut(A::toggleClickThrough);
@@ -56,8 +59,8 @@ QString quickStart(const std::function<QString(HotkeyAction)>& shortcut) {
     t += QStringLiteral(
              ". A small wheel appears centered on the pointer; move slightly toward one of nine regions and release "
              "to place the focused window. Escape or right-click cancels. Move out and back to the center for "
-             "Maximize. Menu-bar and palette placement use the same wheel with click to apply. Configure the sizes "
-             "and positions of all nine regions in Settings › Windows.\n\nVideo: ") +
+             "Maximize. Placement from the tray menu or the command palette uses the same wheel with click to "
+             "apply. Configure the sizes and positions of all nine regions in Settings › Windows.\n\nVideo: ") +
          shortcut(A::openMedia);
     t += QStringLiteral(
              " opens a resizable, transparent video window. Paste a YouTube link or any video page; use the link "
@@ -68,9 +71,10 @@ QString quickStart(const std::function<QString(HotkeyAction)>& shortcut) {
          shortcut(A::toggleClickThrough);
     t += QStringLiteral(
              " keeps the ink visible but lets clicks reach apps behind it; press it again or click the pen in the "
-             "floating toolbar to resume drawing. Done, Escape, a two-finger trackpad tap, or the same shortcut "
-             "leaves drawing mode and clears the ink. While drawing, Ctrl+Alt+Backspace clears all ink, and the "
-             "color picker sets the pen color as well as copying its hex value.\n\nNotes: ") +
+             "floating toolbar to resume drawing. Ctrl+Z and Ctrl+Shift+Z undo and redo a stroke. Done, Escape, or "
+             "the same shortcut leaves drawing mode; the ink is kept for the next time. While drawing, "
+             "Super+Alt+Backspace clears all ink, and the color picker sets the pen color as well as copying its "
+             "hex value.\n\nNotes: ") +
          shortcut(A::notes);
     t += QStringLiteral(
              " shows a floating notepad. It keeps text between hide/show and app relaunches; use Save… for a copy, "
@@ -81,12 +85,12 @@ QString quickStart(const std::function<QString(HotkeyAction)>& shortcut) {
         "Today to move around, and the opacity slider to see through it.\n\nTranslate: Copy Text from Screen puts "
         "recognized text on the clipboard and shows a preview. Press Translate in that preview to send it to Google "
         "Translate and show the result there. The target language comes from Settings › Translate and is "
-        "remembered when you change it in the preview. Open Translator from the menu bar to type or paste text "
+        "remembered when you change it in the preview. Open Translator from the tray menu to type or paste text "
         "directly.\n\nOCR actions: in the Copied Text preview, open Actions to open a detected link, email or call "
-        "a contact, open an address in Maps, search the web, copy Markdown, copy detected columns as a table, or "
-        "copy a QR/barcode payload.\n\nScreen tools: while drawing, choose the color picker, ruler, or pixel "
-        "inspector from the floating toolbar. The color picker copies a hex color, the ruler measures points and "
-        "pixels, and the inspector magnifies nearby pixels with coordinates and color.");
+        "a contact, open an address in Google Maps, search the web, copy Markdown, copy detected columns as a "
+        "table, or copy a QR/barcode payload.\n\nScreen tools: while drawing, choose the color picker, ruler, or "
+        "pixel inspector from the floating toolbar. The color picker copies a hex color, the ruler measures points "
+        "and pixels, and the inspector magnifies nearby pixels with coordinates and color.");
     return t;
 }
 

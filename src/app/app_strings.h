@@ -15,7 +15,7 @@ namespace AppStrings {
 QString scrollingScreenshotReady(int frames);
 // The first paragraph of the report of shortcuts that could not be registered.
 QString shortcutsTakenIntro();
-QString recoveredAnnotations(int count, const QString& folderName);
+QString recoveredAnnotations(int count, const QString& folderPath);
 // The toast for a desktop without a tray: how to snip (`snipShortcut`, empty
 // when unset) and how to reach the settings.
 QString noTray(const QString& snipShortcut);

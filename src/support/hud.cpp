@@ -68,13 +68,21 @@ ToastPanel& HUD::ensurePanel() {
     return *panel_;
 }
 
-void HUD::show(const QString& message, double duration, double fadeDuration) {
+void HUD::show(const QString& message, double duration, double fadeDuration, std::function<void()> onClick) {
     if (message.isEmpty()) return;
     hideTask_.cancel();
     fadeOutDuration_ = std::isnan(fadeDuration) ? 0.01 : std::max(fadeDuration, 0.01);
 
     ToastPanel& panel = ensurePanel();
     panel.setMessage(message);
+    if (onClick) {
+        panel.setClickAction([this, onClick = std::move(onClick)] {
+            hide();
+            onClick();
+        });
+    } else {
+        panel.setClickAction({});
+    }
 
     const ScreenSpace space = ScreenSpace::current();
     std::vector<ToastLayout::Screen> screens;

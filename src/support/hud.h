@@ -42,7 +42,9 @@ public:
 
     // Shows `message` for `duration` seconds, then fades it out over
     // `fadeDuration` seconds (at least 0.01). An empty message changes nothing.
-    void show(const QString& message, double duration, double fadeDuration);
+    // With `onClick`, a click on the toast runs it and hides the toast; other
+    // toasts let clicks through.
+    void show(const QString& message, double duration, double fadeDuration, std::function<void()> onClick = {});
     // Fades the toast out now and drops its pending hide.
     void hide();
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -53,6 +54,25 @@ QFont ToastPanel::labelFont() const {
     f.setPixelSize(12);
     f.setWeight(QFont::Medium);
     return f;
+}
+
+void ToastPanel::setClickAction(std::function<void()> action) {
+    const bool clickable = static_cast<bool>(action);
+    clickAction_ = std::move(action);
+    if (clickable == !testAttribute(Qt::WA_TransparentForMouseEvents)) return;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
+    setWindowFlag(Qt::WindowTransparentForInput, !clickable);
+    if (clickable)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void ToastPanel::mousePressEvent(QMouseEvent* event) {
+    if (!clickAction_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    // The action may show another toast: it runs on a copy.
+    const std::function<void()> action = clickAction_;
+    action();
 }
 
 void ToastPanel::setMessage(const QString& message) {

@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 
 #include "app/app_environment.h"
@@ -434,6 +435,7 @@ TEST(AppEnvironmentTest, NoTrayIsToldOnceWithTheSnipShortcut) {
     }
 }
 
+// The toast names the whole path and a click on it opens the folder.
 TEST(AppEnvironmentTest, RecoveredAnnotationsAreAnnouncedOnce) {
     struct Case {
         int count;
@@ -444,8 +446,8 @@ TEST(AppEnvironmentTest, RecoveredAnnotationsAreAnnouncedOnce) {
     const QString folder = parent.path() + "/2026-12-16 at 07.10.00";
     QDir().mkpath(folder);
     const Case cases[] = {
-        {1, true, "Saved your annotated pin to 2026-12-16 at 07.10.00 before restarting."},
-        {3, true, "Saved 3 annotated pins to 2026-12-16 at 07.10.00 before restarting."},
+        {1, true, "Saved your annotated pin to " + folder + " before restarting. Click to open the folder."},
+        {3, true, "Saved 3 annotated pins to " + folder + " before restarting. Click to open the folder."},
         {2, false, ""},
     };
     for (const auto& c : cases) {
@@ -457,6 +459,10 @@ TEST(AppEnvironmentTest, RecoveredAnnotationsAreAnnouncedOnce) {
         EXPECT_EQ(h.hud.isOnScreen() ? h.hud.message() : QString(), c.toast);
         EXPECT_FALSE(h.defaults.value("Tarnwick.recoveredAnnotationsFolder").isValid());
         EXPECT_FALSE(h.defaults.value("Tarnwick.recoveredAnnotationsCount").isValid());
+        if (!c.folderExists) continue;
+        QTest::mouseClick(h.hud.panelWidget(), Qt::LeftButton);
+        ASSERT_EQ(h.openedUrls.size(), 1u);
+        EXPECT_EQ(h.openedUrls[0], QUrl::fromLocalFile(folder));
     }
 }
 
@@ -575,6 +581,18 @@ TEST(AppEnvironmentTest, QuickStartNamesTheCurrentShortcuts) {
     EXPECT_TRUE(text.contains(
         "Delayed or scrolling: Not set waits three seconds before showing the snip selection."));
     EXPECT_FALSE(text.contains("Window layouts use Control-Option"));
+}
+
+TEST(AppEnvironmentTest, QuickStartSaysWhatIsTrueOnLinux) {
+    Harness h;
+    const QString text = h.env->quickStartText();
+    // Ctrl+Alt+Backspace kills the X server where that is enabled; the
+    // drawing's clear key is Super+Alt+Backspace, and stopping keeps the ink.
+    for (const char* wrong : {"Ctrl+Alt+Backspace", "clears the ink", "menu bar", "pinch", "two-finger", "⌘", "⌥"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(wrong))) << wrong;
+    for (const char* right : {"Super+Alt+Backspace clears all ink", "the ink is kept", "Ctrl and the scroll wheel",
+                              "tray menu"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(right))) << right;
 }
 
 }  // namespace
