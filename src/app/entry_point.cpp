@@ -455,6 +455,7 @@ int runTarnwick(int argc, char** argv) {
             &app,
             [&program, &mainLoopRunning, &quitWaiting] {
                 if (!mainLoopRunning) {
+                    qCInfo(Log::app, "Quit requested while starting: it follows once the start is done");
                     quitWaiting = true;
                     return;
                 }

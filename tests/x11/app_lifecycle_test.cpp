@@ -145,7 +145,7 @@ TEST(AppLifecycleX11Test, AnAlertOpenedByASecondLaunchIsAnsweredAndTheFirstRunsO
     // Each launch names nothing that can be pinned: the first instance says
     // "Nothing to pin", and answering it (Return, then Space on the focused
     // OK button) must leave it running.
-    const QStringList launches = {QStringLiteral("missing.png"), QStringLiteral("tarnwick:nohost")};
+    const QStringList launches = {QStringLiteral("missing.png"), QStringLiteral("file:///nowhere/missing.png")};
     int reopened = 0;
     for (qsizetype i = 0; i < launches.size(); ++i) {
         SCOPED_TRACE(launches[i].toStdString());
@@ -165,6 +165,49 @@ TEST(AppLifecycleX11Test, AnAlertOpenedByASecondLaunchIsAnsweredAndTheFirstRunsO
     ASSERT_TRUE(first.terminate(2000)) << "did not end within two seconds of SIGTERM";
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// An unknown option or link is refused by the launch itself, with one line
+// and the usage, and never reaches the running instance; the link form the
+// usage shows works.
+TEST(AppLifecycleX11Test, UnknownOptionsAndLinksAreRefusedBeforeTheInstanceHearsOfThem) {
+    seedSettings();
+    TarnwickProcess first;
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.waitForOutput("Started Tarnwick", 10000)) << first.output().toStdString();
+    const std::pair<QString, QString> refused[] = {
+        {"--bogus-option", "tarnwick: unknown option '--bogus-option'"},
+        {"tarnwick://bogus", "tarnwick: unknown link 'tarnwick://bogus'"},
+    };
+    for (const auto& [argument, line] : refused) {
+        QString out;
+        EXPECT_EQ(TarnwickProcess::runOnce({argument}, 5000, &out), 2) << out.toStdString();
+        EXPECT_TRUE(out.startsWith(line + "\n")) << out.toStdString();
+        EXPECT_TRUE(out.contains("Usage: tarnwick")) << out.toStdString();
+    }
+    EXPECT_EQ(TarnwickProcess::runOnce({"tarnwick:media/hide"}), 0);
+    EXPECT_TRUE(first.waitForOutput("handleDeepLink \"tarnwick://media/hide\"")) << first.output().toStdString();
+    EXPECT_FALSE(first.output().contains("bogus")) << first.output().toStdString();
+    EXPECT_TRUE(ourWindows().empty()) << "an alert came up";
+    ASSERT_TRUE(first.terminate(2000));
+}
+
+// SIGTERM while an alert of the start is up: the alert stays for the user to
+// answer, and the program ends right after instead of forgetting the signal.
+TEST(AppLifecycleX11Test, ASignalDuringAStartUpAlertQuitsOnceTheAlertIsAnswered) {
+    seedSettings();
+    TarnwickProcess first;
+    ASSERT_TRUE(first.start({QStringLiteral("missing.png")}));
+    ASSERT_TRUE(waitUntil(anAlertOfOursIsActive, 10000)) << first.output().toStdString();
+    first.sendTerminate();
+    ASSERT_TRUE(first.waitForOutput("Quit requested while starting")) << first.output().toStdString();
+    EXPECT_TRUE(anAlertOfOursIsActive()) << "the signal closed the alert";
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(first.waitForExit(5000)) << "the signal was lost\n" << first.output().toStdString();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(first.output().contains("Quitting on the signal that came during start"))
+        << first.output().toStdString();
 }
 
 TEST(AppLifecycleX11Test, ALaunchTooLargeToPassOnSaysSoAndFails) {

@@ -4,7 +4,7 @@
 // them, with real keys through the X server into the real program: in the
 // screen drawing Ctrl+Z and Ctrl+Shift+Z undo and redo the drawing's own
 // strokes, and Ctrl+W and Ctrl+M leave the drawing overlay, a pin and the
-// welcome window as they were.
+// welcome window and the placement wheel as they were.
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -148,6 +148,37 @@ TEST(MenuKeysX11Test, TheWelcomeWindowKeepsItsWindowOnCtrlWAndCtrlM) {
     ASSERT_TRUE(xdotool(args({"key", "--clearmodifiers", "Return"})));
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Welcome step 2 of 3"))) << app.output().toStdString();
     EXPECT_TRUE(shownNormally(welcome));
+    EXPECT_TRUE(app.terminate(5000));
+}
+
+// The wheel opened from the palette (click mode) stays with its controller:
+// after Ctrl+W and Ctrl+M a click still places the window.
+TEST(MenuKeysX11Test, ThePlacementWheelKeepsItsWindowOnCtrlWAndCtrlM) {
+    seedSettings();
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick"), 10000)) << app.output().toStdString();
+    auto editor = ForeignWindow::spawn(QStringLiteral("Editor"), QRect(300, 300, 500, 400));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(activateWithXdotool(editor->window()));
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == editor->window(); }));
+
+    ASSERT_TRUE(xdotool(args({"mousemove", 960, 540})));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+l"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Command palette shown"))) << app.output().toStdString();
+    ASSERT_TRUE(xdotool(args({"type", "--delay", "30", "place"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Command palette shows 1 of"))) << app.output().toStdString();
+    ASSERT_TRUE(xdotool(args({"key", "Return"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Placement wheel shown"))) << app.output().toStdString();
+
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+w"})));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+m"})));
+    ASSERT_TRUE(xdotool(args({"mousemove", 1100, 540})));
+    ASSERT_TRUE(xdotool(args({"mousemove", 1160, 540})));
+    ASSERT_TRUE(xdotool(args({"click", 1})));
+    EXPECT_TRUE(app.waitForOutput(QStringLiteral("Applied "))) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForOutput(QStringLiteral("Placement wheel closed"))) << app.output().toStdString();
+    EXPECT_EQ(app.output().count(QStringLiteral("Placement wheel closed")), 1);
     EXPECT_TRUE(app.terminate(5000));
 }
 

@@ -16,10 +16,15 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/pin_file_chooser.h"
+#include "common/floating_snip_panel.h"
+#include "platform/screen_space.h"
+#include "platform/x11/x11_window_system.h"
+#include "x11/support/foreign_window.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
@@ -67,6 +72,39 @@ TEST_F(PinFileChooserX11Test, OffersImagesAndTextFirst) {
     xdotool(args({"key", "Escape"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); })) << "the dialog closes and goes away";
     EXPECT_FALSE(chosen.has_value()) << "dismissing chooses nothing";
+}
+
+// Our windows from the bottom of the window manager's stacking order up.
+QList<std::uint32_t> stackingOrder() {
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    p.waitForFinished(5000);
+    QList<std::uint32_t> ids;
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('#'), 1);
+    for (const QString& id : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids << id.trimmed().toUInt(nullptr, 16);
+    return ids;
+}
+
+// The chooser opens above a pin that covers the screen, as the alerts do,
+// with the keyboard, so its list and its button can be used.
+TEST_F(PinFileChooserX11Test, OpensAboveThePinsWithTheFocus) {
+    FloatingSnipPanel pin(ScreenSpace::current().toModel(QRect(40, 40, 1840, 1000)));
+    pin.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stackingOrder().contains(std::uint32_t(pin.winId())); }));
+
+    X11WindowSystem windowSystem;
+    dialog = PinFileChooser::open([this](const QList<QUrl>& urls) { chosen = urls; }, &windowSystem);
+    ASSERT_TRUE(dialog);
+    const auto dialogId = std::uint32_t(dialog->winId());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::activeWindow() == dialogId; }, 5000)) << "it has the keyboard";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QList<std::uint32_t> order = stackingOrder();
+        return order.indexOf(dialogId) > order.indexOf(std::uint32_t(pin.winId()));
+    })) << "the pin covers it";
+    xdotool(args({"key", "Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
 }
 
 TEST_F(PinFileChooserX11Test, ATypedPathAndEnterPinsIt) {

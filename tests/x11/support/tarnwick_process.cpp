@@ -69,6 +69,14 @@ bool TarnwickProcess::terminate(int timeoutMs) {
     return ended;
 }
 
+void TarnwickProcess::sendTerminate() { ::kill(pid_t(process_.processId()), SIGTERM); }
+
+bool TarnwickProcess::waitForExit(int timeoutMs) {
+    const bool ended = process_.waitForFinished(timeoutMs);
+    output();
+    return ended;
+}
+
 void TarnwickProcess::kill() {
     process_.kill();
     process_.waitForFinished(5000);

@@ -26,6 +26,10 @@ public:
     QString output();
     // Sends SIGTERM and waits for the exit; false when it did not end in time.
     bool terminate(int timeoutMs = 1000);
+    // Sends SIGTERM and returns at once.
+    void sendTerminate();
+    // Waits until it ends by itself; false when it did not within `timeoutMs`.
+    bool waitForExit(int timeoutMs);
     // Ends it at once with SIGKILL, as a crash or a power cut would.
     void kill();
     int exitCode() const { return process_.exitCode(); }
