@@ -137,8 +137,10 @@ int QtAlertPresenter::exec(const Alert& alert, AlertTextField* field) {
 // stacks the message, the informative text (scrolling when it is long), the
 // field and the buttons, each on its own row, and fits the screen.
 int QtAlertPresenter::execStacked(const Alert& alert, AlertTextField* field) {
-    QDialog box;
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // An alert's frame: a title and a close button, nothing to minimise
+    // or maximise.
+    QDialog box(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                             Qt::WindowStaysOnTopHint);
     box.setWindowTitle(QStringLiteral("Tarnwick"));
 
     const QStringList titles = alertTitles(alert);

@@ -33,8 +33,10 @@ QString drawingPath() {
         .filePath(QStringLiteral("com.brellin.tarnwick/screen-drawing.json"));
 }
 
+// The strokes of the stored drawing; an empty drawing leaves no file.
 std::optional<std::size_t> storedStrokes() {
     QFile f(drawingPath());
+    if (!f.exists()) return 0;
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     const auto d = decodeAnnotationDocument(f.readAll());
     if (!d) return std::nullopt;
