@@ -80,9 +80,13 @@ void MiniCalendarController::show() {
 }
 
 void MiniCalendarController::hide(bool restoreFocus) {
-    if (!isPanelVisible()) return;
+    // Hiding deactivates the panel, which asks to hide it again: that second
+    // call must not forget the program the focus goes back to.
+    if (!isPanelVisible() || hiding_) return;
     fadeIn_->stop();
+    hiding_ = true;
     panel_->hide();
+    hiding_ = false;
     if (restoreFocus)
         focusReturn_.restoreUnlessAnotherIsInFront();
     else

@@ -69,6 +69,7 @@ private:
     MiniCalendarView* view_ = nullptr;
     QVariantAnimation* fadeIn_ = nullptr;
     FocusReturn focusReturn_{s_.focus};
+    bool hiding_ = false;
 };
 
 }  // namespace tolva

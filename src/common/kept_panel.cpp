@@ -51,11 +51,16 @@ void KeptPanel::hide() {
     frameSave_.cancel();
     if (!panel_) return;
     s_.defaults.setValue(frameKey_, panel_->geometry());
+    hiding_ = true;
     panel_->hide();
+    hiding_ = false;
     focusReturn_.restoreUnlessAnotherIsInFront();
 }
 
 void KeptPanel::panelLostFocus() {
+    // Our own hiding takes the focus away too: that is no choice of the
+    // user's, and the program remembered still gets it back.
+    if (hiding_ || !panel_->isVisible()) return;
     // The focus went to another program: that one gets it back later. Gone
     // to one of our own windows: nobody does.
     const auto front = s_.windowSystem.frontmostApplication();

@@ -66,6 +66,7 @@ private:
     QPointer<QWidget> panel_;
     FocusReturn focusReturn_{s_.focus};
     ScheduledTask frameSave_;
+    bool hiding_ = false;
 };
 
 }  // namespace tolva

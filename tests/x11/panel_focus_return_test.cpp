@@ -1,0 +1,65 @@
+// x11-layouts: single
+// x11-wms: openbox fluxbox i3
+//
+// Closing the notepad or the mini calendar gives the focus back to the
+// program that was in front when it opened, also while a pin of ours is on
+// the screen (a window manager left to itself may hand it to the pin).
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QImage>
+
+#include "harness/test_environment.h"
+#include "x11/support/foreign_window.h"
+#include "x11/support/seeded_settings.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/waiting.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+std::uint32_t visibleWindow(const QString& title) {
+    return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"}).section('\n', 0, 0).toUInt();
+}
+
+TEST(PanelFocusReturnX11Test, ClosingThePanelGivesTheFocusBackToTheProgramNotToAPin) {
+    seedSettings();
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    const QString file = QDir(sandboxRoot()).filePath(QStringLiteral("focus-return-pin.png"));
+    ASSERT_TRUE(image.save(file));
+
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick"), 10000)) << app.output().toStdString();
+    ASSERT_EQ(TarnwickProcess::runOnce({file}), 0);
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Presented pin at"), 10000)) << app.output().toStdString();
+    auto shell = ForeignWindow::spawn(QStringLiteral("Shell"), QRect(100, 500, 600, 400));
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(activateWithXdotool(shell->window()));
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == shell->window(); }));
+
+    struct Panel {
+        const char* title;
+        const char* open;
+        const char* close;
+    };
+    for (const Panel& p : {Panel{"Notes", "ctrl+alt+n", "ctrl+alt+n"}, Panel{"Mini Calendar", "ctrl+alt+c", "Escape"},
+                           Panel{"Notes", "ctrl+alt+n", "ctrl+alt+n"}}) {
+        SCOPED_TRACE(p.title);
+        ASSERT_TRUE(xdotool(args({"key", p.open})));
+        std::uint32_t panel = 0;
+        ASSERT_TRUE(waitFor([&] {
+            panel = visibleWindow(QString::fromLatin1(p.title));
+            return panel != 0 && activeWindow() == panel;
+        })) << app.output().toStdString();
+        ASSERT_TRUE(xdotool(args({"key", p.close})));
+        ASSERT_TRUE(waitFor([&] { return visibleWindow(QString::fromLatin1(p.title)) == 0; }));
+        EXPECT_TRUE(waitFor([&] { return activeWindow() == shell->window(); }))
+            << "the focus went to " << activeWindow() << ", not the shell " << shell->window();
+    }
+    EXPECT_TRUE(app.terminate(5000));
+}
+
+}  // namespace
+}  // namespace tolva::test
