@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QWindow>
 
 namespace tolva {
@@ -123,15 +122,6 @@ bool X11WindowSystem::isTerminated(const RunningApplication& app) {
 }
 
 void X11WindowSystem::sendActivation(std::uint32_t window) {
-    // What our windows asked before (a panel or an alert unmapped just now)
-    // reaches the server ahead of the request: the window manager then hands
-    // the focus on for the vanished window first and honours ours after,
-    // instead of overriding ours with its own choice (KWin gives it to
-    // another window of ours, such as a pin).
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        if (xcb_connection_t* own = x11->connection())
-            std::free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
-    }
     xcb_client_message_event_t message;
     std::memset(&message, 0, sizeof message);
     message.response_type = XCB_CLIENT_MESSAGE;
