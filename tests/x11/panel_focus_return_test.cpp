@@ -1,5 +1,5 @@
 // x11-layouts: single
-// x11-wms: openbox fluxbox i3
+// x11-wms: openbox i3
 //
 // Closing the notepad or the mini calendar gives the focus back to the
 // program that was in front when it opened, also while a pin of ours is on
