@@ -82,7 +82,7 @@
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
-#include "support/system_package_updater.h"
+#include "support/no_feed_updater.h"
 #include "translate/translation_service.h"
 #include "translate/translator_controller.h"
 #include "ui/onboarding_opener.h"
@@ -359,7 +359,9 @@ struct Program : X11PlatformServices {
                          loginItem,
                          displays,
                          [](IDefaultsStore& defaults, Dialogs& dialogs) -> std::unique_ptr<IUpdater> {
-                             return std::make_unique<SystemPackageUpdater>(defaults, dialogs);
+                             return std::make_unique<NoFeedUpdater>(
+                                 updateSourceOf(QCoreApplication::applicationFilePath()),
+                                 QString::fromUtf8(build_info::kSourceDir), defaults, dialogs);
                          },
                          [] { return QPointF(QCursor::pos()); },
                          [](const QUrl& url) { return QDesktopServices::openUrl(url); },

@@ -108,7 +108,7 @@ auto grabPass(std::shared_ptr<IScreenGrabber> grabber, GrabRequest request) {
 void ScreenCaptureService::captureDisplays(QObject* receiver, SnapshotsDone done) {
     using Result = CaptureResult<std::vector<DisplaySnapshot>>;
     if (!grabber_->hasAccess()) {
-        qCWarning(captureLog, "Capture skipped because Screen Recording permission is not granted.");
+        qCWarning(captureLog, "Capture skipped because the desktop does not allow screen capture.");
         answerLater<std::vector<DisplaySnapshot>>(receiver, std::move(done),
                                                   CaptureError::permissionDenied());
         return;
@@ -128,7 +128,7 @@ void ScreenCaptureService::captureDisplays(QObject* receiver, SnapshotsDone done
         done([&]() -> Result {
             if (out.error) {
                 if (!grabber_->hasAccess()) {
-                    qCWarning(captureLog, "Capture failed because Screen Recording permission was revoked.");
+                    qCWarning(captureLog, "Capture failed because the desktop no longer allows screen capture.");
                     return CaptureError::permissionDenied();
                 }
                 qCWarning(captureLog, "Capture failed: %s", qUtf8Printable(*out.error));

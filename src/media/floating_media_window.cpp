@@ -451,7 +451,7 @@ void FloatingMediaWindow::hideTemporarily() {
     // Without a shortcut there is no key to name.
     const QString hint =
         combo ? QStringLiteral("Video hidden — ") + combo->nativeText() + QStringLiteral(" to bring it back")
-              : QStringLiteral("Video hidden — bring it back from the menu bar");
+              : QStringLiteral("Video hidden — bring it back from the tray menu");
     s_.hud.show(hint, 2.8, kToastFade);
     Rect target = *savedFrame_;
     target.origin.x = FloatingMediaGeometry::offscreenX(target, displays());
@@ -520,7 +520,7 @@ void FloatingMediaWindow::setClickThrough(bool on) {
     clickThrough_ = on;
     panel_->setClickThrough(on);
     content_->setClickThrough(on);
-    if (on) s_.hud.show(QStringLiteral("Click-through on — unlock from the menu bar"), 2.8, kToastFade);
+    if (on) s_.hud.show(QStringLiteral("Click-through on — turn it off from the tray menu"), 2.8, kToastFade);
     changed();
 }
 

@@ -165,7 +165,7 @@ TEST_F(ScreenCaptureServiceTest, WithoutAccessNothingIsGrabbed) {
     EXPECT_EQ(grabber->passCount(), 0);
     EXPECT_EQ(grabber->windowRequestCount(), 0);
     EXPECT_TRUE(
-        log.contains(QStringLiteral("Capture skipped because Screen Recording permission is not granted.")));
+        log.contains(QStringLiteral("Capture skipped because the desktop does not allow screen capture.")));
 }
 
 TEST_F(ScreenCaptureServiceTest, AFailedPassIsMappedByWhetherAccessRemains) {
@@ -185,7 +185,7 @@ TEST_F(ScreenCaptureServiceTest, AFailedPassIsMappedByWhetherAccessRemains) {
     ASSERT_TRUE(revoked);
     EXPECT_EQ(revoked->error(), CaptureError::permissionDenied());
     EXPECT_TRUE(
-        log.contains(QStringLiteral("Capture failed because Screen Recording permission was revoked.")));
+        log.contains(QStringLiteral("Capture failed because the desktop no longer allows screen capture.")));
 }
 
 TEST_F(ScreenCaptureServiceTest, OneDisplayByIdUsesItsGeometryNow) {

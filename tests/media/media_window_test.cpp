@@ -201,7 +201,7 @@ TEST_F(MediaWindowTest, SlidesOffAndBackAndSaysHowToBringItBack) {
 
     controller->toggleVisibility();
     EXPECT_TRUE(w->isSliding());
-    EXPECT_EQ(hud.message(), QStringLiteral("Video hidden — bring it back from the menu bar"));
+    EXPECT_EQ(hud.message(), QStringLiteral("Video hidden — bring it back from the tray menu"));
     controller->toggleVisibility();  // still sliding: nothing
     w->show(true);                   // nothing either
     EXPECT_FALSE(w->isSlidOff());
@@ -310,7 +310,7 @@ TEST_F(MediaWindowTest, ClickThroughLetsClicksPassUntilMadeInteractive) {
     EXPECT_TRUE(w->panel()->isClickThrough());
     EXPECT_TRUE(w->content()->isClickThrough());
     EXPECT_EQ(w->content()->toolbar()->clickThroughButton->label(), QStringLiteral("Unlock click-through"));
-    EXPECT_EQ(hud.message(), QStringLiteral("Click-through on — unlock from the menu bar"));
+    EXPECT_EQ(hud.message(), QStringLiteral("Click-through on — turn it off from the tray menu"));
     EXPECT_TRUE(controller->isClickThrough());
     controller->makeInteractive();
     EXPECT_FALSE(w->panel()->isClickThrough());
