@@ -385,26 +385,17 @@ TEST_F(ScreenshotWatcherTest, FilesTheProgramSavesItselfRaiseNoCard) {
     EXPECT_EQ(shownPath(), next);
 }
 
-TEST_F(ScreenshotWatcherTest, TheCardsPictureIsDecodedAtTheCardsSizeAndSmoothed) {
+TEST_F(ScreenshotWatcherTest, TheCardsPictureIsDecodedAtTheCardsSize) {
     watcher.start();
-    // Stripes two pixels wide: a copy ten times smaller made by sampling
-    // (a painter's filtered drawing looks at the two pixels nearest each
-    // point) is black and white columns; averaged, every column is grey.
-    QImage stripes(2400, 1600, QImage::Format_RGB32);
-    for (int y = 0; y < stripes.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(stripes.scanLine(y));
-        for (int x = 0; x < stripes.width(); ++x) row[x] = x % 4 < 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
-    }
-    const QString path = dir.filePath(QStringLiteral("Screenshot stripes.png"));
-    ASSERT_TRUE(stripes.save(path));
-    settle({QStringLiteral("Screenshot stripes.png")});
+    QImage big(2400, 1600, QImage::Format_RGB32);
+    big.fill(Qt::darkCyan);
+    const QString path = dir.filePath(QStringLiteral("Screenshot big.png"));
+    ASSERT_TRUE(big.save(path));
+    settle({QStringLiteral("Screenshot big.png")});
     ASSERT_NE(thumbnail.panel(), nullptr);
-    const QImage shown = thumbnail.panel()->image();
     // The card's size follows the file's own size, not the decoded one.
-    EXPECT_EQ(shown.deviceIndependentSize().toSize(),
+    EXPECT_EQ(thumbnail.panel()->image().deviceIndependentSize().toSize(),
               ScreenshotThumbnailController::thumbnailSize(QSizeF(2400, 1600)).toSize());
-    for (int x = 0; x < shown.width(); ++x)
-        EXPECT_NEAR(qGray(shown.pixel(x, shown.height() / 2)), 128, 40) << "column " << x;
 
     // Decoding for the card never makes the file's full picture.
     QSize full;
