@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -132,6 +133,10 @@ void ScreenshotEditorController::updateTitle() {
     QString title = QStringLiteral("Edit — ") + fileName(*currentPath_);
     if (savesRunning_ > 0) title += QStringLiteral(" — Saving…");
     window_->setWindowTitle(title);
+    if (editorView_) {
+        editorView_->saveButton()->setEnabled(savesRunning_ == 0);
+        editorView_->saveAsButton()->setEnabled(savesRunning_ == 0);
+    }
 }
 
 void ScreenshotEditorController::discardWindow() {

@@ -321,6 +321,8 @@ TEST_F(ScreenshotEditorControllerTest, ASaveRunsOffTheWindowWhichSaysSoAndAClose
     key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(controller.isSaving());
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Edit — Screenshot 1.png — Saving…"));
+    EXPECT_FALSE(view().saveButton()->isEnabled());
+    EXPECT_FALSE(view().saveAsButton()->isEnabled());
     // A second save or a copy waits for none: they are not started.
     key(Qt::Key_S, Qt::ControlModifier);
     key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
@@ -330,6 +332,7 @@ TEST_F(ScreenshotEditorControllerTest, ASaveRunsOffTheWindowWhichSaysSoAndAClose
     saveWork.deliverAll();
     EXPECT_FALSE(controller.isSaving());
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Edit — Screenshot 1.png"));
+    EXPECT_TRUE(view().saveButton()->isEnabled());
     EXPECT_EQ(hud.message(), QStringLiteral("Saved Screenshot 1.png"));
     EXPECT_EQ(events.back(), QStringLiteral("finished ") + shot);
 
