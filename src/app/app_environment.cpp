@@ -200,6 +200,14 @@ void AppEnvironment::wire() {
         w->onEdit = weak<void(const QString&)>([this](const QString& path) {
             if (features_.screenshotEditor) features_.screenshotEditor->open(path);
         });
+    if (auto* e = features_.screenshotEditor.get()) {
+        e->onSaveStarted = weak<void(const QString&)>([this](const QString& path) {
+            if (features_.screenshotWatcher) features_.screenshotWatcher->beginOwnSave(path);
+        });
+        e->onSaveFinished = weak<void(const QString&)>([this](const QString& path) {
+            if (features_.screenshotWatcher) features_.screenshotWatcher->endOwnSave(path);
+        });
+    }
     if (auto* r = features_.radial.get()) {
         r->onAction = weak<void(HotkeyAction)>([this](HotkeyAction a) { handle(a); });
         r->activityProvider = weak<LauncherActivity()>([this] { return dispatcher_->launcherSnapshot(); });
