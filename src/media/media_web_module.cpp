@@ -4,10 +4,34 @@
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QOpenGLContext>
+
+#include <unistd.h>
 
 #include "support/log.h"
 
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
+
 namespace tolva {
+
+namespace {
+
+// The engine draws through a graphics context shared with the GUI and checks
+// for it the moment its library is loaded (and complains on stderr when it
+// is missing). Asking Qt for it before the application is made would cost
+// every run some 60 MB for a window most runs never open, so the context is
+// made here, once, just before the engine's library is first loaded.
+void ensureSharedGraphicsContext() {
+    if (QOpenGLContext::globalShareContext()) return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
+}  // namespace
 
 QStringList MediaWebModule::candidatePaths() {
     const QDir dir(QCoreApplication::applicationDirPath());
@@ -16,11 +40,28 @@ QStringList MediaWebModule::candidatePaths() {
         QDir::cleanPath(dir.filePath(QStringLiteral("../lib/tarnwick/") + QString::fromLatin1(kFileName)))};
 }
 
+QString MediaWebModule::refusal() {
+    return refusalFor(unsigned(::geteuid()), qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
+                      qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+}
+
+QString MediaWebModule::refusalFor(unsigned effectiveUserId, const QByteArray& disableSandbox,
+                                   const QByteArray& engineFlags) {
+    if (effectiveUserId != 0) return {};
+    const QByteArray chosen = disableSandbox.trimmed();
+    if (!chosen.isEmpty() && chosen != "0") return {};
+    for (const QByteArray& flag : engineFlags.simplified().split(' ')) {
+        if (flag == "--no-sandbox") return {};
+    }
+    return QStringLiteral("The video window cannot run as the root user.");
+}
+
 FloatingMediaWindow::PageFactory MediaWebModule::factory(QStringList paths) {
     return [paths](const IMediaWebPage::Config& config,
                    const IMediaWebPage::Host& host) -> std::unique_ptr<IMediaWebPage> {
         for (const QString& path : paths) {
             if (!QFile::exists(path)) continue;
+            ensureSharedGraphicsContext();
             // Stays loaded for the rest of the run: the page's code lives there.
             QLibrary library(path);
             library.setLoadHints(QLibrary::ResolveAllSymbolsHint);

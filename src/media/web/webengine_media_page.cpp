@@ -1,8 +1,11 @@
 #include "media/web/webengine_media_page.h"
 
+#include <cstdio>
+
 #include <QtGui/private/qopenglcontext_p.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QWebChannel>
 #include <QWebEngineFileSystemAccessRequest>
@@ -20,6 +23,39 @@
 namespace tolva {
 
 namespace {
+
+// Everything the engine says (its own messages and what pages write to
+// their consoles) is for our debug log, never the user's terminal.
+Q_LOGGING_CATEGORY(engineLog, "com.brellin.tarnwick.video.engine", QtWarningMsg)
+
+QtMessageHandler previousHandler = nullptr;
+
+bool isEngineCategory(const char* category) {
+    if (!category) return false;
+    const QByteArray name(category);
+    return name.startsWith("qt.webengine") || name == "js" || name.startsWith("qt.webchannel");
+}
+
+void routeEngineMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (isEngineCategory(context.category)) {
+        if (engineLog().isDebugEnabled())
+            QMessageLogger(context.file, context.line, context.function, engineLog().categoryName())
+                .debug("%s: %s", context.category, qUtf8Printable(message));
+        return;
+    }
+    if (previousHandler) {
+        previousHandler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+    }
+}
+
+void routeEngineMessagesOnce() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    previousHandler = qInstallMessageHandler(routeEngineMessages);
+}
 
 // Queues what pages post before the channel is up (a few messages at most)
 // and then hands each one to the bridge object; a page can neither replace
@@ -99,6 +135,11 @@ protected:
     void javaScriptAlert(const QUrl&, const QString& message) override {
         if (host_.onJavaScriptAlert) host_.onJavaScriptAlert(message);
     }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                  const QString& source) override {
+        qCDebug(engineLog, "page console %s:%d: %s", qUtf8Printable(source.left(200)), line,
+                qUtf8Printable(message.left(500)));
+    }
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
     // Pages never read local files, not even through a picker.
@@ -121,6 +162,7 @@ void ensureSharedGraphicsContext() {
 }
 
 WebEngineMediaPage::WebEngineMediaPage(const Config& config, const Host& host) : host_(host) {
+    routeEngineMessagesOnce();
     ensureSharedGraphicsContext();
     profile_ = new QWebEngineProfile(config.profileName);
     profile_->setPersistentStoragePath(config.storagePath);
@@ -190,8 +232,11 @@ WebEngineMediaPage::WebEngineMediaPage(const Config& config, const Host& host) :
                                  if (host_.onLoadFinished) host_.onLoadFinished(false, true, {});
                                  break;
                              case QWebEngineLoadingInfo::LoadFailedStatus:
+                                 // An error status of the server still shows the server's page.
                                  if (host_.onLoadFinished)
-                                     host_.onLoadFinished(false, false, info.errorString());
+                                     host_.onLoadFinished(
+                                         info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain,
+                                         false, info.errorString());
                                  break;
                          }
                      });
@@ -223,6 +268,27 @@ bool WebEngineMediaPage::canGoBack() const { return page_->action(QWebEnginePage
 bool WebEngineMediaPage::canGoForward() const { return page_->action(QWebEnginePage::Forward)->isEnabled(); }
 QUrl WebEngineMediaPage::url() const { return page_->url(); }
 qint64 WebEngineMediaPage::rendererProcessId() const { return page_->renderProcessPid(); }
+
+void WebEngineMediaPage::setSeeThrough(bool on) { page_->setBackgroundColor(on ? Qt::transparent : Qt::white); }
+
+void WebEngineMediaPage::setLifecycle(Lifecycle state) {
+    using S = QWebEnginePage::LifecycleState;
+    switch (state) {
+        case Lifecycle::active:
+            page_->setLifecycleState(S::Active);
+            break;
+        case Lifecycle::frozen:
+            // Only a page nobody sees may stop; the engine refuses otherwise.
+            if (page_->isVisible()) return;
+            page_->setLifecycleState(S::Frozen);
+            break;
+        case Lifecycle::discarded:
+            if (page_->isVisible()) return;
+            if (page_->lifecycleState() == S::Active) page_->setLifecycleState(S::Frozen);
+            page_->setLifecycleState(S::Discarded);
+            break;
+    }
+}
 
 }  // namespace tolva
 
