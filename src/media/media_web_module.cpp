@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 
 #include <unistd.h>
@@ -25,10 +26,48 @@ namespace {
 // made here, once, just before the engine's library is first loaded.
 void ensureSharedGraphicsContext() {
     if (QOpenGLContext::globalShareContext()) return;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto* context = new QOpenGLContext(QCoreApplication::instance());
     context->create();
     qt_gl_set_global_share_context(context);
+}
+
+// Everything the engine says (Qt's side of it, and Chromium's own log) goes
+// to our debug log, never the user's terminal.
+Q_LOGGING_CATEGORY(engineLog, "com.brellin.tarnwick.video.engine", QtWarningMsg)
+
+QtMessageHandler previousHandler = nullptr;
+
+bool isEngineCategory(const char* category) {
+    if (!category) return false;
+    const QByteArray name(category);
+    return name.startsWith("qt.webengine") || name == "js" || name.startsWith("qt.webchannel");
+}
+
+void routeEngineMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!previousHandler) return;
+    if (isEngineCategory(context.category)) {
+        // Handed on as a debug message of our own category (logging anew
+        // from inside a handler would bypass every handler).
+        if (!engineLog().isDebugEnabled()) return;
+        const QMessageLogContext ours(context.file, context.line, context.function, engineLog().categoryName());
+        previousHandler(QtDebugMsg, ours, QString::fromLatin1(context.category) + QStringLiteral(": ") + message);
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
+// Before the engine first starts: its Qt messages are routed, and Chromium,
+// which writes its own log straight to stderr, logs only what ends the
+// process. A user's own logging flags are left alone.
+void quietEngine() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    previousHandler = qInstallMessageHandler(routeEngineMessages);
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--log-level") || flags.contains("--enable-logging") || flags.contains("--v=")) return;
+    flags = (flags.trimmed() + " --log-level=3").trimmed();
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 }  // namespace
@@ -62,6 +101,7 @@ FloatingMediaWindow::PageFactory MediaWebModule::factory(QStringList paths) {
         for (const QString& path : paths) {
             if (!QFile::exists(path)) continue;
             ensureSharedGraphicsContext();
+            quietEngine();
             // Stays loaded for the rest of the run: the page's code lives there.
             QLibrary library(path);
             library.setLoadHints(QLibrary::ResolveAllSymbolsHint);

@@ -152,7 +152,7 @@ TEST(MiniCalendarDateParserTest, ReadsNumericDatesInTheLocalesOrderAndIsoAlways)
         {us, "March 14, 2026", at(2026, 3, 14)},
         {uk, "Mar 14, 2026", at(2026, 3, 14)},
         {uk, "14 March 2026", at(2026, 3, 14)},
-        {germany, "14. M\u00E4rz 2026", at(2026, 3, 14)},
+        {germany, "Samstag, 14. M\u00E4rz 2026", at(2026, 3, 14)},
         // Refused: impossible days, guessed centuries, mixed separators, words.
         {us, "2026-02-30", QDateTime()},
         {uk, "30/02/2026", QDateTime()},

@@ -78,7 +78,7 @@ protected:
             QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"),
             QStringLiteral("PropertiesChanged"));
         signal << QStringLiteral("org.a11y.Status")
-               << QVariantMap{{QStringLiteral("ScreenReaderEnabled"), QVariant::fromValue(QDBusVariant(enabled))}}
+               << QVariantMap{{QStringLiteral("ScreenReaderEnabled"), enabled}}
                << QStringList();
         ASSERT_TRUE(bus.send(signal));
     }

@@ -118,8 +118,15 @@ TEST_F(VideoWindowProgramX11Test, ALocalPageKeepsItsOwnBackground) {
         << "share " << pageBackgroundShare(frame) << "\n"
         << program.output().toStdString();
     photographDesktop(QStringLiteral("video-local-page.png"));
-    EXPECT_FALSE(program.output().contains(QStringLiteral("AA_ShareOpenGLContexts")))
-        << "the engine found its shared context";
+    // The engine says nothing on the terminal: no warning about its shared
+    // graphics context, its messages only in our debug log.
+    const QString output = program.output();
+    EXPECT_FALSE(output.contains(QStringLiteral("AA_ShareOpenGLContexts"))) << output.toStdString();
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.startsWith(QLatin1String("qt.webengine")) || line.startsWith(QLatin1Char('[')) ||
+                     line.startsWith(QLatin1String("js:")))
+            << line.toStdString();
+    }
     ASSERT_TRUE(program.terminate(5000));
 }
 

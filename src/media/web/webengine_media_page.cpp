@@ -1,6 +1,5 @@
 #include "media/web/webengine_media_page.h"
 
-#include <cstdio>
 
 #include <QtGui/private/qopenglcontext_p.h>
 #include <QCoreApplication>
@@ -24,38 +23,8 @@ namespace tolva {
 
 namespace {
 
-// Everything the engine says (its own messages and what pages write to
-// their consoles) is for our debug log, never the user's terminal.
+// What pages write to their consoles is for our debug log only.
 Q_LOGGING_CATEGORY(engineLog, "com.brellin.tarnwick.video.engine", QtWarningMsg)
-
-QtMessageHandler previousHandler = nullptr;
-
-bool isEngineCategory(const char* category) {
-    if (!category) return false;
-    const QByteArray name(category);
-    return name.startsWith("qt.webengine") || name == "js" || name.startsWith("qt.webchannel");
-}
-
-void routeEngineMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (isEngineCategory(context.category)) {
-        if (engineLog().isDebugEnabled())
-            QMessageLogger(context.file, context.line, context.function, engineLog().categoryName())
-                .debug("%s: %s", context.category, qUtf8Printable(message));
-        return;
-    }
-    if (previousHandler) {
-        previousHandler(type, context, message);
-    } else {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
-    }
-}
-
-void routeEngineMessagesOnce() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    previousHandler = qInstallMessageHandler(routeEngineMessages);
-}
 
 // Queues what pages post before the channel is up (a few messages at most)
 // and then hands each one to the bridge object; a page can neither replace
@@ -155,14 +124,12 @@ private:
 // itself, once, before the engine's first use.
 void ensureSharedGraphicsContext() {
     if (QOpenGLContext::globalShareContext()) return;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto* context = new QOpenGLContext(QCoreApplication::instance());
     context->create();
     qt_gl_set_global_share_context(context);
 }
 
 WebEngineMediaPage::WebEngineMediaPage(const Config& config, const Host& host) : host_(host) {
-    routeEngineMessagesOnce();
     ensureSharedGraphicsContext();
     profile_ = new QWebEngineProfile(config.profileName);
     profile_->setPersistentStoragePath(config.storagePath);

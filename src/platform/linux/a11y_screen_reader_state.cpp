@@ -80,7 +80,9 @@ void A11yScreenReaderState::changed(const QString& interface, const QVariantMap&
     if (interface != QLatin1String(kInterface)) return;
     const QString property = QString::fromLatin1(kProperty);
     if (properties.contains(property)) {
-        running_ = properties.value(property).toBool();
+        QVariant value = properties.value(property);
+        if (value.canConvert<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
+        running_ = value.toBool();
         ++updates_;
     } else if (invalidated.contains(property)) {
         ask();
