@@ -157,7 +157,9 @@ void BM_VideoWindowMemory(benchmark::State& state) {
             state.SkipWithError("the program did not start");
             return;
         }
-        settle(p, 1500);
+        // Settled as long as the closed window will be, so start-up's own
+        // work is not in the baseline.
+        settle(p, 10000);
         idle = bench::residentKilobytes(p.processId());
         idleWakeups = wakeupsPerSecond(p, 10000);
 
