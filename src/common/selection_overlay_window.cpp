@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "platform/x11/x11_pointer_grab.h"
+#include "platform/x11/x11_window_hints.h"
 
 namespace tolva {
 
@@ -17,6 +18,10 @@ SelectionOverlayWindow::SelectionOverlayWindow(const Rect& displayFrame, const S
     setAccessibleName(QStringLiteral("Select an area to pin"));
     home_ = space.toQtAligned(displayFrame);
     setGeometry(home_);
+    // A compositing manager keeps drawing the overlay itself, so that the
+    // desktop comes back the moment the overlay is parked off it.
+    winId();
+    X11WindowHints::keepComposited(windowHandle());
 }
 
 SelectionOverlayWindow::~SelectionOverlayWindow() { resignKey(); }
