@@ -1,6 +1,7 @@
 #include "screenshot/screenshot_editor_window.h"
 #include "support/menu_key_scope.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -52,6 +53,11 @@ bool ScreenshotEditorWindow::event(QEvent* event) {
         }
     }
     return QWidget::event(event);
+}
+
+void ScreenshotEditorWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && onClosed) onClosed();
 }
 
 }  // namespace tolva
