@@ -20,6 +20,7 @@
 #include "harness/test_environment.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
+#include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
@@ -132,6 +133,55 @@ TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheI
     ASSERT_TRUE(xdotool(args({"key", "Escape"})));
     ASSERT_TRUE(again.waitForOutput(QStringLiteral("Screen drawing stopped")));
     EXPECT_TRUE(again.terminate(5000));
+}
+
+// Without a compositor (openbox here) click-through cuts the overlay to the
+// ink: a window beneath that changes shows the change at once beside the
+// ink, while drawing is still on; a click there gives it the focus; back in
+// drawing the overlay is frozen on the desktop as it is now.
+TEST(ScreenDrawEndToEnd, ClickThroughShowsTheLiveDesktopBesideTheInk) {
+    QFile::remove(drawingPath());
+    const QColor changed(210, 180, 40);
+    ForeignXClient foreign;
+    ASSERT_TRUE(foreign.ok());
+    foreign.setRootBackground(QColor(50, 100, 150));
+    const xcb_window_t below = foreign.showManagedWindow(kForeignArea, kForeignColor);
+    const auto shows = [&](QPoint at, QColor color) {
+        return foreign.screenPixels(QRect(at, QSize(1, 1))).pixelColor(0, 0) == color;
+    };
+    ASSERT_TRUE(waitFor([&] { return shows({300, 700}, kForeignColor); }));
+
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick")));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+d"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay shown")));
+    ASSERT_TRUE(dragPointer({200, 600}, {600, 600}, 8));
+    ASSERT_TRUE(waitFor([&] { return isInk(foreign.screenPixels(QRect(400, 600, 1, 1)).pixelColor(0, 0)); }));
+
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through on")));
+    foreign.setWindowColor(below, changed);
+    EXPECT_TRUE(waitFor([&] { return shows({300, 700}, changed); }));
+    EXPECT_TRUE(isInk(foreign.screenPixels(QRect(400, 600, 1, 1)).pixelColor(0, 0)));
+    xdotool(args({"mousemove", 300, 700}));
+    xdotool(args({"click", 1}));
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == below; }));
+
+    // Drawing again: the frozen desktop is the one of this moment.
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through off")));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay covers the displays again")));
+    EXPECT_TRUE(shows({300, 700}, changed));
+    EXPECT_TRUE(isInk(foreign.screenPixels(QRect(400, 600, 1, 1)).pixelColor(0, 0)));
+    ASSERT_TRUE(dragPointer({200, 650}, {600, 650}, 8));
+    EXPECT_TRUE(waitFor([] {
+        const auto d = storedDrawing();
+        return d && d->strokes.size() == 2;
+    }));
+    ASSERT_TRUE(xdotool(args({"key", "Escape"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing stopped")));
+    EXPECT_TRUE(app.terminate(5000));
 }
 
 }  // namespace
