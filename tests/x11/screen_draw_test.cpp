@@ -56,6 +56,18 @@ bool foreignWasClicked(ForeignXClient& client) {
     return clicked;
 }
 
+// Where a window shows on the desktop (root pixels); invalid when unknown.
+QRect placedOnRoot(ForeignXClient& client, xcb_window_t w) {
+    xcb_connection_t* c = client.connection();
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    auto* origin = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, client.root(), 0, 0), nullptr);
+    QRect r;
+    if (geometry && origin) r = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(origin);
+    return r;
+}
+
 TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheInk) {
     const QString shots =
         sandboxRoot() + QStringLiteral("/drawing-shots-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -149,22 +161,32 @@ TEST(ScreenDrawEndToEnd, ClickThroughShowsTheLiveDesktopBesideTheInk) {
     const auto shows = [&](QPoint at, QColor color) {
         return foreign.screenPixels(QRect(at, QSize(1, 1))).pixelColor(0, 0) == color;
     };
-    ASSERT_TRUE(waitFor([&] { return shows({300, 700}, kForeignColor); }));
+    // The window manager places the window where it likes: the stroke runs
+    // across its upper half, `beside` lies in its lower half.
+    QRect placed;
+    ASSERT_TRUE(waitFor([&] {
+        placed = placedOnRoot(foreign, below);
+        return placed.isValid() && shows(placed.center(), kForeignColor);
+    }));
+    const QPoint strokeFrom(placed.left() + 40, placed.top() + 60);
+    const QPoint strokeTo(placed.right() - 40, placed.top() + 60);
+    const QPoint onInk(placed.center().x(), placed.top() + 60);
+    const QPoint beside(placed.center().x(), placed.bottom() - 40);
 
     TarnwickProcess app;
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick")));
     ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+d"})));
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay shown")));
-    ASSERT_TRUE(dragPointer({200, 600}, {600, 600}, 8));
-    ASSERT_TRUE(waitFor([&] { return isInk(foreign.screenPixels(QRect(400, 600, 1, 1)).pixelColor(0, 0)); }));
+    ASSERT_TRUE(dragPointer(strokeFrom, strokeTo, 8));
+    ASSERT_TRUE(waitFor([&] { return isInk(foreign.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0)); }));
 
     ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through on")));
     foreign.setWindowColor(below, changed);
-    EXPECT_TRUE(waitFor([&] { return shows({300, 700}, changed); }));
-    EXPECT_TRUE(isInk(foreign.screenPixels(QRect(400, 600, 1, 1)).pixelColor(0, 0)));
-    xdotool(args({"mousemove", 300, 700}));
+    EXPECT_TRUE(waitFor([&] { return shows(beside, changed); }));
+    EXPECT_TRUE(isInk(foreign.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0)));
+    xdotool(args({"mousemove", beside.x(), beside.y()}));
     xdotool(args({"click", 1}));
     EXPECT_TRUE(waitFor([&] { return activeWindow() == below; }));
 
@@ -172,9 +194,10 @@ TEST(ScreenDrawEndToEnd, ClickThroughShowsTheLiveDesktopBesideTheInk) {
     ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through off")));
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay covers the displays again")));
-    EXPECT_TRUE(shows({300, 700}, changed));
-    EXPECT_TRUE(isInk(foreign.screenPixels(QRect(400, 600, 1, 1)).pixelColor(0, 0)));
-    ASSERT_TRUE(dragPointer({200, 650}, {600, 650}, 8));
+    EXPECT_TRUE(waitFor([&] {
+        return shows(beside, changed) && isInk(foreign.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0));
+    }));
+    ASSERT_TRUE(dragPointer(strokeFrom + QPoint(0, 40), strokeTo + QPoint(0, 40), 8));
     EXPECT_TRUE(waitFor([] {
         const auto d = storedDrawing();
         return d && d->strokes.size() == 2;
