@@ -20,6 +20,7 @@
 #include "platform/global_input_monitor.h"
 #include "platform/listed_window.h"
 #include "platform/window_list.h"
+#include "platform/x11/x11_window_hints.h"
 #include "platform/x11/x11_window_shape.h"
 #include "platform/scheduler.h"
 #include "platform/window_system.h"
@@ -156,6 +157,9 @@ void ScreenDrawController::start() {
     overlay_ = overlay;
     canvas_ = canvas;
     overlay->createWinId();
+    // A compositor that hands a full-screen window the screen directly would
+    // show the translucent overlay black.
+    if (translucent) X11WindowHints::keepComposited(overlay->windowHandle());
     if (translucent) {
         revealOverlay();
     } else {
