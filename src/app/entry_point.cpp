@@ -207,7 +207,7 @@ public:
         return std::make_unique<ScreenDrawController>(
             ScreenDrawController::Services{s.settings, s.permissions, s.dialogs, *s.built.capture, displays_,
                                            s.windowSystem, s.focus, s.scheduler, HUD::shared(),
-                                           ScreenDrawingStore::defaultPath()});
+                                           ScreenDrawingStore::defaultPath(), &drawInput_, &windowList_});
     }
     std::unique_ptr<IScreenshotWatcher> makeScreenshotWatcher(const ShellServices& s) override {
         return makeSystemScreenshotWatcher(s.settings, s.scheduler, HUD::shared(), s.windowSystem);
@@ -314,6 +314,9 @@ private:
     X11WindowMover windowMover_{[this] { return displays_.screenSpace().primaryGeometry().topLeft(); }};
     X11KeyboardState keyboard_;
     X11GlobalInputMonitor inputMonitor_;
+    // Screen drawing's own: it watches clicks in click-through while the
+    // radial menu may use the other.
+    X11GlobalInputMonitor drawInput_;
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;
     PngSaveFilePrompt pinSavePrompt_;
