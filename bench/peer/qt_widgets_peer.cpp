@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         p.setBrush(Qt::darkCyan);
         p.drawEllipse(3, 3, 16, 16);
     }
-    QSystemTrayIcon tray(QIcon(pixmap));
+    QSystemTrayIcon tray{QIcon(pixmap)};
     QMenu menu;
     menu.addAction(QStringLiteral("Quit"), &app, &QApplication::quit);
     tray.setContextMenu(&menu);
