@@ -11,6 +11,7 @@
 // Targets: `--version` within 1.5 × the peer's, idle RSS at most 32 MB.
 #include <csignal>
 #include <ctime>
+#include <vector>
 
 #include <unistd.h>
 
@@ -86,8 +87,10 @@ void waitUntilQuiet(qint64 pid) {
     }
 }
 
+constexpr int kVersionRunsPerRound = 5;
+
 struct Launch {
-    double versionSeconds = 0;
+    std::vector<double> versionSeconds;
     double startedSeconds = 0;
     double idleRssMb = 0;
     bool ok = false;
@@ -98,14 +101,14 @@ Launch launch(const QString& program, const QByteArray& startedMarker) {
     QTemporaryDir home;
     seedFinishedTour(home);
     const QProcessEnvironment env = bench::isolatedEnvironment(home);
-    {
+    for (int i = 0; i < kVersionRunsPerRound; ++i) {
         QProcess p;
         p.setProcessEnvironment(env);
         QElapsedTimer timer;
         timer.start();
         p.start(program, {QStringLiteral("--version")});
         if (!p.waitForFinished(10000) || p.exitCode() != 0) return result;
-        result.versionSeconds = double(timer.nsecsElapsed()) / 1e9;
+        result.versionSeconds.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
     QProcess p;
     p.setProcessEnvironment(env);
@@ -149,8 +152,8 @@ void BM_StartupBesideQtPeer(benchmark::State& state) {
             state.SkipWithError(ours.ok ? "the peer did not start" : "the program did not start");
             return;
         }
-        version.push_back(ours.versionSeconds);
-        peerVersion.push_back(peer.versionSeconds);
+        version.insert(version.end(), ours.versionSeconds.begin(), ours.versionSeconds.end());
+        peerVersion.insert(peerVersion.end(), peer.versionSeconds.begin(), peer.versionSeconds.end());
         started.push_back(ours.startedSeconds);
         peerStarted.push_back(peer.startedSeconds);
         rss.push_back(ours.idleRssMb);
@@ -169,10 +172,10 @@ void BM_StartupBesideQtPeer(benchmark::State& state) {
     state.counters["idle_RSS_MB"] = r;
     state.counters["peer_idle_RSS_MB"] = pr;
     std::fprintf(stderr,
-                 "medians of %zu rounds: --version %.1f ms (peer %.1f ms, %.2f x; limit %.1f x), "
+                 "medians of %zu rounds (--version: %zu runs each): --version %.1f ms (peer %.1f ms, %.2f x; limit %.1f x), "
                  "start to \"Started\" %.1f ms (peer %.1f ms, %.2f x), idle RSS %.1f MB (peer %.1f MB; "
                  "limit %.0f MB); load average after: %s\n",
-                 version.size(), v * 1000, pv * 1000, v / pv, kVersionLimit, s * 1000, ps * 1000, s / ps, r, pr,
+                 started.size(), version.size(), v * 1000, pv * 1000, v / pv, kVersionLimit, s * 1000, ps * 1000, s / ps, r, pr,
                  kIdleRssLimitMb, qPrintable(after));
     if (v / pv > kVersionLimit) state.SkipWithError("--version slower than its target ratio to the peer");
     else if (r > kIdleRssLimitMb) state.SkipWithError("idle memory above its target");
