@@ -72,7 +72,8 @@ bool TarnwickProcess::terminate(int timeoutMs) {
 void TarnwickProcess::sendTerminate() { ::kill(pid_t(process_.processId()), SIGTERM); }
 
 bool TarnwickProcess::waitForExit(int timeoutMs) {
-    const bool ended = process_.waitForFinished(timeoutMs);
+    // It may have ended while the test ran events already.
+    const bool ended = process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
     output();
     return ended;
 }
