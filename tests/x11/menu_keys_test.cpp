@@ -113,14 +113,22 @@ TEST(MenuKeysX11Test, APinKeepsItsWindowOnCtrlWAndCtrlM) {
 
     // A click gives the pin the keyboard.
     const QPoint inside = frame.center();
-    ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y(), "click", 1})));
+    ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y()})));
+    const auto ours = [&](std::uint32_t window) {
+        return window != 0 &&
+               run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(window)})
+                       .trimmed()
+                       .toLongLong() == app.processId();
+    };
+    // The pin may not be mapped yet at the first click: click again, far
+    // enough apart never to make a double click.
     std::uint32_t pin = 0;
-    ASSERT_TRUE(waitFor([&] {
-        pin = activeWindow();
-        return pin != 0 && run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), QString::number(pin)})
-                               .trimmed()
-                               .toLongLong() == app.processId();
-    })) << "the pin never took the focus";
+    bool focused = false;
+    for (int attempt = 0; attempt < 5 && !focused; ++attempt) {
+        ASSERT_TRUE(xdotool(args({"click", 1})));
+        focused = waitFor([&] { return ours(pin = activeWindow()); }, 2000);
+    }
+    ASSERT_TRUE(focused) << "the pin never took the focus";
 
     ASSERT_TRUE(xdotool(args({"key", "ctrl+m"})));
     ASSERT_TRUE(xdotool(args({"key", "ctrl+w"})));
