@@ -35,6 +35,7 @@
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/settings_store.h"
+#include "platform/screen_work_area.h"
 
 namespace tolva {
 
@@ -238,7 +239,7 @@ std::vector<Rect> FloatingPin::screens() const {
         return out;
     }
     const ScreenSpace space = ScreenSpace::current();
-    for (QScreen* s : QGuiApplication::screens()) out.push_back(space.toModel(s->availableGeometry()));
+    for (QScreen* s : QGuiApplication::screens()) out.push_back(space.toModel(screenWorkArea(s)));
     return out;
 }
 

@@ -140,7 +140,7 @@ bool WindowManager::write(const Rect& frame, const AXWindow& window, const Windo
     } else {
         const Rect current = CoordinateConversion::accessibilityToAppKit(*read, height);
         done = writer_.setAppKitFrame(window, frame, height);
-        if (!done) {
+        if (!done && !writer_.lastWriteWasHeldInPlace()) {
             if (const auto step = maximizedIntermediate(current, frame, context)) {
                 done = writer_.setAppKitFrame(window, *step, height) &&
                        writer_.setAppKitFrame(window, frame, height);
@@ -152,10 +152,16 @@ bool WindowManager::write(const Rect& frame, const AXWindow& window, const Windo
         qCDebug(Log::window, "Applied %s to %s", qUtf8Printable(actionName), qUtf8Printable(window.appName));
         return true;
     }
-    lastError_ =
-        window.appName + QStringLiteral(
-                             " did not accept the new frame. Some apps (Electron, Java, full-screen windows) "
-                             "refuse to be resized by other apps.");
+    if (writer_.lastWriteWasHeldInPlace())
+        // The program never saw a request: a tiling window manager keeps
+        // its tiled windows where it put them.
+        lastError_ = QStringLiteral("The window manager tiles this window of %1 and does not let other programs "
+                                    "move it. Make the window floating to place it.")
+                         .arg(window.appName);
+    else
+        lastError_ = window.appName +
+                     QStringLiteral(" did not accept the new frame. Some apps (Electron, Java, full-screen "
+                                    "windows) refuse to be resized by other apps.");
     std::optional<Rect> actual = writer_.readFrame(window);
     if (actual) actual = CoordinateConversion::accessibilityToAppKit(*actual, height);
     qCWarning(Log::window, "Window write failed for %s during %s; actual frame %s",

@@ -1,8 +1,11 @@
 // x11-layouts: side
+// x11-wms: openbox fluxbox i3
 //
 // The real program's notepad and mini calendar: the note typed into the
 // notepad survives a restart and a crash leaves a whole file behind; the
-// calendar opens on the display under the pointer and Escape closes it.
+// calendar opens on the display under the pointer, at the place it chose,
+// on every desktop and out of the task bar on every showing, and Escape
+// closes it and gives the focus back, under openbox, fluxbox and i3.
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -17,6 +21,7 @@
 #include "core/app_settings.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
+#include "x11/support/foreign_window.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/waiting.h"
@@ -94,26 +99,51 @@ TEST_F(NotesCalendarX11Test, AKilledProgramLeavesAWholeNote) {
     EXPECT_TRUE(typed.startsWith(kept) && kept.startsWith("first")) << kept.toStdString();
 }
 
-TEST_F(NotesCalendarX11Test, TheCalendarOpensOnTheDisplayUnderThePointerAndEscapeClosesIt) {
+TEST_F(NotesCalendarX11Test, TheCalendarOpensInItsPlaceWithItsHintsOnEveryShowingAndEscapeGivesTheFocusBack) {
     TarnwickProcess program;
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput("Started Tarnwick"));
+    auto editor = ForeignWindow::spawn(QStringLiteral("Editor"), QRect(1800, 300, 400, 300));
+    ASSERT_TRUE(editor);
     // Monitor B (1280 × 1024) lies right of monitor A (1600 × 900).
     ASSERT_TRUE(xdotool({"mousemove", "2200", "500"}));
-    ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://calendar"}), 0);
-    QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("Mini Calendar")).isEmpty(); }))
-        << program.output().toStdString();
-    const QString geometry = xdotoolOutput({"getwindowgeometry", window});
-    const QString position = geometry.section("Position: ", 1).section(' ', 0, 0);
-    const int x = position.section(',', 0, 0).toInt();
-    const int y = position.section(',', 1, 1).toInt();
-    EXPECT_EQ(x, 1600 + 1280 - 320 - 16) << geometry.toStdString();
-    EXPECT_EQ(y, 16) << geometry.toStdString();
+    // Window managers clear a window's hints when it is hidden: the second
+    // showing must carry them again.
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        ASSERT_TRUE(activateWithXdotool(editor->window()));
+        ASSERT_TRUE(waitFor([&] { return activeWindow() == editor->window(); }));
+        ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://calendar"}), 0);
+        QString window;
+        ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("Mini Calendar")).isEmpty(); }))
+            << program.output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; }));
+        // 16 px inside the top-right corner of B's work area, wherever the
+        // window manager first put it.
+        const auto position = [&] {
+            const QString geometry = xdotoolOutput({"getwindowgeometry", window});
+            const QString p = geometry.section("Position: ", 1).section(' ', 0, 0);
+            return QPoint(p.section(',', 0, 0).toInt(), p.section(',', 1, 1).toInt());
+        };
+        const QPoint chosen(1600 + 1280 - 320 - 16, 16);
+        EXPECT_TRUE(waitFor([&] { return position() == chosen; }))
+            << position().x() << "," << position().y() << "\n" << program.output().toStdString();
+        const auto hints = [&] {
+            QProcess xprop;
+            xprop.start("xprop", {"-id", window, "_NET_WM_STATE", "_NET_WM_DESKTOP"});
+            xprop.waitForFinished(5000);
+            return QString::fromUtf8(xprop.readAllStandardOutput());
+        };
+        EXPECT_TRUE(waitFor([&] {
+            const QString h = hints();
+            return h.contains("_NET_WM_STATE_STICKY") && h.contains("_NET_WM_STATE_SKIP_TASKBAR") &&
+                   h.contains("_NET_WM_STATE_SKIP_PAGER") && h.contains("_NET_WM_DESKTOP(CARDINAL) = 4294967295");
+        })) << hints().toStdString();
 
-    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; }));
-    ASSERT_TRUE(xdotool({"key", "Escape"}));
-    EXPECT_TRUE(waitFor([] { return visibleWindow("Mini Calendar").isEmpty(); }));
+        ASSERT_TRUE(xdotool({"key", "Escape"}));
+        EXPECT_TRUE(waitFor([] { return visibleWindow("Mini Calendar").isEmpty(); }));
+        EXPECT_TRUE(waitFor([&] { return activeWindow() == editor->window(); })) << "focus handed back";
+    }
     ASSERT_TRUE(program.terminate(2000));
 }
 

@@ -1,0 +1,62 @@
+#include "platform/work_area.h"
+
+#include <algorithm>
+
+namespace tolva {
+
+Strut Strut::fromProperty(const std::vector<int>& v, QSize screen) {
+    Strut s;
+    if (v.size() < 4) return s;
+    s.left = v[0], s.right = v[1], s.top = v[2], s.bottom = v[3];
+    if (v.size() >= 12) {
+        s.leftStartY = v[4], s.leftEndY = v[5], s.rightStartY = v[6], s.rightEndY = v[7];
+        s.topStartX = v[8], s.topEndX = v[9], s.bottomStartX = v[10], s.bottomEndX = v[11];
+    } else {
+        s.leftEndY = s.rightEndY = screen.height() - 1;
+        s.topEndX = s.bottomEndX = screen.width() - 1;
+    }
+    return s;
+}
+
+QRect WorkArea::of(const QRect& monitor, QSize screen, const std::vector<Strut>& struts,
+                   const std::vector<QRect>& bars) {
+    int left = monitor.left(), right = monitor.right(), top = monitor.top(), bottom = monitor.bottom();
+    const auto overlaps = [&](const QRect& reserved) { return reserved.isValid() && reserved.intersects(monitor); };
+    for (const Strut& s : struts) {
+        // Each reserved strip in screen coordinates (end values inclusive).
+        if (s.left > 0) {
+            const QRect r(QPoint(0, s.leftStartY), QPoint(s.left - 1, s.leftEndY));
+            if (overlaps(r)) left = std::max(left, r.right() + 1);
+        }
+        if (s.right > 0) {
+            const QRect r(QPoint(screen.width() - s.right, s.rightStartY), QPoint(screen.width() - 1, s.rightEndY));
+            if (overlaps(r)) right = std::min(right, r.left() - 1);
+        }
+        if (s.top > 0) {
+            const QRect r(QPoint(s.topStartX, 0), QPoint(s.topEndX, s.top - 1));
+            if (overlaps(r)) top = std::max(top, r.bottom() + 1);
+        }
+        if (s.bottom > 0) {
+            const QRect r(QPoint(s.bottomStartX, screen.height() - s.bottom),
+                          QPoint(s.bottomEndX, screen.height() - 1));
+            if (overlaps(r)) bottom = std::min(bottom, r.top() - 1);
+        }
+    }
+    for (const QRect& bar : bars) {
+        const QRect on = bar.intersected(monitor);
+        if (on.isEmpty()) continue;
+        // Thin along a whole edge: a bar, not a window that happens to touch it.
+        const bool horizontal = on.width() * 2 >= monitor.width() && on.height() * 4 < monitor.height();
+        const bool vertical = on.height() * 2 >= monitor.height() && on.width() * 4 < monitor.width();
+        if (horizontal && on.bottom() == monitor.bottom()) bottom = std::min(bottom, on.top() - 1);
+        else if (horizontal && on.top() == monitor.top()) top = std::max(top, on.bottom() + 1);
+        else if (vertical && on.left() == monitor.left()) left = std::max(left, on.right() + 1);
+        else if (vertical && on.right() == monitor.right()) right = std::min(right, on.left() - 1);
+    }
+    // A dock that would leave nothing is ignored rather than leaving an
+    // empty monitor.
+    if (right < left || bottom < top) return monitor;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace tolva
