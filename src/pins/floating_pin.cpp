@@ -72,6 +72,10 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
     canvas_ = contentView_->canvas();
     toolbar_ = contentView_->toolbar();
     panel_ = std::make_unique<FloatingSnipPanel>(initial);
+    // A title of its own: window managers number windows of the same title
+    // ("Tarnwick <2>"), and an alert of ours would take such a number.
+    static int pinsMade = 0;
+    panel_->setWindowTitle(QStringLiteral("Pin %1").arg(++pinsMade));
     panel_->setContentView(contentView_);
     panel_->setCommandHandler(this);
     panel_->installEventFilter(this);

@@ -9,6 +9,28 @@
 
 namespace tolva {
 
+namespace {
+
+// A window manager that counts the decorations differently (i3 takes the
+// corner for the client's) lands the window off by their size; the next
+// request asks that much further. Larger misses are the program's own doing
+// and are asked again unchanged.
+constexpr double kLargestCorrection = 64;
+
+double correction(double wanted, double got) {
+    const double miss = wanted - got;
+    return std::abs(miss) <= kLargestCorrection ? miss : 0;
+}
+
+QRectF corrected(const QRectF& asked, const Rect& target, const Rect& landed) {
+    return QRectF(asked.x() + correction(target.minX(), landed.minX()),
+                  asked.y() + correction(target.minY(), landed.minY()),
+                  asked.width() + correction(target.width(), landed.width()),
+                  asked.height() + correction(target.height(), landed.height()));
+}
+
+}  // namespace
+
 bool WindowFrameWriter::framesAreClose(const Rect& a, const Rect& b, double tolerance) {
     return std::abs(a.minX() - b.minX()) <= tolerance && std::abs(a.minY() - b.minY()) <= tolerance &&
            std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
@@ -33,9 +55,10 @@ bool WindowFrameWriter::setAppKitFrame(const AXWindow& window, const Rect& frame
 
     bool accepted = false;
     std::optional<Rect> landed;
+    QRectF request(target.minX(), target.minY(), target.width(), target.height());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (mover_.setFrame(window.window, QRectF(target.minX(), target.minY(), target.width(), target.height())))
-            accepted = true;
+        if (attempt > 0) request = corrected(request, target, *landed);
+        if (mover_.setFrame(window.window, request)) accepted = true;
         // Read only once the window manager is done: it may pass through
         // frames on the way (its own constraints, the program's answer).
         mover_.waitUntilSettled(window.window, kQuietMs, kSettleLimitMs);

@@ -135,15 +135,20 @@ bool WindowManager::write(const Rect& frame, const AXWindow& window, const Windo
     }
     const double height = context.primaryScreenHeight;
     bool done = false;
+    bool heldInPlace = false;
     if (const std::optional<Rect> read = writer_.readFrame(window); !read) {
         done = writer_.setAppKitFrame(window, frame, height);
+        heldInPlace = !done && writer_.lastWriteWasHeldInPlace();
     } else {
         const Rect current = CoordinateConversion::accessibilityToAppKit(*read, height);
         done = writer_.setAppKitFrame(window, frame, height);
-        if (!done && !writer_.lastWriteWasHeldInPlace()) {
+        heldInPlace = !done && writer_.lastWriteWasHeldInPlace();
+        if (!done) {
             if (const auto step = maximizedIntermediate(current, frame, context)) {
-                done = writer_.setAppKitFrame(window, *step, height) &&
-                       writer_.setAppKitFrame(window, frame, height);
+                const bool stepped = writer_.setAppKitFrame(window, *step, height);
+                done = stepped && writer_.setAppKitFrame(window, frame, height);
+                // A window that took the stepping stone can be moved after all.
+                if (stepped) heldInPlace = false;
                 if (!done) writer_.setAppKitFrame(window, current, height);
             }
         }
@@ -152,7 +157,7 @@ bool WindowManager::write(const Rect& frame, const AXWindow& window, const Windo
         qCDebug(Log::window, "Applied %s to %s", qUtf8Printable(actionName), qUtf8Printable(window.appName));
         return true;
     }
-    if (writer_.lastWriteWasHeldInPlace())
+    if (heldInPlace)
         // The program never saw a request: a tiling window manager keeps
         // its tiled windows where it put them.
         lastError_ = QStringLiteral("The window manager tiles this window of %1 and does not let other programs "

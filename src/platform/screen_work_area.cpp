@@ -120,7 +120,10 @@ QRect screenWorkArea(const QScreen* screen) {
     const xcb_screen_t* x = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const QSize size(x->width_in_pixels, x->height_in_pixels);
     const Docks docks = docksOf(c, x->root, size);
-    const QRect area = WorkArea::of(native->geometry(), size, docks.struts, docks.bars);
+    std::vector<QRect> monitors;
+    for (const QScreen* s : QGuiApplication::screens())
+        if (const QPlatformScreen* n = s->handle()) monitors.push_back(n->geometry());
+    const QRect area = WorkArea::of(native->geometry(), monitors, size, docks.struts, docks.bars);
     const QRectF desktop = DevicePixels::current().toDesktop(area);
     const QRect rounded(qRound(desktop.x()), qRound(desktop.y()), qRound(desktop.width()), qRound(desktop.height()));
     // With one monitor Qt's answer is the window manager's _NET_WORKAREA,

@@ -18,28 +18,43 @@ Strut Strut::fromProperty(const std::vector<int>& v, QSize screen) {
     return s;
 }
 
-QRect WorkArea::of(const QRect& monitor, QSize screen, const std::vector<Strut>& struts,
-                   const std::vector<QRect>& bars) {
+QRect WorkArea::of(const QRect& monitor, const std::vector<QRect>& monitors, QSize screen,
+                   const std::vector<Strut>& struts, const std::vector<QRect>& bars) {
     int left = monitor.left(), right = monitor.right(), top = monitor.top(), bottom = monitor.bottom();
-    const auto overlaps = [&](const QRect& reserved) { return reserved.isValid() && reserved.intersects(monitor); };
+    const auto onNoMonitor = [&](const QRect& reserved) {
+        for (const QRect& m : monitors)
+            if (reserved.intersects(m)) return false;
+        return !reserved.intersects(monitor);
+    };
+    // `fromEdge`: the same strip counted from this monitor's edge instead.
+    const auto overlaps = [&](QRect& reserved, const QRect& fromEdge) {
+        if (!reserved.isValid()) return false;
+        if (onNoMonitor(reserved)) reserved = fromEdge;
+        return reserved.intersects(monitor);
+    };
     for (const Strut& s : struts) {
         // Each reserved strip in screen coordinates (end values inclusive).
         if (s.left > 0) {
-            const QRect r(QPoint(0, s.leftStartY), QPoint(s.left - 1, s.leftEndY));
-            if (overlaps(r)) left = std::max(left, r.right() + 1);
+            QRect r(QPoint(0, s.leftStartY), QPoint(s.left - 1, s.leftEndY));
+            if (overlaps(r, QRect(QPoint(monitor.left(), s.leftStartY), QPoint(monitor.left() + s.left - 1, s.leftEndY))))
+                left = std::max(left, r.right() + 1);
         }
         if (s.right > 0) {
-            const QRect r(QPoint(screen.width() - s.right, s.rightStartY), QPoint(screen.width() - 1, s.rightEndY));
-            if (overlaps(r)) right = std::min(right, r.left() - 1);
+            QRect r(QPoint(screen.width() - s.right, s.rightStartY), QPoint(screen.width() - 1, s.rightEndY));
+            if (overlaps(r, QRect(QPoint(monitor.right() + 1 - s.right, s.rightStartY),
+                                  QPoint(monitor.right(), s.rightEndY))))
+                right = std::min(right, r.left() - 1);
         }
         if (s.top > 0) {
-            const QRect r(QPoint(s.topStartX, 0), QPoint(s.topEndX, s.top - 1));
-            if (overlaps(r)) top = std::max(top, r.bottom() + 1);
+            QRect r(QPoint(s.topStartX, 0), QPoint(s.topEndX, s.top - 1));
+            if (overlaps(r, QRect(QPoint(s.topStartX, monitor.top()), QPoint(s.topEndX, monitor.top() + s.top - 1))))
+                top = std::max(top, r.bottom() + 1);
         }
         if (s.bottom > 0) {
-            const QRect r(QPoint(s.bottomStartX, screen.height() - s.bottom),
-                          QPoint(s.bottomEndX, screen.height() - 1));
-            if (overlaps(r)) bottom = std::min(bottom, r.top() - 1);
+            QRect r(QPoint(s.bottomStartX, screen.height() - s.bottom), QPoint(s.bottomEndX, screen.height() - 1));
+            if (overlaps(r, QRect(QPoint(s.bottomStartX, monitor.bottom() + 1 - s.bottom),
+                                  QPoint(s.bottomEndX, monitor.bottom()))))
+                bottom = std::min(bottom, r.top() - 1);
         }
     }
     for (const QRect& bar : bars) {

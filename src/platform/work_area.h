@@ -24,6 +24,9 @@ struct Strut {
 // less every reserved strip that overlaps it. Unlike the one _NET_WORKAREA
 // for the whole screen, a dock on one monitor leaves the others whole, and a
 // taller monitor keeps the height it has below a shorter neighbour's dock.
+// A strip that lies on no monitor at all (i3bar counts its strut from the
+// edge of its own monitor, not of the screen) is taken from the edge of
+// each monitor its stretch covers. `monitors`: all of them.
 // `bars`: docks that reserve no strut (a window manager's own tool bar); one
 // lying along an edge of the monitor, over at least half of it, takes its
 // thickness off that edge.
@@ -31,8 +34,8 @@ class WorkArea {
 public:
     WorkArea() = delete;
 
-    static QRect of(const QRect& monitor, QSize screen, const std::vector<Strut>& struts,
-                    const std::vector<QRect>& bars = {});
+    static QRect of(const QRect& monitor, const std::vector<QRect>& monitors, QSize screen,
+                    const std::vector<Strut>& struts, const std::vector<QRect>& bars = {});
 };
 
 }  // namespace tolva

@@ -127,31 +127,37 @@ TEST_F(WindowManagerTest, WritesTheFrameInOneRequestAndChecksItOnceTheWindowMana
         const char* story;
         QSizeF increments;
         QSizeF shortBy;  // how much smaller than asked the window lands
-        double offset;   // how far off the first request lands
-        int requests;
+        double offset;   // how far right of where it was asked every request lands
+        std::vector<std::string> requests;
         bool placed;
     } cases[] = {
-        {"exact", {1, 1}, {0, 0}, 0, 1, true},
-        {"two points off passes", {1, 1}, {0, 0}, 2, 1, true},
-        {"two and a half points off takes a second request", {1, 1}, {0, 0}, 2.5, 2, true},
-        {"a terminal short by less than its cell", {6, 13}, {5, 12}, 0, 1, true},
-        {"a terminal short by a whole cell", {6, 13}, {6, 0}, 0, 2, false},
-        {"short by three points without steps", {1, 1}, {3, 0}, 0, 2, false},
+        {"exact", {1, 1}, {0, 0}, 0, {"frame 0,20 500,780"}, true},
+        {"two points off passes", {1, 1}, {0, 0}, 2, {"frame 0,20 500,780"}, true},
+        // A window manager that takes the corner for the client's: the
+        // second request asks that much further.
+        {"twenty points off is asked again, corrected", {1, 1}, {0, 0}, 20,
+         {"frame 0,20 500,780", "frame -20,20 500,780"}, true},
+        {"a terminal short by less than its cell", {6, 13}, {5, 12}, 0, {"frame 0,20 500,780"}, true},
+        {"a terminal short by a whole cell", {6, 13}, {6, 0}, 0, {"frame 0,20 500,780", "frame 0,20 506,780"},
+         false},
+        {"short by three points without steps", {1, 1}, {3, 0}, 0, {"frame 0,20 500,780", "frame 0,20 503,780"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
         WindowManagerTestRig t;
         t.mover.windows[kWindow].increments = c.increments;
-        int writes = 0;
         t.mover.respond = [&](std::uint32_t, FakeWindowMover::Window& w, const QRectF& asked) {
             if (asked.size() == QSizeF(500, 780)) w.frame.setSize(asked.size() - c.shortBy);
-            if (++writes == 1) w.frame.translate(c.offset, 0);
+            w.frame.translate(c.offset, 0);
         };
         const PlacementTarget target = t.capture();
         t.manager.applyPlacement(zone, target);
         EXPECT_EQ(t.manager.takeLastError().has_value(), !c.placed);
-        EXPECT_EQ(t.mover.count("frame"), c.requests);
-        EXPECT_EQ(t.mover.log.at(0), "frame 0,20 500,780") << "position and size in one request";
+        std::vector<std::string> requests;
+        for (const std::string& line : t.mover.log)
+            if (line.rfind("frame", 0) == 0) requests.push_back(line);
+        EXPECT_EQ(requests, c.requests) << "position and size in one request";
         EXPECT_EQ(t.mover.log.at(1), "settle") << "read back once the window manager settled";
         EXPECT_EQ(t.mover.count("pos") + t.mover.count("size") > 0, !c.placed) << "put back only on failure";
     }

@@ -36,11 +36,16 @@ TEST(WorkAreaTest, EachMonitorLosesOnlyTheStripsOfTheDocksOnIt) {
          {partial({48, 0, 0, 0, 0, 899, 0, 0, 0, 0, 0, 0}), partial({0, 40, 0, 0, 0, 0, 0, 1023, 0, 0, 0, 0})},
          QRect(48, 0, 1552, 900), QRect(1600, 0, 1240, 1024)},
         {"a dock that would leave nothing is ignored", {partial({0, 0, 0, 1024})}, kA, kB},
+        // i3bar counts from its own monitor's bottom: 21 px under A's
+        // stretch would lie below A, on no monitor at all.
+        {"a strip on no monitor counts from the edge of the monitor it covers",
+         {partial({0, 0, 0, 21, 0, 0, 0, 0, 0, 0, 0, 1599}), partial({0, 0, 0, 21, 0, 0, 0, 0, 0, 0, 1600, 2879})},
+         QRect(0, 0, 1600, 879), QRect(1600, 0, 1280, 1003)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
-        EXPECT_EQ(WorkArea::of(kA, kScreen, c.struts), c.a);
-        EXPECT_EQ(WorkArea::of(kB, kScreen, c.struts), c.b);
+        EXPECT_EQ(WorkArea::of(kA, {kA, kB}, kScreen, c.struts), c.a);
+        EXPECT_EQ(WorkArea::of(kB, {kA, kB}, kScreen, c.struts), c.b);
     }
 }
 
@@ -60,8 +65,8 @@ TEST(WorkAreaTest, ABarWithoutAStrutAlongAnEdgeTakesItsThickness) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
-        EXPECT_EQ(WorkArea::of(kA, kScreen, {}, {c.bar}), c.a);
-        EXPECT_EQ(WorkArea::of(kB, kScreen, {}, {c.bar}), kB);
+        EXPECT_EQ(WorkArea::of(kA, {kA, kB}, kScreen, {}, {c.bar}), c.a);
+        EXPECT_EQ(WorkArea::of(kB, {kA, kB}, kScreen, {}, {c.bar}), kB);
     }
 }
 

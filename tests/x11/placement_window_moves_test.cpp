@@ -4,7 +4,8 @@
 // every default zone of both displays, read back by an independent reader
 // (the window list's frame of the top-level ancestor), under openbox,
 // fluxbox (with its tool bar along the primary display's bottom) and i3 (no
-// frame extents; the foreign windows float, one titled "Tiled…" is tiled).
+// frame extents, a bar on each display; the foreign windows float, one
+// titled "Tiled…" is tiled).
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -103,10 +104,11 @@ TEST_F(PlacementWindowMovesTest, EachDisplaysWorkAreaLeavesOutOnlyTheDocksOnIt) 
     ASSERT_EQ(all.size(), 2u);
     for (const DisplayGeometry& d : all) {
         SCOPED_TRACE(d.id);
-        const bool toolbar = windowManager() == QStringLiteral("fluxbox") && d.id == all.front().id;
-        if (toolbar) {
-            // fluxbox's tool bar lies along the bottom of the primary display
-            // and reserves no strut; the display above it keeps its top.
+        // fluxbox's tool bar lies along the bottom of the primary display and
+        // reserves no strut; i3's bar lies along the bottom of each display.
+        const bool bar = (windowManager() == QStringLiteral("fluxbox") && d.id == all.front().id) ||
+                         windowManager() == QStringLiteral("i3");
+        if (bar) {
             EXPECT_LT(d.visibleFrame.height(), d.frame.height());
             EXPECT_GT(d.visibleFrame.height(), d.frame.height() - 60);
             EXPECT_EQ(d.visibleFrame.maxY(), d.frame.maxY());
