@@ -89,8 +89,16 @@ Docks docksOf(xcb_connection_t* c, xcb_window_t root, QSize screen) {
         return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
     };
     Docks out;
-    for (const auto& [window, strut] : found)
-        if (viewable(window)) out.struts.push_back(strut);
+    for (const auto& [window, strut] : found) {
+        if (!viewable(window)) continue;
+        out.struts.push_back(strut);
+        // The dock's own place too: i3bar counts its strut from its own
+        // monitor's edge, which on stacked monitors lands on the other one.
+        auto g = xcbOwn(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        auto t = xcbOwn(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
+        if (g && t) out.bars.push_back(QRect(t->dst_x, t->dst_y, g->width, g->height));
+    }
     if (role == XCB_ATOM_NONE) return out;
     std::vector<xcb_get_property_cookie_t> roles;
     roles.reserve(topLevel.size());

@@ -21,10 +21,16 @@ Strut Strut::fromProperty(const std::vector<int>& v, QSize screen) {
 QRect WorkArea::of(const QRect& monitor, const std::vector<QRect>& monitors, QSize screen,
                    const std::vector<Strut>& struts, const std::vector<QRect>& bars) {
     int left = monitor.left(), right = monitor.right(), top = monitor.top(), bottom = monitor.bottom();
+    // A strip that only grazes a monitor (i3bar gives the end of its
+    // stretch one past the last pixel) does not lie on it.
+    const auto liesOn = [](const QRect& reserved, const QRect& m) {
+        const QRect common = reserved.intersected(m);
+        return common.width() > 1 && common.height() > 1;
+    };
     const auto onNoMonitor = [&](const QRect& reserved) {
         for (const QRect& m : monitors)
-            if (reserved.intersects(m)) return false;
-        return !reserved.intersects(monitor);
+            if (liesOn(reserved, m)) return false;
+        return !liesOn(reserved, monitor);
     };
     // `fromEdge`: the same strip counted from this monitor's edge instead.
     const auto overlaps = [&](QRect& reserved, const QRect& fromEdge) {

@@ -138,8 +138,8 @@ TEST_F(WindowManagerTest, WritesTheFrameInOneRequestAndChecksItOnceTheWindowMana
         {"twenty points off is asked again, corrected", {1, 1}, {0, 0}, 20,
          {"frame 0,20 500,780", "frame -20,20 500,780"}, true},
         {"a terminal short by less than its cell", {6, 13}, {5, 12}, 0, {"frame 0,20 500,780"}, true},
-        {"a terminal short by a whole cell", {6, 13}, {6, 0}, 0, {"frame 0,20 500,780", "frame 0,20 506,780"},
-         false},
+        {"a terminal short by more than a cell and the tolerance", {6, 13}, {8, 0}, 0,
+         {"frame 0,20 500,780", "frame 0,20 508,780"}, false},
         {"short by three points without steps", {1, 1}, {3, 0}, 0, {"frame 0,20 500,780", "frame 0,20 503,780"},
          false},
     };

@@ -29,7 +29,7 @@ TEST(ZoneFitTest, AFrameFitsWithinTheToleranceOrShortByLessThanOneStepAnchoredTo
         // bottom-right corner leaves the gap at the top-left.
         {"terminal anchored bottom-right", Rect(4, 12, 1276, 982), terminal, true},
         {"terminal anchored top-right", Rect(4, 0, 1276, 982), terminal, true},
-        {"terminal centred in the zone", Rect(2, 6, 1276, 982), terminal, true},
+        {"terminal centred in the zone, at no edge", Rect(2, 6, 1276, 982), terminal, false},
         {"terminal floating away from every edge", Rect(3, 7, 1273, 980), terminal, false},
         {"terminal sticking out of the zone", Rect(-4, 0, 1276, 982), terminal, false},
     };

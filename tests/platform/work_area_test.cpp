@@ -39,7 +39,7 @@ TEST(WorkAreaTest, EachMonitorLosesOnlyTheStripsOfTheDocksOnIt) {
         // i3bar counts from its own monitor's bottom: 21 px under A's
         // stretch would lie below A, on no monitor at all.
         {"a strip on no monitor counts from the edge of the monitor it covers",
-         {partial({0, 0, 0, 21, 0, 0, 0, 0, 0, 0, 0, 1599}), partial({0, 0, 0, 21, 0, 0, 0, 0, 0, 0, 1600, 2879})},
+         {partial({0, 0, 0, 21, 0, 0, 0, 0, 0, 0, 0, 1600}), partial({0, 0, 0, 21, 0, 0, 0, 0, 0, 0, 1600, 2880})},
          QRect(0, 0, 1600, 879), QRect(1600, 0, 1280, 1003)},
     };
     for (const auto& c : cases) {

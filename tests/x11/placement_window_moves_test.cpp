@@ -163,6 +163,7 @@ TEST_F(PlacementWindowMovesTest, AWindowATilingWindowManagerTilesIsRefusedNaming
 }
 
 TEST_F(PlacementWindowMovesTest, AMaximisedWindowIsRestoredAndThenPlaced) {
+    if (windowManager() == QStringLiteral("i3")) GTEST_SKIP() << "i3 does not maximise windows";
     auto window = ForeignWindow::spawn(QStringLiteral("Maximised window"), QRect(100, 100, 500, 400));
     ASSERT_TRUE(window);
     setMaximized(window->window());
@@ -179,10 +180,17 @@ TEST_F(PlacementWindowMovesTest, AMaximisedWindowIsRestoredAndThenPlaced) {
     EXPECT_FALSE(manager.takeLastError());
     const auto landed = frameOf(window->window());
     ASSERT_TRUE(landed);
-    EXPECT_TRUE(within(*landed, topRight, 1));
+    EXPECT_TRUE(within(*landed, topRight, 1)) << landed->minX() << "," << landed->minY() << " " << landed->width()
+                                              << "x" << landed->height() << " for " << topRight.minX() << ","
+                                              << topRight.minY() << " " << topRight.width() << "x"
+                                              << topRight.height();
 }
 
 TEST_F(PlacementWindowMovesTest, AWindowTooLargeForTheZoneIsPutBackAndNamed) {
+    // fluxbox and i3 size a window below its minimum when another program
+    // asks: the window is then placed, and said to be.
+    if (windowManager() == QStringLiteral("fluxbox") || windowManager() == QStringLiteral("i3"))
+        GTEST_SKIP() << "this window manager does not keep a window's minimum size";
     auto window =
         ForeignWindow::spawn(QStringLiteral("Large minimum"), QRect(150, 120, 700, 600), QSize(700, 600));
     ASSERT_TRUE(window);

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <qpa/qplatformwindow.h>
+
 #include "platform/x11/xcb_reply.h"
 
 namespace tolva {
@@ -122,6 +124,7 @@ protected:
             applyStickyHints(window_, false);
             mapCheckPending_ = true;
             chosen_ = window_->position();
+            chosenNative_ = window_->handle() ? window_->handle()->geometry().topLeft() : chosen_;
             positionCheck_ = window_->flags().testFlag(Qt::FramelessWindowHint) ? Check::onMap : Check::none;
             break;
         case QEvent::Expose:
@@ -154,18 +157,35 @@ private:
     void keepChosenPosition() {
         if (positionCheck_ != Check::onMap) return;
         positionCheck_ = Check::none;
-        if ((window_->position() - chosen_).manhattanLength() <= kPositionSlack) return;
+        xcb_connection_t* c = programConnection();
+        if (!c) return;
+        // Where the server has it now: Qt may not have heard yet.
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const auto id = xcb_window_t(window_->winId());
+        auto t = xcbOwn(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr));
+        if (!t) return;
+        const QPoint actual(t->dst_x, t->dst_y);
+        if ((actual - chosenNative_).manhattanLength() <= kPositionSlack) return;
         // Some window managers (fluxbox, i3) place a new window by their own
-        // rules; once it is mapped they honour a move of the program.
-        qCDebug(lcHints, "Window placed at %d,%d by the window manager; moving it to %d,%d", window_->x(),
-                window_->y(), chosen_.x(), chosen_.y());
+        // rules; once it is mapped they honour a move the program asks for.
+        qCDebug(lcHints, "Window placed at %d,%d by the window manager; moving it to %d,%d", actual.x(), actual.y(),
+                chosenNative_.x(), chosenNative_.y());
         positionCheck_ = Check::afterMoveBack;
-        window_->setPosition(chosen_);
+        const std::vector<xcb_atom_t> extents = atomsOf(c, id, internAtom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+        const int left = extents.size() >= 4 ? int(extents[0]) : 0;
+        const int top = extents.size() >= 4 ? int(extents[2]) : 0;
+        // North-west gravity, x and y given, from the application itself;
+        // fluxbox does not take a plain configure request here.
+        constexpr uint32_t kMoveFlags = 1 | (1u << 8) | (1u << 9) | (kSourceApplication << 12);
+        sendRootMessage(c, root, id, internAtom(c, "_NET_MOVERESIZE_WINDOW"),
+                        {kMoveFlags, uint32_t(chosenNative_.x() - left), uint32_t(chosenNative_.y() - top), 0, 0});
+        xcb_flush(c);
     }
 
     QWindow* window_;
     bool mapCheckPending_ = false;
     QPoint chosen_;
+    QPoint chosenNative_;
     Check positionCheck_ = Check::none;
 };
 

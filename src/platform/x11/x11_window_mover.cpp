@@ -260,10 +260,13 @@ bool X11WindowMover::setSize(std::uint32_t window, QSizeF size) {
 }
 
 bool X11WindowMover::setFrame(std::uint32_t window, QRectF frame) {
-    const auto g = geometry(window);
-    if (!g) return false;
+    if (!geometry(window)) return false;
     watch(window);
     restoreIfMaximized(window);
+    // Read after un-maximising: a window manager draws no borders around a
+    // maximised window and gives it back its borders with its normal size.
+    const auto g = geometry(window);
+    if (!g) return false;
     // Changes reported before this request say nothing about it.
     drainEvents(window);
     changed_.erase(window);
