@@ -137,7 +137,8 @@ protected:
             }
             break;
         case QEvent::Move:
-            if (positionCheck_ == Check::afterMoveBack) {
+            // The window manager's own placement may still be on its way.
+            if (positionCheck_ == Check::afterMoveBack && window_->position() != placedAt_) {
                 positionCheck_ = Check::none;
                 if ((window_->position() - chosen_).manhattanLength() > kPositionSlack)
                     qCInfo(lcHints, "The window manager keeps \"%s\" at %d,%d instead of %d,%d",
@@ -171,6 +172,7 @@ private:
         qCDebug(lcHints, "Window placed at %d,%d by the window manager; moving it to %d,%d", actual.x(), actual.y(),
                 chosenNative_.x(), chosenNative_.y());
         positionCheck_ = Check::afterMoveBack;
+        placedAt_ = chosen_ + (actual - chosenNative_) / window_->devicePixelRatio();
         const std::vector<xcb_atom_t> extents = atomsOf(c, id, internAtom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
         const int left = extents.size() >= 4 ? int(extents[0]) : 0;
         const int top = extents.size() >= 4 ? int(extents[2]) : 0;
@@ -186,6 +188,7 @@ private:
     bool mapCheckPending_ = false;
     QPoint chosen_;
     QPoint chosenNative_;
+    QPoint placedAt_;
     Check positionCheck_ = Check::none;
 };
 
