@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <xcb/xcb.h>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -123,9 +124,9 @@ protected:
             // Sent before the window is mapped.
             applyStickyHints(window_, false);
             mapCheckPending_ = true;
+            watchPosition_ = false;
             chosen_ = window_->position();
             chosenNative_ = window_->handle() ? window_->handle()->geometry().topLeft() : chosen_;
-            positionCheck_ = window_->flags().testFlag(Qt::FramelessWindowHint) ? Check::onMap : Check::none;
             break;
         case QEvent::Expose:
             if (mapCheckPending_ && window_->isExposed()) {
@@ -133,17 +134,21 @@ protected:
                 // A window manager that had not yet handled the last hide
                 // may have cleared them after they went on.
                 applyStickyHints(window_, true);
-                keepChosenPosition();
+                if (window_->flags().testFlag(Qt::FramelessWindowHint)) {
+                    watchPosition_ = true;
+                    corrections_ = 0;
+                    sinceMap_.start();
+                    keepChosenPosition();
+                }
             }
             break;
         case QEvent::Move:
-            // The window manager's own placement may still be on its way.
-            if (positionCheck_ == Check::afterMoveBack && window_->position() != placedAt_) {
-                positionCheck_ = Check::none;
-                if ((window_->position() - chosen_).manhattanLength() > kPositionSlack)
-                    qCInfo(lcHints, "The window manager keeps \"%s\" at %d,%d instead of %d,%d",
-                           qUtf8Printable(window_->title()), window_->x(), window_->y(), chosen_.x(), chosen_.y());
-            }
+            // Some window managers place a window only after mapping it.
+            if (watchPosition_ && sinceMap_.elapsed() < kWatchMs) keepChosenPosition();
+            break;
+        case QEvent::MouseButtonPress:
+            // From here on the user may move it.
+            watchPosition_ = false;
             break;
         default:
             break;
@@ -152,12 +157,13 @@ protected:
     }
 
 private:
-    enum class Check { none, onMap, afterMoveBack };
     static constexpr int kPositionSlack = 1;
+    // How long after the map a move of the window manager's is undone, and
+    // how often at most.
+    static constexpr int kWatchMs = 1000;
+    static constexpr int kMaxCorrections = 3;
 
     void keepChosenPosition() {
-        if (positionCheck_ != Check::onMap) return;
-        positionCheck_ = Check::none;
         xcb_connection_t* c = programConnection();
         if (!c) return;
         // Where the server has it now: Qt may not have heard yet.
@@ -167,12 +173,17 @@ private:
         if (!t) return;
         const QPoint actual(t->dst_x, t->dst_y);
         if ((actual - chosenNative_).manhattanLength() <= kPositionSlack) return;
+        if (corrections_ >= kMaxCorrections) {
+            watchPosition_ = false;
+            qCInfo(lcHints, "The window manager keeps \"%s\" at %d,%d instead of %d,%d",
+                   qUtf8Printable(window_->title()), actual.x(), actual.y(), chosenNative_.x(), chosenNative_.y());
+            return;
+        }
+        ++corrections_;
         // Some window managers (fluxbox, i3) place a new window by their own
         // rules; once it is mapped they honour a move the program asks for.
         qCDebug(lcHints, "Window placed at %d,%d by the window manager; moving it to %d,%d", actual.x(), actual.y(),
                 chosenNative_.x(), chosenNative_.y());
-        positionCheck_ = Check::afterMoveBack;
-        placedAt_ = chosen_ + (actual - chosenNative_) / window_->devicePixelRatio();
         const std::vector<xcb_atom_t> extents = atomsOf(c, id, internAtom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
         const int left = extents.size() >= 4 ? int(extents[0]) : 0;
         const int top = extents.size() >= 4 ? int(extents[2]) : 0;
@@ -186,10 +197,11 @@ private:
 
     QWindow* window_;
     bool mapCheckPending_ = false;
+    bool watchPosition_ = false;
+    int corrections_ = 0;
+    QElapsedTimer sinceMap_;
     QPoint chosen_;
     QPoint chosenNative_;
-    QPoint placedAt_;
-    Check positionCheck_ = Check::none;
 };
 
 }  // namespace
