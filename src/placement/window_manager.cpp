@@ -158,10 +158,11 @@ bool WindowManager::write(const Rect& frame, const AXWindow& window, const Windo
         return true;
     }
     if (heldInPlace)
-        // The program never saw a request: a tiling window manager keeps
-        // its tiled windows where it put them.
-        lastError_ = QStringLiteral("The window manager tiles this window of %1 and does not let other programs "
-                                    "move it. Make the window floating to place it.")
+        // The window manager did not move it at all: the program never saw
+        // a request (a tiling window manager keeps its tiled windows where
+        // it put them).
+        lastError_ = QStringLiteral("The window manager keeps this window of %1 where it is; a tiling window manager "
+                                    "does so with the windows it tiles. Make the window floating to place it.")
                          .arg(window.appName);
     else
         lastError_ = window.appName +

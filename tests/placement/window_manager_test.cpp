@@ -193,8 +193,8 @@ TEST_F(WindowManagerTest, AWindowTheWindowManagerKeepsInPlaceIsNamedAsTiled) {
     mover.respond = [&](std::uint32_t, FakeWindowMover::Window& w, const QRectF&) { w.frame = original; };
     manager.applyPlacement(Rect(0, 0, 500, 780), capture());
     EXPECT_EQ(manager.takeLastError(),
-              QStringLiteral("The window manager tiles this window of Editor and does not let other programs "
-                             "move it. Make the window floating to place it."));
+              QStringLiteral("The window manager keeps this window of Editor where it is; a tiling window "
+                             "manager does so with the windows it tiles. Make the window floating to place it."));
     // Asking again would change nothing, and nothing moved that needs putting back.
     EXPECT_EQ(mover.log, (std::vector<std::string>{"frame 0,20 500,780", "settle"}));
 }

@@ -155,8 +155,8 @@ TEST_F(PlacementWindowMovesTest, AWindowATilingWindowManagerTilesIsRefusedNaming
     manager.applyPlacement(PlacementPreferences().zone(PlacementSlot::topLeft)->rect.frame(primary.visibleFrame),
                            *target);
     EXPECT_EQ(manager.takeLastError(),
-              QStringLiteral("The window manager tiles this window of TolvaForeign and does not let other "
-                             "programs move it. Make the window floating to place it."));
+              QStringLiteral("The window manager keeps this window of TolvaForeign where it is; a tiling window "
+                             "manager does so with the windows it tiles. Make the window floating to place it."));
     const auto frame = frameOf(window->window());
     ASSERT_TRUE(frame);
     EXPECT_TRUE(within(*frame, target->originalFrame, 1)) << "left in its tile";
