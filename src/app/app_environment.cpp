@@ -51,6 +51,8 @@ const QString kSupportAddress = QStringLiteral("support@brellin.com");
 // Long enough to read two sentences: without a tray this is the only sign of
 // the program.
 constexpr double kNoTrayToastSeconds = 8.0;
+// Long enough to read a refused placement's reason.
+constexpr double kPlacementErrorToastSeconds = 6.0;
 
 void trace(const char* step) {
     if (AppEnvironment::constructionTrace()) AppEnvironment::constructionTrace()(step);
@@ -147,6 +149,9 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
             m.combo = [current](HotkeyAction a) { return current.combo(a); };
             m.presets = current.capture.presets;
             m.failedHotkeyCount = int(settings_->failedHotkeyActions().size());
+            m.unavailable = [failed = settings_->failedHotkeyActions()](HotkeyAction a) {
+                return failed.count(a.rawValue()) > 0;
+            };
             return m;
         },
         platform_.scheduler, platform_.windowSystem);
@@ -234,8 +239,11 @@ void AppEnvironment::wire() {
         wm->onStatus = weak<void(const QString&)>([this](const QString& text) { toast(text); });
     }
     if (auto* p = features_.placement.get()) {
-        p->onError = weak<void(const QString&)>(
-            [this](const QString& text) { informational(QStringLiteral("Could not place the window"), text); });
+        // A toast, not an alert: an alert's modal loop would hold the next
+        // placement's input until it is answered.
+        p->onError = weak<void(const QString&)>([this](const QString& text) {
+            toast(QStringLiteral("Could not place the window: ") + text, kPlacementErrorToastSeconds);
+        });
         p->onChange = weak<void()>([this] {
             if (features_.launcher) features_.launcher->refreshIfVisible();
         });
