@@ -74,13 +74,15 @@ void QtClipboard::read(std::vector<ClipboardWant> wanted, int deadlineMs,
     auto finished = worker.finished;
     worker.thread = std::thread([this, finished, count, wanted = std::move(wanted), deadlineMs,
                                  done = std::move(done)]() mutable {
-        ClipboardSnapshot snapshot = readX11Clipboard(wanted, deadlineMs, cancel_);
-        snapshot.changeCount = count;
         // The destructor joins this thread before the object goes, so `this`
         // is alive here; the call is dropped if the object goes before it runs.
-        QMetaObject::invokeMethod(
-            this, [done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(std::move(snapshot)); },
-            Qt::QueuedConnection);
+        readX11Clipboard(wanted, deadlineMs, cancel_, [&](const ClipboardSnapshot& answer) {
+            ClipboardSnapshot snapshot = answer;
+            snapshot.changeCount = count;
+            QMetaObject::invokeMethod(
+                this, [done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(std::move(snapshot)); },
+                Qt::QueuedConnection);
+        });
         finished->store(true);
     });
     workers_.push_back(std::move(worker));

@@ -4,7 +4,8 @@
 // from answering: with deeply nested HTML of a few MB (plain-text copy on),
 // or with an owner that never answers, a Ctrl+C and Pin from Clipboard leave
 // the snip shortcut opening its overlay within a second; the HTML stays on
-// the clipboard as it was; 50 MB of text pins at once as one card.
+// the clipboard as it was; 50 MB of text pins at once as one card, and the
+// program that copied it still holds it.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,8 @@ TEST_F(HostileClipboardTest, FiftyMegabytesOfTextPinAtOnceAsOneCard) {
     ASSERT_TRUE(program.waitForOutput(QStringLiteral("Presented pin at"), 5000)) << program.output().toStdString();
     EXPECT_EQ(program.output().count(QStringLiteral("Presented pin at")), 1);
     expectTheOverlayWithinASecond();
+    // Only the beginning was needed, and the owner still holds all of it.
+    EXPECT_EQ(clipboardAs(QStringLiteral("UTF8_STRING")), text);
 }
 
 }  // namespace

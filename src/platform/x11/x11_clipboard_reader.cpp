@@ -75,6 +75,7 @@ public:
     // whether there was more); nullopt when it refused or did not answer.
     std::optional<QByteArray> convert(std::uint32_t target, qsizetype maxBytes, bool* cut) {
         if (cut) *cut = false;
+        if (incrPending_ && !drain()) return std::nullopt;
         xcb_delete_property(c_, window_, property_);
         xcb_convert_selection(c_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
         xcb_flush(c_);
@@ -117,12 +118,48 @@ public:
             data.append(piece);
             if (pieceCut || data.size() >= maxBytes) {
                 if (cut) *cut = true;
+                if (pieceCut) {
+                    xcb_delete_property(c_, window_, property_);
+                    xcb_flush(c_);
+                }
+                // The owner is still sending: the rest is taken and dropped
+                // later (drain), since some owners end when their transfer
+                // breaks off, and the clipboard with them.
+                incrPending_ = true;
                 return data;
             }
         }
     }
 
     bool timedOut() const { return Clock::now() >= deadline_ || cancel_.load(); }
+
+    // Takes and drops the rest of a transfer that was cut off, until it ends
+    // or the deadline passes; false when it did not end.
+    bool drain() {
+        while (incrPending_) {
+            bool newValue = false;
+            const bool ok = waitForEvent([&](xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+                auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                if (n->window != window_ || n->atom != property_ || n->state != XCB_PROPERTY_NEW_VALUE) return false;
+                newValue = true;
+                return true;
+            });
+            if (!ok || !newValue) return false;
+            // Reads nothing, deletes the piece: the owner sends the next.
+            auto reply = xcbOwn(xcb_get_property_reply(
+                c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+            if (!reply) return false;
+            if (reply->bytes_after == 0) incrPending_ = false;
+            // A piece with data stays until deleted: delete it whole.
+            if (reply->bytes_after != 0) xcb_delete_property(c_, window_, property_);
+            xcb_flush(c_);
+        }
+        return true;
+    }
+
+    // A new deadline for what is left to do (drain after the answer).
+    void extendDeadline(int ms) { deadline_ = Clock::now() + std::chrono::milliseconds(ms); }
 
 private:
     // Reads and deletes the property in slices of at most `maxBytes` in all.
@@ -173,6 +210,7 @@ private:
     std::uint32_t clipboard_ = 0;
     std::uint32_t property_ = 0;
     std::uint32_t incr_ = 0;
+    bool incrPending_ = false;
     Clock::time_point deadline_;
     const std::atomic<bool>& cancel_;
 };
@@ -181,12 +219,30 @@ QByteArray latin1ToUtf8(const QByteArray& latin1) {
     return QString::fromLatin1(latin1).toUtf8();
 }
 
+// How long the rest of a cut-off transfer is taken after the answer.
+constexpr int kDrainMs = 10000;
+
+ClipboardSnapshot readWith(Reader& reader, const std::vector<ClipboardWant>& wanted);
+
 }  // namespace
 
 ClipboardSnapshot readX11Clipboard(const std::vector<ClipboardWant>& wanted, int deadlineMs,
-                                   const std::atomic<bool>& cancel) {
-    ClipboardSnapshot snapshot;
+                                   const std::atomic<bool>& cancel,
+                                   const std::function<void(const ClipboardSnapshot&)>& answered) {
     Reader reader(deadlineMs, cancel);
+    ClipboardSnapshot snapshot = readWith(reader, wanted);
+    if (answered) answered(snapshot);
+    // A transfer cut off is taken to its end (or given up after a while)
+    // after the answer.
+    reader.extendDeadline(kDrainMs);
+    reader.drain();
+    return snapshot;
+}
+
+namespace {
+
+ClipboardSnapshot readWith(Reader& reader, const std::vector<ClipboardWant>& wanted) {
+    ClipboardSnapshot snapshot;
     if (!reader.open()) {
         snapshot.complete = false;
         return snapshot;
@@ -232,4 +288,5 @@ ClipboardSnapshot readX11Clipboard(const std::vector<ClipboardWant>& wanted, int
     return snapshot;
 }
 
+}  // namespace
 }  // namespace tolva
