@@ -1,205 +1,279 @@
-// From the snip shortcut to the frozen overlay on screen, for the real
-// program on a real X server, with its "Capturing…" toast up as in every
-// snip, once with a system tray (trayer) for its icon and once without. Run
-// it under the X11 harness on one display and on two 4K displays, e.g.
+// From the snip shortcut to the frozen overlay on every monitor, for the real
+// program on a real X server, beside the floor: a client that does nothing
+// but map a ready monitor-sized window per monitor on its key. Both keys are
+// pressed with XTest from this process (no process start is timed), and a
+// press counts as answered when a probe pixel of every monitor shows the
+// dimmed picture (the overlay's content on the screen, not merely mapped).
+// Run it under the X11 harness on one display and on two 4K displays, e.g.
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/snip_bench
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout twin-4k -- build/test/bench/snip_bench
-// Beside it in the same run:
-// - the baseline: the same key sent the same way (xdotool) to a plain key
-//   grab of this process, which is the part of the measure that is only
-//   sending the key;
-// - a peer screenshot tool's own capture overlay, when one is named in
-//   TOLVA_PEER_CAPTURE_COMMAND (the command line that opens its capture
-//   overlay) and installed; the measure is skipped otherwise.
+//
+// The program keeps what a snip needs for a few seconds after one, so there
+// are two paths, measured in turns within each round:
+// - after idle: the first snip once the program has been quiet for longer
+//   than it keeps anything (the case users usually meet);
+// - warm: a snip a second after the previous one.
+// Medians of each path and of the floor, measured in the same rounds, are
+// reported with their ratios; the targets are ratios to the floor (after
+// idle within 1.5x on one monitor, within 2x on two or more), and the
+// benchmark reports an error when they are missed. The load of the machine
+// (its load average at the start and end) is printed beside the figures.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
+#include <vector>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "core/app_settings.h"
 #include "platform/linux/ini_defaults_store.h"
+#include "program_launch.h"
 #include "support/settings_store.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Watches the root window for top-level windows being mapped and unmapped,
-// on a connection of its own.
-class MapWatcher {
+double msSince(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return "?";
+    return f.readAll().trimmed().toStdString();
+}
+
+constexpr xcb_keysym_t kKeyS = 's';
+constexpr xcb_keysym_t kEscape = 0xff1b;
+constexpr xcb_keysym_t kControlL = 0xffe3;
+constexpr xcb_keysym_t kAltL = 0xffe9;
+constexpr xcb_keysym_t kShiftL = 0xffe1;
+constexpr xcb_keysym_t kF9 = 0xffc6, kF10 = 0xffc7, kF11 = 0xffc8, kF12 = 0xffc9;
+constexpr std::uint16_t kFloorModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT;
+
+// The desktop's colour under the probes, and the overlay's dimmed version of
+// it: every channel well below the live one.
+constexpr std::uint32_t kLive = 0xc8c8c8;
+bool looksDimmed(std::uint32_t px) {
+    const auto ch = [px](int shift) { return int((px >> shift) & 0xff); };
+    return ch(16) < 0x90 && ch(8) < 0x90 && ch(0) < 0x90;
+}
+bool looksLive(std::uint32_t px) { return (px & 0xffffff) == kLive; }
+
+// One connection of this process to the server: the monitors, the probes,
+// the XTest key presses and the floor client's windows.
+class Desk {
 public:
-    MapWatcher() : c_(xcb_connect(nullptr, nullptr)) {
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(c_);
+    Desk() : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_)) return;
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        readMonitors();
+        symbols_ = xcb_key_symbols_alloc(c_);
+        ok_ = !monitors_.empty() && symbols_;
     }
-    ~MapWatcher() { xcb_disconnect(c_); }
+    ~Desk() {
+        for (xcb_window_t w : floor_) xcb_destroy_window(c_, w);
+        if (desktop_) xcb_destroy_window(c_, desktop_);
+        if (symbols_) xcb_key_symbols_free(symbols_);
+        xcb_disconnect(c_);
+    }
 
+    bool ok() const { return ok_; }
     xcb_connection_t* connection() const { return c_; }
-    xcb_window_t root() const { return root_; }
+    const std::vector<QRect>& monitors() const { return monitors_; }
 
-    void drain() {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) std::free(e);
-    }
-    // Waits for an override-redirect top-level window as large as a
-    // monitor to come onto the desktop (an overlay; a toast is small):
-    // mapped, or, when it was kept mapped off the desktop since the last
-    // snip, moved onto it. Answers when it did, or nothing after
-    // `timeoutMs`. With `windowClass`, only windows of that class count
-    // (helper windows of other clients do not).
-    std::optional<Clock::time_point> waitForOverlayMap(int timeoutMs, const QByteArray& windowClass = {}) {
-        return waitFor(timeoutMs, [this, windowClass](xcb_generic_event_t* e) {
-            xcb_window_t window = 0;
-            const int type = e->response_type & 0x7f;
-            if (type == XCB_MAP_NOTIFY) {
-                const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                if (!map->override_redirect) return false;
-                xcb_get_geometry_reply_t* g =
-                    xcb_get_geometry_reply(c_, xcb_get_geometry(c_, map->window), nullptr);
-                const bool shown = g && isOverlayPlace(g->x, g->y, g->width, g->height);
-                std::free(g);
-                if (shown) window = map->window;
-            } else if (type == XCB_CONFIGURE_NOTIFY) {
-                const auto* moved = reinterpret_cast<xcb_configure_notify_event_t*>(e);
-                if (moved->override_redirect && moved->window != overlay_ &&
-                    isOverlayPlace(moved->x, moved->y, moved->width, moved->height) &&
-                    isMapped(moved->window))
-                    window = moved->window;
-            }
-            if (!window || (!windowClass.isEmpty() && !classOf(window).contains(windowClass))) return false;
-            overlay_ = window;
-            return true;
-        });
-    }
-    // Waits until the overlay window last seen coming is unmapped, gone or
-    // moved off the desktop.
-    std::optional<Clock::time_point> waitForOverlayUnmap(int timeoutMs) {
-        const std::optional<Clock::time_point> gone = waitFor(timeoutMs, [this](xcb_generic_event_t* e) {
-            const int type = e->response_type & 0x7f;
-            if (type == XCB_UNMAP_NOTIFY)
-                return reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window == overlay_;
-            if (type == XCB_DESTROY_NOTIFY)
-                return reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == overlay_;
-            if (type == XCB_CONFIGURE_NOTIFY) {
-                const auto* moved = reinterpret_cast<xcb_configure_notify_event_t*>(e);
-                return moved->window == overlay_ &&
-                       (moved->x + moved->width <= 0 || moved->y + moved->height <= 0);
-            }
-            return false;
-        });
-        if (gone) overlay_ = 0;
-        return gone;
+    // A plain light desktop under everything, so the probes have a known
+    // live colour.
+    void showDesktop() {
+        desktop_ = xcb_generate_id(c_);
+        const std::uint32_t values[] = {kLive, 1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, desktop_, screen_->root, 0, 0, screen_->width_in_pixels,
+                          screen_->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c_, desktop_);
+        const std::uint32_t below = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(c_, desktop_, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+        sync();
     }
 
-private:
-    // A monitor-sized window on the desktop.
-    static bool isOverlayPlace(int x, int y, int width, int height) {
-        return width * height >= kMonitorArea && x + width > 0 && y + height > 0;
-    }
-    bool isMapped(xcb_window_t window) {
-        xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
-        const bool mapped = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(a);
-        return mapped;
+    // The pointer out of the probes' rows and columns (the overlay draws a
+    // crosshair through it).
+    void parkPointer() {
+        const QRect& m = monitors_.front();
+        xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, std::int16_t(m.right() - 100),
+                         std::int16_t(m.top() + 100));
+        sync();
     }
 
-    QByteArray classOf(xcb_window_t window) {
-        xcb_get_property_reply_t* r = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
-        QByteArray value;
-        if (r)
-            value = QByteArray(static_cast<const char*>(xcb_get_property_value(r)),
-                               xcb_get_property_value_length(r));
-        std::free(r);
-        return value;
+    // Presses and releases `key` with `modifiers` held, through XTest.
+    bool press(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> modifiers = {}) {
+        std::vector<xcb_keycode_t> held;
+        for (xcb_keysym_t m : modifiers) held.push_back(code(m));
+        const xcb_keycode_t k = code(key);
+        if (!k || std::find(held.begin(), held.end(), 0) != held.end()) return false;
+        for (xcb_keycode_t m : held) fake(XCB_KEY_PRESS, m);
+        fake(XCB_KEY_PRESS, k);
+        fake(XCB_KEY_RELEASE, k);
+        for (auto it = held.rbegin(); it != held.rend(); ++it) fake(XCB_KEY_RELEASE, *it);
+        xcb_flush(c_);
+        return true;
+    }
+    xcb_keycode_t code(xcb_keysym_t sym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, sym);
+        const xcb_keycode_t k = codes ? codes[0] : 0;
+        std::free(codes);
+        return k;
     }
 
-    // Less than either monitor of the harness, far more than any toast.
-    static constexpr int kMonitorArea = 1000 * 700;
-
-    template <typename Match>
-    std::optional<Clock::time_point> waitFor(int timeoutMs, Match match) {
+    // Waits until the probe of every monitor passes `test`; the moment it
+    // did, or nothing after `timeoutMs`.
+    template <typename Test>
+    std::optional<Clock::time_point> waitForProbes(Test test, int timeoutMs) {
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::vector<bool> seen(monitors_.size(), false);
         while (Clock::now() < end) {
-            xcb_generic_event_t* e = xcb_poll_for_event(c_);
-            if (!e) {
-                QThread::usleep(200);
-                continue;
+            bool all = true;
+            for (std::size_t i = 0; i < monitors_.size(); ++i) {
+                if (!seen[i]) seen[i] = test(probe(i));
+                all = all && seen[i];
             }
-            const bool found = match(e);
-            std::free(e);
-            if (found) return Clock::now();
+            if (all) return Clock::now();
         }
         return std::nullopt;
     }
 
+    // The floor client: one ready override-redirect window per monitor,
+    // filled with the dimmed colour, mapped on its own key grab.
+    void prepareFloor() {
+        for (const QRect& m : monitors_) {
+            const xcb_window_t w = xcb_generate_id(c_);
+            const std::uint32_t values[] = {0x404040, 1};
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, std::int16_t(m.x()),
+                              std::int16_t(m.y()), std::uint16_t(m.width()), std::uint16_t(m.height()), 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                              XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+            floor_.push_back(w);
+        }
+        // A key nobody else holds (the program grabs its own shortcuts).
+        for (const xcb_keysym_t candidate : {kF9, kF10, kF11, kF12}) {
+            const xcb_keycode_t key = code(candidate);
+            xcb_generic_error_t* e = xcb_request_check(
+                c_, xcb_grab_key_checked(c_, 1, screen_->root, kFloorModifiers, key, XCB_GRAB_MODE_ASYNC,
+                                         XCB_GRAB_MODE_ASYNC));
+            std::free(e);
+            if (!e) {
+                floorKey_ = candidate;
+                break;
+            }
+        }
+        sync();
+    }
+    // Presses the floor's key and maps its windows the moment the key
+    // arrives; false when it never did.
+    bool floorPressAndMap() {
+        drain();
+        if (!floorKey_ || !press(floorKey_, {kControlL, kAltL, kShiftL})) return false;
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) {
+            xcb_generic_event_t* e = xcb_poll_for_event(c_);
+            if (!e) continue;
+            const bool key = (e->response_type & 0x7f) == XCB_KEY_PRESS;
+            std::free(e);
+            if (!key) continue;
+            for (xcb_window_t w : floor_) xcb_map_window(c_, w);
+            xcb_flush(c_);
+            return true;
+        }
+        return false;
+    }
+    void floorUnmap() {
+        for (xcb_window_t w : floor_) xcb_unmap_window(c_, w);
+        sync();
+    }
+
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    void drain() {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) std::free(e);
+    }
+
+private:
+    void fake(std::uint8_t type, xcb_keycode_t key) {
+        xcb_test_fake_input(c_, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+
+    std::uint32_t probe(std::size_t i) {
+        const QRect& m = monitors_[i];
+        const QPoint at(m.left() + 60, m.bottom() - 60);
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, std::int16_t(at.x()),
+                              std::int16_t(at.y()), 1, 1, ~0u),
+            nullptr);
+        std::uint32_t px = 0;
+        if (r && xcb_get_image_data_length(r) >= 4)
+            px = *reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
+        std::free(r);
+        return px;
+    }
+
+    void readMonitors() {
+        xcb_randr_get_monitors_reply_t* r =
+            xcb_randr_get_monitors_reply(c_, xcb_randr_get_monitors(c_, screen_->root, 1), nullptr);
+        if (r)
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem; xcb_randr_monitor_info_next(&it))
+                monitors_.emplace_back(it.data->x, it.data->y, it.data->width, it.data->height);
+        std::free(r);
+        if (monitors_.empty()) monitors_.emplace_back(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
+    }
+
     xcb_connection_t* c_;
-    xcb_window_t root_;
-    xcb_window_t overlay_ = 0;
+    xcb_screen_t* screen_ = nullptr;
+    xcb_key_symbols_t* symbols_ = nullptr;
+    std::vector<QRect> monitors_;
+    std::vector<xcb_window_t> floor_;
+    xcb_window_t desktop_ = 0;
+    xcb_keysym_t floorKey_ = 0;
+    bool ok_ = false;
 };
 
-void xdotool(const QStringList& args) { QProcess::execute(QStringLiteral("xdotool"), args); }
-
-// Escape closes the overlay once it holds the keyboard, which may come a
-// moment after it is mapped: press again until it is gone.
-void closeOverlay(MapWatcher& watcher) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        if (watcher.waitForOverlayUnmap(500)) return;
-    }
-}
-
-QString buildDir() {
-    const QString dir = qEnvironmentVariable("TOLVA_BUILD_DIR");
-    if (!dir.isEmpty()) return dir;
-    // bench/snip_bench sits one level below the build folder.
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(".."));
-}
-
-// The program, started as a user would, with a settings record that skips the
-// welcome and keeps the default shortcuts.
+// The program, started as a user would, past its welcome tour and with the
+// default shortcuts.
 class Program {
 public:
     bool start() {
         if (!home_.isValid()) return false;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString path = home_.filePath(QString::fromLatin1(name));
-            QDir().mkpath(path);
-            QFile::setPermissions(path,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            env.insert(QString::fromLatin1(name), path);
-        }
-        // Past the welcome tour: its window would be one more of ours on a
-        // display, which no snip after the first start has.
-        tolva::IniDefaultsStore store(
-            home_.filePath(QStringLiteral("XDG_CONFIG_HOME/com.brellin.tarnwick/defaults.ini")));
+        QProcessEnvironment env = bench::isolatedEnvironment(home_);
+        tolva::IniDefaultsStore store(home_.filePath(QStringLiteral("config/com.brellin.tarnwick/defaults.ini")));
         tolva::AppSettings settings = tolva::AppSettings::defaults();
         settings.hasCompletedOnboarding = true;
-        store.setValue(tolva::SettingsStore::settingsKey,
-                       QByteArray::fromStdString(settings.toJson()->dump()));
+        store.setValue(tolva::SettingsStore::settingsKey, QByteArray::fromStdString(settings.toJson()->dump()));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.brellin.tarnwick.*=true"));
         process_.setProcessEnvironment(env);
-        // Into a file: nothing reads the pipe while the benchmark waits.
+        // Into a file: nothing reads a pipe while the benchmark waits.
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.setStandardOutputFile(home_.filePath(QStringLiteral("output.log")));
-        process_.start(buildDir() + QStringLiteral("/src/tarnwick"), {});
+        process_.start(bench::programPath(), {});
         if (!process_.waitForStarted(5000)) return false;
         const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
         while (Clock::now() < end) {
@@ -209,13 +283,12 @@ public:
         return false;
     }
     ~Program() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(3000)) process_.kill();
-            process_.waitForFinished(2000);
-        }
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(2000);
     }
-
+    qint64 pid() const { return process_.processId(); }
     QByteArray output() {
         QFile log(home_.filePath(QStringLiteral("output.log")));
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
@@ -226,166 +299,132 @@ private:
     QProcess process_;
 };
 
-// A system tray on the top edge for as long as it lives.
+// A system tray on the top edge, when trayer is installed, for the program's
+// icon to dock in as on a desktop.
 class TrayHost {
 public:
     TrayHost() {
-        process_.start(QStringLiteral("trayer"),
-                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                        QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
-                        QStringLiteral("true")});
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) return;
+        process_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
+                                                  QStringLiteral("--align"), QStringLiteral("right"),
+                                                  QStringLiteral("--height"), QStringLiteral("24"),
+                                                  QStringLiteral("--SetDockType"), QStringLiteral("true")});
+        running_ = process_.waitForStarted(5000);
     }
     ~TrayHost() {
+        if (!running_) return;
         process_.kill();
         process_.waitForFinished(3000);
     }
-    bool started() { return process_.waitForStarted(5000); }
+    bool running() const { return running_; }
 
 private:
     QProcess process_;
+    bool running_ = false;
 };
 
-// Arg 1: with a system tray, 0: without one.
-void BM_ShortcutToOverlayMapped(benchmark::State& state) {
-    std::optional<TrayHost> tray;
-    if (state.range(0) == 1) {
-        tray.emplace();
-        if (!tray->started()) {
-            state.SkipWithError("trayer is not installed");
-            return;
-        }
-    }
-    Program program;
-    if (!program.start()) {
-        state.SkipWithError("the program did not start");
-        return;
-    }
-    MapWatcher watcher;
-    // One untimed round first: the shortcut's grab may reach the server a
-    // moment after the program says it started.
-    bool warm = false;
-    for (int attempt = 0; attempt < 10 && !warm; ++attempt) {
-        watcher.drain();
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
-        warm = watcher.waitForOverlayMap(1000, "Tarnwick").has_value();
-    }
-    if (!warm) {
-        std::fprintf(stderr, "%s\n", program.output().constData());
-        state.SkipWithError("no overlay appeared");
-        return;
-    }
-    closeOverlay(watcher);
-    // The program finishes settling in (its tray icon checks) first.
-    QThread::msleep(3000);
-    int lostKeys = 0;
-    for (auto _ : state) {
-        // A press that starts no snip at all (seen now and then with keys
-        // sent this way) is pressed again; the time runs from the press that
-        // brought the overlay.
-        std::optional<Clock::time_point> mapped;
-        Clock::time_point sent;
-        for (int press = 0; press < 5 && !mapped; ++press) {
-            watcher.drain();
-            sent = Clock::now();
-            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
-            mapped = watcher.waitForOverlayMap(2000, "Tarnwick");
-            if (!mapped) ++lostKeys;
-        }
-        if (!mapped) {
-            std::fprintf(stderr, "%s\n", program.output().constData());
-            state.SkipWithError("no overlay appeared");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(*mapped - sent).count());
-        closeOverlay(watcher);
-        // Let the toast and the overlay's windows go before the next round.
-        QThread::msleep(150);
-    }
-    state.counters["presses repeated"] = lostKeys;
-}
-BENCHMARK(BM_ShortcutToOverlayMapped)
-    ->ArgName("tray")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+// Longer than the program keeps its overlay windows and buffers after a snip.
+constexpr int kIdleMs = 10500;
+constexpr int kWarmGapMs = 1000;
 
-// The same key through the same tool to a grab of our own: the cost of
-// sending the key, which the measure above includes.
-void BM_Baseline_ShortcutDelivered(benchmark::State& state) {
-    MapWatcher watcher;
-    xcb_connection_t* c = watcher.connection();
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, 's');
-    if (!codes) {
-        xcb_key_symbols_free(symbols);
-        state.SkipWithError("no key for s");
-        return;
-    }
-    const xcb_keycode_t key = codes[0];
-    std::free(codes);
-    xcb_key_symbols_free(symbols);
-    const std::uint16_t mods = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
-    xcb_grab_key(c, 1, watcher.root(), mods, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    xcb_flush(c);
-    for (auto _ : state) {
-        watcher.drain();
-        const Clock::time_point sent = Clock::now();
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
-        std::optional<Clock::time_point> got;
-        const Clock::time_point end = sent + std::chrono::seconds(5);
-        while (!got && Clock::now() < end) {
-            xcb_generic_event_t* e = xcb_poll_for_event(c);
-            if (!e) {
-                QThread::usleep(200);
+void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
+    Desk desk;
+    if (!desk.ok()) return state.SkipWithError("no X server, RandR monitors or key symbols");
+    desk.showDesktop();
+    desk.parkPointer();
+    desk.prepareFloor();
+    TrayHost tray;
+    Program program;
+    if (!program.start()) return state.SkipWithError("the program did not start");
+
+    // The program's snip: from the key to every monitor dimmed, then Escape
+    // until the desktop is back. Nothing when no overlay came.
+    int repeated = 0;
+    const auto snip = [&]() -> std::optional<double> {
+        for (int press = 0; press < 3; ++press) {
+            const Clock::time_point sent = Clock::now();
+            desk.press(kKeyS, {kControlL, kAltL});
+            const std::optional<Clock::time_point> shown = desk.waitForProbes(looksDimmed, 3000);
+            if (!shown) {
+                ++repeated;
                 continue;
             }
-            if ((e->response_type & 0x7f) == XCB_KEY_PRESS) got = Clock::now();
-            std::free(e);
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                desk.press(kEscape);
+                if (desk.waitForProbes(looksLive, 250)) break;
+            }
+            return msSince(sent, *shown);
         }
-        if (!got) {
-            state.SkipWithError("the key never arrived");
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(*got - sent).count());
-    }
-    xcb_ungrab_key(c, key, watcher.root(), mods);
-    xcb_flush(c);
-}
-BENCHMARK(BM_Baseline_ShortcutDelivered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// A peer tool's capture overlay, started the way its own shortcut would.
-// Only measured where such a tool is named and installed; nothing is
-// installed for it.
-void BM_Peer_CaptureCommandToOverlayMapped(benchmark::State& state) {
-    QStringList command =
-        qEnvironmentVariable("TOLVA_PEER_CAPTURE_COMMAND").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QString peer = command.isEmpty() ? QString() : QStandardPaths::findExecutable(command.takeFirst());
-    if (peer.isEmpty()) {
-        state.SkipWithError("no peer screenshot tool named or installed (skipped)");
-        return;
-    }
-    MapWatcher watcher;
-    for (auto _ : state) {
-        watcher.drain();
+        return std::nullopt;
+    };
+    const auto floor = [&]() -> std::optional<double> {
         const Clock::time_point sent = Clock::now();
-        QProcess::startDetached(peer, command);
-        const std::optional<Clock::time_point> mapped = watcher.waitForOverlayMap(10000);
-        if (!mapped) {
-            state.SkipWithError("the peer showed no overlay");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(*mapped - sent).count());
-        closeOverlay(watcher);
-        QThread::msleep(300);
+        if (!desk.floorPressAndMap()) return std::nullopt;
+        const std::optional<Clock::time_point> shown = desk.waitForProbes(looksDimmed, 3000);
+        desk.floorUnmap();
+        desk.waitForProbes(looksLive, 3000);
+        if (!shown) return std::nullopt;
+        return msSince(sent, *shown);
+    };
+
+    // The shortcut's grab may reach the server a moment after the program
+    // says it started: one untimed snip first.
+    if (!snip()) {
+        std::fprintf(stderr, "%s\n", program.output().constData());
+        return state.SkipWithError("no overlay appeared");
     }
+    const std::string loadBefore = loadAverage();
+    std::vector<double> cold, warm, floorTimes, idleRss, warmRss;
+    for (auto _ : state) {
+        QThread::msleep(kIdleMs);
+        idleRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
+        const std::optional<double> afterIdle = snip();
+        QThread::msleep(kWarmGapMs);
+        warmRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
+        const std::optional<double> again = snip();
+        QThread::msleep(kWarmGapMs);
+        const std::optional<double> bare = floor();
+        if (!afterIdle || !again || !bare) {
+            std::fprintf(stderr, "%s\n", program.output().constData());
+            return state.SkipWithError("an overlay did not appear");
+        }
+        cold.push_back(*afterIdle);
+        warm.push_back(*again);
+        floorTimes.push_back(*bare);
+        state.SetIterationTime(*afterIdle / 1000);
+    }
+    const double coldMs = median(cold), warmMs = median(warm), floorMs = median(floorTimes);
+    const std::size_t monitors = desk.monitors().size();
+    state.counters["monitors"] = double(monitors);
+    state.counters["tray"] = tray.running() ? 1 : 0;
+    state.counters["after_idle_ms"] = coldMs;
+    state.counters["warm_ms"] = warmMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["after_idle_x_floor"] = floorMs > 0 ? coldMs / floorMs : 0;
+    state.counters["warm_x_floor"] = floorMs > 0 ? warmMs / floorMs : 0;
+    state.counters["presses_repeated"] = repeated;
+    // The program's resident memory just before a snip: after idle, and a
+    // second after the last snip.
+    state.counters["idle_rss_mb"] = median(idleRss);
+    state.counters["warm_rss_mb"] = median(warmRss);
+    std::fprintf(stderr,
+                 "snip_bench: %zu monitor(s), medians of %zu rounds: after idle %.1f ms, warm %.1f ms, floor "
+                 "%.1f ms (after idle %.2fx, warm %.2fx the floor); program RSS idle %.1f MB, warm %.1f MB; "
+                 "load average %s -> %s\n",
+                 monitors, cold.size(), coldMs, warmMs, floorMs, coldMs / floorMs, warmMs / floorMs,
+                 median(idleRss), median(warmRss), loadBefore.c_str(), loadAverage().c_str());
+    const double limit = monitors > 1 ? 2.0 : 1.5;
+    if (floorMs > 0 && coldMs / floorMs > limit)
+        state.SkipWithError(QStringLiteral("after idle %1x the floor, more than %2x")
+                                .arg(coldMs / floorMs, 0, 'f', 2)
+                                .arg(limit)
+                                .toStdString()
+                                .c_str());
 }
-BENCHMARK(BM_Peer_CaptureCommandToOverlayMapped)
+BENCHMARK(BM_SnipOverlay_AfterIdleAndWarm_BesideFloor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(7);
 
 }  // namespace
 

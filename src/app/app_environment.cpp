@@ -202,6 +202,14 @@ void AppEnvironment::wire() {
         w->onEdit = weak<void(const QString&)>([this](const QString& path) {
             if (features_.screenshotEditor) features_.screenshotEditor->open(path);
         });
+    if (auto* e = features_.screenshotEditor.get()) {
+        e->onSaveStarted = weak<void(const QString&)>([this](const QString& path) {
+            if (features_.screenshotWatcher) features_.screenshotWatcher->beginOwnSave(path);
+        });
+        e->onSaveFinished = weak<void(const QString&)>([this](const QString& path) {
+            if (features_.screenshotWatcher) features_.screenshotWatcher->endOwnSave(path);
+        });
+    }
     if (auto* r = features_.radial.get()) {
         r->onAction = weak<void(HotkeyAction)>([this](HotkeyAction a) { handle(a); });
         r->activityProvider = weak<LauncherActivity()>([this] { return dispatcher_->launcherSnapshot(); });
@@ -842,7 +850,7 @@ void AppEnvironment::promptSaveLastSnipAsPreset() {
     Alert a;
     a.style = AlertStyle::informational;
     a.message = QStringLiteral("Save Last Snip as Preset");
-    a.informativeText = QStringLiteral("Give this region a name. You can run it later from the menu bar or Settings.");
+    a.informativeText = QStringLiteral("Give this region a name. You can run it later from the tray menu or Settings.");
     a.buttons = {QStringLiteral("Save"), QStringLiteral("Cancel")};
     AlertTextField field;
     field.placeholder = QStringLiteral("Preset name");
@@ -892,10 +900,10 @@ QString AppEnvironment::diagnosticsReport() const {
     QStringList lines;
     lines << QStringLiteral("Tarnwick %1 (%2)").arg(AppInfo::version(), AppInfo::build());
     lines << AppStrings::systemLinePrefix() + QSysInfo::prettyProductName();
-    lines << QStringLiteral("Screen Recording: ") +
+    lines << PermissionsService::title(PermissionsService::Kind::screenRecording) + QStringLiteral(": ") +
                  (permissions_->screenRecordingGranted() ? QStringLiteral("granted") : QStringLiteral("not granted")) +
                  (permissions_->screenRecordingNeedsRelaunch() ? QStringLiteral(" (restart required)") : QString());
-    lines << QStringLiteral("Accessibility: ") +
+    lines << PermissionsService::title(PermissionsService::Kind::accessibility) + QStringLiteral(": ") +
                  (permissions_->accessibilityGranted() ? QStringLiteral("granted") : QStringLiteral("not granted"));
     lines << QStringLiteral("Pins: ") + QString::number(features_.floats ? features_.floats->pins().size() : 0);
     lines << QStringLiteral("Video window: ") + (mediaOpen ? QStringLiteral("open") : QStringLiteral("closed"));

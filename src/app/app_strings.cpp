@@ -92,12 +92,12 @@ QString quickStart(const std::function<QString(HotkeyAction)>& shortcut) {
 
 QString knownLimitations() {
     return QStringLiteral(
-        "• Some apps (Electron, Java, and some full-screen windows) do not let other apps resize their windows. "
-        "Tarnwick names the app in the message instead of failing silently.\n\n• Moving a window to another display "
-        "needs more than one display connected.\n\n• After granting Screen Recording, the system may require "
-        "quitting and reopening Tarnwick.\n\n• Pins are intentionally ephemeral: they disappear when dismissed. "
-        "Save a PNG to keep one.\n\n• Window management requires the Accessibility permission. Pins only need "
-        "Screen Recording.\n\n• The video window loads remote pages in Qt WebEngine. DRM-protected services "
+        "• Some programs do not let others resize their windows (some full-screen windows, and windows a tiling "
+        "window manager keeps in its layout). Tarnwick names the program in the message instead of failing "
+        "silently.\n\n• Moving a window to another display needs more than one display connected.\n\n• Tarnwick "
+        "needs an X11 (Xorg) session: under Wayland it cannot read the screen or move other programs' windows."
+        "\n\n• Pins are intentionally ephemeral: they disappear when dismissed. Save a PNG to keep one.\n\n• The "
+        "video window loads remote pages in Qt WebEngine. DRM-protected services "
         "(Netflix, Disney+) and some videos that disallow embedding may not play; links to other sites open in "
         "your browser.");
 }

@@ -34,7 +34,9 @@
 #include "ocr/ocr_service.h"
 #include "ocr/ocr_text_preview_controller.h"
 #include "core/app_settings.h"
+#include "platform/linux/a11y_screen_reader_state.h"
 #include "platform/linux/canberra_sound_player.h"
+#include "platform/linux/external_opener.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/linux/install_location.h"
 #include "platform/linux/memory_return.h"
@@ -82,7 +84,7 @@
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
-#include "support/system_package_updater.h"
+#include "support/no_feed_updater.h"
 #include "translate/translation_service.h"
 #include "translate/translator_controller.h"
 #include "ui/onboarding_opener.h"
@@ -146,9 +148,11 @@ public:
         // The capture service is built after the wheel; it is looked up when
         // a wheel opens.
         const FeatureSet& built = s.built;
+        screenReader_ = std::make_unique<A11yScreenReaderState>();
         return std::make_unique<RadialMenuController>(RadialMenuController::Services{
             inputMonitor_, keyboard_, s.scheduler, s.defaults, displays_, s.windowSystem, [this] { return pointer(); },
-            [&built] { return built.capture.get(); }});
+            [&built] { return built.capture.get(); },
+            [reader = screenReader_.get()] { return reader->isRunning(); }});
     }
 
     std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices& s) override {
@@ -241,17 +245,11 @@ public:
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
                 AppInfo::bundleIdentifier() + QStringLiteral("/Video Web Data"),
             addresses,
-            [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+            [](const QUrl& url, std::function<void(bool)> done) { ExternalOpener::open(url, std::move(done)); },
             [] { return X11PointerButtons::anyPressed(); },
             &currentMediaDisplays,
             {},
-            [&dialogs](const QString& message) {
-                Alert alert;
-                alert.message = QStringLiteral("Video");
-                alert.informativeText = message;
-                alert.buttons = {QStringLiteral("OK")};
-                dialogs.runModal(alert);
-            }};
+            &MediaWebModule::refusal};
         return std::make_unique<MediaController>(
             std::move(window), [&alerts, &dialogs, &focus, addresses](const QString& current) {
                 return MediaURLPrompt::present(alerts, dialogs, focus, current, addresses.watchPage);
@@ -325,6 +323,8 @@ private:
     std::unique_ptr<TranslationService> previewTranslation_;
     // The snip overlay's windows between snips.
     std::unique_ptr<OverlayWindowShelf> overlayShelf_;
+    // Keeps the wheel closed while a screen reader runs.
+    std::unique_ptr<A11yScreenReaderState> screenReader_;
 };
 
 bool startDetached(const QString& program, const QStringList& arguments, QString* error) {
@@ -359,7 +359,9 @@ struct Program : X11PlatformServices {
                          loginItem,
                          displays,
                          [](IDefaultsStore& defaults, Dialogs& dialogs) -> std::unique_ptr<IUpdater> {
-                             return std::make_unique<SystemPackageUpdater>(defaults, dialogs);
+                             return std::make_unique<NoFeedUpdater>(
+                                 updateSourceOf(QCoreApplication::applicationFilePath()),
+                                 QString::fromUtf8(build_info::kSourceDir), defaults, dialogs);
                          },
                          [] { return QPointF(QCursor::pos()); },
                          [](const QUrl& url) { return QDesktopServices::openUrl(url); },

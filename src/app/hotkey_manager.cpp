@@ -132,7 +132,7 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
                 } else {
                     failures.push_back(a.action);
                     qCCritical(Log::hotkeys, "Could not register %s for %s (status %d)",
-                               qUtf8Printable(a.combo.displayString()), qUtf8Printable(a.action.rawValue()),
+                               qUtf8Printable(a.combo.nativeText()), qUtf8Printable(a.action.rawValue()),
                                status);
                 }
                 break;
@@ -140,7 +140,7 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
             case Kind::fnWithOthers:
                 failures.push_back(a.action);
                 qCCritical(Log::hotkeys, "Fn shortcuts must use Fn by itself; refusing %s",
-                           qUtf8Printable(a.combo.displayString()));
+                           qUtf8Printable(a.combo.nativeText()));
                 break;
             case Kind::fnCandidate:
                 candidate = a.action;
@@ -167,7 +167,7 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
                 fnAction_.reset();
                 qCCritical(Log::hotkeys, "Could not register %s for %s (status %d)",
                            qUtf8Printable(
-                               KeyCombo(KeyCombo::functionKeyCode, ModifierSet::function).displayString()),
+                               KeyCombo(KeyCombo::functionKeyCode, ModifierSet::function).nativeText()),
                            qUtf8Printable(candidate->rawValue()), HotkeyStatus::unsupported);
                 break;
         }

@@ -124,7 +124,7 @@ std::vector<MainMenu> MainMenuBuilder::build() {
              item(QStringLiteral("Place Window with Mouse"), C::placeWindow),
              separator(),
              item(QStringLiteral("Minimize"), C::minimize, ctrl(Qt::Key_M)),
-             item(QStringLiteral("Zoom"), C::zoom),
+             item(QStringLiteral("Maximize"), C::zoom),
              separator(),
              item(QStringLiteral("Close"), C::close, ctrl(Qt::Key_W)),
          }},

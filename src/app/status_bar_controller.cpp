@@ -47,7 +47,7 @@ StatusBarController::~StatusBarController() = default;
 void StatusBarController::install() {
     if (trayIcon_) return;
     makeTrayIcon(autosaveName);
-    qCDebug(Log::app, "Menu bar item installed (visible: %d)", trayIcon_->isVisible() ? 1 : 0);
+    qCDebug(Log::app, "Tray icon installed (visible: %d)", trayIcon_->isVisible() ? 1 : 0);
     scheduleVisibilityCheck(0);
 }
 
@@ -79,7 +79,7 @@ void StatusBarController::scheduleVisibilityCheck(int attempt) {
     visibilityTask_.start(attempt == 0 ? firstCheckDelay : secondCheckDelay, [this, attempt] {
         if (!trayIcon_) return;
         trayIcon_->show();
-        qCDebug(Log::app, "Menu bar item check (visible: %d, frame: %s)", trayIcon_->isVisible() ? 1 : 0,
+        qCDebug(Log::app, "Tray icon check (visible: %d, frame: %s)", trayIcon_->isVisible() ? 1 : 0,
                 qPrintable(describeFrame(*trayIcon_)));
         if (isOnScreen && isOnScreen(*trayIcon_)) return;
         // No host at all: say so now rather than after the recreation. The
@@ -88,11 +88,11 @@ void StatusBarController::scheduleVisibilityCheck(int attempt) {
         if (attempt < maxRecreations) {
             trayIcon_.reset();
             makeTrayIcon(recoveredAutosaveName);
-            qCInfo(Log::app, "Recreated menu bar item after it failed to appear");
+            qCInfo(Log::app, "Recreated the tray icon after no tray showed it");
             scheduleVisibilityCheck(attempt + 1);
             return;
         }
-        qCCritical(Log::app, "Menu bar item is still offscreen after retry");
+        qCCritical(Log::app, "No tray shows the tray icon after a retry");
         reportNoTray();
     });
 }

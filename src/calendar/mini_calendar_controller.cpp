@@ -13,6 +13,7 @@
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
 #include "support/focus_restorer.h"
+#include "support/log.h"
 #include "support/rounded_window.h"
 #include "support/window_fade.h"
 
@@ -28,6 +29,13 @@ MiniCalendarController::MiniCalendarController(Services services) : s_(std::move
     IScheduler& scheduler = s_.scheduler;
     model_ = std::make_unique<MiniCalendarModel>(Calendar::current(),
                                                  [&scheduler] { return scheduler.wallNow(); });
+    connect(model_.get(), &MiniCalendarModel::changed, this, [this] {
+        if (isPanelVisible()) logPage();
+    });
+}
+
+void MiniCalendarController::logPage() const {
+    qCDebug(Log::window, "Mini calendar shows %04d-%02d", model_->displayedYear(), model_->displayedMonth());
 }
 
 MiniCalendarController::~MiniCalendarController() = default;
@@ -62,6 +70,7 @@ void MiniCalendarController::ensurePanel() {
     view_ = new MiniCalendarView(
         *model_, s_.settings, [this] { hide(true); }, panel_.get());
     panel_->installEventFilter(this);
+    view_->dateField()->installEventFilter(this);
     fadeIn_ = windowOpacityAnimation(*panel_, panel_.get(), 0.0, 1.0, kFadeInMilliseconds);
 }
 
@@ -73,6 +82,9 @@ void MiniCalendarController::show() {
     panel_->setWindowOpacity(0.0);
     panel_->show();
     panel_->raise();
+    // Whatever was typed last time, the keyboard starts on the calendar.
+    panel_->setFocus(Qt::OtherFocusReason);
+    logPage();
     s_.windowSystem.activateOwnWindow(panel_->windowHandle());
     fadeIn_->stop();
     fadeIn_->start();
@@ -96,21 +108,32 @@ bool MiniCalendarController::handleKey(QKeyEvent* event) {
             hide(true);
             return true;
         case Qt::Key_Left:
-        case Qt::Key_Right:
-            // While the date is typed the arrows move the caret.
-            if (qobject_cast<QLineEdit*>(panel_->focusWidget())) return false;
+        case Qt::Key_Right: {
+            // While a date is being typed the arrows move the caret; an empty
+            // field leaves them to the calendar.
+            const auto* field = qobject_cast<QLineEdit*>(panel_->focusWidget());
+            if (field && !field->text().isEmpty()) return false;
             if (event->key() == Qt::Key_Left) {
                 model_->previousPage();
             } else {
                 model_->nextPage();
             }
             return true;
+        }
         default:
             return false;
     }
 }
 
 bool MiniCalendarController::eventFilter(QObject* watched, QEvent* event) {
+    if (!panel_) return false;
+    if (view_ && watched == view_->dateField()) {
+        // The field has the keyboard: only its arrows may page the calendar.
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
+        return handleKey(static_cast<QKeyEvent*>(event));
+    }
     if (watched != panel_.get()) return false;
     switch (event->type()) {
         case QEvent::ShortcutOverride: {

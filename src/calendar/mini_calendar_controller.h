@@ -62,6 +62,7 @@ protected:
 private:
     void ensurePanel();
     bool handleKey(QKeyEvent* event);
+    void logPage() const;
 
     Services s_;
     std::unique_ptr<MiniCalendarModel> model_;

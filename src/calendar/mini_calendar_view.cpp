@@ -92,6 +92,12 @@ MiniCalendarView::MiniCalendarView(MiniCalendarModel& model, SettingsStore& sett
     datesOnly->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(datesOnly);
     column->addWidget(buildDateJumpRow());
+    dateProblemLabel_ = new QLabel(this);
+    dateProblemLabel_->setWordWrap(true);
+    dateProblemLabel_->setFont(sized(font(), 10));
+    dateProblemLabel_->setAccessibleName(QStringLiteral("Date not understood"));
+    dateProblemLabel_->hide();
+    column->addWidget(dateProblemLabel_);
     column->addWidget(buildOpacityRow());
 
     connect(&model_, &MiniCalendarModel::changed, this, &MiniCalendarView::rebuild);
@@ -173,6 +179,9 @@ QWidget* MiniCalendarView::buildDateJumpRow() {
     dateField_->setPlaceholderText(QStringLiteral("Jump to date (YYYY-MM-DD)"));
     dateField_->setAccessibleName(QStringLiteral("Jump to date"));
     dateField_->setFont(sized(font(), 11));
+    // The field takes the keyboard only when clicked, so the arrow keys page
+    // the calendar from the moment it opens.
+    dateField_->setFocusPolicy(Qt::ClickFocus);
     connect(dateField_, &QLineEdit::returnPressed, this, &MiniCalendarView::jumpToTypedDate);
     connect(dateField_, &QLineEdit::textEdited, this, [this] { setDateInputInvalid(false); });
     row->addWidget(dateField_, 1);
@@ -216,6 +225,10 @@ QWidget* MiniCalendarView::buildOpacityRow() {
 
 void MiniCalendarView::setDateInputInvalid(bool invalid) {
     dateInputInvalid_ = invalid;
+    if (dateProblemLabel_ && !invalid) {
+        dateProblemLabel_->clear();
+        dateProblemLabel_->hide();
+    }
     dateField_->setStyleSheet(invalid
                                   ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 5px; }")
                                         .arg(TolvaTheme::danger().name())
@@ -227,6 +240,8 @@ void MiniCalendarView::jumpToTypedDate() {
     const auto date = text.isEmpty() ? std::nullopt : MiniCalendarDateParser::parse(text, model_.calendar());
     if (!date) {
         setDateInputInvalid(true);
+        dateProblemLabel_->setText(MiniCalendarDateParser::problem(text, model_.calendar()));
+        dateProblemLabel_->show();
         return;
     }
     setDateInputInvalid(false);

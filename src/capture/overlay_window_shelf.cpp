@@ -24,7 +24,16 @@ SelectionOverlayWindow* OverlayWindowShelf::take(const Rect& displayFrame, const
 void OverlayWindowShelf::put(SelectionOverlayWindow* window) {
     if (!window) return;
     kept_.push_back(window);
-    release_.start(keepSeconds_, [this] { clear(); });
+    while (kept_.size() > kMostKept) {
+        kept_.front()->deleteLater();
+        kept_.erase(kept_.begin());
+    }
+    release_.start(keepSeconds_, [this] { rest(); });
+}
+
+void OverlayWindowShelf::rest() {
+    release_.cancel();
+    for (SelectionOverlayWindow* w : kept_) w->rest();
 }
 
 void OverlayWindowShelf::clear() {

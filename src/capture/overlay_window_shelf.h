@@ -10,14 +10,18 @@ namespace tolva {
 
 class SelectionOverlayWindow;
 
-// Overlay windows kept hidden between snips. A window as large as a display
+// Overlay windows kept parked between snips. A window as large as a display
 // comes with a drawing buffer as large as the display, which costs more to
 // get fresh than to fill; the next overlay on the same display takes the
-// kept window instead. Windows not taken again within `keepSeconds` are
-// deleted, so an idle program gives that memory back.
+// kept window instead. Windows not taken again within `keepSeconds` rest
+// (shrunk to a pixel, see SelectionOverlayWindow::rest), so an idle program
+// gives that memory back but keeps the windows, which cost far more to make
+// anew than their buffers. At most `kMostKept` are kept; the oldest go first
+// (a display that moved leaves its window behind).
 class OverlayWindowShelf {
 public:
     static constexpr double kKeepSeconds = 8;
+    static constexpr std::size_t kMostKept = 6;
 
     explicit OverlayWindowShelf(IScheduler& scheduler, double keepSeconds = kKeepSeconds);
     ~OverlayWindowShelf();
@@ -29,6 +33,8 @@ public:
     SelectionOverlayWindow* take(const Rect& displayFrame, const ScreenSpace& space);
     // Keeps a hidden window whose content view has been taken out.
     void put(SelectionOverlayWindow* window);
+    // Lets every kept window rest now.
+    void rest();
     // Deletes every kept window now.
     void clear();
 

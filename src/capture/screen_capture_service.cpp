@@ -108,7 +108,7 @@ auto grabPass(std::shared_ptr<IScreenGrabber> grabber, GrabRequest request) {
 void ScreenCaptureService::captureDisplays(QObject* receiver, SnapshotsDone done) {
     using Result = CaptureResult<std::vector<DisplaySnapshot>>;
     if (!grabber_->hasAccess()) {
-        qCWarning(captureLog, "Capture skipped because Screen Recording permission is not granted.");
+        qCWarning(captureLog, "Capture skipped because the desktop does not allow screen capture.");
         answerLater<std::vector<DisplaySnapshot>>(receiver, std::move(done),
                                                   CaptureError::permissionDenied());
         return;
@@ -128,7 +128,7 @@ void ScreenCaptureService::captureDisplays(QObject* receiver, SnapshotsDone done
         done([&]() -> Result {
             if (out.error) {
                 if (!grabber_->hasAccess()) {
-                    qCWarning(captureLog, "Capture failed because Screen Recording permission was revoked.");
+                    qCWarning(captureLog, "Capture failed because the desktop no longer allows screen capture.");
                     return CaptureError::permissionDenied();
                 }
                 qCWarning(captureLog, "Capture failed: %s", qUtf8Printable(*out.error));
@@ -243,22 +243,42 @@ void ScreenCaptureService::captureLiveFrame(const LivePinSource& source, QObject
         return;
     }
     const LivePinSource::Region region = *source.asRegion();
-    captureDisplay(region.display.id, receiver,
-                   [region, done = std::move(done)](CaptureResult<DisplaySnapshot> snap) {
-                       if (!snap) {
-                           done(snap.error());
-                           return;
-                       }
-                       // Cut with the display as it is now, not as it was
-                       // when the region was chosen.
-                       const std::optional<QImage> cut =
-                           SnipGeometry::crop(snap.value().image, region.selection, snap.value().display);
-                       if (!cut) {
-                           done(CaptureError::windowUnavailable());
-                           return;
-                       }
-                       done(LiveCaptureFrame{*cut, region.selection.size});
-                   });
+    if (!grabber_->hasAccess()) {
+        answerLater<LiveCaptureFrame>(receiver, std::move(done), CaptureError::permissionDenied());
+        return;
+    }
+    // Only the region is read: a refresh costs its own area, not a monitor.
+    const std::optional<DisplayGeometry> display = displays_.display(region.display.id);
+    if (!display) {
+        answerLater<LiveCaptureFrame>(receiver, std::move(done), CaptureError::noDisplays());
+        return;
+    }
+    GrabRequest request;
+    request.ids = std::set<std::uint32_t>{region.display.id};
+    request.ownWindows = ownWindows_ ? ownWindows_() : std::vector<std::uint32_t>{};
+    // Cut with the display as it is now, not as it was when the region was
+    // chosen; the pixels of the selection are worked out from the monitor's
+    // size as read.
+    request.part = [selection = region.selection, display = *display](QSize monitorPixels) {
+        const Rect r = SnipGeometry::pixelCropRect(selection, display,
+                                                   Size{double(monitorPixels.width()), double(monitorPixels.height())});
+        return QRect(int(r.minX()), int(r.minY()), int(r.width()), int(r.height()));
+    };
+    std::function<GrabOutcome()> work = grabPass(grabber_, std::move(request));
+    std::function<void(GrabOutcome)> then = [this, size = region.selection.size,
+                                             done = std::move(done)](GrabOutcome out) {
+        done([&]() -> CaptureResult<LiveCaptureFrame> {
+            if (out.error) {
+                if (!grabber_->hasAccess()) return CaptureError::permissionDenied();
+                return CaptureError::captureFailed(*out.error);
+            }
+            if (out.noMonitors) return CaptureError::noDisplays();
+            // The region left the display (it moved or shrank).
+            if (out.images.empty() || out.images.front().image.isNull()) return CaptureError::windowUnavailable();
+            return LiveCaptureFrame{out.images.front().image, size};
+        }());
+    };
+    runGrab<GrabOutcome>(receiver, std::move(work), std::move(then));
 }
 
 }  // namespace tolva

@@ -35,7 +35,7 @@ SelectionOverlayView::SelectionOverlayView(const DisplayGeometry& display, const
     : QWidget(parent),
       display_(display),
       instructionText_(QStringLiteral("Drag to select  \u00b7  Esc to cancel")),
-      snapshot_(QPixmap::fromImage(image)) {
+      snapshot_(image) {
     const double w = std::max(1.0, display.frame.width());
     const double h = std::max(1.0, display.frame.height());
     pixelScale_ = QSizeF(image.width() / w, image.height() / h);
@@ -220,7 +220,7 @@ QRectF SelectionOverlayView::instructionHintBox() const {
 void SelectionOverlayView::drawSnapshot(QPainter& p, const QRectF& area) const {
     const QRectF source(area.x() * pixelScale_.width(), area.y() * pixelScale_.height(),
                         area.width() * pixelScale_.width(), area.height() * pixelScale_.height());
-    p.drawPixmap(area, snapshot_, source);
+    p.drawImage(area, snapshot_, source);
 }
 
 void SelectionOverlayView::paintEvent(QPaintEvent* event) {

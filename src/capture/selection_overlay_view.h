@@ -81,7 +81,9 @@ private:
     std::optional<QRectF> selection_;
     bool allowsWindowClick_ = false;
     QString instructionText_;
-    QPixmap snapshot_;
+    // Painted from the capture itself: a pixmap copy would cost a display-
+    // sized buffer of fresh memory before the first frame.
+    QImage snapshot_;
     QSizeF pixelScale_;
     std::optional<QPointF> anchor_;
     bool dragging_ = false;

@@ -8,9 +8,8 @@ QString CaptureError::errorDescription() const {
             return QStringLiteral("The screen could not be captured.");
         case Kind::permissionDenied:
             return QStringLiteral(
-                "Tarnwick needs Screen Recording permission to capture the screen. After enabling it, quit "
-                "and "
-                "reopen the app.");
+                "This desktop does not let Tarnwick capture the screen. Tarnwick needs an X11 (Xorg) "
+                "session; after switching to one, open Tarnwick again.");
         case Kind::noDisplays:
             return QStringLiteral("No displays are available to capture.");
         case Kind::windowUnavailable:

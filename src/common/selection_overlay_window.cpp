@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "platform/x11/x11_pointer_grab.h"
+#include "platform/x11/x11_window_hints.h"
 
 namespace tolva {
 
@@ -17,6 +18,10 @@ SelectionOverlayWindow::SelectionOverlayWindow(const Rect& displayFrame, const S
     setAccessibleName(QStringLiteral("Select an area to pin"));
     home_ = space.toQtAligned(displayFrame);
     setGeometry(home_);
+    // A compositing manager keeps drawing the overlay itself, so that the
+    // desktop comes back the moment the overlay is parked off it.
+    winId();
+    X11WindowHints::keepComposited(windowHandle());
 }
 
 SelectionOverlayWindow::~SelectionOverlayWindow() { resignKey(); }
@@ -36,6 +41,10 @@ QWidget* SelectionOverlayWindow::takeContentView() { return std::exchange(conten
 void SelectionOverlayWindow::orderFront() {
     if (parked_) {
         parked_ = false;
+        if (resting_) {
+            resting_ = false;
+            setGeometry(QRect(parkedPlace(home_.size()), home_.size()));
+        }
         // The content of now goes into the window before it is back on the
         // display, never the picture it showed last time.
         setUpdatesEnabled(true);
@@ -51,8 +60,22 @@ void SelectionOverlayWindow::park() {
     if (!isVisible()) return;
     parked_ = true;
     setUpdatesEnabled(false);
+    move(parkedPlace(home_.size()));
+}
+
+QPoint SelectionOverlayWindow::parkedPlace(QSize size) {
     // Wholly outside the desktop, whose coordinates never go below zero.
-    move(-home_.width() - 64, -home_.height() - 64);
+    return QPoint(-size.width() - 64, -size.height() - 64);
+}
+
+void SelectionOverlayWindow::rest() {
+    if (!parked_ || resting_) return;
+    resting_ = true;
+    // Painted once at that size, so that the drawing buffer shrinks with it.
+    setUpdatesEnabled(true);
+    setGeometry(QRect(parkedPlace(QSize(1, 1)), QSize(1, 1)));
+    repaint();
+    setUpdatesEnabled(false);
 }
 
 void SelectionOverlayWindow::makeKeyAndOrderFront() {

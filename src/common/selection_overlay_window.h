@@ -43,6 +43,12 @@ public:
     // place.
     void park();
     bool isParked() const { return parked_; }
+    // While parked: shrinks the window to a pixel, so that the server and
+    // this process give back its display-sized buffers while the window
+    // itself (cheap to keep, costly to make) stays. orderFront() gives it
+    // its full size again, still off the desktop, before it comes back.
+    void rest();
+    bool isResting() const { return resting_; }
     // Where the window covers its display, parked or not.
     QRect home() const { return home_; }
 
@@ -52,11 +58,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    static QPoint parkedPlace(QSize size);
+
     Rect displayFrame_;
     QRect home_;
     QWidget* content_ = nullptr;
     bool key_ = false;
     bool parked_ = false;
+    bool resting_ = false;
 };
 
 }  // namespace tolva

@@ -43,7 +43,7 @@ constexpr ActionRow kActions[HotkeyAction::count] = {
     {"pinClipboard", "Pin from Clipboard", C::pins, 9, 7, "doc.on.clipboard",
      "Pin an image, image file, or text copied to the clipboard."},
     {"ocrRegion", "Copy Text from Screen", C::pins, 31, 3, "text.viewfinder",
-     "Select part of the screen, copy its recognized text, and show a preview you can swipe away."},
+     "Select part of the screen, copy its recognized text, and show a preview you can dismiss."},
     {"closePin", "Close Focused Pin", C::pins, 13, 3, "xmark.rectangle",
      "Close the key pin, or the most recently used pin if none is focused."},
     {"closeAllPins", "Close All Pins", C::pins, 7, 7, "rectangle.stack.badge.minus",

@@ -74,6 +74,12 @@ std::optional<NotesFileError> NotesFileStore::save(const QString& text) const {
 
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return NotesFileError{out.errorString()};
+    // A note is private: readable by its owner only, whatever the umask.
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return NotesFileError{reason};
+    }
     const QByteArray bytes = text.toUtf8();
     if (out.write(bytes) != bytes.size()) {
         const QString reason = out.errorString();

@@ -85,6 +85,14 @@ const QList<TranslateLanguage>& TranslateLanguages::targetOptions() { return all
 
 QString TranslateLanguages::name(const QString& code) {
     if (code == autoCode()) return autoLanguage().name;
+    // The two written forms of Chinese share a language: name them by their
+    // scripts, as the user's language words them.
+    if (code == QLatin1String("zh-CN") || code == QLatin1String("zh-TW")) {
+        const QString script = code == QLatin1String("zh-CN") ? QStringLiteral("zh-Hans") : QStringLiteral("zh-Hant");
+        if (QString n = icuName(uloc_getDisplayName, script); !n.isEmpty()) return n;
+        return code == QLatin1String("zh-CN") ? QStringLiteral("Chinese (Simplified)")
+                                              : QStringLiteral("Chinese (Traditional)");
+    }
     if (!code.isEmpty()) {
         if (QString n = icuName(uloc_getDisplayLanguage, code); !n.isEmpty()) return n;
         if (QString n = icuName(uloc_getDisplayName, code); !n.isEmpty()) return n;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QWindow>
 
@@ -43,7 +44,8 @@ FloatingMediaWindow::FloatingMediaWindow(Services services)
     : s_(std::move(services)),
       fallbackTask_(s_.scheduler),
       rescueTask_(s_.scheduler),
-      slideTask_(s_.scheduler) {}
+      slideTask_(s_.scheduler),
+      discardTask_(s_.scheduler) {}
 
 FloatingMediaWindow::~FloatingMediaWindow() {
     if (animation_) animation_->stop();
@@ -65,21 +67,23 @@ bool FloatingMediaWindow::build() {
         return decideNavigation(r);
     };
     host_.onNewWindowRequest = [this](const QUrl& url, bool gesture) { decideNewWindow(url, gesture); };
-    host_.onLoadStarted = [this] { refreshNavigationButtons(); };
+    host_.onLoadStarted = [this] {
+        newDocument();
+        refreshNavigationButtons();
+    };
     host_.onUrlChanged = [this] { refreshNavigationButtons(); };
     host_.onLoadFinished = [this](bool ok, bool cancelled, const QString& error) {
         pageLoadFinished(ok, cancelled, error);
     };
     host_.onRendererGone = [this] { rendererGone(); };
-    host_.onJavaScriptAlert = [this](const QString& message) {
-        if (promptOpen_ || !s_.showPageAlert) return;
-        s_.showPageAlert(message);
-    };
+    host_.onJavaScriptAlert = [this](const QString& message) { pageAlert(message); };
 
     IMediaWebPage::Config config;
     config.storagePath = s_.storagePath;
     config.profileName = QStringLiteral("video");
-    config.pageScripts = {MediaPageScripts::transparency(), MediaPageScripts::urlMonitor()};
+    // Pages keep the backgrounds their authors gave them; only the player
+    // page of our own is see-through.
+    config.pageScripts = {MediaPageScripts::urlMonitor()};
     if (!s_.makePage) return false;
     page_ = s_.makePage(config, host_);
     if (!page_ || !page_->widget()) return false;
@@ -172,7 +176,7 @@ void FloatingMediaWindow::load(const QUrl& url) {
         if (previous == Mode::video) videoModeFrame_ = panel_->frame();
         mode_ = Mode::browse;
         content_->setBrowsing(true, false);
-        page_->load(*web);
+        loadPage(*web);
         setPanelFrame(FloatingMediaGeometry::browseFrame(panel_->frame(), displays()));
     }
     content_->toolbar()->backButton->setEnabled(false);
@@ -184,6 +188,9 @@ void FloatingMediaWindow::loadYouTubeWrapper(const QString& id) {
     if (html.isEmpty()) return;
     usingWrapper_ = true;
     didFallback_ = false;
+    wakePage();
+    content_->clearMessage();
+    page_->setSeeThrough(true);
     page_->setHtml(html, s_.addresses.playerPageBase);
     scheduleWrapperFallback(id);
 }
@@ -204,7 +211,7 @@ void FloatingMediaWindow::fallbackToWatchPage(const QString& reason) {
     mode_ = Mode::browse;
     content_->setBrowsing(true, true);
     qCInfo(Log::app, "Falling back to the YouTube watch page: %s", qUtf8Printable(reason));
-    page_->load(s_.addresses.watchUrl(*currentId_));
+    loadPage(s_.addresses.watchUrl(*currentId_));
     setPanelFrame(FloatingMediaGeometry::browseFrame(panel_->frame(), displays()));
     s_.hud.show(QStringLiteral("Opening the full YouTube page"), 2.4, kToastFade);
 }
@@ -241,6 +248,13 @@ void FloatingMediaWindow::handleMediaMessage(const MediaPageMessage& message) {
             break;
         case MediaPageMessage::Kind::error:
             qCWarning(Log::app, "YouTube player error %s", qUtf8Printable(message.error));
+            if (usingWrapper_ && message.error == QLatin1String("network")) {
+                // The player's script could not be fetched: the watch page
+                // would not load either.
+                fallbackTask_.cancel();
+                showUnreachable(s_.addresses.playerScript);
+                break;
+            }
             fallbackToWatchPage(QStringLiteral("player error ") + message.error);
             break;
     }
@@ -262,7 +276,7 @@ void FloatingMediaWindow::enterBrowseMode() {
     videoModeFrame_ = panel_->frame();
     mode_ = Mode::browse;
     content_->setBrowsing(true, true);
-    page_->load(s_.addresses.watchUrl(*currentId_));
+    loadPage(s_.addresses.watchUrl(*currentId_));
     setPanelFrame(FloatingMediaGeometry::browseFrame(panel_->frame(), displays()));
 }
 
@@ -297,7 +311,7 @@ void FloatingMediaWindow::performSearch(const QString& query) {
     mode_ = Mode::browse;
     content_->setBrowsing(true, currentId_.has_value());
     content_->browseBar()->searchField->setText(query.trimmed());
-    page_->load(*url);
+    loadPage(*url);
     setPanelFrame(FloatingMediaGeometry::browseFrame(panel_->frame(), displays()));
 }
 
@@ -325,7 +339,7 @@ IMediaWebPage::NavigationDecision FloatingMediaWindow::decideNavigation(
         case MediaNavigationPolicy::Action::allow:
             return IMediaWebPage::NavigationDecision::allow;
         case MediaNavigationPolicy::Action::openExternally:
-            if (s_.openExternally) s_.openExternally(r.url);
+            openExternally(r.url);
             return IMediaWebPage::NavigationDecision::cancel;
         case MediaNavigationPolicy::Action::loadHere:
         case MediaNavigationPolicy::Action::cancel:
@@ -340,12 +354,12 @@ void FloatingMediaWindow::decideNewWindow(const QUrl& url, bool userGesture) {
             // Loaded after the engine's own call has returned.
             QPointer<FloatingMediaWindow> alive(this);
             s_.scheduler.schedule(0, [alive, url] {
-                if (alive) alive->page_->load(url);
+                if (alive) alive->loadPage(url);
             });
             break;
         }
         case MediaNavigationPolicy::Action::openExternally:
-            if (s_.openExternally) s_.openExternally(url);
+            openExternally(url);
             break;
         default:
             break;
@@ -368,7 +382,66 @@ void FloatingMediaWindow::pageLoadFinished(bool ok, bool cancelled, const QStrin
     }
     if (cancelled) return;
     qCWarning(Log::app, "Video load failed: %s", qUtf8Printable(error));
-    s_.hud.show(QStringLiteral("Could not load the video"), 2.4, kToastFade);
+    fallbackTask_.cancel();
+    showUnreachable(page_->url());
+}
+
+void FloatingMediaWindow::loadPage(const QUrl& url) {
+    wakePage();
+    content_->clearMessage();
+    page_->setSeeThrough(false);
+    page_->load(url);
+}
+
+void FloatingMediaWindow::newDocument() {
+    pageDialogs_ = 0;
+    dialogsSuppressedNoted_ = false;
+    content_->clearNote();
+}
+
+void FloatingMediaWindow::showUnreachable(const QUrl& url) {
+    const QString host = url.host();
+    const QString site = MediaLink::isYouTube(url) || host.isEmpty() ? QStringLiteral("YouTube") : host;
+    content_->showMessage(QStringLiteral("Can\u2019t reach %1. Check your connection.").arg(site));
+    qCInfo(Log::app, "Video window shows that %s cannot be reached", qUtf8Printable(site));
+}
+
+void FloatingMediaWindow::openExternally(const QUrl& url) {
+    if (!s_.openExternally) return;
+    QPointer<FloatingMediaWindow> alive(this);
+    s_.openExternally(url, [alive](bool opened) {
+        if (opened || !alive) return;
+        qCWarning(Log::app, "No program took a link handed over by the video window");
+        alive->s_.hud.show(QStringLiteral("Couldn\u2019t open the link: no web browser is set up to open it"),
+                           3.2, kToastFade);
+    });
+}
+
+void FloatingMediaWindow::pageAlert(const QString& message) {
+    // A page's dialogs belong to this window only, and a page that keeps
+    // asking is stopped after a few.
+    if (pageDialogs_ >= kMaxPageDialogs) {
+        if (!dialogsSuppressedNoted_) {
+            dialogsSuppressedNoted_ = true;
+            qCInfo(Log::app, "Further dialogs of the video window's page are suppressed");
+            content_->showNote(QStringLiteral("This page keeps opening dialogs; the rest are not shown."));
+        }
+        return;
+    }
+    ++pageDialogs_;
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Video"), message.left(2000),
+                                QMessageBox::Ok, panel_.get());
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+void FloatingMediaWindow::wakePage() {
+    discardTask_.cancel();
+    if (lifecycle_ == IMediaWebPage::Lifecycle::active) return;
+    lifecycle_ = IMediaWebPage::Lifecycle::active;
+    page_->setLifecycle(lifecycle_);
 }
 
 void FloatingMediaWindow::rendererGone() {
@@ -398,6 +471,7 @@ void FloatingMediaWindow::show(bool activate) {
         return;
     }
     moveOnscreenIfNeeded();
+    wakePage();
     panel_->show();
     panel_->raise();
     if (activate) {
@@ -420,6 +494,18 @@ void FloatingMediaWindow::close() {
     page_->stop();
     panel_->hide();
     panelWillClose();
+    // A closed window gives its cost back: the page stops at once and lets
+    // its renderer go a little later; showing the window again brings the
+    // same address back.
+    lifecycle_ = IMediaWebPage::Lifecycle::frozen;
+    page_->setLifecycle(lifecycle_);
+    QPointer<FloatingMediaWindow> alive(this);
+    discardTask_.start(kDiscardDelay, [alive] {
+        if (!alive || alive->isVisible() || alive->slidOff_) return;
+        alive->lifecycle_ = IMediaWebPage::Lifecycle::discarded;
+        alive->page_->setLifecycle(alive->lifecycle_);
+        qCDebug(Log::app, "Video window's page discarded");
+    });
 }
 
 void FloatingMediaWindow::panelWillClose() {
@@ -451,7 +537,7 @@ void FloatingMediaWindow::hideTemporarily() {
     // Without a shortcut there is no key to name.
     const QString hint =
         combo ? QStringLiteral("Video hidden — ") + combo->nativeText() + QStringLiteral(" to bring it back")
-              : QStringLiteral("Video hidden — bring it back from the menu bar");
+              : QStringLiteral("Video hidden — bring it back from the tray menu");
     s_.hud.show(hint, 2.8, kToastFade);
     Rect target = *savedFrame_;
     target.origin.x = FloatingMediaGeometry::offscreenX(target, displays());
@@ -474,6 +560,7 @@ void FloatingMediaWindow::reveal(bool activate) {
         Rect start = *savedFrame_;
         start.origin.x = FloatingMediaGeometry::offscreenX(start, displays());
         setPanelFrame(start);
+        wakePage();
         panel_->show();
         panel_->raise();
         if (activate) {
@@ -511,6 +598,7 @@ void FloatingMediaWindow::makeInteractive() {
         content_->setClickThrough(false);
         changed();
     }
+    wakePage();
     panel_->show();
     panel_->raise();
     s_.windowSystem.activateOwnWindow(panel_->windowHandle());
@@ -520,7 +608,7 @@ void FloatingMediaWindow::setClickThrough(bool on) {
     clickThrough_ = on;
     panel_->setClickThrough(on);
     content_->setClickThrough(on);
-    if (on) s_.hud.show(QStringLiteral("Click-through on — unlock from the menu bar"), 2.8, kToastFade);
+    if (on) s_.hud.show(QStringLiteral("Click-through on — turn it off from the tray menu"), 2.8, kToastFade);
     changed();
 }
 

@@ -53,15 +53,17 @@ public:
         // Where the persistent profile lives.
         QString storagePath;
         MediaServiceAddresses addresses;
-        // Opens an address in the default browser.
-        std::function<bool(const QUrl&)> openExternally;
+        // Hands an address to the default browser; `done` learns, maybe
+        // later, whether that worked (false: nothing took it).
+        std::function<void(const QUrl&, std::function<void(bool opened)> done)> openExternally;
         std::function<bool()> anyMouseButtonPressed;
         // The displays, the main one first, in the model's space.
         std::function<std::vector<FloatingMediaGeometry::Display>()> displays;
         // Asks the user for a link (prefilled with `current`); none on cancel.
         std::function<std::optional<QUrl>(const QString& current)> askForLink;
-        // Shows a page's alert text and returns when it is answered.
-        std::function<void(const QString& message)> showPageAlert;
+        // Why the engine cannot run here (empty when it can); asked before
+        // the window is first made.
+        std::function<QString()> engineRefusal;
     };
 
     // The window's saved frame in the user defaults.
@@ -73,6 +75,11 @@ public:
     // Renderer crashes answered by a reload within kCrashWindow seconds.
     static constexpr int kMaxCrashReloads = 3;
     static constexpr double kCrashWindow = 60;
+    // A page's alerts shown before the rest from the same document are
+    // dropped.
+    static constexpr int kMaxPageDialogs = 3;
+    // How long a closed window's frozen page keeps its renderer.
+    static constexpr double kDiscardDelay = 5;
 
     // Null when the page cannot be made (the engine module is missing).
     static std::unique_ptr<FloatingMediaWindow> make(Services services);
@@ -98,6 +105,9 @@ public:
     bool didFallBack() const { return didFallback_; }
     bool isMuted() const { return muted_; }
     bool fallbackPending() const { return fallbackTask_.isPending(); }
+    // The page's state: frozen once closed, discarded kDiscardDelay later.
+    IMediaWebPage::Lifecycle pageLifecycle() const { return lifecycle_; }
+    int pageDialogsShown() const { return pageDialogs_; }
     MediaContentView* content() const { return content_; }
     IMediaWebPage* page() const { return page_.get(); }
 
@@ -137,6 +147,14 @@ private:
     void refreshNavigationButtons();
     void tellBrowsing();
     void pageLoadFinished(bool ok, bool cancelled, const QString& error);
+    // Every load but the player page's goes through here: the page draws its
+    // own background and a new document may show its own dialogs.
+    void loadPage(const QUrl& url);
+    void newDocument();
+    void showUnreachable(const QUrl& url);
+    void openExternally(const QUrl& url);
+    void pageAlert(const QString& message);
+    void wakePage();
     void rendererGone();
     void decideNewWindow(const QUrl& url, bool userGesture);
     IMediaWebPage::NavigationDecision decideNavigation(const IMediaWebPage::NavigationRequest& request);
@@ -168,6 +186,10 @@ private:
     bool sliding_ = false;
     bool promptOpen_ = false;
     MediaMessageRateLimit messageLimit_;
+    ScheduledTask discardTask_;
+    IMediaWebPage::Lifecycle lifecycle_ = IMediaWebPage::Lifecycle::active;
+    int pageDialogs_ = 0;
+    bool dialogsSuppressedNoted_ = false;
     std::deque<double> crashTimes_;
 };
 

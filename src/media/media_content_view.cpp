@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,10 +43,24 @@ MediaContentView::MediaContentView(QWidget* webView, QWidget* parent)
       webView_(webView),
       container_(new WebContainer(this)),
       toolbar_(new MediaToolbarView(this)),
-      browseBar_(new MediaBrowseBar(this)) {
+      browseBar_(new MediaBrowseBar(this)),
+      message_(new QLabel(container_)),
+      note_(new QLabel(container_)) {
     setAccessibleName(QStringLiteral("Floating video window"));
     setAccessibleDescription(QStringLiteral("Drag anywhere to move. Drag any edge or corner to resize."));
     if (webView_) webView_->setParent(container_);
+    for (QLabel* label : {message_, note_}) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setTextFormat(Qt::PlainText);
+        label->hide();
+    }
+    message_->setAccessibleName(QStringLiteral("Video window message"));
+    message_->setStyleSheet(QStringLiteral(
+        "QLabel { color: #f2f2f2; background: #202020; border-radius: 8px; padding: 16px; font-size: 15px; }"));
+    note_->setAccessibleName(QStringLiteral("Video window note"));
+    note_->setStyleSheet(QStringLiteral(
+        "QLabel { color: #f2f2f2; background: #303030; border-radius: 6px; padding: 2px 8px; font-size: 12px; }"));
     toolbar_->raise();
     browseBar_->hide();
     browseBar_->raise();
@@ -85,6 +100,36 @@ void MediaContentView::setBrowsing(bool browsing, bool canBrowse) {
         canBrowse ? QStringLiteral("Shrink back to the compact video-only window")
                   : QStringLiteral("No video is selected yet"));
     toolbar_->setBrowsing(browsing, canBrowse);
+    relayout();
+}
+
+void MediaContentView::showMessage(const QString& text) {
+    message_->setText(text);
+    message_->show();
+    if (webView_) webView_->hide();
+    relayout();
+}
+
+void MediaContentView::clearMessage() {
+    if (message_->isHidden()) return;
+    message_->hide();
+    message_->clear();
+    if (webView_) webView_->show();
+    relayout();
+}
+
+bool MediaContentView::isShowingMessage() const { return !message_->isHidden(); }
+
+void MediaContentView::showNote(const QString& text) {
+    note_->setText(text);
+    note_->show();
+    relayout();
+}
+
+void MediaContentView::clearNote() {
+    if (note_->isHidden()) return;
+    note_->hide();
+    note_->clear();
     relayout();
 }
 
@@ -146,7 +191,14 @@ void MediaContentView::relayout() {
     } else {
         browseBar_->setGeometry(0, 0, 0, 0);
     }
-    if (webView_) webView_->setGeometry(pageFrame(containerFrame));
+    QRect page = pageFrame(containerFrame);
+    if (!note_->isHidden() && page.isValid()) {
+        const int height = std::min(note_->heightForWidth(page.width()), page.height() / 2);
+        note_->setGeometry(page.left(), page.bottom() + 1 - height, page.width(), height);
+        page.setBottom(page.bottom() - height - kPageGap);
+    }
+    if (webView_) webView_->setGeometry(page);
+    message_->setGeometry(page);
 }
 
 QRect MediaContentView::pageFrame(const QRect& containerFrame) const {

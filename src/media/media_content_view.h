@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace tolva {
 
 class MediaBrowseBar;
@@ -50,6 +52,18 @@ public:
     };
     std::vector<OpacityItem> opacityItems() const;
 
+    // A message in place of the page (the page is hidden meanwhile), such as
+    // why a load failed; readable whatever the window's opacity.
+    void showMessage(const QString& text);
+    void clearMessage();
+    bool isShowingMessage() const;
+    QLabel* messageLabel() const { return message_; }
+
+    // A line under the page that leaves the page in place.
+    void showNote(const QString& text);
+    void clearNote();
+    QLabel* noteLabel() const { return note_; }
+
     QWidget* webContainer() const { return container_; }
     MediaToolbarView* toolbar() const { return toolbar_; }
     MediaBrowseBar* browseBar() const { return browseBar_; }
@@ -68,6 +82,8 @@ private:
     QWidget* container_;
     MediaToolbarView* toolbar_;
     MediaBrowseBar* browseBar_;
+    QLabel* message_;
+    QLabel* note_;
     std::unique_ptr<WindowDragGesture> dragGesture_;
     bool browsing_ = false;
     bool clickThrough_ = false;

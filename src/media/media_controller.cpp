@@ -52,6 +52,14 @@ void MediaController::open(const QUrl& url) {
     const auto web = MediaLink::webUrl(url.toString());
     if (!web) return;
     if (!window_) {
+        // An engine that cannot run here would take the whole program down
+        // with it: the window refuses instead and everything else goes on.
+        if (const QString refusal = services_.engineRefusal ? services_.engineRefusal() : QString();
+            !refusal.isEmpty()) {
+            qCWarning(Log::app, "The video window refuses to open: %s", qUtf8Printable(refusal));
+            services_.hud.show(refusal, 4.0, HUD::kDefaultFadeDuration);
+            return;
+        }
         window_ = FloatingMediaWindow::make(services_);
         if (!window_) {
             qCWarning(Log::app, "The video window's web engine could not be loaded");

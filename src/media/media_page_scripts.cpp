@@ -14,20 +14,6 @@ QUrl MediaServiceAddresses::watchUrl(const QString& id) const {
     return url;
 }
 
-QString MediaPageScripts::transparency() {
-    return QStringLiteral(R"JS((function () {
-  function apply() {
-    var root = document.documentElement;
-    if (!root) return false;
-    var style = document.createElement('style');
-    style.textContent = 'html, body { background: transparent !important; background-color: transparent !important; }';
-    root.appendChild(style);
-    return true;
-  }
-  if (!apply()) document.addEventListener('DOMContentLoaded', apply, { once: true });
-})();)JS");
-}
-
 QString MediaPageScripts::urlMonitor() {
     return QStringLiteral(R"JS((function () {
   if (window.__tolvaURLMonitor) return;
@@ -75,9 +61,9 @@ QString MediaPageScripts::playerPage(const QString& id, const MediaServiceAddres
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <meta name="referrer" content="origin">
 <style>
-html, body { margin: 0; padding: 0; height: 100%; background: #000; overflow: hidden; }
-#player { position: absolute; inset: 0; overflow: hidden; background: #000; }
-#player iframe { display: block !important; width: 100% !important; height: 100% !important; border: 0; background: #000; }
+html, body { margin: 0; padding: 0; height: 100%; background: transparent; overflow: hidden; }
+#player { position: absolute; inset: 0; overflow: hidden; background: transparent; }
+#player iframe { display: block !important; width: 100% !important; height: 100% !important; border: 0; background: transparent; }
 </style></head>
 <body><div id="player"></div>
 <script>
@@ -98,7 +84,7 @@ function onYouTubeIframeAPIReady() {
   });
 }
 </script>
-<script src="@SCRIPT@"></script>
+<script src="@SCRIPT@" onerror="tolvaPost('mediaError', 'network')"></script>
 </body></html>
 )HTML");
     // Addresses come from our own configuration; escape what could end an

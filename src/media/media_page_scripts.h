@@ -23,8 +23,6 @@ class MediaPageScripts {
 public:
     MediaPageScripts() = delete;
 
-    // Makes the page's own background transparent.
-    static QString transparency();
     // Reports address changes that load no new document, once every 800 ms.
     static QString urlMonitor();
     // Pauses the player and every video element.
@@ -34,7 +32,9 @@ public:
     static QString opacity(double value);
 
     // The embedded-player page for `id`; empty when the id is not one the
-    // page may hold (letters, digits, "_" and "-").
+    // page may hold (letters, digits, "_" and "-"). Its background is
+    // see-through (the window's container shows its opacity), and it reports
+    // "mediaError" "network" when the player's script cannot be fetched.
     static QString playerPage(const QString& id, const MediaServiceAddresses& addresses);
 };
 

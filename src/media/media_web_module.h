@@ -17,6 +17,15 @@ public:
     // The places the running program looks, in order.
     static QStringList candidatePaths();
 
+    // Why the engine cannot run for this process, or an empty text. The
+    // engine's sandbox does not start for the root user and the engine then
+    // ends the whole process; a user who turned the sandbox off themselves
+    // (QTWEBENGINE_DISABLE_SANDBOX, or --no-sandbox among the engine's
+    // flags) has chosen so, and it is never turned off for them.
+    static QString refusal();
+    static QString refusalFor(unsigned effectiveUserId, const QByteArray& disableSandbox,
+                              const QByteArray& engineFlags);
+
     // A factory that opens the first module of `paths` that loads; it makes
     // no page when none does.
     static FloatingMediaWindow::PageFactory factory(QStringList paths = candidatePaths());

@@ -47,8 +47,15 @@ public:
         std::function<void(bool ok, bool cancelled, const QString& error)> onLoadFinished;
         // The page's renderer process died (crashed or was killed).
         std::function<void()> onRendererGone;
+        // A page's alert(); the page goes on at once, whatever the window
+        // does with the text.
         std::function<void(const QString& message)> onJavaScriptAlert;
     };
+
+    // How much of the engine a page holds: a live page; a frozen one (no
+    // scripts, no timers, its renderer kept); a discarded one (no renderer,
+    // nothing but its address; the next load brings it back).
+    enum class Lifecycle { active, frozen, discarded };
 
     struct Config {
         // The folder of the persistent profile (cookies, site data, cache).
@@ -78,6 +85,12 @@ public:
     virtual QUrl url() const = 0;
     // The process id of the page's renderer, 0 when none runs (tests).
     virtual qint64 rendererProcessId() const = 0;
+    // Whether the window's container shows through where the page paints no
+    // background (our own player page); otherwise a page without a
+    // background of its own is drawn on white, as any browser draws it.
+    virtual void setSeeThrough(bool on) = 0;
+    // Moves the page to `state`; a page that is shown is always active.
+    virtual void setLifecycle(Lifecycle state) = 0;
 };
 
 }  // namespace tolva

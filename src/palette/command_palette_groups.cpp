@@ -1,5 +1,8 @@
 #include "palette/command_palette_groups.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QHash>
 #include <QStringList>
 
@@ -44,22 +47,53 @@ std::vector<Group> groups(const std::vector<CommandPaletteItem>& items) {
     return out;
 }
 
-bool matches(const CommandPaletteItem& item, const QString& query) {
-    const QStringList words = folded(query).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty()) return true;
-    const QString title = folded(item.title);
-    const QString category = folded(item.category);
-    for (const QString& word : words) {
-        if (!title.contains(word) && !startsAWord(category, word)) return false;
+namespace {
+
+// How well one folded word stands in a tile: a whole word of its title, the
+// start of a title word, anywhere in the title, the start of a word of its
+// category; nothing when it stands in neither.
+std::optional<int> wordScore(const QString& title, const QString& category, const QString& word) {
+    int best = 0;
+    qsizetype from = 0;
+    while ((from = title.indexOf(word, from)) >= 0) {
+        const bool starts = from == 0 || !title.at(from - 1).isLetterOrNumber();
+        const qsizetype after = from + word.size();
+        const bool ends = after >= title.size() || !title.at(after).isLetterOrNumber();
+        best = std::max(best, starts && ends ? 4 : starts ? 3 : 2);
+        ++from;
     }
-    return true;
+    if (best == 0 && startsAWord(category, word)) best = 1;
+    if (best == 0) return std::nullopt;
+    return best;
 }
 
-std::vector<CommandPaletteItem> filtered(const std::vector<CommandPaletteItem>& items, const QString& query) {
-    std::vector<CommandPaletteItem> out;
-    for (const CommandPaletteItem& item : items) {
-        if (matches(item, query)) out.push_back(item);
+}  // namespace
+
+std::optional<int> score(const CommandPaletteItem& item, const QString& query) {
+    const QStringList words = folded(query).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return 0;
+    const QString title = folded(item.title);
+    const QString category = folded(item.category);
+    int total = 0;
+    for (const QString& word : words) {
+        const std::optional<int> s = wordScore(title, category, word);
+        if (!s) return std::nullopt;
+        total += *s;
     }
+    return total;
+}
+
+bool matches(const CommandPaletteItem& item, const QString& query) { return score(item, query).has_value(); }
+
+std::vector<CommandPaletteItem> filtered(const std::vector<CommandPaletteItem>& items, const QString& query) {
+    std::vector<std::pair<int, const CommandPaletteItem*>> scored;
+    for (const CommandPaletteItem& item : items) {
+        if (const std::optional<int> s = score(item, query)) scored.emplace_back(*s, &item);
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<CommandPaletteItem> out;
+    out.reserve(scored.size());
+    for (const auto& [s, item] : scored) out.push_back(*item);
     return out;
 }
 

@@ -197,8 +197,17 @@ void CommandPaletteView::rebuild() {
     grid_->setItems(shown);
     layoutGrid();
     const QStringList choosable = grid_->choosableIds();
-    if (!choosable.contains(selectedId_))
-        selectedId_ = query().trimmed().isEmpty() || choosable.isEmpty() ? QString() : choosable.front();
+    if (!choosable.contains(selectedId_)) {
+        // A filter selects its best enabled match (`shown` is best first).
+        selectedId_.clear();
+        if (!query().trimmed().isEmpty()) {
+            for (const CommandPaletteItem& item : shown) {
+                if (!item.isEnabled) continue;
+                selectedId_ = item.id;
+                break;
+            }
+        }
+    }
     grid_->setSelectedId(selectedId_);
     placementHint_->setText(QStringLiteral("Window resizing: hold ") + model_.placementShortcut() +
                             QStringLiteral(" and move the pointer"));

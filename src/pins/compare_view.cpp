@@ -75,7 +75,7 @@ CompareView::CompareView(std::vector<ComparisonItem> items, QWidget* parent)
     symbol->setPixmap(QPixmap::fromImage(IconRegistry::image(
         QStringLiteral("arrow.up.left.and.arrow.down.right"), QSize(14, 14), video, devicePixelRatioF())));
     auto* hint = new QLabel(
-        QStringLiteral("Drag to pan \u00B7 pinch or use \u2212 / + to zoom \u00B7 double-click to reset"),
+        QStringLiteral("Drag to pan \u00B7 Ctrl+scroll or \u2212 / + to zoom \u00B7 double-click to reset"),
         footer_);
     hint->setFont(sized(hint->font(), 11, QFont::Normal));
     QPalette secondary = hint->palette();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -26,6 +27,11 @@ struct GrabRequest {
     // The windows of this process that must not appear in the images (native
     // window ids of its visible top-level windows).
     std::vector<std::uint32_t> ownWindows;
+    // Only this part of each monitor: given the monitor's size in pixels, the
+    // rectangle to read (origin at the monitor's top-left pixel). The image
+    // is then just that part, in a buffer of its own; a part outside the
+    // monitor gives a null image. Absent: the whole monitor.
+    std::function<QRect(QSize monitorPixels)> part;
 };
 
 struct GrabbedMonitor {

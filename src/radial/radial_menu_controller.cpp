@@ -90,6 +90,7 @@ void RadialMenuController::applyModifiers(ModifierSet modifiers) {
 
 bool RadialMenuController::mayShow() const {
     if (!RadialMenuPreference::isEnabled(s_.defaults)) return false;
+    if (s_.screenReaderRunning && s_.screenReaderRunning()) return false;
     return !canShow || canShow();
 }
 

@@ -56,6 +56,9 @@ public:
         // Where windows cannot be see-through, the screen is captured first
         // and shown under the wheel; none leaves it dark.
         std::function<IScreenCaptureService*()> capture;
+        // True while a screen reader runs: the wheel, drawn for the eye and
+        // steered by the pointer, then stays closed. Must answer at once.
+        std::function<bool()> screenReaderRunning = {};
     };
 
     explicit RadialMenuController(Services services);

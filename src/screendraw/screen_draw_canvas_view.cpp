@@ -55,7 +55,7 @@ ScreenDrawCanvasView::ScreenDrawCanvasView(IScheduler& scheduler, HUD* hud, QWid
     setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(QStringLiteral("Screen drawing canvas"));
     setAccessibleDescription(QStringLiteral(
-        "Drag to draw or use the text tool. Press Escape, two-finger tap, or the same shortcut to stop "
+        "Drag to draw or use the text tool. Press Escape, right-click, or the same shortcut to stop "
         "drawing."));
     updateCursor();
 }

@@ -125,6 +125,12 @@ std::optional<ScreenDrawingSaveError> ScreenDrawingStore::writeFile() {
     QSaveFile out(filePath_);
     if (!out.open(QIODevice::WriteOnly))
         return ScreenDrawingSaveError{ScreenDrawingSaveError::Kind::write, out.errorString()};
+    // What the user drew is theirs alone, whatever the umask.
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return ScreenDrawingSaveError{ScreenDrawingSaveError::Kind::write, reason};
+    }
     if (out.write(*bytes) != bytes->size()) {
         const QString reason = out.errorString();
         out.cancelWriting();

@@ -6,11 +6,16 @@
 namespace tolva {
 
 void ThreadPoolBackgroundWork::run(std::function<Continuation()> work) {
-    QThreadPool::globalInstance()->start([work = std::move(work)] {
+    QThreadPool* pool = pool_ ? pool_ : QThreadPool::globalInstance();
+    pool->start([work = std::move(work)] {
         Continuation next = work();
         if (!next) return;
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(next), Qt::QueuedConnection);
     });
+}
+
+void ThreadPoolBackgroundWork::waitForDone() {
+    (pool_ ? pool_ : QThreadPool::globalInstance())->waitForDone();
 }
 
 }  // namespace tolva

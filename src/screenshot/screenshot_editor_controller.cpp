@@ -2,11 +2,13 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
 #include "common/i_save_file_prompt.h"
 #include "platform/window_system.h"
+#include "screenshot/background_work.h"
 #include "screenshot/screenshot_editor_canvas.h"
 #include "screenshot/screenshot_editor_io.h"
 #include "screenshot/screenshot_editor_view.h"
@@ -26,13 +28,27 @@ constexpr double kRefusedToastSeconds = 2.2;
 
 QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
+QString copyName(const QString& path) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QStringLiteral("png") : info.suffix();
+    return info.completeBaseName() + QStringLiteral(" copy.") + suffix;
+}
+
 }  // namespace
 
-ScreenshotEditorController::ScreenshotEditorController(Services services) : s_(services) {}
+ScreenshotEditorController::ScreenshotEditorController(Services services) : s_(services) {
+    savePool_.setMaxThreadCount(1);
+}
 
 ScreenshotEditorController::~ScreenshotEditorController() {
-    *alive_ = false;
     close();
+    *alive_ = false;
+}
+
+IBackgroundWork& ScreenshotEditorController::saveWork() {
+    if (s_.saveWork) return *s_.saveWork;
+    if (!ownSaveWork_) ownSaveWork_ = std::make_unique<ThreadPoolBackgroundWork>(&savePool_);
+    return *ownSaveWork_;
 }
 
 ScreenshotEditorView* ScreenshotEditorController::editorView() const { return editorView_.data(); }
@@ -44,6 +60,15 @@ void ScreenshotEditorController::showAlert(const QString& message, const QString
 void ScreenshotEditorController::open(const QString& filePath) {
     const ScreenshotFileReader::Bytes bytes = ScreenshotFileReader::readBytes(filePath);
     if (bytes.failure) return showAlert(kOpenFailed, *bytes.failure);
+    const QSize size = ScreenshotFileReader::sizeOf(bytes.data);
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaximumPixels) {
+        return showAlert(QStringLiteral("The picture is too large to edit"),
+                         QStringLiteral("It is %1 × %2 pixels; the editor opens pictures of at most %3 "
+                                        "megapixels.")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(kMaximumPixels / 1000000));
+    }
     ScreenshotFileReader::Decoded decoded = ScreenshotFileReader::decode(bytes.data);
     if (decoded.failure == ScreenshotFileReader::DecodeFailure::notAnImage)
         return showAlert(kOpenFailed, QStringLiteral("The file is not a readable image."));
@@ -66,9 +91,9 @@ void ScreenshotEditorController::open(const QString& filePath) {
 
     ensureWindow();
     window_->setContent(view);
-    window_->setWindowTitle(QStringLiteral("Edit — ") + fileName(filePath));
     currentPath_ = filePath;
     editorView_ = view;
+    updateTitle();
 
     window_->show();
     window_->raise();
@@ -93,6 +118,9 @@ void ScreenshotEditorController::ensureWindow() {
     window_->onRedo = [this, alive] {
         if (!alive.expired() && editorView_) editorView_->redo();
     };
+    window_->onClosed = [this, alive] {
+        if (!alive.expired()) discardWindow();
+    };
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), window_->size());
         frame.moveCenter(screen->availableGeometry().center());
@@ -100,36 +128,83 @@ void ScreenshotEditorController::ensureWindow() {
     }
 }
 
-void ScreenshotEditorController::close() {
-    if (window_) window_->close();
+void ScreenshotEditorController::updateTitle() {
+    if (!window_ || !currentPath_) return;
+    QString title = QStringLiteral("Edit — ") + fileName(*currentPath_);
+    if (savesRunning_ > 0) title += QStringLiteral(" — Saving…");
+    window_->setWindowTitle(title);
+    if (editorView_) {
+        editorView_->saveButton()->setEnabled(savesRunning_ == 0);
+        editorView_->saveAsButton()->setEnabled(savesRunning_ == 0);
+    }
+}
+
+void ScreenshotEditorController::discardWindow() {
     editorView_ = nullptr;
-    window_.reset();
     currentPath_.reset();
+    // Called from the window's own close event: it goes on the next turn.
+    if (window_) window_.release()->deleteLater();
+}
+
+void ScreenshotEditorController::close() {
+    if (std::unique_ptr<ScreenshotEditorWindow> window = std::move(window_)) {
+        window->onClosed = nullptr;
+        window->close();
+    }
+    editorView_ = nullptr;
+    currentPath_.reset();
+    // A save under way is finished before the program goes.
+    if (savesRunning_ > 0) saveWork().waitForDone();
+}
+
+void ScreenshotEditorController::writeInBackground(
+    QImage image, const QString& path, ScreenshotEditorIO::Target target,
+    std::function<void(std::optional<ScreenshotEditorIOError>)> done) {
+    ++savesRunning_;
+    updateTitle();
+    if (onSaveStarted) onSaveStarted(path);
+    std::weak_ptr<bool> alive = alive_;
+    saveWork().run([this, alive, image = std::move(image), path, target,
+                    done = std::move(done)]() mutable -> IBackgroundWork::Continuation {
+        const std::optional<ScreenshotEditorIOError> error = ScreenshotEditorIO::write(image, path, target);
+        image = QImage();  // the picture's copy goes as soon as it is written
+        return [this, alive, path, error, done = std::move(done)] {
+            if (alive.expired()) return;
+            --savesRunning_;
+            updateTitle();
+            if (onSaveFinished) onSaveFinished(path);
+            done(error);
+        };
+    });
 }
 
 void ScreenshotEditorController::saveOriginal() {
-    if (!currentPath_ || !editorView_) return;
+    if (!currentPath_ || !editorView_ || savesRunning_ > 0) return;
     const QString path = *currentPath_;
-    if (auto error = ScreenshotEditorIO::write(editorView_->canvas().image(), path,
-                                               ScreenshotEditorIO::Target::existingFile)) {
-        return showAlert(kSaveFailed, description(*error));
-    }
-    s_.hud.show(QStringLiteral("Saved ") + fileName(path), kSavedToastSeconds, 0.18);
+    writeInBackground(editorView_->canvas().image(), path, ScreenshotEditorIO::Target::existingFile,
+                      [this, path](std::optional<ScreenshotEditorIOError> error) {
+                          if (error) return showAlert(kSaveFailed, description(*error));
+                          s_.hud.show(QStringLiteral("Saved ") + fileName(path), kSavedToastSeconds, 0.18);
+                      });
 }
 
 void ScreenshotEditorController::saveAs() {
-    if (!window_ || !editorView_) return;
+    if (!window_ || !editorView_ || savesRunning_ > 0) return;
     const QImage image = editorView_->canvas().image();
     ISaveFilePrompt::Request request;
     request.title = QStringLiteral("Save a Copy");
-    request.fileName = currentPath_ ? fileName(*currentPath_) : QStringLiteral("Screenshot.png");
+    request.fileName = currentPath_ ? copyName(*currentPath_) : QStringLiteral("Screenshot copy.png");
     if (currentPath_) request.directory = QFileInfo(*currentPath_).absolutePath();
     std::weak_ptr<bool> alive = alive_;
     s_.savePrompt.ask(window_.get(), request, [this, alive, image](std::optional<QString> path) {
         if (alive.expired() || !path) return;
-        if (auto error = ScreenshotEditorIO::write(image, *path))
-            return showAlert(kSaveFailed, description(*error));
-        s_.hud.show(QStringLiteral("Saved copy to ") + fileName(*path), kSavedToastSeconds, 0.18);
+        const QString chosen = *path;
+        writeInBackground(image, chosen, ScreenshotEditorIO::Target::anyFile,
+                          [this, chosen](std::optional<ScreenshotEditorIOError> error) {
+                              if (error) return showAlert(kSaveFailed, description(*error));
+                              s_.hud.show(QStringLiteral("Saved copy to ") + fileName(chosen),
+                                          kSavedToastSeconds, 0.18);
+                          });
     });
 }
 

@@ -1,24 +1,33 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include "common/i_screenshot_editor_controller.h"
+#include "screenshot/screenshot_editor_io.h"
 
 namespace tolva {
 
 class Dialogs;
 class HUD;
+class IBackgroundWork;
 class ISaveFilePrompt;
 class IWindowSystem;
 class ScreenshotEditorView;
 class ScreenshotEditorWindow;
 
 // Opens a screenshot in one editor window, saves the edits over the file or
-// as a copy, and closes the window at shutdown. Main thread only.
+// as a copy, and closes the window at shutdown. A closed window takes its
+// picture, undo steps and canvas with it. Saves are encoded and written off
+// the main thread while the window's title says so; a window closed during
+// a save goes at once and the save finishes, and the program's shutdown
+// waits for it. Main thread only.
 class ScreenshotEditorController final : public IScreenshotEditorController {
 public:
     struct Services {
@@ -26,7 +35,14 @@ public:
         HUD& hud;
         ISaveFilePrompt& savePrompt;
         IWindowSystem& windowSystem;
+        // Where saves are encoded and written; a pool of the controller's
+        // own when none.
+        IBackgroundWork* saveWork = nullptr;
     };
+
+    // Pictures of more pixels are refused: with its undo steps one would
+    // take gigabytes.
+    static constexpr qint64 kMaximumPixels = qint64(64) * 1000 * 1000;
 
     explicit ScreenshotEditorController(Services services);
     ~ScreenshotEditorController() override;
@@ -41,15 +57,25 @@ public:
     ScreenshotEditorWindow* window() const { return window_.get(); }
     ScreenshotEditorView* editorView() const;
     const std::optional<QString>& currentPath() const { return currentPath_; }
+    bool isSaving() const { return savesRunning_ > 0; }
 
 private:
     void showAlert(const QString& message, const QString& informativeText);
     void ensureWindow();
+    void updateTitle();
+    // The user closed the window: it goes with everything it holds.
+    void discardWindow();
+    void writeInBackground(QImage image, const QString& path, ScreenshotEditorIO::Target target,
+                           std::function<void(std::optional<ScreenshotEditorIOError>)> done);
+    IBackgroundWork& saveWork();
 
     Services s_;
     std::unique_ptr<ScreenshotEditorWindow> window_;
     QPointer<ScreenshotEditorView> editorView_;
     std::optional<QString> currentPath_;
+    int savesRunning_ = 0;
+    QThreadPool savePool_;
+    std::unique_ptr<IBackgroundWork> ownSaveWork_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

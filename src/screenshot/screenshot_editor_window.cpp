@@ -1,5 +1,6 @@
 #include "screenshot/screenshot_editor_window.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -50,6 +51,11 @@ bool ScreenshotEditorWindow::event(QEvent* event) {
         }
     }
     return QWidget::event(event);
+}
+
+void ScreenshotEditorWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && onClosed) onClosed();
 }
 
 }  // namespace tolva

@@ -21,6 +21,8 @@ public:
     std::function<void()> onSaveAs;
     std::function<void()> onUndo;
     std::function<void()> onRedo;
+    // The user closed the window.
+    std::function<void()> onClosed;
 
     // Replaces the content (the previous one is deleted).
     void setContent(QWidget* content);
@@ -28,6 +30,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The callback a key press names; none for keys of no concern.

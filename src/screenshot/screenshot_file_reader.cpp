@@ -68,4 +68,41 @@ ScreenshotFileReader::Decoded ScreenshotFileReader::decode(const QByteArray& byt
     return {std::move(image), std::nullopt};
 }
 
+ScreenshotFileReader::Decoded ScreenshotFileReader::decodeToFit(const QByteArray& bytes, QSize box,
+                                                                QSize* fullSize) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) return {{}, DecodeFailure::notAnImage};
+    QSize size = reader.size();
+    // A rotated picture is turned after decoding: fit its stored form.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    if (fullSize) *fullSize = turned ? size.transposed() : size;
+    const QSize storedBox = turned ? box.transposed() : box;
+    if (size.isValid() && (size.width() > storedBox.width() || size.height() > storedBox.height())) {
+        size.scale(storedBox, Qt::KeepAspectRatio);
+        reader.setScaledSize(size.expandedTo(QSize(1, 1)));
+    }
+    // The scaled picture is all that is allocated; a format that can only
+    // give its full size is still held to the usual limit.
+    reader.setAllocationLimit(kAllocationLimitMegabytes);
+    QImage image = reader.read();
+    if (image.isNull()) return {{}, DecodeFailure::notDecoded};
+    if (image.width() > box.width() || image.height() > box.height())
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return {std::move(image), std::nullopt};
+}
+
+QSize ScreenshotFileReader::sizeOf(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    return reader.transformation() & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
+}
+
 }  // namespace tolva

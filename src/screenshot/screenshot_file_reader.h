@@ -40,6 +40,13 @@ public:
         std::optional<DecodeFailure> failure;
     };
     static Decoded decode(const QByteArray& bytes, int allocationLimitMegabytes = kAllocationLimitMegabytes);
+    // The picture's size as its header gives it (turned as it will be
+    // shown); invalid when unknown.
+    static QSize sizeOf(const QByteArray& bytes);
+    // Decoded straight at a size that fits within `box` (aspect kept; never
+    // enlarged), so a picture of any size costs about the box's pixels;
+    // `fullSize` receives the picture's own size.
+    static Decoded decodeToFit(const QByteArray& bytes, QSize box, QSize* fullSize = nullptr);
 };
 
 }  // namespace tolva

@@ -38,6 +38,19 @@ QString iniValue(const QString& text, const QStringList& keys, const QStringList
 
 bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
+// A value as QSettings writes it: quotes around text with special characters.
+QString unquoted(QString value) {
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+// scrot's fixed name: "2026-12-16-230420_2560x1440_scrot".
+const QString kScrotPattern = QStringLiteral(R"(^\d{4}-\d{2}-\d{2}-\d{6}_\d+x\d+_scrot(?:_\d+)?$)");
+// Flameshot's and ksnip's names when they were never told otherwise.
+const QString kFlameshotTemplate = QStringLiteral("%F_%H-%M");
+const QString kKsnipTemplate = QStringLiteral("ksnip_$Y$M$D-$T");
+
 }  // namespace
 
 ScreenshotFolderLocator::Sources ScreenshotFolderLocator::systemSources() {
@@ -65,6 +78,7 @@ ScreenshotFolderLocator::Sources ScreenshotFolderLocator::systemSources() {
             value = value.mid(1, value.size() - 2);
         return value;
     };
+    s.hasProgram = [](const QString& name) { return !QStandardPaths::findExecutable(name).isEmpty(); };
     return s;
 }
 
@@ -84,6 +98,110 @@ QString ScreenshotFolderLocator::spectacleFolder(const QString& rcText) {
 
 QString ScreenshotFolderLocator::xfceFolder(const QString& rcText) {
     return iniValue(rcText, {QStringLiteral("screenshot_dir")});
+}
+
+std::optional<std::pair<QString, ScreenshotNameRules::Template>> ScreenshotFolderLocator::spectacleTemplate(
+    const QString& rcText) {
+    const QString angle = iniValue(rcText, {QStringLiteral("imageFilenameTemplate")},
+                                   {QStringLiteral("ImageSave"), QStringLiteral("General")});
+    if (!angle.isEmpty()) return std::make_pair(angle, ScreenshotNameRules::Template::angle);
+    const QString percent = iniValue(rcText, {QStringLiteral("saveFilenameFormat")},
+                                     {QStringLiteral("General"), QStringLiteral("Save")});
+    if (!percent.isEmpty()) return std::make_pair(percent, ScreenshotNameRules::Template::percent);
+    return std::nullopt;
+}
+
+ScreenshotFolderLocator::Result ScreenshotFolderLocator::locatePlaces(const Sources& sources) {
+    // The desktop's setting is asked once (it may start a process).
+    Sources s = sources;
+    const QString gnomeValue = sources.gnomeAutoSaveDirectory ? sources.gnomeAutoSaveDirectory() : QString();
+    s.gnomeAutoSaveDirectory = [gnomeValue] { return gnomeValue; };
+    Result result;
+    auto add = [&](const QString& folder, const ScreenshotNameRules& rules) {
+        if (!isFolder(folder)) return;
+        const QString clean = QDir::cleanPath(folder);
+        for (ScreenshotPlace& place : result.places) {
+            if (place.folder == clean) {
+                place.rules.merge(rules);
+                return;
+            }
+        }
+        result.places.push_back({clean, rules});
+    };
+    const bool hasProgramCheck = bool(s.hasProgram);
+    auto installed = [&](const char* name) {
+        return hasProgramCheck && s.hasProgram(QString::fromLatin1(name));
+    };
+    const QString pictures = isFolder(s.pictures) ? s.pictures : QString();
+    const QString picturesOrHome = pictures.isEmpty() ? s.home : pictures;
+
+    // The desktop's own tool, with a name template of Spectacle's when it
+    // has one; scrot's names wherever it was told to save.
+    ScreenshotNameRules desktopRules;
+    desktopRules.addPattern(kScrotPattern);
+    const QString spectaclerc = s.configHome + QStringLiteral("/spectaclerc");
+    if (auto t = spectacleTemplate(readText(spectaclerc))) desktopRules.addTemplate(t->first, t->second);
+    if (const std::optional<QString> desktop = locate(s)) add(*desktop, desktopRules);
+
+    // Flameshot: its save folder, else where its dialog starts (Pictures).
+    for (const QString& ini : {s.configHome + QStringLiteral("/flameshot/flameshot.ini"),
+                               s.configHome + QStringLiteral("/Dharkael/flameshot.ini")}) {
+        const bool configured = QFileInfo::exists(ini);
+        if (!configured && !installed("flameshot")) continue;
+        const QString text = readText(ini);
+        ScreenshotNameRules rules;
+        rules.commonPrefixes = false;
+        const QString pattern = unquoted(iniValue(text, {QStringLiteral("filenamePattern")}));
+        rules.addTemplate(pattern.isEmpty() ? kFlameshotTemplate : pattern,
+                          ScreenshotNameRules::Template::percent);
+        const QString saved = configuredPath(unquoted(iniValue(text, {QStringLiteral("savePath")})), s.home);
+        add(isFolder(saved) ? saved : picturesOrHome, rules);
+        result.watchPaths.append(ini);
+        if (!saved.isEmpty()) result.watchPaths.append(saved);
+        if (configured) break;
+    }
+
+    // ksnip: its save folder, else Pictures.
+    {
+        const QString conf = s.configHome + QStringLiteral("/ksnip/ksnip.conf");
+        if (QFileInfo::exists(conf) || installed("ksnip")) {
+            const QString text = readText(conf);
+            ScreenshotNameRules rules;
+            rules.commonPrefixes = false;
+            const QString name = unquoted(iniValue(text, {QStringLiteral("SaveFilename")}));
+            rules.addTemplate(name.isEmpty() ? kKsnipTemplate : name, ScreenshotNameRules::Template::dollar);
+            const QString saved =
+                configuredPath(unquoted(iniValue(text, {QStringLiteral("SaveDirectory")})), s.home);
+            add(isFolder(saved) ? saved : picturesOrHome, rules);
+            result.watchPaths.append(conf);
+            if (!saved.isEmpty()) result.watchPaths.append(saved);
+        }
+    }
+
+    // scrot saves into the folder it runs in: a key binding's is home.
+    if (installed("scrot")) {
+        ScreenshotNameRules rules;
+        rules.commonPrefixes = false;
+        rules.addPattern(kScrotPattern);
+        add(s.home, rules);
+    }
+
+    // Where the desktop's tool would save once its folder is there, and the
+    // settings that move it.
+    const QString configuredGnome = configuredPath(gnomeValue, s.home);
+    const QString kde = configuredPath(spectacleFolder(readText(spectaclerc)), s.home);
+    const QString xfceRc = s.configHome + QStringLiteral("/xfce4/xfce4-screenshooter");
+    const QString xfce = configuredPath(xfceFolder(readText(xfceRc)), s.home);
+    const QString picturesPath = s.pictures.isEmpty() ? s.home + QStringLiteral("/Pictures") : s.pictures;
+    for (const QString& path : {configuredGnome, kde, xfce, picturesPath + QStringLiteral("/Screenshots"),
+                                picturesPath, spectaclerc, xfceRc,
+                                s.configHome + QStringLiteral("/flameshot/flameshot.ini"),
+                                s.configHome + QStringLiteral("/ksnip/ksnip.conf"),
+                                s.configHome + QStringLiteral("/dconf/user"),
+                                s.configHome + QStringLiteral("/user-dirs.dirs")}) {
+        if (!path.isEmpty() && !result.watchPaths.contains(path)) result.watchPaths.append(path);
+    }
+    return result;
 }
 
 std::optional<QString> ScreenshotFolderLocator::locate(const Sources& s) {

@@ -63,34 +63,63 @@ std::array<int, 3> boxRadii(double sigma) {
     return radii;
 }
 
+// Division by a box's width as a multiplication: (sum * reciprocal) >> 24 is
+// sum / d rounded to the nearest whole number (boxes over 256 pixels wide
+// may round a value lying within a hair of one half the other way), and
+// stays within 32 bits for every sum a box of 8-bit values reaches.
+struct Reciprocal {
+    explicit Reciprocal(std::uint32_t d)
+        : multiplier(std::uint32_t(((std::uint64_t(1) << 24) + d / 2) / d)) {}
+    std::uint8_t operator()(std::uint32_t sum) const {
+        return std::uint8_t((sum * multiplier + (std::uint32_t(1) << 23)) >> 24);
+    }
+    std::uint32_t multiplier;
+};
+
 // One horizontal box pass over every row, zeros beyond the row's ends.
 void boxHorizontal(const QImage& src, QImage& dst, int r) {
     const int w = src.width();
-    const std::uint32_t d = std::uint32_t(2 * r + 1);
+    const Reciprocal divide(std::uint32_t(2 * r + 1));
     for (int y = 0; y < src.height(); ++y) {
         const auto* in = reinterpret_cast<const std::uint8_t*>(src.constScanLine(y));
         auto* out = reinterpret_cast<std::uint8_t*>(dst.scanLine(y));
-        std::uint32_t sum[4] = {0, 0, 0, 0};
-        for (int j = 0; j <= std::min(r, w - 1); ++j)
-            for (int c = 0; c < 4; ++c) sum[c] += in[4 * j + c];
+        std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (int j = 0; j <= std::min(r, w - 1); ++j) {
+            s0 += in[4 * j];
+            s1 += in[4 * j + 1];
+            s2 += in[4 * j + 2];
+            s3 += in[4 * j + 3];
+        }
         for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < 4; ++c) out[4 * x + c] = std::uint8_t((sum[c] + d / 2) / d);
+            out[4 * x] = divide(s0);
+            out[4 * x + 1] = divide(s1);
+            out[4 * x + 2] = divide(s2);
+            out[4 * x + 3] = divide(s3);
             const int add = x + r + 1;
             const int sub = x - r;
-            if (add < w)
-                for (int c = 0; c < 4; ++c) sum[c] += in[4 * add + c];
-            if (sub >= 0)
-                for (int c = 0; c < 4; ++c) sum[c] -= in[4 * sub + c];
+            if (add < w) {
+                s0 += in[4 * add];
+                s1 += in[4 * add + 1];
+                s2 += in[4 * add + 2];
+                s3 += in[4 * add + 3];
+            }
+            if (sub >= 0) {
+                s0 -= in[4 * sub];
+                s1 -= in[4 * sub + 1];
+                s2 -= in[4 * sub + 2];
+                s3 -= in[4 * sub + 3];
+            }
         }
     }
 }
 
 // One vertical box pass, zeros beyond the top and bottom; keeps running
-// column sums so it reads the rows in order.
+// column sums so it reads the rows in order (and each row's loop is plain
+// enough for the compiler to vectorise).
 bool boxVertical(const QImage& src, QImage& dst, int r) {
     const int w = src.width();
     const int h = src.height();
-    const std::uint32_t d = std::uint32_t(2 * r + 1);
+    const Reciprocal divide(std::uint32_t(2 * r + 1));
     std::vector<std::uint32_t> sums;
     try {
         sums.assign(std::size_t(w) * 4, 0);
@@ -98,22 +127,28 @@ bool boxVertical(const QImage& src, QImage& dst, int r) {
         return false;
     }
     const int n = w * 4;
+    std::uint32_t* sum = sums.data();
+    const std::uint32_t multiplier = divide.multiplier;
     for (int j = 0; j <= std::min(r, h - 1); ++j) {
         const auto* in = src.constScanLine(j);
-        for (int i = 0; i < n; ++i) sums[i] += in[i];
+        for (int i = 0; i < n; ++i) sum[i] += in[i];
     }
     for (int y = 0; y < h; ++y) {
         auto* out = dst.scanLine(y);
-        for (int i = 0; i < n; ++i) out[i] = std::uint8_t((sums[i] + d / 2) / d);
+        for (int i = 0; i < n; ++i)
+            out[i] = std::uint8_t((sum[i] * multiplier + (std::uint32_t(1) << 23)) >> 24);
         const int add = y + r + 1;
         const int sub = y - r;
-        if (add < h) {
+        if (add < h && sub >= 0) {
             const auto* in = src.constScanLine(add);
-            for (int i = 0; i < n; ++i) sums[i] += in[i];
-        }
-        if (sub >= 0) {
-            const auto* in = src.constScanLine(sub);
-            for (int i = 0; i < n; ++i) sums[i] -= in[i];
+            const auto* gone = src.constScanLine(sub);
+            for (int i = 0; i < n; ++i) sum[i] = sum[i] + in[i] - gone[i];
+        } else if (add < h) {
+            const auto* in = src.constScanLine(add);
+            for (int i = 0; i < n; ++i) sum[i] += in[i];
+        } else if (sub >= 0) {
+            const auto* gone = src.constScanLine(sub);
+            for (int i = 0; i < n; ++i) sum[i] -= gone[i];
         }
     }
     return true;

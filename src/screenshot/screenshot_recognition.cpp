@@ -105,6 +105,11 @@ bool ScreenshotRecognition::hasScreenshotName(const QString& fileName, const QSt
     return false;
 }
 
+bool ScreenshotRecognition::isScreenshot(const QString& path, const ScreenshotNameRules& rules) {
+    if (auto answer = markerAnswer(readMarker(path))) return *answer;
+    return rules.matches(QFileInfo(path).fileName());
+}
+
 std::optional<bool> ScreenshotRecognition::markerAnswer(const std::optional<QByteArray>& markerBytes) {
     if (!markerBytes || markerBytes->isEmpty()) return std::nullopt;
     if (auto v = binaryPlistValue(*markerBytes)) return v;

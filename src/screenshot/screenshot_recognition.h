@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "screenshot/screenshot_name_rules.h"
+
 namespace tolva {
 
 // Whether a file in the screenshot folder is a screenshot: its screen-capture
@@ -34,6 +36,8 @@ public:
     static std::optional<QByteArray> readMarker(const QString& path);
 
     static bool isScreenshot(const QString& path, const QString& customName = {});
+    // The marker's answer, else what the folder's name rules say.
+    static bool isScreenshot(const QString& path, const ScreenshotNameRules& rules);
 
     // A name whose extension names an image type.
     static bool isImageFileName(const QString& fileName);

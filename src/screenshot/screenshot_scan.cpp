@@ -22,34 +22,49 @@ QString ScreenshotScan::key(const Candidate& candidate) {
 ScreenshotScan::Outcome ScreenshotScan::findNewest(const QString& folder, const QDateTime& after,
                                                    const std::set<QString>& known, const QDateTime& now,
                                                    const QString& customName) {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        const int error = errno;
-        return {error == EACCES || error == EPERM ? Result::accessDenied : Result::none, {}};
-    }
+    ScreenshotPlace place{folder, {}};
+    if (!customName.isEmpty()) place.rules.customPrefixes.append(customName.normalized(QString::NormalizationForm_C).toLower());
+    return findNewest(std::vector<ScreenshotPlace>{place}, after, known, now);
+}
+
+ScreenshotScan::Outcome ScreenshotScan::findNewest(const std::vector<ScreenshotPlace>& places,
+                                                   const QDateTime& after, const std::set<QString>& known,
+                                                   const QDateTime& now) {
     Outcome best;
     QDateTime bestDate;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name.startsWith(QLatin1Char('.'))) continue;
-        if (!ScreenshotRecognition::isImageFileName(name)) continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        const QFileInfo info(path);
-        // No links (to folders or loops), no FIFOs or devices.
-        if (info.isSymLink() || !info.isFile()) continue;
-        QDateTime date = info.birthTime();
-        if (!date.isValid()) date = info.lastModified();
-        if (!date.isValid() || date < after) continue;
-        const Candidate candidate{path, date};
-        if (known.count(key(candidate))) continue;
-        if (!ScreenshotRecognition::isScreenshot(path, customName)) continue;
-        const QDateTime ordered = std::min(date, now);
-        if (best.result != Result::candidate || ordered > bestDate) {
-            best = {Result::candidate, candidate};
-            bestDate = ordered;
+    bool denied = false;
+    for (const ScreenshotPlace& place : places) {
+        DIR* dir = ::opendir(QFile::encodeName(place.folder).constData());
+        if (!dir) {
+            const int error = errno;
+            if (error == EACCES || error == EPERM) denied = true;
+            continue;
         }
+        while (const dirent* entry = ::readdir(dir)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            if (name.startsWith(QLatin1Char('.'))) continue;
+            if (!ScreenshotRecognition::isImageFileName(name)) continue;
+            const QString path = place.folder + QLatin1Char('/') + name;
+            const QFileInfo info(path);
+            // No links (to folders or loops), no FIFOs or devices.
+            if (info.isSymLink() || !info.isFile()) continue;
+            QDateTime date = info.birthTime();
+            if (!date.isValid()) date = info.lastModified();
+            if (!date.isValid() || date < after) continue;
+            const Candidate candidate{path, date};
+            if (known.count(key(candidate))) continue;
+            if (!ScreenshotRecognition::isScreenshot(path, place.rules)) continue;
+            const QDateTime ordered = std::min(date, now);
+            const bool newer = best.result != Result::candidate || ordered > bestDate ||
+                               (ordered == bestDate && path > best.candidate.path);
+            if (newer) {
+                best = {Result::candidate, candidate};
+                bestDate = ordered;
+            }
+        }
+        ::closedir(dir);
     }
-    ::closedir(dir);
+    if (best.result != Result::candidate && denied) best.result = Result::accessDenied;
     return best;
 }
 

@@ -2,9 +2,12 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 #include <QDateTime>
 #include <QString>
+
+#include "screenshot/screenshot_place.h"
 
 namespace tolva {
 
@@ -33,8 +36,16 @@ public:
     // regular, non-linked image file dated `after` or later, not in `known`
     // and recognised as a screenshot. Dates later than `now` count as `now`,
     // so a file from the future cannot hide newer screenshots.
+    // Two files of the same date (written within the file system's clock
+    // step) are ordered by their paths, so the answer never depends on the
+    // order the folder lists them in.
     static Outcome findNewest(const QString& folder, const QDateTime& after, const std::set<QString>& known,
                               const QDateTime& now, const QString& customName = {});
+    // The same over several folders, each with its own name rules. Access
+    // refused to one folder is the answer only when no other has a
+    // screenshot.
+    static Outcome findNewest(const std::vector<ScreenshotPlace>& places, const QDateTime& after,
+                              const std::set<QString>& known, const QDateTime& now);
 };
 
 }  // namespace tolva

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +15,7 @@
 
 #include "platform/scheduler.h"
 #include "platform/x11/x11_window_hints.h"
+#include "screenshot/screenshot_file_reader.h"
 #include "screenshot/screenshot_thumbnail_view.h"
 #include "support/hud.h"
 #include "support/rounded_window.h"
@@ -22,18 +24,16 @@ namespace tolva {
 
 namespace {
 
-// The picture at the card's size, drawn once for the screen's pixel density.
+// The picture at the card's size, made once for the screen's pixel density.
+// An area-averaging scale: a painter's filtered drawing samples only the
+// pixels next to each point, which leaves a picture made ten times smaller
+// jagged.
 QImage thumbnailImage(const QImage& source, QSizeF pointSize, double scale) {
     const int w = std::max(1, int(std::lround(pointSize.width() * scale)));
     const int h = std::max(1, int(std::lround(pointSize.height() * scale)));
-    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage out = source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                     .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (out.isNull()) return source;
-    out.fill(Qt::transparent);
-    {
-        QPainter p(&out);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(0, 0, w, h), source);
-    }
     out.setDevicePixelRatio(scale);
     return out;
 }
@@ -68,14 +68,15 @@ QPoint ScreenshotThumbnailController::cardOrigin(const QRect& available, QSize c
 }
 
 void ScreenshotThumbnailController::show(const QImage& image, std::optional<QByteArray> pngData,
-                                         const QString& filePath, QScreen* screen) {
+                                         const QString& filePath, QScreen* screen, QSize fullSize) {
     if (panel_) finishDismiss();
-    const QSizeF size = thumbnailSize(image.size());
+    const QSizeF size = thumbnailSize(fullSize.isValid() ? fullSize : image.size());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const double scale = screen ? screen->devicePixelRatio() : 2;
     const QImage thumbnail = thumbnailImage(image, size, scale);
-    currentImage_ = image;
+    currentPath_ = filePath;
     currentPngData_ = pngData;
+    if (!fullSize.isValid() || fullSize == image.size()) currentImage_ = image;
 
     std::weak_ptr<bool> alive = alive_;
     auto* view = new ScreenshotThumbnailView(
@@ -121,6 +122,7 @@ void ScreenshotThumbnailController::finishDismiss() {
         view->deleteLater();
     }
     panel_.clear();
+    currentPath_.clear();
     currentImage_.reset();
     currentPngData_.reset();
 }
@@ -148,16 +150,36 @@ void ScreenshotThumbnailController::dismiss(int direction) {
 }
 
 void ScreenshotThumbnailController::copyToClipboard() {
-    auto* data = new QMimeData;
     std::optional<QByteArray> png = currentPngData_;
-    if (!png && currentImage_) {
+    QImage full = currentImage_ ? *currentImage_ : QImage();
+    if (full.isNull()) {
+        // The card keeps no full picture: it is decoded again here, and
+        // only up to a sane size.
+        QByteArray bytes = png ? *png : QByteArray();
+        if (!png && !currentPath_.isEmpty()) {
+            ScreenshotFileReader::Bytes read = ScreenshotFileReader::readBytes(currentPath_);
+            if (!read.failure) bytes = std::move(read.data);
+        }
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() <= kClipboardImagePixels) full = reader.read();
+    }
+    if (!png && !full.isNull()) {
         QByteArray encoded;
         QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
-        if (currentImage_->save(&buffer, "PNG")) png = encoded;
+        if (full.save(&buffer, "PNG")) png = encoded;
     }
+    if (!png && full.isNull()) {
+        hud_.show(QStringLiteral("Could not copy the screenshot"), 1.6, 0.18);
+        return;
+    }
+    auto* data = new QMimeData;
     if (png) data->setData(QStringLiteral("image/png"), *png);
-    if (currentImage_) data->setImageData(*currentImage_);
+    if (!full.isNull()) data->setImageData(full);
     if (clipboard_) {
         clipboard_->setMimeData(data);
     } else {

@@ -36,16 +36,24 @@ public:
     ~ScreenshotThumbnailController();
 
     // Replaces any card with one for this screenshot, on `screen` (the
-    // primary screen when none).
+    // primary screen when none). `image` may be the picture already made
+    // smaller; `fullSize` is then the file's own size (the image's when
+    // invalid). The card keeps its own small picture, the file's PNG bytes
+    // and the given image only when that is the full picture: a copy reads
+    // a larger picture again.
     void show(const QImage& image, std::optional<QByteArray> pngData, const QString& filePath,
-              QScreen* screen);
+              QScreen* screen, QSize fullSize = {});
     // Removes the card at once.
     void finishDismiss();
     // Slides the card out sideways (+1 right, -1 left), or removes it at
     // once for 0.
     void dismiss(int direction);
-    // The full image (and the file's PNG bytes) onto the clipboard.
+    // The file's PNG bytes (the picture encoded as PNG for another format)
+    // and, up to a sane size, the decoded picture onto the clipboard.
     void copyToClipboard();
+    // Pictures larger than this many pixels go onto the clipboard as PNG
+    // bytes only.
+    static constexpr qint64 kClipboardImagePixels = qint64(100) * 1000 * 1000;
 
     ScreenshotThumbnailView* panel() const;
     std::function<void(const QString& filePath)> onEdit;
@@ -61,6 +69,7 @@ private:
     QClipboard* clipboard_;
     std::function<bool()> compositorRunning_;
     QPointer<ScreenshotThumbnailView> panel_;
+    QString currentPath_;
     std::optional<QImage> currentImage_;
     std::optional<QByteArray> currentPngData_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

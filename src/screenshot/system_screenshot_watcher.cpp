@@ -28,11 +28,11 @@ public:
         : thumbnail_(scheduler, hud, QGuiApplication::clipboard(),
                      [&windowSystem] { return windowSystem.compositorRunning(); }),
           watcher_({settings, scheduler, hud, thumbnail_, events_, background_,
-                    [] { return ScreenshotFolderLocator::locate(ScreenshotFolderLocator::systemSources()); },
+                    [] { return ScreenshotFolderLocator::locatePlaces(ScreenshotFolderLocator::systemSources()); },
                     &screenUnderPointer,
                     // Linux desktops announce a screenshot with a notification,
                     // not a floating thumbnail of their own.
-                    [] { return false; }, QString()}) {
+                    [] { return false; }}) {
         watcher_.onEdit = [this](const QString& path) {
             if (onEdit) onEdit(path);
         };
@@ -42,6 +42,8 @@ public:
     void stop() override { watcher_.stop(); }
     bool isWatching() const override { return watcher_.isWatching(); }
     void finishThumbnailDismiss() override { watcher_.finishThumbnailDismiss(); }
+    void beginOwnSave(const QString& path) override { watcher_.beginOwnSave(path); }
+    void endOwnSave(const QString& path) override { watcher_.endOwnSave(path); }
 
 private:
     InotifyDirectoryEvents events_;

@@ -22,9 +22,9 @@ int Dialogs::runModal(const Alert& alert) {
 bool Dialogs::screenRecordingRelaunchNeeded(PermissionsService& service) {
     const int response = runModal(
         {AlertStyle::informational,
-         QStringLiteral("Restart to finish enabling Screen Recording"),
+         QStringLiteral("Restart to finish enabling screen capture"),
          QStringLiteral(
-             "The system applies Screen Recording permission when an app launches. Quit and reopen "
+             "The desktop gives screen capture to a program when it starts. Quit and reopen "
              "Tarnwick for reliable capture, or try capturing now."),
          {QStringLiteral("Quit and Reopen"), QStringLiteral("Try Anyway"), QStringLiteral("Cancel")}});
     if (response == Alert::kFirstButton) {
@@ -46,9 +46,9 @@ void Dialogs::permissionNeeded(PermissionsService::Kind kind, PermissionsService
     if (settings.isValid()) {
         if (kind == Kind::screenRecording)
             text += QStringLiteral(
-                "\n\nAfter enabling it in System Settings, quit and reopen Tarnwick so the change takes "
-                "effect.");
-        buttons << QStringLiteral("Open System Settings");
+                "\n\nAfter enabling it in your desktop's settings, quit and reopen Tarnwick so the change "
+                "takes effect.");
+        buttons << QStringLiteral("Open Settings");
     }
     // Without a settings page to open, the alert says why the capability is
     // missing instead.

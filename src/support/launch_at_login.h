@@ -9,6 +9,9 @@ namespace tolva {
 
 class ILoginItem;
 
+// What a copy that is not installed says when asked to start at login.
+QString launchAtLoginNeedsInstallMessage();
+
 // Switches starting the program at login on or off.
 class LaunchAtLogin {
 public:

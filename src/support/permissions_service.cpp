@@ -14,8 +14,8 @@ QString PermissionsService::rawValue(Kind kind) {
 }
 
 QString PermissionsService::title(Kind kind) {
-    return kind == Kind::screenRecording ? QStringLiteral("Screen Recording")
-                                         : QStringLiteral("Accessibility");
+    return kind == Kind::screenRecording ? QStringLiteral("Screen capture")
+                                         : QStringLiteral("Window control");
 }
 
 QString PermissionsService::reason(Kind kind) {
@@ -92,7 +92,7 @@ void PermissionsService::relaunch() {
     if (!relaunching_.isInstalled || !relaunching_.isInstalled()) {
         dialogs_.runModal({AlertStyle::informational,
                            QStringLiteral("Relaunch needed"),
-                           QStringLiteral("Quit and reopen Tarnwick to finish enabling Screen Recording."),
+                           QStringLiteral("Quit and reopen Tarnwick to finish enabling screen capture."),
                            {QStringLiteral("OK")}});
         return;
     }

@@ -18,6 +18,13 @@ public:
     virtual void setAutomaticallyDownloadsUpdates(bool on) = 0;
     // The user-defaults key under which it keeps the automatic-check choice.
     virtual QString automaticChecksKey() const = 0;
+    // Whether the automatic-update switch can do anything with this updater.
+    virtual bool offersAutomaticUpdates() const { return true; }
+    // One or two sentences for the settings: how this copy gets new versions.
+    virtual QString howUpdatesArrive() const {
+        return QStringLiteral("Tarnwick checks once a day. Turn this off to check manually; the button still "
+                              "downloads and installs an available update.");
+    }
 };
 
 }  // namespace tolva

@@ -299,14 +299,14 @@ void TranslatorView::refresh() {
     translation_->setPalette(output);
 
     QPalette footerText = status_->palette();
+    // Both lines wrap beside the buttons, up to three lines at the narrowest.
+    status_->setWordWrap(true);
+    status_->setMaximumHeight(status_->fontMetrics().lineSpacing() * 3 + 2);
     if (const std::optional<QString>& message = model_.statusMessage()) {
         status_->setText(*message);
-        status_->setWordWrap(true);
-        status_->setMaximumHeight(status_->fontMetrics().lineSpacing() * 2 + 2);
         footerText.setColor(QPalette::WindowText, withAlpha(text, 0.6));
     } else {
         status_->setText(QStringLiteral("Text is sent to Google Translate only when you translate."));
-        status_->setWordWrap(false);
         footerText.setColor(QPalette::WindowText, withAlpha(text, 0.35));
     }
     status_->setPalette(footerText);

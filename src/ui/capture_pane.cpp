@@ -108,7 +108,7 @@ CapturePane::CapturePane(SettingsStore& settings,
 
     QComboBox* preview = binder_->picker(
         QStringLiteral("capture.ocrPreviewAutoDismissSeconds"), QStringLiteral("Keep the preview on screen"),
-        {{QStringLiteral("Until I swipe it away"), qint64(0)},
+        {{QStringLiteral("Until I dismiss it"), qint64(0)},
          {QStringLiteral("5 seconds"), qint64(5)},
          {QStringLiteral("10 seconds"), qint64(10)},
          {QStringLiteral("15 seconds"), qint64(15)},
@@ -119,7 +119,7 @@ CapturePane::CapturePane(SettingsStore& settings,
         QStringLiteral("Text Preview"), QStringLiteral("text.viewfinder"), TolvaTheme::translate(),
         QStringLiteral(
             "Copy Text from Screen puts recognized text on the clipboard and shows a preview in the "
-            "corner. By default it stays until you swipe it away."),
+            "corner. By default it stays until you dismiss it."),
         PaneRows::labelled(QStringLiteral("Keep the preview on screen"), preview)));
 
     ToggleSwitch* thumbnails = binder_->toggle(

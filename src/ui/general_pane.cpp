@@ -41,41 +41,42 @@ GeneralPane::GeneralPane(SettingsStore& settings, PermissionsService& permission
         QStringLiteral("Clipboard"), QStringLiteral("doc.on.clipboard"), TolvaTheme::translate(),
         QStringLiteral(
             "When you press Ctrl+C in any app, Tarnwick lets the normal copy happen, then replaces rich "
-            "text with plain text and shows a brief notice. Requires Accessibility access to work "
-            "outside Tarnwick."),
+            "text with plain text and shows a brief notice."),
         PaneRows::labelled(QStringLiteral("Remove formatting when copying text"), plain)));
 
     if (updater) {
-        automaticUpdates_ = new ToggleSwitch;
-        automaticUpdates_->setObjectName(QStringLiteral("automaticallyUpdates"));
-        automaticUpdates_->setAccessibleName(QStringLiteral("Automatically check and install updates"));
-        automaticUpdates_->setChecked(updater->automaticallyUpdates());
-        // The first copy of the preference counts as a change of the switch,
-        // so an open pane hands the updater the value it shows.
-        if (updater->automaticallyUpdates()) updater->setAutomaticallyUpdates(true);
-        connect(automaticUpdates_, &ToggleSwitch::toggled, this, [updater](bool on) {
-            if (updater->automaticallyUpdates() != on) updater->setAutomaticallyUpdates(on);
-        });
-        // A change made elsewhere shows here once it has been made.
-        connect(
-            updater, &UpdaterPreferences::willChange, automaticUpdates_,
-            [this, updater] {
-                const QSignalBlocker quiet(automaticUpdates_);
-                automaticUpdates_->setChecked(updater->automaticallyUpdates());
-            },
-            Qt::QueuedConnection);
         auto* check = new QPushButton(QStringLiteral("Check for Updates…"));
         check->setObjectName(QStringLiteral("checkForUpdates"));
         check->setAutoDefault(false);
         connect(check, &QPushButton::clicked, this, [updater] { updater->updater().checkForUpdates(); });
-        column->addCard(new SettingsCard(
-            QStringLiteral("Updates"), QStringLiteral("arrow.triangle.2.circlepath"), TolvaTheme::calendar(),
-            QStringLiteral("Tarnwick checks once a day. Turn this off to check manually; the button still "
-                           "downloads and installs an available update."),
-            PaneRows::column({PaneRows::labelled(QStringLiteral("Automatically check and install updates"),
-                                                 automaticUpdates_),
-                              PaneRows::row({check}, 0)},
-                             10)));
+        QWidget* checkRow = PaneRows::row({check}, 0);
+        QWidget* body = checkRow;
+        if (updater->updater().offersAutomaticUpdates()) {
+            automaticUpdates_ = new ToggleSwitch;
+            automaticUpdates_->setObjectName(QStringLiteral("automaticallyUpdates"));
+            automaticUpdates_->setAccessibleName(QStringLiteral("Automatically check and install updates"));
+            automaticUpdates_->setChecked(updater->automaticallyUpdates());
+            // The first copy of the preference counts as a change of the switch,
+            // so an open pane hands the updater the value it shows.
+            if (updater->automaticallyUpdates()) updater->setAutomaticallyUpdates(true);
+            connect(automaticUpdates_, &ToggleSwitch::toggled, this, [updater](bool on) {
+                if (updater->automaticallyUpdates() != on) updater->setAutomaticallyUpdates(on);
+            });
+            // A change made elsewhere shows here once it has been made.
+            connect(
+                updater, &UpdaterPreferences::willChange, automaticUpdates_,
+                [this, updater] {
+                    const QSignalBlocker quiet(automaticUpdates_);
+                    automaticUpdates_->setChecked(updater->automaticallyUpdates());
+                },
+                Qt::QueuedConnection);
+            body = PaneRows::column({PaneRows::labelled(QStringLiteral("Automatically check and install updates"),
+                                                        automaticUpdates_),
+                                     checkRow},
+                                    10);
+        }
+        column->addCard(new SettingsCard(QStringLiteral("Updates"), QStringLiteral("arrow.triangle.2.circlepath"),
+                                         TolvaTheme::calendar(), updater->updater().howUpdatesArrive(), body));
     }
 
     auto* rows = PaneRows::column(

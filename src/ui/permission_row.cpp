@@ -57,7 +57,7 @@ QString PermissionRow::hint(Kind kind, State s) {
         case State::notRequested:
             return QStringLiteral("Quit and reopen Tarnwick after granting access.");
         case State::requested:
-            return QStringLiteral("Already requested. If the switch is on, quit and reopen Tarnwick.");
+            return QStringLiteral("Already requested. Once access is given, quit and reopen Tarnwick.");
         case State::granted:
             return {};
     }
@@ -113,8 +113,8 @@ PermissionRow::PermissionRow(Kind kind, PermissionsService& permissions, QWidget
     action_ = new QPushButton(this);
     requested_ = new QLabel(QStringLiteral("Already requested"), this);
     requested_->setForegroundRole(QPalette::PlaceholderText);
-    openSettings_ = new QPushButton(QStringLiteral("Open System Settings"), this);
-    openSettings_->setAccessibleName(QStringLiteral("Open System Settings for ") +
+    openSettings_ = new QPushButton(QStringLiteral("Open Settings"), this);
+    openSettings_->setAccessibleName(QStringLiteral("Open the desktop's settings for ") +
                                      PermissionsService::title(kind));
     // Where the system has no settings page for the kind, the button is left out.
     openSettings_->setVisible(!PermissionsService::settingsURL(kind).isEmpty());
@@ -164,7 +164,12 @@ void PermissionRow::refresh() {
     badgeText_->setPalette(pal);
     badgeBox_->setAccessibleName(badgeAccessibleName(kind_, s));
 
-    const QString hintText = hint(kind_, s);
+    // Where the desktop cannot give the access at all (a Wayland session,
+    // an X server without an extension), the row says why, and there is
+    // nothing to request.
+    const bool granted = s == State::granted || s == State::restartRequired;
+    const QString why = granted ? QString() : permissions_.missingReason();
+    const QString hintText = why.isEmpty() ? hint(kind_, s) : why;
     hintRow_->setVisible(!hintText.isEmpty());
     hint_->setText(hintText);
     const bool restart = s == State::restartRequired;
@@ -176,18 +181,18 @@ void PermissionRow::refresh() {
     hintPalette.setColor(QPalette::WindowText, restart ? TolvaTheme::capture() : secondary);
     hint_->setPalette(hintPalette);
 
-    action_->setVisible(s == State::restartRequired || s == State::notRequested);
-    requested_->setVisible(s == State::requested);
+    action_->setVisible(s == State::restartRequired || (s == State::notRequested && why.isEmpty()));
+    requested_->setVisible(s == State::requested && why.isEmpty());
     if (s == State::restartRequired) {
         action_->setText(QStringLiteral("Quit and Reopen"));
         action_->setAccessibleName(QStringLiteral("Quit and Reopen"));
         action_->setAccessibleDescription(
-            QStringLiteral("Quits and opens a fresh copy of the app so Screen Recording takes effect."));
+            QStringLiteral("Quits and opens a fresh copy of the app so screen capture takes effect."));
     } else if (s == State::notRequested) {
         action_->setText(QStringLiteral("Request Access"));
         action_->setAccessibleName(QStringLiteral("Request ") + PermissionsService::title(kind_) +
                                    QStringLiteral(" access"));
-        action_->setAccessibleDescription(QStringLiteral("Asks the system once for this permission."));
+        action_->setAccessibleDescription(QStringLiteral("Asks the desktop once for this access."));
     }
 }
 

@@ -8,8 +8,9 @@ namespace tolva {
 
 class PermissionsService;
 
-// The welcome window's second step: both permission rows and a line that
-// turns green once both are granted.
+// The welcome window's second step: what Tarnwick needs of the desktop. On
+// an X11 desktop that gives it all, a green line says there is nothing to
+// grant; elsewhere the two rows and the reason the check found.
 class PermissionsStep final : public QWidget {
     Q_OBJECT
 public:
@@ -17,9 +18,11 @@ public:
     void refresh();
     QWidget* grantedLine() const { return granted_; }
     QLabel* explanation() const { return explanation_; }
+    QWidget* rows() const { return rows_; }
 
 private:
     PermissionsService& permissions_;
+    QWidget* rows_;
     QWidget* granted_;
     QLabel* explanation_;
 };

@@ -228,7 +228,7 @@ ScreenDrawPane::ScreenDrawPane(SettingsStore& settings, QWidget* parent)
             "default; choose another folder to always save there."));
     form->addRow(folderGroup, folderRow);
     form->addRow(folderGroup,
-                 PaneRows::symbolText(QStringLiteral("command"),
+                 PaneRows::symbolText(QStringLiteral("keyboard.fill"),
                                       QStringLiteral("Press Ctrl+S while drawing to save a PNG of the "
                                                      "screen with your ink and text."),
                                       TextStyles::callout()));
@@ -237,7 +237,7 @@ ScreenDrawPane::ScreenDrawPane(SettingsStore& settings, QWidget* parent)
         form->textHeader(QStringLiteral("Screen tools")),
         QStringLiteral(
             "Choose these tools from the floating drawing toolbar. The color picker and pixel inspector "
-            "need Screen Recording access; the ruler does not."));
+            "read what is on the screen; the ruler does not."));
     form->addRow(tools,
                  PaneRows::symbolText(QStringLiteral("eyedropper"),
                                       QStringLiteral("Color picker — click any pixel to copy its hex color "
@@ -271,7 +271,7 @@ ScreenDrawPane::ScreenDrawPane(SettingsStore& settings, QWidget* parent)
     form->addRow(
         usage, PaneRows::symbolText(QStringLiteral("hand.tap"),
                                     QStringLiteral("Right-click exits drawing. Use Ctrl+Z / Ctrl+Shift+Z to "
-                                                   "undo and redo, and Meta+Alt+Backspace to clear all ink."),
+                                                   "undo and redo, and Super+Alt+Backspace to clear all ink."),
                                     TextStyles::callout()));
     form->addRow(
         usage, PaneRows::symbolText(QStringLiteral("arrow.uturn.backward"),

@@ -126,8 +126,7 @@ QString ShortcutsPane::categoryFooter(HotkeyAction::Category category) {
         case C::window:
             return QStringLiteral(
                 "Window resizing is mouse-only: hold this shortcut, move slightly in the small "
-                "wheel that appears, and release. There are no quick-snap shortcuts. It needs "
-                "Accessibility access.");
+                "wheel that appears, and release. There are no quick-snap shortcuts.");
         case C::app:
             return QStringLiteral("Opens the clickable command palette containing every action.");
     }

@@ -102,7 +102,7 @@ WelcomeStep::WelcomeStep(const SettingsStore& settings, QWidget* parent) : QWidg
                  QApplication::font(), this, true));
     layout->addWidget(S::secondary(
         QStringLiteral(
-            "Tip: drag any edge or corner of a pin to resize it; zoom with Ctrl++ / Ctrl+− or pinch."),
+            "Tip: drag any edge or corner of a pin to resize it; zoom with Ctrl++ / Ctrl+− or Ctrl+scroll."),
         S::callout(), this));
 
     auto* lines = new QVBoxLayout;

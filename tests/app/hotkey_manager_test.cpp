@@ -112,7 +112,7 @@ TEST_F(HotkeyManagerTest, EachKindOfFailureIsReportedAndNeverStopsTheOthers) {
     EXPECT_EQ(manager->failedActions(),
               (std::vector<HotkeyAction>{A::closePin, A::hideMedia, A::notes, A::repeatSnip, A::snip}));
     EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("Fn shortcuts must use Fn by itself; refusing fnN"),
-                                        QStringLiteral("Could not register ⌃⌥S for snip (status 10)")}));
+                                        QStringLiteral("Could not register Ctrl+Alt+S for snip (status 10)")}));
     EXPECT_EQ(manager->fnAction(), A::calendar);
     EXPECT_TRUE(fnKeys.isRunning());
     // livePin took id 1, openMedia 2, snip 3 (used up by the refusal).
@@ -134,7 +134,7 @@ TEST_F(HotkeyManagerTest, FnAloneFailsLastWhenItCannotBeWatched) {
         {"needs permission", IFnKeySource::Availability::needsPermission,
          "The Fn shortcut needs Accessibility permission; it could not be registered."},
         {"not on this window system", IFnKeySource::Availability::unsupported,
-         "Could not register fn for calendar (status -3)"},
+         "Could not register Fn for calendar (status -3)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -98,8 +98,8 @@ TEST_F(StatusBarControllerTest, VisibilityCheckRecreatesTheIconOnceAtMost) {
         EXPECT_EQ(clock.pendingCount(), 0u);
         EXPECT_EQ(tray.trayIcon()->objectName(), c.finalName);
         EXPECT_EQ(tray.trayIcon()->contextMenu(), tray.menu());
-        EXPECT_EQ(messages.filter("Recreated menu bar item after it failed to appear").size(), c.checks - 1);
-        EXPECT_EQ(messages.filter("Menu bar item is still offscreen after retry").size(), c.errorLines);
+        EXPECT_EQ(messages.filter("Recreated the tray icon after no tray showed it").size(), c.checks - 1);
+        EXPECT_EQ(messages.filter("No tray shows the tray icon after a retry").size(), c.errorLines);
     }
 }
 

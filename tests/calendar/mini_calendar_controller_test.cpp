@@ -63,7 +63,11 @@ TEST_F(MiniCalendarControllerTest, ArrowsPageUnlessTheDateIsTypedAndEscapeCloses
     controller.view()->dateField()->setFocus();
     ASSERT_EQ(controller.panel()->focusWidget(), controller.view()->dateField());
     press(Qt::Key_Right);
-    EXPECT_EQ(shownMonth(), 2) << "the arrow moves the caret";
+    EXPECT_EQ(shownMonth(), 3) << "an empty field leaves the arrows to the calendar";
+    controller.view()->dateField()->setText(QStringLiteral("12"));
+    press(Qt::Key_Left);
+    EXPECT_EQ(shownMonth(), 3) << "the arrow moves the caret";
+    EXPECT_EQ(controller.view()->dateField()->cursorPosition(), 1);
 
     windows.frontmost = kOurs;
     press(Qt::Key_Escape);
@@ -133,12 +137,17 @@ TEST_F(MiniCalendarControllerTest, ClicksSelectDaysAndZoomOutThroughTheTitle) {
 TEST_F(MiniCalendarControllerTest, TheJumpFieldMarksWhatItCannotRead) {
     controller.show();
     MiniCalendarView* view = controller.view();
-    view->dateField()->setText(QStringLiteral("  14.03.2026 "));
+    view->dateField()->setText(QStringLiteral("  31.31.2026 "));
     view->jumpToTypedDate();
     EXPECT_TRUE(view->isDateInputInvalid());
-    EXPECT_EQ(view->dateField()->text(), QStringLiteral("  14.03.2026 "));
+    EXPECT_EQ(view->dateField()->text(), QStringLiteral("  31.31.2026 "));
+    EXPECT_FALSE(view->dateProblemLabel()->isHidden());
+    EXPECT_TRUE(view->dateProblemLabel()->text().contains(QStringLiteral("\u201C31.31.2026\u201D")))
+        << view->dateProblemLabel()->text().toStdString();
+    EXPECT_TRUE(view->dateProblemLabel()->text().contains(QStringLiteral("YYYY-MM-DD")));
     QTest::keyClick(view->dateField(), Qt::Key_Backspace);
     EXPECT_FALSE(view->isDateInputInvalid()) << "an edit clears the mark";
+    EXPECT_TRUE(view->dateProblemLabel()->isHidden()) << "and the line";
 
     view->dateField()->setText(QStringLiteral(" 2026-03-14 "));
     QTest::keyClick(view->dateField(), Qt::Key_Return);

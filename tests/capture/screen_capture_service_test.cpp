@@ -165,7 +165,7 @@ TEST_F(ScreenCaptureServiceTest, WithoutAccessNothingIsGrabbed) {
     EXPECT_EQ(grabber->passCount(), 0);
     EXPECT_EQ(grabber->windowRequestCount(), 0);
     EXPECT_TRUE(
-        log.contains(QStringLiteral("Capture skipped because Screen Recording permission is not granted.")));
+        log.contains(QStringLiteral("Capture skipped because the desktop does not allow screen capture.")));
 }
 
 TEST_F(ScreenCaptureServiceTest, AFailedPassIsMappedByWhetherAccessRemains) {
@@ -185,7 +185,7 @@ TEST_F(ScreenCaptureServiceTest, AFailedPassIsMappedByWhetherAccessRemains) {
     ASSERT_TRUE(revoked);
     EXPECT_EQ(revoked->error(), CaptureError::permissionDenied());
     EXPECT_TRUE(
-        log.contains(QStringLiteral("Capture failed because Screen Recording permission was revoked.")));
+        log.contains(QStringLiteral("Capture failed because the desktop no longer allows screen capture.")));
 }
 
 TEST_F(ScreenCaptureServiceTest, OneDisplayByIdUsesItsGeometryNow) {
@@ -235,6 +235,12 @@ TEST_F(ScreenCaptureServiceTest, LiveRegionIsCutFromTheDisplayAsItIsNow) {
     ASSERT_EQ(r->value().image.size(), QSize(30, 12));
     // Model y 60..72 of an 80-high display is pixel rows 8..19.
     EXPECT_EQ(r->value().image.pixel(0, 0), qRgb(10, 8, 0));
+    // Only the region is asked of the grabber, not the whole monitor.
+    const std::vector<GrabRequest> asked = grabber->requests();
+    ASSERT_FALSE(asked.empty());
+    ASSERT_TRUE(asked.back().part);
+    EXPECT_EQ(asked.back().part(QSize(100, 80)), QRect(10, 8, 30, 12));
+    EXPECT_EQ(asked.back().part(QSize(200, 160)), QRect(20, 16, 60, 24));
 
     const auto off = live(LivePinSource::region(old, Rect(510, 510, 30, 30)));
     ASSERT_TRUE(off);

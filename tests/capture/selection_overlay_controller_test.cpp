@@ -268,11 +268,49 @@ TEST_F(SelectionOverlayControllerTest, TheNextOverlayReusesTheKeptWindowsOfTheSa
         EXPECT_EQ(shelf.keptCount(), 3u);
     }
     scheduler.advance(7.9);
-    EXPECT_EQ(shelf.keptCount(), 3u) << "every return restarts the keep time";
+    ASSERT_TRUE(firstA);
+    EXPECT_FALSE(firstA->isResting()) << "every return restarts the keep time";
     scheduler.advance(0.2);
-    EXPECT_EQ(shelf.keptCount(), 0u);
+    // Unused for the keep time: kept, but shrunk to a pixel, off the desktop.
+    EXPECT_EQ(shelf.keptCount(), 3u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(firstA) << "deleted once unused for the keep time";
+    ASSERT_TRUE(firstA);
+    EXPECT_TRUE(firstA->isResting());
+    EXPECT_EQ(firstA->size(), QSize(1, 1));
+    EXPECT_LT(firstA->geometry().right(), 0);
+    {
+        // A resting window comes back at its full size, where it belongs.
+        SelectionOverlayController c({snapshot(a)}, false, displays, nullptr, &shelf);
+        c.present();
+        ASSERT_EQ(c.windows().size(), 1u);
+        EXPECT_EQ(c.windows()[0], firstA.data());
+        EXPECT_FALSE(firstA->isResting());
+        EXPECT_EQ(firstA->geometry(), firstA->home());
+        EXPECT_EQ(firstA->contentView()->size(), firstA->home().size());
+    }
+    shelf.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(firstA) << "deleted when the shelf is cleared";
+}
+
+TEST_F(SelectionOverlayControllerTest, TheShelfKeepsAFewWindowsAndLetsTheOldestGo) {
+    FakeScheduler scheduler;
+    OverlayWindowShelf shelf(scheduler);
+    std::vector<QPointer<SelectionOverlayWindow>> made;
+    // Each time on a display somewhere else, as after display changes.
+    for (std::size_t i = 0; i < OverlayWindowShelf::kMostKept + 2; ++i) {
+        const DisplayGeometry moved = display(1, Rect(double(i) * 50, 0, 400, 300), 1);
+        displays.setDisplays({moved});
+        SelectionOverlayController c({snapshot(moved)}, false, displays, nullptr, &shelf);
+        c.present();
+        made.emplace_back(c.windows()[0]);
+    }
+    EXPECT_EQ(shelf.keptCount(), OverlayWindowShelf::kMostKept);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(made[0]);
+    EXPECT_FALSE(made[1]);
+    EXPECT_TRUE(made[2]);
+    EXPECT_TRUE(made.back());
 }
 
 }  // namespace

@@ -17,9 +17,8 @@ TEST(CaptureErrorTest, FixedTextsAndReasons) {
          QStringLiteral("BadMatch")},
         {CaptureError::captureFailed(QString()), "The screen could not be captured.", std::nullopt},
         {CaptureError::permissionDenied(),
-         "Tarnwick needs Screen Recording permission to capture the screen. After enabling it, quit and "
-         "reopen the "
-         "app.",
+         "This desktop does not let Tarnwick capture the screen. Tarnwick needs an X11 (Xorg) session; after "
+         "switching to one, open Tarnwick again.",
          std::nullopt},
         {CaptureError::noDisplays(), "No displays are available to capture.", std::nullopt},
         {CaptureError::windowUnavailable(), "That window or region is no longer available.", std::nullopt},

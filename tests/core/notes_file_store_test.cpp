@@ -65,6 +65,20 @@ TEST_F(NotesFileStoreTest, TextRoundTripsExactlyAndCreatesMissingFolders) {
     EXPECT_EQ(entries(), QStringList{"notes.txt"}) << "no temporary files left behind";
 }
 
+TEST_F(NotesFileStoreTest, TheNoteIsReadableByItsOwnerOnly) {
+    const auto groupOrOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                               QFileDevice::WriteOther;
+    // A new file, and one an older version left readable to everybody.
+    ASSERT_EQ(store().save("private"), std::nullopt);
+    EXPECT_EQ(QFile::permissions(file()) & groupOrOthers, 0);
+    EXPECT_TRUE(QFile::permissions(file()) & QFileDevice::ReadOwner);
+    ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_EQ(store().save("still private"), std::nullopt);
+    EXPECT_EQ(QFile::permissions(file()) & groupOrOthers, 0);
+    EXPECT_EQ(bytesOf(file()), "still private");
+}
+
 TEST_F(NotesFileStoreTest, MissingFileAndRemoval) {
     EXPECT_EQ(store().read().state, NotesFileState::Absent);
     EXPECT_EQ(store().load(), "");

@@ -65,7 +65,9 @@ TEST(TranslateLanguagesTest, NamesFollowTheUsersLanguageWithFallbacks) {
         {"en_US", "de", "German"},
         {"en_US", "fil", "Filipino"},
         {"en_US", "he", "Hebrew"},
-        {"en_US", "zh-TW", "Chinese"},
+        {"en_US", "zh-CN", "Chinese (Simplified)"},
+        {"en_US", "zh-TW", "Chinese (Traditional)"},
+        {"C", "zh-TW", "Chinese (Traditional)"},
         {"de_DE", "de", "Deutsch"},
         {"de_DE", "fr", "Französisch"},
         {"de_DE", "auto", "Auto-detect"},
@@ -79,6 +81,18 @@ TEST(TranslateLanguagesTest, NamesFollowTheUsersLanguageWithFallbacks) {
         LocaleScope scope{QLocale(QString::fromLatin1(c.locale))};
         EXPECT_EQ(TranslateLanguages::name(QString::fromUtf8(c.code)), QString::fromUtf8(c.name))
             << c.locale << " " << c.code;
+    }
+}
+
+TEST(TranslateLanguagesTest, NoTwoLanguagesShareAName) {
+    for (const char* locale : {"en_US", "C", "de_DE", "fr_FR", "ja_JP", "zh_CN"}) {
+        LocaleScope scope{QLocale(QString::fromLatin1(locale))};
+        QStringList seen;
+        for (const QString& code : TranslateLanguages::codes()) {
+            const QString name = TranslateLanguages::name(code);
+            EXPECT_FALSE(seen.contains(name)) << locale << ": " << name.toStdString() << " (" << code.toStdString() << ")";
+            seen << name;
+        }
     }
 }
 

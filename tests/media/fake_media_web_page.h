@@ -37,6 +37,8 @@ public:
     bool canGoForward() const override { return false; }
     QUrl url() const override { return current; }
     qint64 rendererProcessId() const override { return 0; }
+    void setSeeThrough(bool on) override { seeThrough = on; }
+    void setLifecycle(Lifecycle state) override { lifecycles.push_back(state); }
 
     bool ranScriptContaining(const QString& part) const {
         for (const QString& s : scripts)
@@ -52,6 +54,8 @@ public:
     QUrl htmlBase;
     QUrl current;
     std::vector<QString> scripts;
+    bool seeThrough = true;
+    std::vector<Lifecycle> lifecycles;
     int reloads = 0;
     int stops = 0;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <QJsonValue>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 #include <QWindow>
 
@@ -13,6 +15,7 @@
 #include "media/media_controller.h"
 #include "media/media_toolbar_view.h"
 #include "media/media_url_prompt.h"
+#include "media/media_web_module.h"
 #include "platform/fake/fake_defaults_store.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/fake/fake_window_system.h"
@@ -57,9 +60,9 @@ protected:
             },
             QStringLiteral("/tmp/profile"),
             MediaServiceAddresses{},
-            [this](const QUrl& url) {
+            [this](const QUrl& url, std::function<void(bool)> done) {
                 opened.push_back(url);
-                return true;
+                done(handOverWorks);
             },
             [this] { return buttonHeld; },
             [] {
@@ -70,7 +73,7 @@ protected:
                 prompts.push_back(current);
                 return promptAnswer;
             },
-            {}};
+            [this] { return refusal; }};
     }
 
     void makeController() {
@@ -97,6 +100,8 @@ protected:
     bool engineAvailable = true;
     int pagesMade = 0;
     std::vector<QUrl> opened;
+    bool handOverWorks = true;
+    QString refusal;
     bool buttonHeld = false;
     std::vector<QString> prompts;
     std::optional<QUrl> promptAnswer;
@@ -201,7 +206,7 @@ TEST_F(MediaWindowTest, SlidesOffAndBackAndSaysHowToBringItBack) {
 
     controller->toggleVisibility();
     EXPECT_TRUE(w->isSliding());
-    EXPECT_EQ(hud.message(), QStringLiteral("Video hidden — bring it back from the menu bar"));
+    EXPECT_EQ(hud.message(), QStringLiteral("Video hidden — bring it back from the tray menu"));
     controller->toggleVisibility();  // still sliding: nothing
     w->show(true);                   // nothing either
     EXPECT_FALSE(w->isSlidOff());
@@ -310,7 +315,7 @@ TEST_F(MediaWindowTest, ClickThroughLetsClicksPassUntilMadeInteractive) {
     EXPECT_TRUE(w->panel()->isClickThrough());
     EXPECT_TRUE(w->content()->isClickThrough());
     EXPECT_EQ(w->content()->toolbar()->clickThroughButton->label(), QStringLiteral("Unlock click-through"));
-    EXPECT_EQ(hud.message(), QStringLiteral("Click-through on — unlock from the menu bar"));
+    EXPECT_EQ(hud.message(), QStringLiteral("Click-through on — turn it off from the tray menu"));
     EXPECT_TRUE(controller->isClickThrough());
     controller->makeInteractive();
     EXPECT_FALSE(w->panel()->isClickThrough());
@@ -388,14 +393,156 @@ TEST_F(MediaWindowTest, NewWindowsOpenOnlyOnAClickAndForeignLinksLeave) {
               D::cancel);
 }
 
-TEST_F(MediaWindowTest, LoadFailuresToastUnlessCancelled) {
+TEST_F(MediaWindowTest, AFailedLoadSaysInTheWindowThatTheSiteCannotBeReached) {
     makeController();
     controller->open(QUrl(QStringLiteral("https://example.com/")));
+    FloatingMediaWindow* w = controller->window();
     page->host.onLoadFinished(false, true, {});
-    EXPECT_NE(hud.message(), QStringLiteral("Could not load the video"));
+    EXPECT_FALSE(w->content()->isShowingMessage()) << "a replaced load is no failure";
     page->host.onLoadFinished(false, false, QStringLiteral("net::ERR_CONNECTION_REFUSED"));
-    EXPECT_EQ(hud.message(), QStringLiteral("Could not load the video"));
-    EXPECT_EQ(controller->window()->mode(), FloatingMediaWindow::Mode::browse);
+    ASSERT_TRUE(w->content()->isShowingMessage());
+    EXPECT_EQ(w->content()->messageLabel()->text(),
+              QStringLiteral("Can\u2019t reach example.com. Check your connection."));
+    EXPECT_TRUE(page->view->isHidden()) << "the engine's own error page stays out of sight";
+    EXPECT_EQ(w->mode(), FloatingMediaWindow::Mode::browse);
+
+    // The player page's script cannot be fetched: said at once, no 15 s of
+    // black and no watch page that would fail the same way.
+    controller->open(QUrl(kVideo));
+    EXPECT_FALSE(w->content()->isShowingMessage()) << "a new load clears the message";
+    EXPECT_FALSE(page->view->isHidden());
+    post(QStringLiteral("mediaError"), QStringLiteral("network"));
+    ASSERT_TRUE(w->content()->isShowingMessage());
+    EXPECT_EQ(w->content()->messageLabel()->text(),
+              QStringLiteral("Can\u2019t reach YouTube. Check your connection."));
+    EXPECT_FALSE(w->fallbackPending());
+    EXPECT_FALSE(w->didFallBack());
+    // The watch page failing on its own says the same.
+    controller->open(QUrl(QStringLiteral("https://www.youtube.com/results?search_query=x")));
+    page->host.onLoadFinished(false, false, QStringLiteral("net::ERR_NAME_NOT_RESOLVED"));
+    EXPECT_EQ(w->content()->messageLabel()->text(),
+              QStringLiteral("Can\u2019t reach YouTube. Check your connection."));
+}
+
+TEST_F(MediaWindowTest, OnlyThePlayerPageIsSeeThrough) {
+    makeController();
+    controller->open(QUrl(kVideo));
+    for (const QString& script : page->config.pageScripts)
+        EXPECT_FALSE(script.contains(QStringLiteral("transparent"))) << "no page loses its own background";
+    EXPECT_TRUE(page->seeThrough);
+    EXPECT_TRUE(page->htmls.back().contains(QStringLiteral("background: transparent")));
+    controller->open(QUrl(QStringLiteral("https://example.com/")));
+    EXPECT_FALSE(page->seeThrough);
+    controller->window()->enterVideoMode();
+    controller->open(QUrl(kVideo));
+    EXPECT_TRUE(page->seeThrough);
+    controller->window()->enterBrowseMode();
+    EXPECT_FALSE(page->seeThrough) << "the watch page is the site's own";
+}
+
+TEST_F(MediaWindowTest, AFailedHandOverToTheBrowserIsSaid) {
+    makeController();
+    controller->open(QUrl(kVideo));
+    using D = IMediaWebPage::NavigationDecision;
+    const IMediaWebPage::NavigationRequest click{QUrl("https://example.com/x"),
+                                                 IMediaWebPage::NavigationKind::linkClicked, true, true};
+    EXPECT_EQ(page->host.decideNavigation(click), D::cancel);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(hud.message(), QStringLiteral("Couldn\u2019t open the link: no web browser is set up to open it"));
+    handOverWorks = false;
+    EXPECT_EQ(page->host.decideNavigation(click), D::cancel);
+    EXPECT_EQ(hud.message(), QStringLiteral("Couldn\u2019t open the link: no web browser is set up to open it"));
+}
+
+TEST_F(MediaWindowTest, PageDialogsStayWithTheWindowAndAFloodIsCutShort) {
+    makeController();
+    controller->open(QUrl(QStringLiteral("https://example.com/")));
+    FloatingMediaWindow* w = controller->window();
+    for (int i = 0; i < 50; ++i) page->host.onJavaScriptAlert(QStringLiteral("alert %1").arg(i));
+    const QList<QMessageBox*> boxes = w->panel()->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), FloatingMediaWindow::kMaxPageDialogs);
+    for (QMessageBox* box : boxes) {
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal) << "never the whole program's";
+        EXPECT_TRUE(box->isVisible());
+    }
+    ASSERT_FALSE(w->content()->noteLabel()->isHidden());
+    EXPECT_EQ(w->content()->noteLabel()->text(),
+              QStringLiteral("This page keeps opening dialogs; the rest are not shown."));
+    for (QMessageBox* box : boxes) box->done(QMessageBox::Ok);
+
+    // A new document of the page starts again.
+    page->host.onLoadStarted();
+    EXPECT_TRUE(w->content()->noteLabel()->isHidden());
+    page->host.onJavaScriptAlert(QStringLiteral("again"));
+    EXPECT_EQ(w->pageDialogsShown(), 1);
+}
+
+TEST_F(MediaWindowTest, AClosedWindowFreezesThenDiscardsItsPageAndShowingBringsItBack) {
+    makeController();
+    controller->open(QUrl(kVideo));
+    FloatingMediaWindow* w = controller->window();
+    using L = IMediaWebPage::Lifecycle;
+    EXPECT_TRUE(page->lifecycles.empty());
+    controller->toggle();  // closes
+    ASSERT_FALSE(controller->isWindowVisible());
+    EXPECT_EQ(page->lifecycles, std::vector<L>{L::frozen});
+    scheduler.advance(FloatingMediaWindow::kDiscardDelay);
+    EXPECT_EQ(page->lifecycles, (std::vector<L>{L::frozen, L::discarded}));
+    EXPECT_EQ(w->pageLifecycle(), L::discarded);
+
+    // Opening again wakes the page and loads the same link.
+    const size_t loadsBefore = page->htmls.size();
+    controller->toggle();
+    EXPECT_EQ(page->lifecycles.back(), L::active);
+    ASSERT_EQ(page->htmls.size(), loadsBefore + 1);
+    EXPECT_TRUE(page->htmls.back().contains(QStringLiteral("videoId: 'dQw4w9WgXcQ'")));
+
+    // Sliding off is not closing: the page keeps playing.
+    const size_t changesBefore = page->lifecycles.size();
+    w->hideTemporarily();
+    scheduler.advance(FloatingMediaWindow::kSlideOffDuration + FloatingMediaWindow::kDiscardDelay + 1);
+    EXPECT_TRUE(w->isSlidOff());
+    EXPECT_EQ(page->lifecycles.size(), changesBefore);
+
+    // Reopened within the delay: nothing is discarded.
+    w->reveal(false);
+    scheduler.advance(FloatingMediaWindow::kRevealDuration);
+    controller->toggle();
+    controller->toggle();
+    scheduler.advance(FloatingMediaWindow::kDiscardDelay + 1);
+    EXPECT_EQ(page->lifecycles.back(), L::active);
+    EXPECT_TRUE(controller->isWindowVisible());
+}
+
+TEST_F(MediaWindowTest, AsRootWithTheSandboxOnTheWindowRefusesAndNothingIsLoaded) {
+    refusal = MediaWebModule::refusalFor(0, {}, {});
+    ASSERT_EQ(refusal, QStringLiteral("The video window cannot run as the root user."));
+    makeController();
+    controller->open(QUrl(kVideo));
+    EXPECT_FALSE(controller->hasWindow());
+    EXPECT_EQ(pagesMade, 0) << "the engine is never started";
+    EXPECT_EQ(hud.message(), refusal);
+}
+
+TEST(MediaWebModuleTest, RefusesOnlyRootWithTheSandboxOn) {
+    const struct {
+        unsigned uid;
+        const char* disable;
+        const char* flags;
+        bool refused;
+    } cases[] = {
+        {1000, "", "", false},
+        {1000, "1", "", false},
+        {0, "", "", true},
+        {0, "0", "--disable-gpu", true},
+        {0, "1", "", false},
+        {0, "", "--disable-gpu --no-sandbox", false},
+        {0, "", "--no-sandboxing", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.uid) + " '" + c.disable + "' '" + c.flags + "'");
+        EXPECT_EQ(MediaWebModule::refusalFor(c.uid, c.disable, c.flags).isEmpty(), !c.refused);
+    }
 }
 
 TEST_F(MediaWindowTest, ControllerFollowsTheStateTable) {

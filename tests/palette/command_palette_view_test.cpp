@@ -37,6 +37,22 @@ TEST(CommandPaletteGroupsTest, OneGroupPerCategoryInFirstSeenOrder) {
     EXPECT_TRUE(CommandPaletteGroups::groups({}).empty());
 }
 
+TEST(CommandPaletteGroupsTest, AWholeTitleWordRanksAboveAPrefixASubstringAndACategory) {
+    // Listed worst first, so only the ranking can put them right.
+    const std::vector<CommandPaletteItem> items = {
+        item("category", "Pin Tools", QStringLiteral("Close All")),
+        item("substring", "App", QStringLiteral("Unpinned Windows")),
+        item("prefix", "App", QStringLiteral("Pinboard")),
+        item("word", "App", QStringLiteral("Pin Screen")),
+        item("other", "App", QStringLiteral("Settings")),
+    };
+    EXPECT_EQ(ids(CommandPaletteGroups::filtered(items, "pin")),
+              QStringList({"word", "prefix", "substring", "category"}));
+    // Every word counts: two title words beat one title word and a category.
+    EXPECT_EQ(ids(CommandPaletteGroups::filtered(items, "pin screen")), QStringList({"word"}));
+    EXPECT_EQ(ids(CommandPaletteGroups::filtered(items, "close pin")), QStringList({"category"}));
+}
+
 TEST(CommandPaletteGroupsTest, TheFilterMatchesEveryWordInTheTitleOrAWordOfTheCategory) {
     const auto all = CommandPaletteItems::build(LauncherActivity{}, AppSettings::defaults(),
                                                 [](const QString&) { return true; });
@@ -46,6 +62,7 @@ TEST(CommandPaletteGroupsTest, TheFilterMatchesEveryWordInTheTitleOrAWordOfTheCa
     };
     const Case cases[] = {
         {"notes", {"hotkey.notes", "hotkey.calendar"}},  // "Notes & Calendar"
+        {"calendar", {"hotkey.calendar", "hotkey.notes"}},
         {"  SHOW   mini ", {"hotkey.calendar"}},
         {"video", {"hotkey.openMedia", "hotkey.hideMedia", "app.changeVideoURL"}},
         {"window", {"hotkey.hideMedia", "hotkey.placementMode", "app.unlockClickThrough"}},
@@ -118,6 +135,14 @@ TEST_F(CommandPaletteViewTest, TypingFiltersAndReturnRunsTheFirstMatch) {
     EXPECT_EQ(view.selectedId(), "");
     QTest::keyClick(view.filterField(), Qt::Key_Return);
     EXPECT_EQ(chosen.size(), 1u);
+}
+
+TEST_F(CommandPaletteViewTest, TheBestMatchIsSelectedNotTheFirstInTheCatalogue) {
+    QTest::keyClicks(view.filterField(), "calendar");
+    EXPECT_EQ(view.selectedId(), "hotkey.calendar");
+    QTest::keyClick(view.filterField(), Qt::Key_Return);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(hotkeyOf(chosen.front()), "calendar");
 }
 
 TEST_F(CommandPaletteViewTest, ArrowsMoveOverEnabledTilesOnly) {

@@ -90,6 +90,10 @@ TEST_F(AnnotatedPinRecoveryTest, WritesEachPinWithItsAnnotationsDrawnIn) {
                   expected.convertToFormat(QImage::Format_ARGB32));
         // Forty pixels shown as twenty points: 144 pixels per inch.
         EXPECT_NEAR(read.dotsPerMeterX(), 144 / 0.0254, 1);
+        EXPECT_EQ(QFile::permissions(reader.fileName()) &
+                      (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+                  0)
+            << "the user's own notes on a pin";
     }
 }
 

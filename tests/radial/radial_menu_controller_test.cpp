@@ -33,7 +33,7 @@ public:
         displays.setDisplays({kMain, kSide});
         controller = std::make_unique<RadialMenuController>(RadialMenuController::Services{
             input, keyboard, scheduler, defaults, displays, windowSystem, [this] { return pointer; },
-            [this] { return captureOn ? &capture : nullptr; }});
+            [this] { return captureOn ? &capture : nullptr; }, [this] { return screenReader; }});
         controller->onAction = [this](HotkeyAction a) {
             actions.push_back(a);
             shownWhileRunning = controller->isShown();
@@ -74,6 +74,7 @@ public:
     FakeWindowSystem windowSystem;
     FakeCaptureService capture;
     bool captureOn = true;
+    bool screenReader = false;
     Point pointer{720, 450};
     LauncherActivity activity;
     std::unique_ptr<RadialMenuController> controller;
@@ -289,6 +290,26 @@ TEST_F(RadialMenuControllerTest, TheSwitchAndTheOwnersVetoAreCheckedBeforeAndAft
     EXPECT_FALSE(controller->isShown());
     input.modifiers({});
     allowed = true;
+    openWheel();
+}
+
+TEST_F(RadialMenuControllerTest, AScreenReaderKeepsTheWheelClosedBeforeAndAfterTheWait) {
+    screenReader = true;
+    pressCtrlAlt();
+    EXPECT_FALSE(controller->isPending());
+    input.modifiers({});
+
+    // Turned on during the wait.
+    screenReader = false;
+    pressCtrlAlt();
+    ASSERT_TRUE(controller->isPending());
+    screenReader = true;
+    scheduler.advance(1);
+    EXPECT_FALSE(controller->isShown());
+    input.modifiers({});
+
+    // Off again: the wheel is back.
+    screenReader = false;
     openWheel();
 }
 

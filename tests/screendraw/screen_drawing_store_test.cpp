@@ -43,6 +43,10 @@ TEST_F(ScreenDrawingStoreTest, ABurstOfChangesIsOneWriteAfterTheLast) {
     EXPECT_FALSE(QFileInfo::exists(path));
     scheduler.advance(0.16);
     ASSERT_TRUE(QFileInfo::exists(path));  // the folder was created too
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther),
+              0)
+        << "what the user drew is theirs alone";
     ScreenDrawingStore reloaded(path, scheduler);
     EXPECT_EQ(reloaded.document(), store.document());
 }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -18,6 +19,7 @@
 #include "fakes/scripted_save_prompt.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/fake/fake_window_system.h"
+#include "screenshot/background_work.h"
 #include "screenshot/screenshot_editor_canvas.h"
 #include "screenshot/screenshot_editor_controller.h"
 #include "screenshot/screenshot_editor_view.h"
@@ -28,6 +30,28 @@
 
 namespace tolva {
 namespace {
+
+// Work and its answer at once, or the answer held until the test delivers
+// it, the way the event loop would deliver it later.
+class StepBackgroundWork final : public IBackgroundWork {
+public:
+    void run(std::function<Continuation()> work) override {
+        Continuation next = work();
+        if (holdAnswers) {
+            held.push_back(std::move(next));
+        } else if (next) {
+            next();
+        }
+    }
+    void deliverAll() {
+        auto answers = std::move(held);
+        held.clear();
+        for (auto& next : answers)
+            if (next) next();
+    }
+    bool holdAnswers = false;
+    std::vector<Continuation> held;
+};
 
 QByteArray contents(const QString& path) {
     QFile file(path);
@@ -88,7 +112,8 @@ protected:
     FakeScheduler scheduler;
     HUD hud{scheduler, [] { return false; }, [] { return QPoint(10, 10); }};
     ScriptedSavePrompt savePrompt;
-    ScreenshotEditorController controller{{dialogs, hud, savePrompt, windowSystem}};
+    StepBackgroundWork saveWork;
+    ScreenshotEditorController controller{{dialogs, hud, savePrompt, windowSystem, &saveWork}};
 };
 
 TEST_F(ScreenshotEditorControllerTest, FilesThatCannotBeOpenedAreReportedAndChangeNothing) {
@@ -189,7 +214,7 @@ TEST_F(ScreenshotEditorControllerTest, SaveAsWritesACopyAndALaterSaveStillWrites
     fillBlue();
     EXPECT_TRUE(key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier));
     ASSERT_EQ(savePrompt.asks, 1);
-    EXPECT_EQ(savePrompt.lastRequest.fileName, QStringLiteral("Screenshot 1.png"));
+    EXPECT_EQ(savePrompt.lastRequest.fileName, QStringLiteral("Screenshot 1 copy.png"));
     EXPECT_EQ(savePrompt.lastRequest.directory, dir.path());
     EXPECT_EQ(savePrompt.lastWindow, controller.window());
 
@@ -240,6 +265,89 @@ TEST_F(ScreenshotEditorControllerTest, AnEditRefusedForWantOfMemoryIsToldInAToas
     fillBlue();
     EXPECT_EQ(hud.message(), QStringLiteral("There is not enough memory for this edit."));
     EXPECT_FALSE(canvas().canUndo());
+}
+
+TEST_F(ScreenshotEditorControllerTest, APictureTooLargeToEditIsRefusedBeforeItIsDecoded) {
+    // 65 megapixels that take a few kilobytes on disk.
+    QImage huge(8125, 8000, QImage::Format_Mono);
+    huge.fill(0);
+    const QString path = dir.filePath(QStringLiteral("Screenshot huge.png"));
+    ASSERT_TRUE(huge.save(path));
+    huge = QImage();
+    controller.open(path);
+    EXPECT_EQ(alertTexts(), (std::vector<QString>{QStringLiteral(
+                                "The picture is too large to edit / It is 8125 × 8000 pixels; the editor opens "
+                                "pictures of at most 64 megapixels.")}));
+    EXPECT_EQ(controller.window(), nullptr);
+
+    // Just under the limit opens.
+    QImage large(8000, 8000, QImage::Format_Mono);
+    large.fill(0);
+    const QString fits = dir.filePath(QStringLiteral("Screenshot large.png"));
+    ASSERT_TRUE(large.save(fits));
+    controller.open(fits);
+    ASSERT_NE(controller.window(), nullptr);
+    EXPECT_EQ(canvas().image().size(), QSize(8000, 8000));
+}
+
+TEST_F(ScreenshotEditorControllerTest, ClosingTheWindowFreesThePictureTheUndoStepsAndTheCanvas) {
+    controller.open(shot);
+    fillBlue();
+    fillBlue();
+    QPointer<ScreenshotEditorView> view = controller.editorView();
+    QPointer<ScreenshotEditorWindow> window = controller.window();
+    ASSERT_TRUE(view);
+    window->close();  // the user's close button
+    EXPECT_EQ(controller.window(), nullptr);
+    EXPECT_EQ(controller.editorView(), nullptr);
+    EXPECT_FALSE(controller.currentPath());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view);
+    EXPECT_FALSE(window);
+
+    // Opening again starts afresh.
+    controller.open(shot);
+    ASSERT_NE(controller.window(), nullptr);
+    EXPECT_FALSE(canvas().canUndo());
+}
+
+TEST_F(ScreenshotEditorControllerTest, ASaveRunsOffTheWindowWhichSaysSoAndAClosedWindowsSaveStillLands) {
+    std::vector<QString> events;
+    controller.onSaveStarted = [&](const QString& p) { events.push_back(QStringLiteral("started ") + p); };
+    controller.onSaveFinished = [&](const QString& p) { events.push_back(QStringLiteral("finished ") + p); };
+    saveWork.holdAnswers = true;
+    controller.open(shot);
+    fillBlue();
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(controller.isSaving());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Edit — Screenshot 1.png — Saving…"));
+    EXPECT_FALSE(view().saveButton()->isEnabled());
+    EXPECT_FALSE(view().saveAsButton()->isEnabled());
+    // A second save or a copy waits for none: they are not started.
+    key(Qt::Key_S, Qt::ControlModifier);
+    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(savePrompt.asks, 0);
+    EXPECT_EQ(events, std::vector<QString>{QStringLiteral("started ") + shot});
+
+    saveWork.deliverAll();
+    EXPECT_FALSE(controller.isSaving());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Edit — Screenshot 1.png"));
+    EXPECT_TRUE(view().saveButton()->isEnabled());
+    EXPECT_EQ(hud.message(), QStringLiteral("Saved Screenshot 1.png"));
+    EXPECT_EQ(events.back(), QStringLiteral("finished ") + shot);
+
+    // Closed while a copy is written: the window goes at once, the copy
+    // lands and says so.
+    fillBlue();
+    view().saveAsButton()->click();
+    const QString copy = dir.filePath(QStringLiteral("Screenshot 1 copy.png"));
+    savePrompt.answerWith(copy);
+    window().close();
+    EXPECT_EQ(controller.window(), nullptr);
+    saveWork.deliverAll();
+    EXPECT_TRUE(QImage(copy).size() == QSize(300, 200));
+    EXPECT_EQ(hud.message(), QStringLiteral("Saved copy to Screenshot 1 copy.png"));
+    EXPECT_EQ(events.back(), QStringLiteral("finished ") + copy);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -67,6 +69,75 @@ TEST_F(FolderLocatorTest, WithoutAScreenshotsFolderPicturesServesAndWithoutThatN
     EXPECT_EQ(L::configuredPath(QStringLiteral("~"), home), home);
     EXPECT_EQ(L::configuredPath(QStringLiteral("file:///a/b%20c"), home), QStringLiteral("/a/b c"));
     EXPECT_EQ(L::configuredPath(QStringLiteral("$(rm -rf ~)"), home), QString());
+}
+
+TEST_F(FolderLocatorTest, TheX11ToolsFoldersComeWithTheNamesTheyGive) {
+    QDir(home).mkpath(QStringLiteral("Flame"));
+    QDir(home).mkpath(QStringLiteral(".config/flameshot"));
+    QDir(home).mkpath(QStringLiteral(".config/ksnip"));
+    put(QStringLiteral(".config/flameshot/flameshot.ini"), "[General]\nsavePath=~/Flame\nsavePathFixed=true\n");
+    // A relative folder is no folder: ksnip's files are looked for where it
+    // saves without one.
+    put(QStringLiteral(".config/ksnip/ksnip.conf"), "[Application]\nSaveDirectory=../../etc\n");
+    put(QStringLiteral(".config/spectaclerc"), "[ImageSave]\nimageFilenameTemplate=Capture_<yyyy><MM>\n");
+    sources.hasProgram = [](const QString& name) { return name == QLatin1String("scrot"); };
+
+    const L::Result result = L::locatePlaces(sources);
+    std::map<QString, ScreenshotNameRules> rules;
+    for (const ScreenshotPlace& place : result.places) rules[place.folder] = place.rules;
+    ASSERT_EQ(result.places.size(), 4u);
+    EXPECT_EQ(result.places.front().folder, home + "/Pictures/Screenshots");
+    ASSERT_TRUE(rules.count(home + "/Flame"));
+    ASSERT_TRUE(rules.count(home + "/Pictures"));
+    ASSERT_TRUE(rules.count(home));
+
+    struct Case {
+        QString folder;
+        const char* name;
+        bool screenshot;
+    };
+    const QString shots = home + "/Pictures/Screenshots";
+    for (const Case& c : {
+             Case{shots, "Screenshot from 2026-12-16 23-04-10.png", true},
+             Case{shots, "capture_202612.png", true},  // the desktop's own template
+             Case{shots, "2026-12-16-230420_2560x1440_scrot.png", true},
+             Case{shots, "holiday.png", false},
+             Case{home + "/Pictures", "ksnip_20261216-230410.png", true},  // where ksnip saves by default
+             Case{home + "/Pictures", "Screenshot 1.png", false},
+             Case{home + "/Flame", "2026-12-16_23-04.png", true},
+             Case{home + "/Flame", "2026-12-16_23-04_1.png", true},
+             Case{home + "/Flame", "Screenshot from 2026.png", false},
+             Case{home + "/Flame", "2026-12-16 holiday.png", false},
+             Case{home, "2026-12-16-230420_2560x1440_scrot.png", true},
+             Case{home, "2026-12-16_23-04.png", false},
+         }) {
+        EXPECT_EQ(rules[c.folder].matches(QString::fromUtf8(c.name)), c.screenshot) << c.folder.toStdString() << " "
+                                                                                   << c.name;
+    }
+    EXPECT_TRUE(result.watchPaths.contains(home + "/.config/flameshot/flameshot.ini"));
+    EXPECT_TRUE(result.watchPaths.contains(home + "/.config/dconf/user"));
+}
+
+TEST_F(FolderLocatorTest, FoldersNotThereYetAreWatchedForAndUntrustedValuesNeverCount) {
+    QDir(home + "/Pictures").removeRecursively();
+    gnome = QStringLiteral("~/Shots\n/etc");
+    L::Result result = L::locatePlaces(sources);
+    EXPECT_TRUE(result.places.empty());
+    EXPECT_TRUE(result.watchPaths.contains(home + "/Pictures/Screenshots"));
+    EXPECT_TRUE(result.watchPaths.contains(home + "/.config/user-dirs.dirs"));
+
+    // Flameshot told to save into a relative or a missing folder saves
+    // where its dialog starts: here nothing but home is there.
+    QDir(home).mkpath(QStringLiteral(".config/flameshot"));
+    for (const char* value : {"../../etc", "/no/such/folder", "\"\"", "relative"}) {
+        put(QStringLiteral(".config/flameshot/flameshot.ini"),
+            QByteArray("[General]\nsavePath=") + value + "\nfilenamePattern=%Y%m%d\n");
+        result = L::locatePlaces(sources);
+        ASSERT_EQ(result.places.size(), 1u) << value;
+        EXPECT_EQ(result.places.front().folder, home) << value;
+        EXPECT_TRUE(result.places.front().rules.matches(QStringLiteral("20261216.png")));
+        EXPECT_FALSE(result.places.front().rules.matches(QStringLiteral("Screenshot 1.png")));
+    }
 }
 
 }  // namespace

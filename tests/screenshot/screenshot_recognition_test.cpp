@@ -92,5 +92,45 @@ TEST(ScreenshotRecognitionTest, OnlyImageExtensionsCount) {
         EXPECT_FALSE(R::isImageFileName(QString::fromLatin1(name))) << name;
 }
 
+TEST(ScreenshotNameRulesTest, ATemplateGivesAPrefixOrWhenItStartsWithAPlaceholderAPattern) {
+    using T = ScreenshotNameRules::Template;
+    struct Case {
+        const char* nameTemplate;
+        T syntax;
+        const char* name;
+        bool screenshot;
+    };
+    for (const Case& c : {
+             // Text before the first placeholder: a prefix, in any case.
+             Case{"Shot_%Y%m%d", T::percent, "SHOT_anything.png", true},
+             Case{"ksnip_$Y$M$D-$T", T::dollar, "ksnip_20261216-230410.png", true},
+             Case{"Bild <yyyy>", T::angle, "bild 2026.png", true},
+             Case{"folder/Shot_%F", T::percent, "shot_2026.png", true},  // only the name counts
+             // No text of its own first: the whole name has the template's form.
+             Case{"%F_%H-%M", T::percent, "2026-12-16_23-04.png", true},
+             Case{"%F_%H-%M", T::percent, "2026-12-16_23-04 (2).png", true},
+             Case{"%F_%H-%M", T::percent, "2026-12-16_holiday.png", false},
+             Case{"%F_%H-%M", T::percent, "my_photo-1.png", false},
+             Case{"%d %b %Y", T::percent, "16 Dec 2026.png", true},
+             Case{"$Y$M$D", T::dollar, "20261216.png", true},
+             Case{"$Y$M$D", T::dollar, "holiday.png", false},
+             Case{"<yyyy>-<MM>", T::angle, "2026-12.png", true},
+             // A prefix of punctuation alone says nothing: a pattern instead.
+             Case{"_%F", T::percent, "_2026-12-16.png", true},
+             Case{"_%F", T::percent, "_notes.png", false},
+             Case{"", T::percent, "anything.png", false},
+         }) {
+        ScreenshotNameRules rules;
+        rules.commonPrefixes = false;
+        rules.addTemplate(QString::fromUtf8(c.nameTemplate), c.syntax);
+        EXPECT_EQ(rules.matches(QString::fromUtf8(c.name)), c.screenshot) << c.nameTemplate << " / " << c.name;
+    }
+    // The common prefixes stay when a folder keeps them.
+    ScreenshotNameRules common;
+    common.addTemplate(QStringLiteral("%F_%H-%M"), T::percent);
+    EXPECT_TRUE(common.matches(QStringLiteral("Screenshot 1.png")));
+    EXPECT_TRUE(common.matches(QStringLiteral("2026-12-16_23-04.png")));
+}
+
 }  // namespace
 }  // namespace tolva

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 
 #include "platform/fake/fake_scheduler.h"
 #include "screenshot/screenshot_thumbnail_controller.h"
@@ -108,6 +109,34 @@ TEST_F(ThumbnailTest, TheCloseBoxAndSwipesDismissAndANewerCardSurvivesAnOlderSli
     ScreenshotThumbnailView* newer = thumbnail.panel();
     scheduler.advance(C::kSlideOutSeconds);
     EXPECT_EQ(thumbnail.panel(), newer);
+}
+
+TEST_F(ThumbnailTest, TheCardIsAveragedDownAndACopyReadsTheFullPictureAgain) {
+    // Stripes two pixels wide: a copy ten times smaller made by sampling
+    // (a painter's filtered drawing looks at the two pixels nearest each
+    // point) is black and white columns; averaged, every column is grey.
+    QImage stripes(2400, 1600, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(stripes.scanLine(y));
+        for (int x = 0; x < stripes.width(); ++x) row[x] = x % 4 < 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    thumbnail.show(stripes, std::nullopt, QStringLiteral("/nowhere/stripes.png"), nullptr);
+    const QImage shown = card().image();
+    ASSERT_EQ(shown.size(), QSize(240, 160));
+    for (int x = 0; x < shown.width(); ++x)
+        EXPECT_NEAR(qGray(shown.pixel(x, shown.height() / 2)), 128, 40) << "column " << x;
+
+    // Given only a smaller picture, the card copies the file's own.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Screenshot.jpg"));
+    ASSERT_TRUE(stripes.save(path, "JPEG"));
+    thumbnail.show(stripes.scaled(480, 320), std::nullopt, path, nullptr, QSize(2400, 1600));
+    click({40, 100}, Qt::ControlModifier);
+    EXPECT_EQ(hud.message(), QStringLiteral("Screenshot copied"));
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(QImage::fromData(copied->data(QStringLiteral("image/png"))).size(), QSize(2400, 1600));
+    EXPECT_EQ(qvariant_cast<QImage>(copied->imageData()).size(), QSize(2400, 1600));
 }
 
 }  // namespace

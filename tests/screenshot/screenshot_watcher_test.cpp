@@ -30,16 +30,27 @@ namespace {
 
 class FakeDirectoryEvents final : public IDirectoryEvents {
 public:
-    bool watch(const QString& folder) override {
-        watched.push_back(folder);
+    bool watch(const QStringList& folders) override {
+        watched.push_back(folders);
         active = true;
         return true;
     }
-    void stop() override { active = false; }
+    bool watchForChanges(const QStringList& paths) override {
+        changePaths = paths;
+        return false;
+    }
+    void stop() override {
+        active = false;
+        changePaths.clear();
+    }
     void fire(const QStringList& names) {
         if (active && onBatch) onBatch(names);
     }
-    std::vector<QString> watched;
+    void change() {
+        if (!changePaths.isEmpty() && onChange) onChange();
+    }
+    std::vector<QStringList> watched;
+    QStringList changePaths;
     bool active = false;
 };
 
@@ -119,9 +130,15 @@ protected:
     QueuedBackgroundWork background;
     bool systemThumbnail = false;
     std::vector<QString> edited;
+    // What the locator finds: the test folder, until a test says otherwise.
+    ScreenshotFolderLocator::Result located() const {
+        if (placesOverride) return {*placesOverride, {dir.path() + QStringLiteral("/later")}};
+        return {{ScreenshotPlace{dir.path(), {}}}, {dir.path() + QStringLiteral("/later")}};
+    }
+    std::optional<std::vector<ScreenshotPlace>> placesOverride;
     ScreenshotWatcher watcher{{settings, scheduler, hud, thumbnail, events, background,
-                               [this] { return std::optional<QString>(dir.path()); }, [] { return nullptr; },
-                               [this] { return systemThumbnail; }, QString()}};
+                               [this] { return located(); }, [] { return nullptr; },
+                               [this] { return systemThumbnail; }}};
 };
 
 TEST_F(ScreenshotWatcherTest, StartsOnlyWhenSwitchedOnAndRestartsCleanly) {
@@ -179,7 +196,7 @@ TEST_F(ScreenshotWatcherTest, OnlyFilesFromShortlyBeforeTheStartOnAreShown) {
     EXPECT_NE(thumbnail.panel(), nullptr);
 }
 
-TEST_F(ScreenshotWatcherTest, HostileFilesNeverBlockOrShowAndABrokenImageIsReportedOnce) {
+TEST_F(ScreenshotWatcherTest, HostileFilesNeverBlockOrShowAndABrokenImageIsPassedOverQuietly) {
     watcher.start();
     // A FIFO, a file larger than the cap (sparse), a link loop and a link to
     // a folder, all named like screenshots.
@@ -203,13 +220,11 @@ TEST_F(ScreenshotWatcherTest, HostileFilesNeverBlockOrShowAndABrokenImageIsRepor
     EXPECT_FALSE(hud.isOnScreen());
     QFile::remove(dir.filePath(QStringLiteral("Screenshot huge.png")));
 
+    // A truncated PNG (a tool still writing, a broken file) is no sign of
+    // refused access: nothing shows and nothing is said.
     write(QStringLiteral("Screenshot broken.png"), pngBytes().left(40));
     settle({QStringLiteral("Screenshot broken.png")});
     EXPECT_EQ(thumbnail.panel(), nullptr);
-    EXPECT_EQ(hud.message(), QStringLiteral("Allow access to your screenshot folder to keep thumbnails"));
-    hud.hide();
-    write(QStringLiteral("Screenshot broken 2.png"), pngBytes().left(40));
-    settle({QStringLiteral("Screenshot broken 2.png")});
     EXPECT_FALSE(hud.isOnScreen());
 
     // A good one afterwards still shows.
@@ -294,6 +309,102 @@ TEST_F(ScreenshotWatcherTest, AClickOnTheCardOpensTheEditorAndRemovesTheCard) {
     watcher.stop();
     watcher.finishThumbnailDismiss();
     EXPECT_EQ(thumbnail.panel(), nullptr);
+}
+
+TEST_F(ScreenshotWatcherTest, AFolderThatAppearsLaterIsWatchedAndItsFirstScreenshotShown) {
+    watcher.start();
+    EXPECT_EQ(events.changePaths, QStringList{dir.path() + QStringLiteral("/later")});
+
+    // A change that moves nothing keeps the watch as it is.
+    events.change();
+    scheduler.advance(ScreenshotWatcher::kRelocateSeconds);
+    background.deliverAll();
+    EXPECT_EQ(events.watched.size(), 1u);
+
+    // The desktop's tool makes its folder with its first screenshot.
+    const QString later = dir.path() + QStringLiteral("/later");
+    ASSERT_TRUE(QDir().mkpath(later));
+    QImage image(64, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    const QString first = later + QStringLiteral("/Screenshot first.png");
+    ASSERT_TRUE(image.save(first));
+    placesOverride = std::vector<ScreenshotPlace>{{later, {}}};
+    events.change();
+    scheduler.advance(ScreenshotWatcher::kRelocateSeconds);
+    background.deliverAll();
+    ASSERT_EQ(events.watched.size(), 2u);
+    EXPECT_EQ(events.watched.back(), QStringList{later});
+    EXPECT_EQ(watcher.folder(), later);
+    // No file event comes for it: the switch scans by itself.
+    scheduler.advance(ScreenshotWatcher::kDebounceSeconds);
+    background.deliverAll();
+    scheduler.advance(ScreenshotWatcher::kShowDelaySeconds);
+    background.deliverAll();
+    EXPECT_EQ(shownPath(), first);
+
+    // Once stopped, a change is not acted on.
+    watcher.stop();
+    events.changePaths = {later};
+    events.change();
+    scheduler.advance(1);
+    background.deliverAll();
+    EXPECT_EQ(events.watched.size(), 2u);
+}
+
+TEST_F(ScreenshotWatcherTest, FilesTheProgramSavesItselfRaiseNoCard) {
+    watcher.start();
+    const QString shot = writePng(QStringLiteral("Screenshot 1.png"));
+    settle({QStringLiteral("Screenshot 1.png")});
+    ASSERT_EQ(shownPath(), shot);
+    thumbnail.finishDismiss();
+
+    // Saved over by the editor (a new file renamed into place: a new date),
+    // the event arriving while the save still runs and again after it.
+    watcher.beginOwnSave(shot);
+    QFile::remove(shot);
+    writePng(QStringLiteral("Screenshot 1.png"), QSize(70, 40));
+    settle({QStringLiteral("Screenshot 1.png")});
+    EXPECT_EQ(thumbnail.panel(), nullptr);
+    watcher.endOwnSave(shot);
+    settle({QStringLiteral("Screenshot 1.png")});
+    EXPECT_EQ(thumbnail.panel(), nullptr);
+
+    // A copy saved beside it, named through a different spelling of the
+    // folder, is ours too.
+    const QString copy = dir.filePath(QStringLiteral("Screenshot 1 copy.png"));
+    const QString spelled = dir.path() + QStringLiteral("/./Screenshot 1 copy.png");
+    watcher.beginOwnSave(spelled);
+    writePng(QStringLiteral("Screenshot 1 copy.png"));
+    watcher.endOwnSave(spelled);
+    settle({QStringLiteral("Screenshot 1 copy.png")});
+    EXPECT_EQ(thumbnail.panel(), nullptr);
+
+    // The next real screenshot still floats.
+    const QString next = writePng(QStringLiteral("Screenshot 2.png"));
+    settle({QStringLiteral("Screenshot 2.png")});
+    EXPECT_EQ(shownPath(), next);
+}
+
+TEST_F(ScreenshotWatcherTest, TheCardsPictureIsDecodedAtTheCardsSize) {
+    watcher.start();
+    QImage big(2400, 1600, QImage::Format_RGB32);
+    big.fill(Qt::darkCyan);
+    const QString path = dir.filePath(QStringLiteral("Screenshot big.png"));
+    ASSERT_TRUE(big.save(path));
+    settle({QStringLiteral("Screenshot big.png")});
+    ASSERT_NE(thumbnail.panel(), nullptr);
+    // The card's size follows the file's own size, not the decoded one.
+    EXPECT_EQ(thumbnail.panel()->image().deviceIndependentSize().toSize(),
+              ScreenshotThumbnailController::thumbnailSize(QSizeF(2400, 1600)).toSize());
+
+    // Decoding for the card never makes the file's full picture.
+    QSize full;
+    const QByteArray bytes = ScreenshotFileReader::readBytes(path).data;
+    const ScreenshotFileReader::Decoded small =
+        ScreenshotFileReader::decodeToFit(bytes, ScreenshotWatcher::kThumbnailDecodeSize, &full);
+    ASSERT_FALSE(small.failure);
+    EXPECT_EQ(full, QSize(2400, 1600));
+    EXPECT_EQ(small.image.size(), QSize(480, 320));
 }
 
 }  // namespace

@@ -107,10 +107,10 @@ TEST_F(DialogsTest, TheRelaunchQuestionAnswersWhetherToCaptureNow) {
         ASSERT_EQ(presenter.shown.size(), 1u);
         const Alert& a = presenter.shown[0];
         EXPECT_EQ(a.style, AlertStyle::informational);
-        EXPECT_EQ(a.message, QStringLiteral("Restart to finish enabling Screen Recording"));
+        EXPECT_EQ(a.message, QStringLiteral("Restart to finish enabling screen capture"));
         EXPECT_EQ(
             a.informativeText,
-            QStringLiteral("The system applies Screen Recording permission when an app launches. Quit and "
+            QStringLiteral("The desktop gives screen capture to a program when it starts. Quit and "
                            "reopen Tarnwick for reliable capture, or try capturing now."));
         EXPECT_EQ(a.buttons, (QStringList{QStringLiteral("Quit and Reopen"), QStringLiteral("Try Anyway"),
                                           QStringLiteral("Cancel")}));
@@ -124,7 +124,7 @@ TEST_F(DialogsTest, QuitAndReopenOutsideAnInstalledCopyExplainsAndKeepsRunning) 
     ASSERT_EQ(presenter.shown.size(), 2u);
     EXPECT_EQ(presenter.shown[1].message, QStringLiteral("Relaunch needed"));
     EXPECT_EQ(presenter.shown[1].informativeText,
-              QStringLiteral("Quit and reopen Tarnwick to finish enabling Screen Recording."));
+              QStringLiteral("Quit and reopen Tarnwick to finish enabling screen capture."));
     EXPECT_EQ(presenter.shown[1].buttons, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(relaunchStarts, 0);
     EXPECT_EQ(terminations, 0);
@@ -139,12 +139,12 @@ TEST_F(DialogsTest, AMissingPermissionIsExplainedWithoutASettingsButtonWhereTher
         QString message;
         QString text;
     } cases[] = {
-        {PermissionsService::Kind::screenRecording, QStringLiteral("Screen Recording access is needed"),
+        {PermissionsService::Kind::screenRecording, QStringLiteral("Screen capture access is needed"),
          QStringLiteral(
              "Needed to capture the region you snip. Captures are made locally and never leave your "
              "computer.") +
              wayland},
-        {PermissionsService::Kind::accessibility, QStringLiteral("Accessibility access is needed"),
+        {PermissionsService::Kind::accessibility, QStringLiteral("Window control access is needed"),
          QStringLiteral("Needed to move and resize windows in other apps. Only window geometry is changed.") +
              wayland},
     };

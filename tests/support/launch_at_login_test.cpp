@@ -43,7 +43,7 @@ TEST(LaunchAtLoginTest, FailuresComeBackAsTheMessage) {
     LaunchAtLogin notInstalled(untouched, [] { return false; });
     for (bool wanted : {true, false})
         EXPECT_EQ(notInstalled.setEnabled(wanted),
-                  QStringLiteral("Launch at login requires the bundled app."));
+                  launchAtLoginNeedsInstallMessage());
     EXPECT_TRUE(untouched.calls.empty());
 }
 

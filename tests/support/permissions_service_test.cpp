@@ -147,8 +147,8 @@ TEST_F(PermissionsServiceTest, TheKindsKeepTheirNames) {
     EXPECT_EQ(PermissionsService::allKinds(), (QList<Kind>{Kind::screenRecording, Kind::accessibility}));
     EXPECT_EQ(PermissionsService::rawValue(Kind::screenRecording), QStringLiteral("screenRecording"));
     EXPECT_EQ(PermissionsService::rawValue(Kind::accessibility), QStringLiteral("accessibility"));
-    EXPECT_EQ(PermissionsService::title(Kind::screenRecording), QStringLiteral("Screen Recording"));
-    EXPECT_EQ(PermissionsService::title(Kind::accessibility), QStringLiteral("Accessibility"));
+    EXPECT_EQ(PermissionsService::title(Kind::screenRecording), QStringLiteral("Screen capture"));
+    EXPECT_EQ(PermissionsService::title(Kind::accessibility), QStringLiteral("Window control"));
     EXPECT_FALSE(PermissionsService::settingsURL(Kind::screenRecording).isValid());
 }
 

@@ -8,7 +8,7 @@
 #include "platform/fake/fake_window_system.h"
 #include "support/dialogs.h"
 #include "support/focus_restorer.h"
-#include "support/system_package_updater.h"
+#include "support/no_feed_updater.h"
 #include "support/update_coordinator.h"
 #include "support/updater_preferences.h"
 
@@ -95,23 +95,45 @@ TEST(UpdaterPreferencesTest, EachWriteSetsBothSwitchesOnce) {
     EXPECT_EQ(updater.automaticDownloads, (std::vector<bool>{true, false, false}));
 }
 
-TEST(SystemPackageUpdaterTest, ACheckSaysUpdatesComeWithTheSystemAndTheChoiceIsKept) {
-    FakeWindowSystem windowSystem;
-    FakeAlertPresenter presenter;
-    FocusRestorer focus(windowSystem);
-    Dialogs dialogs(presenter, focus, [](const QUrl&) { return true; });
-    FakeDefaultsStore defaults;
-    SystemPackageUpdater updater(defaults, dialogs);
+TEST(NoFeedUpdaterTest, TheSourceOfACopyFollowsWhereItsProgramLies) {
+    struct Case {
+        const char* path;
+        UpdateSource source;
+    };
+    for (const Case& c : {Case{"/usr/bin/tarnwick", UpdateSource::systemPackage},
+                          Case{"/bin/tarnwick", UpdateSource::systemPackage},
+                          Case{"/usr/local/bin/tarnwick", UpdateSource::sourceBuild},
+                          Case{"/home/ada/.local/bin/tarnwick", UpdateSource::sourceBuild},
+                          Case{"/home/ada/src/tarnwick/build/release/src/tarnwick", UpdateSource::sourceBuild},
+                          Case{"/usr/bin/../local/bin/tarnwick", UpdateSource::sourceBuild}})
+        EXPECT_EQ(updateSourceOf(QString::fromUtf8(c.path)), c.source) << c.path;
+}
 
-    updater.checkForUpdates();
-    ASSERT_EQ(presenter.shown.size(), 1u);
-    EXPECT_TRUE(presenter.shown[0].message.contains(QStringLiteral("system’s packages")));
-    EXPECT_EQ(presenter.shown[0].buttons, QStringList{QStringLiteral("OK")});
+TEST(NoFeedUpdaterTest, ACheckSaysHowThisCopyIsUpdatedAndOffersNoSwitch) {
+    struct Case {
+        UpdateSource source;
+        const char* title;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{UpdateSource::systemPackage, "Updates come with your system’s packages", "software updater"},
+          Case{UpdateSource::sourceBuild, "Tarnwick does not update itself", "git pull in /src/tarnwick"}}) {
+        FakeWindowSystem windowSystem;
+        FakeAlertPresenter presenter;
+        FocusRestorer focus(windowSystem);
+        Dialogs dialogs(presenter, focus, [](const QUrl&) { return true; });
+        FakeDefaultsStore defaults;
+        NoFeedUpdater updater(c.source, QStringLiteral("/src/tarnwick"), defaults, dialogs);
 
-    UpdaterPreferences prefs(updater, defaults, std::nullopt);
-    prefs.setAutomaticallyUpdates(false);
-    UpdaterPreferences again(updater, defaults, std::nullopt);
-    EXPECT_FALSE(again.automaticallyUpdates());
+        EXPECT_FALSE(updater.offersAutomaticUpdates());
+        EXPECT_TRUE(updater.howUpdatesArrive().contains(QString::fromUtf8(c.says))) << c.title;
+        EXPECT_TRUE(updater.howUpdatesArrive().contains(QStringLiteral("does not update itself"))) << c.title;
+        updater.checkForUpdates();
+        ASSERT_EQ(presenter.shown.size(), 1u);
+        EXPECT_EQ(presenter.shown[0].message, QString::fromUtf8(c.title));
+        EXPECT_EQ(presenter.shown[0].informativeText, updater.howUpdatesArrive());
+        EXPECT_EQ(presenter.shown[0].buttons, QStringList{QStringLiteral("OK")});
+    }
 }
 
 }  // namespace

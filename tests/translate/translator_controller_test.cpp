@@ -250,6 +250,19 @@ TEST_F(TranslatorControllerTest, ConsentAndDefaultsComeFromTheSettings) {
     EXPECT_EQ(service->calls[0].target, QStringLiteral("ja"));
 }
 
+TEST_F(TranslatorControllerTest, TheFooterLineWrapsInsteadOfBeingCut) {
+    showActive();
+    controller().panel()->resize(TranslatorView::kMinimumSize);
+    QLabel* status = view().statusLabel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->width() > 0; }));
+    QApplication::processEvents();
+    EXPECT_EQ(status->text(), QStringLiteral("Text is sent to Google Translate only when you translate."));
+    EXPECT_TRUE(status->wordWrap());
+    // Laid out at its width, the whole text fits the height it was given.
+    EXPECT_LE(status->heightForWidth(status->width()), status->height())
+        << status->width() << "x" << status->height();
+}
+
 // The window against the real client and a server that never answers: the
 // window stays usable, and the wait ends with the timeout's text.
 TEST_F(TranslatorControllerTest, AStalledServerNeverFreezesTheWindow) {

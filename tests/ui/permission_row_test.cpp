@@ -26,17 +26,17 @@ TEST(PermissionRowTest, StatesAndTheirTexts) {
     };
     const Case cases[] = {
         {"screen, not requested", Kind::screenRecording, false, false, false, State::notRequested,
-         "Request Access", "Screen Recording permission not granted", true},
+         "Request Access", "Screen capture permission not granted", true},
         {"screen, requested", Kind::screenRecording, false, false, true, State::requested, "",
-         "Screen Recording permission not granted", true},
+         "Screen capture permission not granted", true},
         {"screen, granted at start", Kind::screenRecording, true, true, false, State::granted, "",
-         "Screen Recording permission granted", false},
+         "Screen capture permission granted", false},
         {"screen, granted while running", Kind::screenRecording, false, true, true, State::restartRequired,
-         "Quit and Reopen", "Screen Recording permission granted, restart required", true},
+         "Quit and Reopen", "Screen capture permission granted, restart required", true},
         {"accessibility, granted while running", Kind::accessibility, false, true, false, State::granted, "",
-         "Accessibility permission granted", false},
+         "Window control permission granted", false},
         {"accessibility, not requested", Kind::accessibility, false, false, false, State::notRequested,
-         "Request Access", "Accessibility permission not granted", false},
+         "Request Access", "Window control permission not granted", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

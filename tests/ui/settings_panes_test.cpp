@@ -20,6 +20,7 @@
 #include "fakes/call_log.h"
 #include "fakes/fake_feature_controllers.h"
 #include "fakes/fake_updater.h"
+#include "support/no_feed_updater.h"
 #include "support/updater_preferences.h"
 #include "ui/capture_pane.h"
 #include "ui/pins_pane.h"
@@ -449,6 +450,27 @@ TEST(SettingsPanesTest, UpdatesSwitchFollowsThePreferenceBothWays) {
     EXPECT_FALSE(toggle->isChecked());
     view.chrome().content()->findChild<QPushButton*>("checkForUpdates")->click();
     EXPECT_EQ(updater.checks, 1) << "the check works with the switch off";
+}
+
+TEST(SettingsPanesTest, WithoutAnUpdateFeedTheCardSaysHowToUpdateAndHasNoSwitch) {
+    UiHarness h;
+    NoFeedUpdater updater(UpdateSource::sourceBuild, QStringLiteral("/src/tarnwick"), h.defaults, h.dialogs);
+    UpdaterPreferences preferences(updater, h.defaults, true);
+    ShortcutRecordingCoordinator coordinator;
+    struct Shell : ISettingsWindowController {
+        void show() override {}
+        bool isWindowVisible() const override { return false; }
+    } shell;
+    shell.updaterPreferences = [&] { return &preferences; };
+    SettingsView view(h.services(), coordinator, &shell);
+    EXPECT_EQ(view.chrome().content()->findChild<ToggleSwitch*>("automaticallyUpdates"), nullptr);
+    bool described = false;
+    for (QLabel* label : view.chrome().content()->findChildren<QLabel*>())
+        described = described || label->text() == updater.howUpdatesArrive();
+    EXPECT_TRUE(described);
+    view.chrome().content()->findChild<QPushButton*>("checkForUpdates")->click();
+    ASSERT_EQ(h.alerts.shown.size(), 1u);
+    EXPECT_EQ(h.alerts.shown[0].informativeText, updater.howUpdatesArrive());
 }
 
 }  // namespace

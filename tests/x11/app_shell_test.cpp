@@ -158,13 +158,19 @@ TEST(AppShellX11Test, WelcomeFlowHoldsBackTheStartupReports) {
 }
 
 TEST(AppShellX11Test, DesktopHandlerHandsTheLinkToTheRunningInstance) {
+    // The install step of ./scripts/run.sh puts the entries in place; the
+    // desktop's handler then starts the installed copy by its full path.
+    QTemporaryDir prefixDir;
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(qEnvironmentVariable("TOLVA_SOURCE_DIR") + "/scripts/install.sh",
+                  {"--no-build", "--build-dir", qEnvironmentVariable("TOLVA_BUILD_DIR"), "--prefix",
+                   prefixDir.path()});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
     QTemporaryDir data;
-    QTemporaryDir bin;
-    ASSERT_TRUE(QFile::link(TarnwickProcess::binaryPath(), bin.filePath("tarnwick")));
-    const QString applications = data.filePath("applications");
-    ASSERT_TRUE(QDir().mkpath(applications));
-    const QString source = qEnvironmentVariable("TOLVA_SOURCE_DIR") + "/resources/app/tarnwick.desktop";
-    ASSERT_TRUE(QFile::copy(source, applications + "/tarnwick.desktop")) << source.toStdString();
+    const QString applications = prefixDir.filePath("share/applications");
+    ASSERT_TRUE(QFileInfo(applications + "/tarnwick.desktop").isFile());
 
     seedSettings();
     TarnwickProcess app;
@@ -172,9 +178,8 @@ TEST(AppShellX11Test, DesktopHandlerHandsTheLinkToTheRunningInstance) {
     ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", data.path());
-    env.insert("XDG_DATA_DIRS", data.path());
-    env.insert("PATH", bin.path() + ":" + env.value("PATH"));
+    env.insert("XDG_DATA_HOME", prefixDir.filePath("share"));
+    env.insert("XDG_DATA_DIRS", prefixDir.filePath("share"));
     // No desktop session: xdg-open takes the generic route through the
     // MIME database.
     env.remove("XDG_CURRENT_DESKTOP");

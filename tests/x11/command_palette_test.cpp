@@ -131,6 +131,21 @@ TEST_F(CommandPaletteX11Test, TypingFiltersAndReturnPlacesTheXtermOnceItIsActive
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == terminal; }));
 }
 
+TEST_F(CommandPaletteX11Test, ATitleWordWinsOverACategoryWord) {
+    // "calendar" is in the mini calendar's title and in the notepad's
+    // category ("Notes & Calendar"), which comes first in the catalogue.
+    ASSERT_TRUE(xdotool(args({"mousemove", 800, 450})));
+    ASSERT_NE(openPalette(), 0u) << program.output().toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                         QStringLiteral("calendar")}));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Command palette shows 2 of 28 tiles")))
+        << program.output().toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_TRUE(waitUntil([&] { return visibleWindow("Mini Calendar") != 0; }, 5000))
+        << program.output().toStdString();
+    EXPECT_EQ(visibleWindow("Notes"), 0u);
+}
+
 TEST_F(CommandPaletteX11Test, EscapeClosesAndTheXtermIsActiveAgain) {
     ASSERT_TRUE(xdotool(args({"mousemove", 2200, 500})));  // display B
     const std::uint32_t palette = openPalette();

@@ -159,9 +159,9 @@ protected:
             MediaWebModule::factory({build + QStringLiteral("/src/") + MediaWebModule::kFileName}),
             profile.path(),
             addresses,
-            [this](const QUrl& url) {
+            [this](const QUrl& url, std::function<void(bool)> done) {
                 opened.push_back(url);
-                return true;
+                done(true);
             },
             [] { return false; },
             &currentMediaDisplays,

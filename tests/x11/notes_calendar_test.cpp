@@ -2,11 +2,13 @@
 //
 // The real program's notepad and mini calendar: the note typed into the
 // notepad survives a restart and a crash leaves a whole file behind; the
-// calendar opens on the display under the pointer and Escape closes it.
+// calendar opens on the display under the pointer, pages with the arrow keys
+// from the moment it opens, and Escape closes it.
 #include <functional>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -92,6 +94,63 @@ TEST_F(NotesCalendarX11Test, AKilledProgramLeavesAWholeNote) {
     program.kill();
     const QByteArray kept = noteBytes();
     EXPECT_TRUE(typed.startsWith(kept) && kept.startsWith("first")) << kept.toStdString();
+}
+
+// The months the calendar said it showed, in order ("2026-12").
+QStringList shownMonths(TarnwickProcess& program) {
+    QStringList months;
+    const QString marker = QStringLiteral("Mini calendar shows ");
+    const QString out = program.output();
+    for (qsizetype at = out.indexOf(marker); at >= 0; at = out.indexOf(marker, at + 1))
+        months << out.mid(at + marker.size(), 7);
+    return months;
+}
+
+QString monthAfter(const QString& month, int months) {
+    return QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"))
+        .addMonths(months)
+        .toString(QStringLiteral("yyyy-MM"));
+}
+
+TEST_F(NotesCalendarX11Test, TheArrowKeysPageTheCalendarFromTheMomentItOpens) {
+    TarnwickProcess program;
+    ASSERT_TRUE(program.startAndWaitUntilStarted());
+    ASSERT_TRUE(xdotool({"mousemove", "800", "450"}));
+    ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://calendar"}), 0);
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("Mini Calendar")).isEmpty(); }))
+        << program.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; }));
+    ASSERT_TRUE(waitFor([&] { return shownMonths(program).size() == 1; })) << program.output().toStdString();
+    const QString opened = shownMonths(program).front();
+
+    // Real key presses through the X server, with nothing clicked first.
+    const struct {
+        const char* key;
+        int offset;  // from the month it opened on
+    } steps[] = {{"Right", 1}, {"Right", 2}, {"Left", 1}, {"Left", 0}, {"Left", -1}};
+    int expectedLines = 1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        ASSERT_TRUE(xdotool({"key", step.key}));
+        ++expectedLines;
+        ASSERT_TRUE(waitFor([&] { return shownMonths(program).size() == expectedLines; }))
+            << program.output().toStdString();
+        EXPECT_EQ(shownMonths(program).back(), monthAfter(opened, step.offset));
+    }
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(waitFor([] { return visibleWindow("Mini Calendar").isEmpty(); }));
+
+    // Opened again, it starts on today's month and pages at once again.
+    ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://calendar"}), 0);
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("Mini Calendar")).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; }));
+    ASSERT_TRUE(waitFor([&] { return shownMonths(program).size() == expectedLines + 1; }));
+    EXPECT_EQ(shownMonths(program).back(), opened);
+    ASSERT_TRUE(xdotool({"key", "Right"}));
+    ASSERT_TRUE(waitFor([&] { return shownMonths(program).size() == expectedLines + 2; }));
+    EXPECT_EQ(shownMonths(program).back(), monthAfter(opened, 1));
+    ASSERT_TRUE(program.terminate(2000));
 }
 
 TEST_F(NotesCalendarX11Test, TheCalendarOpensOnTheDisplayUnderThePointerAndEscapeClosesIt) {

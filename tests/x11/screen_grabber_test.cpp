@@ -4,6 +4,8 @@
 // images of what foreign clients show, our own windows left out of the image
 // while they stay on screen, the cursor only when asked for, and one window
 // read from its own pixmap.
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -273,6 +275,174 @@ TEST_F(ScreenGrabberX11Test, ReadsOneWindowFromItsOwnPixmapEvenUnderOurs) {
 
     foreign.destroyWindow(target);
     EXPECT_EQ(grabber->grabWindow(target).status, WindowGrabOutcome::Status::windowUnavailable);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    std::free(r);
+    return a;
+}
+
+// Window managers that keep minimised windows (and those of other desktops)
+// mapped mark them instead; such a window never shows where ours are
+// composed away, and where nothing else lies the desktop's own background
+// shows.
+TEST_F(ScreenGrabberX11Test, WindowsTheWindowManagerHidesStayOutWhereOursAreComposedAway) {
+    xcb_connection_t* c = foreign.connection();
+    const QColor desktop(0x20, 0x60, 0xa0);
+    foreign.setRootBackground(desktop);
+    const std::uint32_t current = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, foreign.root(), atom(c, "_NET_CURRENT_DESKTOP"),
+                        XCB_ATOM_CARDINAL, 32, 1, &current);
+    struct Case {
+        const char* name;
+        std::function<void(xcb_window_t)> mark;
+        bool shows;
+    };
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    const auto setState = [&](xcb_window_t w, std::uint32_t state) {
+        const std::uint32_t value[] = {state, XCB_NONE};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, value);
+    };
+    const Case cases[] = {
+        {"iconic (WM_STATE)", [&](xcb_window_t w) { setState(w, 3); }, false},
+        {"_NET_WM_STATE_HIDDEN",
+         [&](xcb_window_t w) {
+             setState(w, 1);
+             const xcb_atom_t hidden = atom(c, "_NET_WM_STATE_HIDDEN");
+             xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
+                                 &hidden);
+         },
+         false},
+        {"on another desktop",
+         [&](xcb_window_t w) {
+             setState(w, 1);
+             const std::uint32_t other = 1;
+             xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL,
+                                 32, 1, &other);
+         },
+         false},
+        {"normal on every desktop",
+         [&](xcb_window_t w) {
+             setState(w, 1);
+             const std::uint32_t all = 0xffffffffu;
+             xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL,
+                                 32, 1, &all);
+         },
+         true},
+    };
+    const QRect area(a.topLeft() + QPoint(200, 150), QSize(400, 300));
+    // Ours covers the window and some bare desktop beside it.
+    auto ours = showOwnWindow(area.adjusted(-50, -50, 50, 50), Qt::magenta, foreign);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const xcb_window_t w = foreign.showCover(area, Qt::yellow);
+        k.mark(w);
+        foreign.sync();
+        GrabRequest request;
+        request.ids = std::set<std::uint32_t>{idA};
+        request.ownWindows = {std::uint32_t(ours->winId())};
+        const GrabOutcome out = grabber->grabMonitors(request);
+        ASSERT_TRUE(imageOf(out, idA));
+        const QImage& image = *imageOf(out, idA);
+        const QPoint inside = area.center() - a.topLeft();
+        const QPoint beside = area.topLeft() - QPoint(25, 25) - a.topLeft();
+        EXPECT_EQ(image.pixel(inside) & 0xffffff, (k.shows ? QColor(Qt::yellow) : desktop).rgb() & 0xffffff);
+        EXPECT_EQ(image.pixel(beside) & 0xffffff, desktop.rgb() & 0xffffff);
+        foreign.destroyWindow(w);
+    }
+
+    // A wallpaper published on the root is the desktop's background.
+    const QColor wallpaperColour(0x70, 0x30, 0x10);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_pixmap_t wallpaper = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, wallpaper, foreign.root(), 64, 64);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const std::uint32_t fill = wallpaperColour.rgb() & 0xffffff;
+    xcb_create_gc(c, gc, wallpaper, XCB_GC_FOREGROUND, &fill);
+    const xcb_rectangle_t all{0, 0, 64, 64};
+    xcb_poly_fill_rectangle(c, wallpaper, gc, 1, &all);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, foreign.root(), atom(c, "_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32,
+                        1, &wallpaper);
+    foreign.sync();
+    GrabRequest request;
+    request.ids = std::set<std::uint32_t>{idA};
+    request.ownWindows = {std::uint32_t(ours->winId())};
+    const GrabOutcome out = grabber->grabMonitors(request);
+    xcb_delete_property(c, foreign.root(), atom(c, "_XROOTPMAP_ID"));
+    xcb_free_pixmap(c, wallpaper);
+    xcb_free_gc(c, gc);
+    foreign.sync();
+    ASSERT_TRUE(imageOf(out, idA));
+    EXPECT_EQ(imageOf(out, idA)->pixel(area.center() - a.topLeft()) & 0xffffff, wallpaperColour.rgb() & 0xffffff);
+}
+
+// A part of a monitor: exactly those pixels, and only they are read, also
+// where ours lie over them; one outside the monitor gives no image.
+TEST_F(ScreenGrabberX11Test, ReadsJustAPartOfAMonitor) {
+    foreign.showPattern(b, testPattern);
+    auto ours = showOwnWindow(QRect(b.topLeft() + QPoint(100, 50), QSize(120, 60)), Qt::magenta, foreign);
+    struct Case {
+        QRect part;
+        bool withOurs;
+    };
+    for (const auto& [part, withOurs] : {Case{QRect(400, 300, 301, 177), false}, Case{QRect(37, 21, 301, 177), true}}) {
+        SCOPED_TRACE(withOurs ? "under ours" : "plain");
+        GrabRequest request;
+        request.ids = std::set<std::uint32_t>{idB};
+        if (withOurs) request.ownWindows = {std::uint32_t(ours->winId())};
+        QSize asked;
+        request.part = [&](QSize monitor) {
+            asked = monitor;
+            return part;
+        };
+        const GrabOutcome out = grabber->grabMonitors(request);
+        ASSERT_TRUE(imageOf(out, idB));
+        EXPECT_EQ(asked, b.size());
+        EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(part.translated(b.topLeft()), testPattern)),
+                  "");
+    }
+    GrabRequest outside;
+    outside.ids = std::set<std::uint32_t>{idB};
+    outside.part = [](QSize monitor) { return QRect(QPoint(monitor.width(), 0), QSize(10, 10)); };
+    const GrabOutcome none = grabber->grabMonitors(outside);
+    ASSERT_EQ(none.images.size(), 1u);
+    EXPECT_TRUE(none.images.front().image.isNull());
+}
+
+// Monitor images are handed out where the server wrote them: the next pass
+// reads into the same memory once the last one's images are gone, and into
+// other memory while they are still held, which keep their pixels.
+TEST_F(ScreenGrabberX11Test, MonitorImagesAreReadInPlaceAndNeverOverwrittenWhileHeld) {
+    foreign.showPattern(a, testPattern);
+    foreign.showPattern(b, testPattern);
+    const uchar* first = nullptr;
+    {
+        const GrabOutcome out = grabber->grabMonitors({});
+        ASSERT_TRUE(imageOf(out, idA));
+        first = imageOf(out, idA)->constBits();
+    }
+    GrabOutcome held = grabber->grabMonitors({});
+    ASSERT_TRUE(imageOf(held, idA));
+    EXPECT_EQ(imageOf(held, idA)->constBits(), first) << "a free segment was not used again";
+
+    const xcb_window_t cover = foreign.showCover(a, Qt::cyan);
+    const GrabOutcome next = grabber->grabMonitors({});
+    ASSERT_TRUE(imageOf(next, idA));
+    EXPECT_NE(imageOf(next, idA)->constBits(), first);
+    EXPECT_EQ(imageOf(next, idA)->pixel(10, 10) & 0xffffff, QColor(Qt::cyan).rgb() & 0xffffff);
+    EXPECT_EQ(firstDifference(*imageOf(held, idA), expectedImage(a, testPattern)), "");
+    EXPECT_EQ(firstDifference(*imageOf(held, idB), expectedImage(b, testPattern)), "");
+    // Kept while idle: what the program's quiet period lets go of leaves the
+    // monitor images' memory in place.
+    held = {};
+    grabber->releaseBuffers();
+    const GrabOutcome later = grabber->grabMonitors({});
+    ASSERT_TRUE(imageOf(later, idA));
+    EXPECT_EQ(imageOf(later, idA)->pixel(10, 10) & 0xffffff, QColor(Qt::cyan).rgb() & 0xffffff);
+    foreign.destroyWindow(cover);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // written as a temporary file and renamed into place floats as a card at the
 // bottom right, a newer one replaces it, hostile files in the folder (a FIFO,
 // a huge file, a loop of links, a truncated PNG) neither block nor crash the
-// watcher, and a click on the card opens the editor.
+// watcher, and a click on the card opens the editor, whose save raises no
+// new card. A screenshot folder made after the start and a Flameshot save
+// folder set after the start are followed.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,7 +14,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -122,14 +126,15 @@ TEST_F(ScreenshotThumbnailX11Test, HostileFilesNeitherBlockNorCrashTheWatcher) {
     ASSERT_TRUE(program.waitForOutput(QStringLiteral("Screenshot file skipped"), 8000))
         << program.output().toStdString();
 
-    // A truncated PNG is reported once.
+    // A truncated PNG is passed over quietly: it says nothing of access.
     {
         QFile truncated(folder + QStringLiteral("/Screenshot truncated.png"));
         ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
         truncated.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     }
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Could not read a screenshot"), 8000))
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("not a decodable image"), 8000))
         << program.output().toStdString();
+    EXPECT_FALSE(program.output().contains(QStringLiteral("Could not read a screenshot")));
 
     // The watcher still works.
     saveScreenshot(QStringLiteral("Screenshot good.png"), QColor(20, 160, 90));
@@ -137,6 +142,78 @@ TEST_F(ScreenshotThumbnailX11Test, HostileFilesNeitherBlockNorCrashTheWatcher) {
     EXPECT_TRUE(waitForWindow(QStringLiteral("Screenshot thumbnail")));
     EXPECT_TRUE(program.terminate(5000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
+TEST_F(ScreenshotThumbnailX11Test, AnEditorSaveRaisesNoNewCard) {
+    const QString shot = saveScreenshot(QStringLiteral("Screenshot from 2026-12-16 11-00-00.png"), QColor(90, 60, 160));
+    ASSERT_TRUE(waitForShown(1)) << program.output().toStdString();
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Screenshot thumbnail")));
+    const QString card = visibleWindows(QStringLiteral("Screenshot thumbnail")).value(0);
+    ASSERT_TRUE(xdotool(args({"mousemove", "--window", card, 30, 40})));
+    ASSERT_TRUE(xdotool(args({"click", 1})));
+    const QString title = QStringLiteral("Edit — Screenshot from 2026-12-16 11-00-00.png");
+    ASSERT_TRUE(waitForWindow(title)) << program.output().toStdString();
+    const QString editor = visibleWindows(title).value(0);
+    ASSERT_TRUE(xdotool(args({"windowactivate", "--sync", editor})));
+    const QDateTime before = QFileInfo(shot).lastModified();
+    ASSERT_TRUE(xdotool(args({"key", "--clearmodifiers", "ctrl+s"})));
+
+    // The file is written anew, the watcher looks at it and passes it over.
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("passes over a file the program saved"), 8000))
+        << program.output().toStdString();
+    EXPECT_NE(QFileInfo(shot).lastModified(), before);
+    EXPECT_EQ(program.output().count(QStringLiteral("Screenshot thumbnail shown")), 1);
+    EXPECT_TRUE(visibleWindows(QStringLiteral("Screenshot thumbnail")).isEmpty());
+    EXPECT_FALSE(visibleWindows(title).isEmpty());  // the editor, with its history, stays
+}
+
+// Starts with a Pictures folder but no screenshot folder in it, as a fresh
+// account does, and no Flameshot settings.
+class ScreenshotFolderChangesX11Test : public ScreenshotThumbnailX11Test {
+protected:
+    void SetUp() override {
+        seedSettings();
+        pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QDir(pictures + QStringLiteral("/Screenshots")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(pictures));
+        flameshotConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                          QStringLiteral("/flameshot");
+        QDir(flameshotConfig).removeRecursively();
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("Watching screenshots in ") + pictures + QLatin1Char('\n'), 10000))
+            << program.output().toStdString();
+    }
+    void TearDown() override { QDir(flameshotConfig).removeRecursively(); }
+
+    QString pictures;
+    QString flameshotConfig;
+};
+
+TEST_F(ScreenshotFolderChangesX11Test, AFolderMadeAfterTheStartAndAFlameshotFolderSetLaterAreFollowed) {
+    // The desktop's tool makes its folder with its first screenshot.
+    folder = pictures + QStringLiteral("/Screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    saveScreenshot(QStringLiteral("Screenshot from 2026-12-16 12-00-00.png"), QColor(30, 140, 70));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Watching screenshots in ") + folder, 8000))
+        << program.output().toStdString();
+    ASSERT_TRUE(waitForShown(1)) << program.output().toStdString();
+
+    // Flameshot told to save into a folder of its own: its date-named
+    // files float too.
+    const QString flame = QDir::homePath() + QStringLiteral("/Flame Shots");
+    ASSERT_TRUE(QDir().mkpath(flame));
+    ASSERT_TRUE(QDir().mkpath(flameshotConfig));
+    {
+        QFile ini(flameshotConfig + QStringLiteral("/flameshot.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nsavePath=~/Flame Shots\nsavePathFixed=true\n");
+    }
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Watching screenshots in ") + flame, 8000))
+        << program.output().toStdString();
+    folder = flame;
+    saveScreenshot(QStringLiteral("2026-12-16_23-04.png"), QColor(220, 180, 30));
+    ASSERT_TRUE(waitForShown(2)) << program.output().toStdString();
+    EXPECT_EQ(visibleWindows(QStringLiteral("Screenshot thumbnail")).size(), 1);
 }
 
 }  // namespace

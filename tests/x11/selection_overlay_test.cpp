@@ -264,6 +264,19 @@ TEST_F(SelectionOverlayX11Test, AKeptWindowLeavesTheScreenAndComesBackWithTheNew
     }
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(test::waitFor([&] { return cancels == 2; }));
+
+    // Resting (shrunk while idle), the windows come back at full size with
+    // the next frozen images, not with what they held before.
+    shelf.rest();
+    for (SelectionOverlayWindow* w : kept) EXPECT_EQ(w->size(), QSize(1, 1));
+    fillSnapshots(Qt::red);
+    auto third = present(&shelf);
+    EXPECT_EQ(third->windows(), kept);
+    qtSync();
+    EXPECT_FALSE(bothMonitorsShowRed(0)) << "an earlier snip's picture came back";
+    EXPECT_TRUE(test::waitFor([&] { return bothMonitorsShowRed(115); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(test::waitFor([&] { return cancels == 3; }));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "media/web/webengine_media_page.h"
 
+
 #include <QtGui/private/qopenglcontext_p.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QWebChannel>
 #include <QWebEngineFileSystemAccessRequest>
@@ -20,6 +22,9 @@
 namespace tolva {
 
 namespace {
+
+// What pages write to their consoles is for our debug log only.
+Q_LOGGING_CATEGORY(engineLog, "com.brellin.tarnwick.video.engine", QtWarningMsg)
 
 // Queues what pages post before the channel is up (a few messages at most)
 // and then hands each one to the bridge object; a page can neither replace
@@ -99,6 +104,11 @@ protected:
     void javaScriptAlert(const QUrl&, const QString& message) override {
         if (host_.onJavaScriptAlert) host_.onJavaScriptAlert(message);
     }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                  const QString& source) override {
+        qCDebug(engineLog, "page console %s:%d: %s", qUtf8Printable(source.left(200)), line,
+                qUtf8Printable(message.left(500)));
+    }
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
     // Pages never read local files, not even through a picker.
@@ -114,7 +124,6 @@ private:
 // itself, once, before the engine's first use.
 void ensureSharedGraphicsContext() {
     if (QOpenGLContext::globalShareContext()) return;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto* context = new QOpenGLContext(QCoreApplication::instance());
     context->create();
     qt_gl_set_global_share_context(context);
@@ -190,8 +199,11 @@ WebEngineMediaPage::WebEngineMediaPage(const Config& config, const Host& host) :
                                  if (host_.onLoadFinished) host_.onLoadFinished(false, true, {});
                                  break;
                              case QWebEngineLoadingInfo::LoadFailedStatus:
+                                 // An error status of the server still shows the server's page.
                                  if (host_.onLoadFinished)
-                                     host_.onLoadFinished(false, false, info.errorString());
+                                     host_.onLoadFinished(
+                                         info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain,
+                                         false, info.errorString());
                                  break;
                          }
                      });
@@ -223,6 +235,27 @@ bool WebEngineMediaPage::canGoBack() const { return page_->action(QWebEnginePage
 bool WebEngineMediaPage::canGoForward() const { return page_->action(QWebEnginePage::Forward)->isEnabled(); }
 QUrl WebEngineMediaPage::url() const { return page_->url(); }
 qint64 WebEngineMediaPage::rendererProcessId() const { return page_->renderProcessPid(); }
+
+void WebEngineMediaPage::setSeeThrough(bool on) { page_->setBackgroundColor(on ? Qt::transparent : Qt::white); }
+
+void WebEngineMediaPage::setLifecycle(Lifecycle state) {
+    using S = QWebEnginePage::LifecycleState;
+    switch (state) {
+        case Lifecycle::active:
+            page_->setLifecycleState(S::Active);
+            break;
+        case Lifecycle::frozen:
+            // Only a page nobody sees may stop; the engine refuses otherwise.
+            if (page_->isVisible()) return;
+            page_->setLifecycleState(S::Frozen);
+            break;
+        case Lifecycle::discarded:
+            if (page_->isVisible()) return;
+            if (page_->lifecycleState() == S::Active) page_->setLifecycleState(S::Frozen);
+            page_->setLifecycleState(S::Discarded);
+            break;
+    }
+}
 
 }  // namespace tolva
 

@@ -50,6 +50,8 @@ public:
     bool canGoForward() const override;
     QUrl url() const override;
     qint64 rendererProcessId() const override;
+    void setSeeThrough(bool on) override;
+    void setLifecycle(Lifecycle state) override;
 
 private:
     Host host_;

@@ -85,10 +85,17 @@ GrabOutcome FakeScreenGrabber::grabMonitors(const GrabRequest& request) {
     for (const auto& m : monitors_) {
         if (request.ids && !request.ids->count(m.info.id)) continue;
         any = true;
-        if (m.failure)
+        if (m.failure) {
             out.failures.push_back({m.info.id, *m.failure});
-        else
+        } else if (request.part) {
+            const QRect part = request.part(m.image.size()).intersected(m.image.rect());
+            if (part.isEmpty())
+                out.images.push_back({m.info.id, QImage()});
+            else
+                out.images.push_back({m.info.id, m.image.copy(part)});
+        } else {
             out.images.push_back({m.info.id, m.image});
+        }
     }
     out.noMonitors = !any;
     return out;

@@ -225,7 +225,7 @@ void X11GlobalHotkeys::regrabAll() {
     for (std::size_t i = 0; i < requests.size(); ++i) {
         if (statuses[i] != HotkeyStatus::ok) {
             qCCritical(lcHotkeys, "Could not register %s again after a keyboard change (status %d)",
-                       qUtf8Printable(requests[i].combo.displayString()), statuses[i]);
+                       qUtf8Printable(requests[i].combo.nativeText()), statuses[i]);
         }
     }
 }

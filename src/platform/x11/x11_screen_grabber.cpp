@@ -9,6 +9,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
 #include <thread>
 
 #include <xcb/composite.h>
@@ -57,6 +60,21 @@ struct TopLevel {
 
 constexpr std::uint32_t kParentRelative = 1;  // background_pixmap ParentRelative
 
+// A shared-memory segment attached on both sides.
+struct ShmSegment {
+    xcb_shm_seg_t seg = 0;
+    void* addr = nullptr;
+    std::size_t size = 0;
+};
+
+// Segments whose last image went: detached from the server by the next call
+// that holds the connection (an image may go on any thread, also while a
+// grab runs).
+struct SegmentGraveyard {
+    std::mutex mutex;
+    std::vector<xcb_shm_seg_t> detached;
+};
+
 }  // namespace
 
 struct X11ScreenGrabber::Impl {
@@ -72,16 +90,35 @@ struct X11ScreenGrabber::Impl {
     bool shmEnabled = true;
     bool loggedHiding = false;
 
-    // The shared-memory segment, reused from one grab to the next.
+    // The shared-memory segment for reads that are copied out at once (parts,
+    // windows, composed pieces), reused from one grab to the next.
     xcb_shm_seg_t shmSeg = 0;
     void* shmAddr = nullptr;
     std::size_t shmSize = 0;
+
+    // The segment the monitor images of a pass live in, all monitors side by
+    // side: the images are handed out in place, without a copy, and the
+    // segment is reused by the next pass once they are all gone. It is kept
+    // while idle (one screen's worth), so that a snip after a quiet spell
+    // reads into memory that is already there instead of faulting in fresh
+    // pages on both sides of the connection.
+    // A second one serves a caller that keeps the last pass's images while it
+    // asks for the next (scrolling capture); only one is kept while idle.
+    std::shared_ptr<ShmSegment> frames;
+    std::shared_ptr<ShmSegment> spareFrames;
+    std::size_t framesUsed = 0;
+    std::shared_ptr<SegmentGraveyard> graveyard = std::make_shared<SegmentGraveyard>();
 
     std::map<xcb_visualid_t, xcb_render_pictformat_t> formatForVisual;
     xcb_render_pictformat_t rootFormat = 0;
 
     ImageBufferPool* pool = nullptr;
     xcb_atom_t wmState = XCB_ATOM_NONE;
+    xcb_atom_t netWmState = XCB_ATOM_NONE;
+    xcb_atom_t netWmStateHidden = XCB_ATOM_NONE;
+    xcb_atom_t netWmDesktop = XCB_ATOM_NONE;
+    xcb_atom_t netCurrentDesktop = XCB_ATOM_NONE;
+    xcb_atom_t rootPixmapId = XCB_ATOM_NONE;
 
     Impl(const char* display, ImageBufferPool* imagePool) : pool(imagePool) {
         c = xcb_connect(display, nullptr);
@@ -89,16 +126,120 @@ struct X11ScreenGrabber::Impl {
         connected = true;
         screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         queryExtensions();
-        static constexpr char kWmState[] = "WM_STATE";
-        XcbReply<xcb_intern_atom_reply_t> atom(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kWmState - 1, kWmState), nullptr));
-        if (atom) wmState = atom->atom;
+        const std::pair<const char*, xcb_atom_t*> atoms[] = {
+            {"WM_STATE", &wmState},
+            {"_NET_WM_STATE", &netWmState},
+            {"_NET_WM_STATE_HIDDEN", &netWmStateHidden},
+            {"_NET_WM_DESKTOP", &netWmDesktop},
+            {"_NET_CURRENT_DESKTOP", &netCurrentDesktop},
+            {"_XROOTPMAP_ID", &rootPixmapId},
+        };
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (const auto& [name, atom] : atoms)
+            cookies.push_back(xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name));
+        for (std::size_t i = 0; i < cookies.size(); ++i) {
+            XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(c, cookies[i], nullptr));
+            if (atom) *atoms[i].second = atom->atom;
+        }
     }
 
     ~Impl() {
         if (!c) return;
         releaseSegment();
+        frames.reset();
+        spareFrames.reset();
+        // Images still out keep their mapping; the server lets go of the
+        // segments with the connection.
         xcb_disconnect(c);
+    }
+
+    void detachDeadSegments() {
+        std::vector<xcb_shm_seg_t> dead;
+        {
+            std::lock_guard lock(graveyard->mutex);
+            dead.swap(graveyard->detached);
+        }
+        for (xcb_shm_seg_t seg : dead) xcb_shm_detach(c, seg);
+    }
+
+    // A new attached segment of `bytes`, or nothing.
+    std::optional<ShmSegment> attachSegment(std::size_t bytes) {
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0) return std::nullopt;
+        void* addr = shmat(id, nullptr, 0);
+        if (addr == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return std::nullopt;
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(c);
+        XcbReply<xcb_generic_error_t> err(xcb_request_check(c, xcb_shm_attach_checked(c, seg, id, 0)));
+        // Marked for removal now: the kernel frees it once both sides detach.
+        shmctl(id, IPC_RMID, nullptr);
+        if (err) {
+            shmdt(addr);
+            return std::nullopt;
+        }
+        return ShmSegment{seg, addr, bytes};
+    }
+
+    // Makes `frames` a segment of at least `bytes` that no image uses.
+    bool prepareFrames(std::size_t bytes) {
+        detachDeadSegments();
+        framesUsed = 0;
+        // use_count() 1: no image of an earlier pass is left (only this
+        // thread makes new ones).
+        const auto usable = [bytes](const std::shared_ptr<ShmSegment>& seg) {
+            return seg && seg.use_count() == 1 && seg->size >= bytes;
+        };
+        if (usable(frames)) return true;
+        if (usable(spareFrames)) {
+            std::swap(frames, spareFrames);
+            return true;
+        }
+        // The busy one stays for the pass after this; a free but small one goes.
+        spareFrames = frames && frames.use_count() > 1 ? std::move(frames) : nullptr;
+        frames.reset();
+        std::optional<ShmSegment> made = attachSegment(bytes);
+        if (!made) return false;
+        std::weak_ptr<SegmentGraveyard> graves = graveyard;
+        frames = std::shared_ptr<ShmSegment>(new ShmSegment(*made), [graves](ShmSegment* seg) {
+            shmdt(seg->addr);
+            if (auto g = graves.lock()) {
+                std::lock_guard lock(g->mutex);
+                g->detached.push_back(seg->seg);
+            }
+            delete seg;
+        });
+        return true;
+    }
+
+    // A monitor image read in place into the frame segment; null when that
+    // cannot be done (the caller reads it the ordinary way).
+    QImage readIntoFrames(xcb_drawable_t drawable, QRect r, QString* error, bool* failed) {
+        const std::size_t bytes = std::size_t(r.width()) * std::size_t(r.height()) * 4;
+        if (!frames || framesUsed + bytes > frames->size) return {};
+        xcb_generic_error_t* e = nullptr;
+        XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+            c,
+            xcb_shm_get_image(c, drawable, std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
+                              std::uint16_t(r.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, frames->seg,
+                              std::uint32_t(framesUsed)),
+            &e));
+        if (!reply) {
+            *error = e ? describeError(e) : QStringLiteral("The X server connection was lost.");
+            std::free(e);
+            *failed = true;
+            return {};
+        }
+        auto* data = static_cast<std::uint8_t*>(frames->addr) + framesUsed;
+        framesUsed += bytes;
+        // The padding byte of depth 24 becomes the opaque alpha Qt expects.
+        auto* px = reinterpret_cast<std::uint32_t*>(data);
+        for (std::size_t i = 0, n = bytes / 4; i < n; ++i) px[i] |= 0xff000000u;
+        auto* keep = new std::shared_ptr<ShmSegment>(frames);
+        return QImage(
+            data, r.width(), r.height(), r.width() * 4, QImage::Format_RGB32,
+            [](void* info) { delete static_cast<std::shared_ptr<ShmSegment>*>(info); }, keep);
     }
 
     bool alive() const { return connected && !xcb_connection_has_error(c); }
@@ -195,7 +336,10 @@ struct X11ScreenGrabber::Impl {
 
     // --- reading pixels -------------------------------------------------
 
+    // Lets go of every segment but the one monitor images are read into.
     void releaseSegment() {
+        spareFrames.reset();
+        detachDeadSegments();
         if (shmSeg) xcb_shm_detach(c, shmSeg);
         if (shmAddr) shmdt(shmAddr);
         shmSeg = 0;
@@ -206,24 +350,11 @@ struct X11ScreenGrabber::Impl {
     bool ensureSegment(std::size_t bytes) {
         if (shmAddr && shmSize >= bytes) return true;
         releaseSegment();
-        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0) return false;
-        void* addr = shmat(id, nullptr, 0);
-        if (addr == reinterpret_cast<void*>(-1)) {
-            shmctl(id, IPC_RMID, nullptr);
-            return false;
-        }
-        const xcb_shm_seg_t seg = xcb_generate_id(c);
-        XcbReply<xcb_generic_error_t> err(xcb_request_check(c, xcb_shm_attach_checked(c, seg, id, 0)));
-        // Marked for removal now: the kernel frees it once both sides detach.
-        shmctl(id, IPC_RMID, nullptr);
-        if (err) {
-            shmdt(addr);
-            return false;
-        }
-        shmSeg = seg;
-        shmAddr = addr;
-        shmSize = bytes;
+        std::optional<ShmSegment> made = attachSegment(bytes);
+        if (!made) return false;
+        shmSeg = made->seg;
+        shmAddr = made->addr;
+        shmSize = made->size;
         return true;
     }
 
@@ -255,8 +386,14 @@ struct X11ScreenGrabber::Impl {
     }
 
     // One GetImage of a drawable of the root's depth.
-    QImage readPixels(xcb_drawable_t drawable, QRect r, QString* error, bool pooled = true) {
+    QImage readPixels(xcb_drawable_t drawable, QRect r, QString* error, bool pooled = true,
+                      bool inPlace = false) {
         if (!formatSupported(error)) return {};
+        if (inPlace && shmAvailable && shmEnabled) {
+            bool failed = false;
+            QImage img = readIntoFrames(drawable, r, error, &failed);
+            if (!img.isNull() || failed) return img;
+        }
         const std::size_t bytes = std::size_t(r.width()) * std::size_t(r.height()) * 4;
         if (shmAvailable && shmEnabled && ensureSegment(bytes)) {
             xcb_generic_error_t* e = nullptr;
@@ -352,12 +489,94 @@ struct X11ScreenGrabber::Impl {
         return topLevelOf(w);
     }
 
+    // The client window inside top-level `top`: `top` itself when it carries
+    // WM_STATE, else the first window with WM_STATE up to two levels down
+    // (window managers put a frame, sometimes also a wrapper, around it).
+    xcb_window_t clientOf(xcb_window_t top, int depth = 0) {
+        if (wmState == XCB_ATOM_NONE) return 0;
+        XcbReply<xcb_get_property_reply_t> state(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, top, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+        if (state && state->type != XCB_ATOM_NONE) return top;
+        if (depth >= 2) return 0;
+        XcbReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        if (!t) return 0;
+        const xcb_window_t* kids = xcb_query_tree_children(t.get());
+        for (int i = 0; i < xcb_query_tree_children_length(t.get()); ++i)
+            if (const xcb_window_t client = clientOf(kids[i], depth + 1)) return client;
+        return 0;
+    }
+
+    std::vector<std::uint32_t> cardinals(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
+        std::vector<std::uint32_t> out;
+        if (property == XCB_ATOM_NONE) return out;
+        XcbReply<xcb_get_property_reply_t> r(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 64), nullptr));
+        if (!r || r->format != 32) return out;
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+        out.assign(v, v + xcb_get_property_value_length(r.get()) / 4);
+        return out;
+    }
+
+    // Whether a mapped top-level is one the user does not see: window
+    // managers that keep minimised windows and those of other desktops mapped
+    // (compositing ones, to show their thumbnails) mark them iconic, hidden or
+    // on another desktop.
+    bool isHiddenByWindowManager(xcb_window_t top, std::optional<std::uint32_t> currentDesktop) {
+        const xcb_window_t client = clientOf(top);
+        if (!client) return false;
+        constexpr std::uint32_t kIconicState = 3;
+        const std::vector<std::uint32_t> state = cardinals(client, wmState, wmState);
+        if (!state.empty() && state.front() == kIconicState) return true;
+        const std::vector<std::uint32_t> netState = cardinals(client, netWmState, XCB_ATOM_ATOM);
+        if (netWmStateHidden != XCB_ATOM_NONE &&
+            std::find(netState.begin(), netState.end(), netWmStateHidden) != netState.end())
+            return true;
+        constexpr std::uint32_t kAllDesktops = 0xffffffffu;
+        const std::vector<std::uint32_t> desktop = cardinals(client, netWmDesktop, XCB_ATOM_CARDINAL);
+        return currentDesktop && !desktop.empty() && desktop.front() != kAllDesktops &&
+               desktop.front() != *currentDesktop;
+    }
+
+    std::optional<std::uint32_t> currentDesktop() {
+        const std::vector<std::uint32_t> v = cardinals(root(), netCurrentDesktop, XCB_ATOM_CARDINAL);
+        if (v.empty()) return std::nullopt;
+        return v.front();
+    }
+
     // --- composing -----------------------------------------------------------
 
-    // The desktop background under `area`: a window that is never shown
-    // (redirected by hand and never composed) whose background is its
-    // parent's, the root. Falls back to black where that cannot be done.
+    // The wallpaper pixmap desktop setters publish on the root
+    // (_XROOTPMAP_ID), drawn under `area`; false when there is none usable.
+    bool paintWallpaper(xcb_render_picture_t dst, QRect area) {
+        if (rootPixmapId == XCB_ATOM_NONE) return false;
+        XcbReply<xcb_get_property_reply_t> prop(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root(), rootPixmapId, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+        if (!prop || prop->type != XCB_ATOM_PIXMAP || xcb_get_property_value_length(prop.get()) < 4)
+            return false;
+        const xcb_pixmap_t wallpaper = *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(prop.get()));
+        XcbReply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, wallpaper), nullptr));
+        if (!g || g->depth != screen->root_depth || g->width == 0 || g->height == 0) return false;
+        const xcb_render_picture_t src = xcb_generate_id(c);
+        // Repeated, as the server tiles a root background smaller than the
+        // screen.
+        const std::uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
+        XcbReply<xcb_generic_error_t> err(xcb_request_check(
+            c, xcb_render_create_picture_checked(c, src, wallpaper, rootFormat, XCB_RENDER_CP_REPEAT, &repeat)));
+        if (err) return false;
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, src, 0, dst, std::int16_t(area.x()),
+                             std::int16_t(area.y()), 0, 0, 0, 0, std::uint16_t(area.width()),
+                             std::uint16_t(area.height()));
+        xcb_render_free_picture(c, src);
+        return true;
+    }
+
+    // The desktop background under `area`: the published wallpaper, else a
+    // window that is never shown (redirected by hand and never composed)
+    // whose background is its parent's, the root. Falls back to black where
+    // neither can be done.
     void paintBackground(xcb_render_picture_t dst, QRect area) {
+        if (paintWallpaper(dst, area)) return;
         const xcb_window_t probe = xcb_generate_id(c);
         const std::uint32_t values[] = {kParentRelative, 1};
         xcb_create_window(c, screen->root_depth, probe, root(), std::int16_t(area.x()),
@@ -421,18 +640,20 @@ struct X11ScreenGrabber::Impl {
     // The monitor as it would look without our windows: the background, then
     // every other mapped top-level from the bottom up, then one read.
     QImage composeWithout(QRect area, const std::vector<TopLevel>& stack, const std::set<xcb_window_t>& ours,
-                          QString* error) {
+                          QString* error, bool pooled = true, bool inPlace = false) {
         const xcb_pixmap_t pix = xcb_generate_id(c);
         xcb_create_pixmap(c, screen->root_depth, pix, root(), std::uint16_t(area.width()),
                           std::uint16_t(area.height()));
         const xcb_render_picture_t dst = xcb_generate_id(c);
         xcb_render_create_picture(c, dst, pix, rootFormat, 0, nullptr);
         paintBackground(dst, area);
+        const std::optional<std::uint32_t> desktop = currentDesktop();
         for (const TopLevel& w : stack) {
             if (!w.viewable || !w.inputOutput || ours.count(w.id) || !w.outer.intersects(area)) continue;
+            if (isHiddenByWindowManager(w.id, desktop)) continue;
             paintWindow(dst, w, area.topLeft(), XCB_RENDER_PICT_OP_OVER);
         }
-        QImage img = readPixels(pix, QRect(QPoint(0, 0), area.size()), error);
+        QImage img = readPixels(pix, QRect(QPoint(0, 0), area.size()), error, pooled, inPlace);
         xcb_render_free_picture(c, dst);
         xcb_free_pixmap(c, pix);
         discardPendingErrors();
@@ -444,12 +665,12 @@ struct X11ScreenGrabber::Impl {
     // copied over it. Where ours cover most of the monitor, one composition
     // of the whole is cheaper.
     QImage grabAround(QRect area, const std::vector<TopLevel>& stack, const std::set<xcb_window_t>& ours,
-                      const QRegion& covered, QString* error) {
+                      const QRegion& covered, QString* error, bool pooled) {
         qint64 coveredPixels = 0;
         for (const QRect& r : covered) coveredPixels += qint64(r.width()) * r.height();
         if (coveredPixels * 2 > qint64(area.width()) * area.height())
-            return composeWithout(area, stack, ours, error);
-        QImage img = readPixels(root(), area, error);
+            return composeWithout(area, stack, ours, error, pooled, pooled);
+        QImage img = readPixels(root(), area, error, pooled, pooled);
         if (img.isNull()) return img;
         for (const QRect& r : covered) {
             const QImage part = composeWithout(r, stack, ours, error);
@@ -465,7 +686,7 @@ struct X11ScreenGrabber::Impl {
     // Without Composite: take our windows off the screen for the moment of
     // the grab. The others repaint what they uncover; the wait for that is
     // bounded.
-    QImage grabWhileHidden(QRect area, const std::vector<xcb_window_t>& hide, QString* error) {
+    QImage grabWhileHidden(QRect area, const std::vector<xcb_window_t>& hide, QString* error, bool pooled) {
         if (!loggedHiding) {
             loggedHiding = true;
             qCInfo(lcGrab)
@@ -475,7 +696,7 @@ struct X11ScreenGrabber::Impl {
         XcbReply<xcb_get_input_focus_reply_t> sync(
             xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        QImage img = readPixels(root(), area, error);
+        QImage img = readPixels(root(), area, error, pooled, pooled);
         for (xcb_window_t w : hide) xcb_map_window(c, w);
         xcb_flush(c);
         return img;
@@ -576,17 +797,34 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         return region;
     };
 
+    if (!request.part && d->shmAvailable && d->shmEnabled) {
+        std::size_t bytes = 0;
+        for (const GrabMonitor& m : monitors)
+            bytes += std::size_t(std::max(0, m.geometry.width())) * std::size_t(std::max(0, m.geometry.height())) * 4;
+        if (bytes > 0) d->prepareFrames(bytes);
+    }
     for (const GrabMonitor& m : monitors) {
         if (m.geometry.width() <= 0 || m.geometry.height() <= 0) continue;
         QString why;
         QImage img;
-        const std::vector<xcb_window_t> hidden = oursOn(m.geometry);
+        QRect area = m.geometry;
+        if (request.part) {
+            const QRect part = request.part(m.geometry.size()).intersected(QRect(QPoint(0, 0), area.size()));
+            if (part.isEmpty()) {
+                out.images.push_back({m.id, QImage()});
+                continue;
+            }
+            area = part.translated(m.geometry.topLeft());
+        }
+        // A part is kept (a live pin's frame): a buffer of its own size.
+        const bool pooled = !request.part;
+        const std::vector<xcb_window_t> hidden = oursOn(area);
         if (hidden.empty())
-            img = d->readPixels(d->root(), m.geometry, &why);
+            img = d->readPixels(d->root(), area, &why, pooled, pooled);
         else if (d->composite)
-            img = d->grabAround(m.geometry, stack, ours, coveredBy(hidden, m.geometry), &why);
+            img = d->grabAround(area, stack, ours, coveredBy(hidden, area), &why, pooled);
         else
-            img = d->grabWhileHidden(m.geometry, hidden, &why);
+            img = d->grabWhileHidden(area, hidden, &why, pooled);
         if (img.isNull()) {
             out.failures.push_back(
                 {m.id, why.isEmpty() ? QStringLiteral("The image could not be read.") : why});
@@ -596,7 +834,7 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
             }
             continue;
         }
-        if (request.includeCursor && d->xfixes) d->drawCursor(img, m.geometry);
+        if (request.includeCursor && d->xfixes) d->drawCursor(img, area);
         out.images.push_back({m.id, std::move(img)});
     }
     return out;

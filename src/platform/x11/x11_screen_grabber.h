@@ -12,7 +12,9 @@ namespace tolva {
 // GUI thread):
 // - monitors are the RandR monitors, identified by displayIdForName();
 // - a monitor with none of our windows on it is read with one MIT-SHM
-//   GetImage into a reused segment (plain GetImage without SHM);
+//   GetImage into a reused segment (plain GetImage without SHM); a whole
+//   monitor's image is handed out in place, in that segment, which is used
+//   again once every image of it is gone;
 // - where one of our windows covers a monitor, that part is composed from
 //   the other windows' own pixmaps (Composite, with every top-level window
 //   redirected automatically for the grabber's lifetime) over the desktop
@@ -43,8 +45,9 @@ public:
     void setSharedMemoryEnabled(bool enabled);
     bool usesSharedMemory() const;
     bool hasComposite() const;
-    // Detaches the shared-memory segment kept for the next grab (the next
-    // grab makes a new one). Safe on any thread.
+    // Detaches the shared-memory segments kept for the next grab but the one
+    // monitor images are read into (one screen's worth, kept so that a grab
+    // after a quiet spell costs no fresh memory). Safe on any thread.
     void releaseBuffers();
 
 private:

@@ -65,4 +65,14 @@ void X11WindowHints::makeStickyUtility(QWindow* window) {
     xcb_flush(c);
 }
 
+void X11WindowHints::keepComposited(QWindow* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!window || !x11 || !x11->connection()) return;
+    xcb_connection_t* c = x11->connection();
+    constexpr uint32_t kNeverBypass = 2;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
+                        internAtom(c, "_NET_WM_BYPASS_COMPOSITOR"), XCB_ATOM_CARDINAL, 32, 1, &kNeverBypass);
+    xcb_flush(c);
+}
+
 }  // namespace tolva

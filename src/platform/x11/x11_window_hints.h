@@ -13,6 +13,13 @@ public:
     // Shown on every desktop, and left out of task bars and pagers. Call
     // after the native window exists, best before it is first shown.
     static void makeStickyUtility(QWindow* window);
+
+    // Asks a compositing manager to keep compositing the window even when it
+    // covers a whole monitor (_NET_WM_BYPASS_COMPOSITOR = 2). Some (xfwm4)
+    // otherwise hand a full-screen override-redirect window the screen
+    // directly and do not repaint what it leaves when it moves away. Call
+    // before the window is first shown.
+    static void keepComposited(QWindow* window);
 };
 
 }  // namespace tolva
