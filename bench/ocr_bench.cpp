@@ -1,19 +1,33 @@
-// Text recognition latency: an 800 × 300 region of UI text with a warm engine
-// and with a cold first call (the language data loaded in the call), and a
-// whole 2560 × 1440 screen, each beside the `tesseract` command line reading
-// the same image as a PNG in the same run. Target: the warm in-process read of
-// the region takes at most half the command line's time (wall clock; the
-// in-process reads include the barcode scan the program always makes).
+// Text recognition beside the `tesseract` command line, in the same run on
+// the same images: an 800 × 300 region of UI text and a whole 2560 × 1440
+// screen of four columns, both written to PNG files that the command line
+// reads and that are read back for the in-process recogniser, so both see
+// the same pixels. Each round runs the two in turns (the one going first
+// alternating); medians are compared and the machine's load is stated
+// before and after.
+//
+// Targets:
+// - a warm read of the region (the program's engine with its language data
+//   loaded; it includes the barcode scan the program always makes) takes at
+//   most half the command line's wall time;
+// - a read costs at most 1.2 × its wall time in CPU (all threads of the
+//   process: an engine whose threads spin fails it);
+// - the screen's text comes in the command line's reading order: the two
+//   texts, one line each, are at least 0.95 alike (characters in common).
+// The command line runs with OMP_THREAD_LIMIT=1, its fastest form on a
+// loaded machine; the cold read (language data loaded in the call) is
+// reported beside it without a target.
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
+#include <optional>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -22,9 +36,14 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include "ocr/ocr_engine.h"
+#include "ocr/engine/ocr_engine.h"
+#include "same_run_ratio.h"
 
 namespace {
+
+constexpr double kWarmLimit = 0.5;
+constexpr double kCpuPerWallLimit = 1.2;
+constexpr double kOrderLimit = 0.95;
 
 const QStringList kSentences = {
     QStringLiteral("Settings were saved to your account at 10:42"),
@@ -52,119 +71,168 @@ QImage uiText(QSize size, int columns) {
     return image;
 }
 
-const QImage& region() {
-    static const QImage image = uiText(QSize(800, 300), 1);
-    return image;
-}
+struct Sample {
+    QString path;
+    QImage image;  // the PNG read back
+};
 
-const QImage& screen() {
-    static const QImage image = uiText(QSize(2560, 1440), 4);
-    return image;
-}
-
-QString asPng(const QImage& image, const QString& name) {
+Sample sample(const QImage& drawn, const QString& name) {
     static QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(name);
-    if (!QFileInfo::exists(path)) image.save(path);
-    return path;
+    drawn.save(path);
+    return {path, QImage(path)};
 }
 
-// Wall-clock seconds per iteration of each command-line baseline, for the
-// in-process reads beside it (the command line's work happens in another
-// process, so only the wall clock sees it).
-std::map<std::string, double>& baselineSeconds() {
-    static std::map<std::string, double> seconds;
-    return seconds;
+const Sample& region() {
+    static const Sample s = sample(uiText(QSize(800, 300), 1), QStringLiteral("region.png"));
+    return s;
 }
 
-double now() {
+const Sample& screen() {
+    static const Sample s = sample(uiText(QSize(2560, 1440), 4), QStringLiteral("screen.png"));
+    return s;
+}
+
+double wallSeconds() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// The command line as a user runs it on a file, with OpenMP held to one
-// thread: left to itself, Tesseract's thread team busy-waits for cores a
-// loaded machine does not have, and one read of the region took from 3 s to
-// more than the two minutes allowed here, where one thread took about 1 s.
-// The fastest form of the baseline keeps the comparison honest.
-void runCommandLine(benchmark::State& state, const QImage& image, const QString& name) {
-    const QString path = asPng(image, name);
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+}
+
+// The text's non-empty lines, trimmed, one per line.
+QString lines(const QString& text) {
+    QStringList out;
+    for (const QString& line : text.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty()) out << trimmed;
+    }
+    return out.join(u'\n');
+}
+
+// 1 − edit distance / length of the longer text.
+double similarity(const QString& a, const QString& b) {
+    if (a.isEmpty() && b.isEmpty()) return 1;
+    std::vector<int> previous(std::size_t(b.size()) + 1), current(previous.size());
+    for (std::size_t j = 0; j < previous.size(); ++j) previous[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        current[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j)
+            current[std::size_t(j)] = std::min({previous[std::size_t(j)] + 1, current[std::size_t(j - 1)] + 1,
+                                                previous[std::size_t(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        std::swap(previous, current);
+    }
+    return 1.0 - double(previous.back()) / double(std::max(a.size(), b.size()));
+}
+
+// One run of the command line on `path`: its wall time, and its text.
+std::optional<std::pair<double, QString>> commandLine(const QString& path) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    const double start = now();
-    for (auto _ : state) {
-        QProcess tesseract;
-        tesseract.setProcessEnvironment(environment);
-        // Its "Estimating resolution" notes are of no interest here.
-        tesseract.setStandardErrorFile(QProcess::nullDevice());
-        tesseract.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout")});
-        if (!tesseract.waitForFinished(120'000) || tesseract.exitStatus() != QProcess::NormalExit ||
-            tesseract.exitCode() != 0) {
-            state.SkipWithError("the tesseract command line did not run");
-            return;
-        }
-        if (tesseract.readAllStandardOutput().trimmed().isEmpty()) {
-            state.SkipWithError("the tesseract command line read no text");
-            return;
-        }
-    }
-    baselineSeconds()[name.toStdString()] =
-        (now() - start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    QProcess tesseract;
+    tesseract.setProcessEnvironment(environment);
+    // Its "Estimating resolution" notes are of no interest here.
+    tesseract.setStandardErrorFile(QProcess::nullDevice());
+    const double start = wallSeconds();
+    tesseract.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout")});
+    if (!tesseract.waitForFinished(120'000) || tesseract.exitStatus() != QProcess::NormalExit ||
+        tesseract.exitCode() != 0)
+        return std::nullopt;
+    const double seconds = wallSeconds() - start;
+    return std::make_pair(seconds, QString::fromUtf8(tesseract.readAllStandardOutput()));
 }
 
-// Runs `body` in the benchmark loop and reports its wall-clock time against
-// the command line's on the same image; fails past `limit` when one is set.
-template <typename Body>
-void runAgainstCommandLine(benchmark::State& state, const QString& name, double limit, Body body) {
-    const double start = now();
-    for (auto _ : state) body();
-    const double seconds =
-        (now() - start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    const auto it = baselineSeconds().find(name.toStdString());
-    if (it == baselineSeconds().end() || !(it->second > 0)) return;  // the baseline was filtered out
-    const double ratio = seconds / it->second;
-    state.counters["x_command_line"] = ratio;
-    state.counters["command_line_ms"] = it->second * 1000;
-    if (limit > 0 && ratio > limit) {
-        std::fprintf(stderr, "%.1f ms, %.2f x the command line's %.1f ms (limit %.2f x)\n", seconds * 1000,
-                     ratio, it->second * 1000, limit);
-        state.SkipWithError("slower than its target ratio to the command line");
-    }
+struct Read {
+    double wall = 0;
+    double cpu = 0;
+    QString text;
+};
+
+Read timedRead(tolva::OcrEngine& engine, const QImage& image) {
+    const double wall = wallSeconds(), cpu = processCpuSeconds();
+    const std::optional<tolva::OcrResult> result = engine.recognize(image);
+    return {wallSeconds() - wall, processCpuSeconds() - cpu, result ? result->text : QString()};
 }
 
-const QString kRegion = QStringLiteral("region.png");
-const QString kScreen = QStringLiteral("screen.png");
-
-void BM_CommandLine_Region(benchmark::State& state) { runCommandLine(state, region(), kRegion); }
-BENCHMARK(BM_CommandLine_Region)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-// Target: at most half the command line's time.
-void BM_Warm_Region(benchmark::State& state) {
+// Rounds of the command line and a warm read of `s`, in turns.
+void runBesideCommandLine(benchmark::State& state, const Sample& s, double warmLimit, double orderLimit) {
+    std::fprintf(stderr, "load average before: %s\n", qPrintable(loadAverage()));
     tolva::OcrEngine engine({});
-    engine.recognize(region());
-    runAgainstCommandLine(state, kRegion, 0.5, [&] { benchmark::DoNotOptimize(engine.recognize(region())); });
+    engine.recognize(s.image);
+    std::vector<double> cli, warm, cpuPerWall;
+    QString cliText, ourText;
+    bool cliFirst = true;
+    for (auto _ : state) {
+        std::optional<std::pair<double, QString>> c;
+        Read r;
+        if (cliFirst) c = commandLine(s.path);
+        r = timedRead(engine, s.image);
+        if (!cliFirst) c = commandLine(s.path);
+        cliFirst = !cliFirst;
+        if (!c || c->second.trimmed().isEmpty()) {
+            state.SkipWithError("the tesseract command line did not run or read nothing");
+            return;
+        }
+        cli.push_back(c->first);
+        warm.push_back(r.wall);
+        cpuPerWall.push_back(r.cpu / r.wall);
+        cliText = c->second;
+        ourText = r.text;
+    }
+    const double cliMs = bench::median(cli) * 1000, warmMs = bench::median(warm) * 1000;
+    const double cpuRatio = bench::median(cpuPerWall);
+    const double order = similarity(lines(cliText), lines(ourText));
+    state.counters["command_line_ms"] = cliMs;
+    state.counters["warm_ms"] = warmMs;
+    state.counters["x_command_line"] = warmMs / cliMs;
+    state.counters["cpu_per_wall"] = cpuRatio;
+    state.counters["alike_command_line"] = order;
+    std::fprintf(stderr,
+                 "%s, medians of %zu rounds: warm read %.1f ms, command line %.1f ms, %.2f x (limit %.2f x); "
+                 "CPU %.2f x wall (limit %.1f x); text %.3f alike the command line's%s; load average after: %s\n",
+                 qPrintable(QFileInfo(s.path).fileName()), warm.size(), warmMs, cliMs, warmMs / cliMs, warmLimit,
+                 cpuRatio, kCpuPerWallLimit, order,
+                 orderLimit > 0 ? qPrintable(QStringLiteral(" (at least %1)").arg(orderLimit)) : "",
+                 qPrintable(loadAverage()));
+    if (warmLimit > 0 && warmMs / cliMs > warmLimit)
+        state.SkipWithError("slower than its target ratio to the command line");
+    else if (cpuRatio > kCpuPerWallLimit)
+        state.SkipWithError("more CPU than its target per wall time");
+    else if (orderLimit > 0 && order < orderLimit)
+        state.SkipWithError("the text's order differs from the command line's");
 }
-BENCHMARK(BM_Warm_Region)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_WarmRegion_BesideCommandLine(benchmark::State& state) {
+    runBesideCommandLine(state, region(), kWarmLimit, 0);
+}
+BENCHMARK(BM_WarmRegion_BesideCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
+void BM_WarmScreen_BesideCommandLine(benchmark::State& state) {
+    runBesideCommandLine(state, screen(), 0, kOrderLimit);
+}
+BENCHMARK(BM_WarmScreen_BesideCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The first read of a run: the language data is loaded in the call.
-void BM_Cold_Region(benchmark::State& state) {
-    runAgainstCommandLine(state, kRegion, 0, [] {
+void BM_ColdRegion(benchmark::State& state) {
+    std::vector<double> cold;
+    for (auto _ : state) {
         tolva::OcrEngine engine({});
-        benchmark::DoNotOptimize(engine.recognize(region()));
-    });
+        cold.push_back(timedRead(engine, region().image).wall);
+    }
+    state.counters["cold_ms"] = bench::median(cold) * 1000;
 }
-BENCHMARK(BM_Cold_Region)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-void BM_CommandLine_Screen(benchmark::State& state) { runCommandLine(state, screen(), kScreen); }
-BENCHMARK(BM_CommandLine_Screen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
-void BM_Warm_Screen(benchmark::State& state) {
-    tolva::OcrEngine engine({});
-    engine.recognize(region());
-    runAgainstCommandLine(state, kScreen, 0, [&] { benchmark::DoNotOptimize(engine.recognize(screen())); });
-}
-BENCHMARK(BM_Warm_Screen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ColdRegion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -1,11 +1,19 @@
-// Start-up of the real program on a real X server. Run it under the X11
-// harness, e.g.
+// Start-up and idle memory of the real program on a real X server, beside a
+// minimal Qt Widgets tray program (bench/peer/qt_widgets_peer) in the same
+// run. Run it under the X11 harness, e.g.
 //   tests/x11/run-under-x.sh --layout single -- build/test/bench/startup_bench
-// It measures launch → "Started" (the composition root built, the tray icon
-// installed, shortcuts registered) beside the baseline of the same binary
-// answering --version (process start and linking only), and reports the
-// resident memory once the program has been idle for a second.
+// Each round launches both, in turns (the one going first alternating), in
+// private homes whose settings have the welcome tour done (so no window of
+// the first start is open): `--version` (process start and linking), launch
+// → "Started" (composition root built, tray icon shown, shortcuts
+// registered), and the resident memory once the process has gone quiet.
+// Medians are compared; the machine's load is stated before and after.
+// Targets: `--version` within 1.5 × the peer's, idle RSS at most 32 MB.
 #include <csignal>
+#include <ctime>
+#include <vector>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -13,57 +21,167 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "bench_main.h"
+#include "core/app_settings.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/linux/ini_defaults_store.h"
 #include "program_launch.h"
+#include "same_run_ratio.h"
+#include "support/settings_store.h"
 
 namespace {
 
-void BM_LaunchToStarted(benchmark::State& state) {
-    long rss = 0;
-    for (auto _ : state) {
-        QTemporaryDir home;
+constexpr double kVersionLimit = 1.5;
+constexpr double kIdleRssLimitMb = 32;
+
+QString peerPath() { return QCoreApplication::applicationDirPath() + "/qt_widgets_peer"; }
+
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+}
+
+// The settings a user has after the welcome tour, in `home`.
+void seedFinishedTour(const QTemporaryDir& home) {
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    {
+        tolva::FakeScheduler clock;
+        tolva::IniDefaultsStore defaults;
+        tolva::SettingsStore store(defaults, clock);
+        tolva::AppSettings settings = tolva::AppSettings::defaults();
+        settings.hasCompletedOnboarding = true;
+        store.setSettings(settings);
+        store.write();
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+}
+
+double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+    // utime and stime are fields 14 and 15; after "pid (comm)" they are the
+    // 12th and 13th.
+    if (fields.size() < 13) return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Waits until the process has used no CPU for half a second (at most 10 s).
+void waitUntilQuiet(qint64 pid) {
+    QElapsedTimer timer;
+    timer.start();
+    double last = cpuSeconds(pid);
+    while (timer.elapsed() < 10000) {
+        QThread::msleep(500);
+        const double now = cpuSeconds(pid);
+        if (now == last) return;
+        last = now;
+    }
+}
+
+constexpr int kVersionRunsPerRound = 5;
+
+struct Launch {
+    std::vector<double> versionSeconds;
+    double startedSeconds = 0;
+    double idleRssMb = 0;
+    bool ok = false;
+};
+
+Launch launch(const QString& program, const QByteArray& startedMarker) {
+    Launch result;
+    QTemporaryDir home;
+    seedFinishedTour(home);
+    const QProcessEnvironment env = bench::isolatedEnvironment(home);
+    for (int i = 0; i < kVersionRunsPerRound; ++i) {
         QProcess p;
-        p.setProcessEnvironment(bench::isolatedEnvironment(home));
-        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setProcessEnvironment(env);
         QElapsedTimer timer;
         timer.start();
-        p.start(bench::programPath(), {});
-        const bool started = bench::waitUntilStarted(p);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        if (!started) {
-            state.SkipWithError("the program did not start");
+        p.start(program, {QStringLiteral("--version")});
+        if (!p.waitForFinished(10000) || p.exitCode() != 0) return result;
+        result.versionSeconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(program, {});
+    QByteArray out;
+    while (!out.contains(startedMarker) && timer.elapsed() < 10000) {
+        p.waitForReadyRead(5);
+        out += p.readAll();
+    }
+    result.startedSeconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!out.contains(startedMarker)) {
+        p.kill();
+        p.waitForFinished(3000);
+        return result;
+    }
+    waitUntilQuiet(p.processId());
+    result.idleRssMb = double(bench::residentKilobytes(p.processId())) / 1024.0;
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(3000);
+    }
+    result.ok = true;
+    return result;
+}
+
+void BM_StartupBesideQtPeer(benchmark::State& state) {
+    std::fprintf(stderr, "load average before: %s\n", qPrintable(loadAverage()));
+    std::vector<double> version, peerVersion, started, peerStarted, rss, peerRss;
+    bool programFirst = true;
+    for (auto _ : state) {
+        Launch ours, peer;
+        if (programFirst) ours = launch(bench::programPath(), "Started Tarnwick");
+        peer = launch(peerPath(), "Started peer");
+        if (!programFirst) ours = launch(bench::programPath(), "Started Tarnwick");
+        programFirst = !programFirst;
+        if (!ours.ok || !peer.ok) {
+            state.SkipWithError(ours.ok ? "the peer did not start" : "the program did not start");
             return;
         }
-        state.SetIterationTime(seconds);
-        state.PauseTiming();
-        QThread::sleep(1);
-        rss = bench::residentKilobytes(p.processId());
-        ::kill(pid_t(p.processId()), SIGTERM);
-        p.waitForFinished(3000);
-        state.ResumeTiming();
+        version.insert(version.end(), ours.versionSeconds.begin(), ours.versionSeconds.end());
+        peerVersion.insert(peerVersion.end(), peer.versionSeconds.begin(), peer.versionSeconds.end());
+        started.push_back(ours.startedSeconds);
+        peerStarted.push_back(peer.startedSeconds);
+        rss.push_back(ours.idleRssMb);
+        peerRss.push_back(peer.idleRssMb);
     }
-    state.counters["idle_RSS_MB"] = double(rss) / 1024.0;
+    const QString after = loadAverage();
+    const double v = bench::median(version), pv = bench::median(peerVersion);
+    const double s = bench::median(started), ps = bench::median(peerStarted);
+    const double r = bench::median(rss), pr = bench::median(peerRss);
+    state.counters["version_ms"] = v * 1000;
+    state.counters["peer_version_ms"] = pv * 1000;
+    state.counters["x_peer_version"] = v / pv;
+    state.counters["started_ms"] = s * 1000;
+    state.counters["peer_started_ms"] = ps * 1000;
+    state.counters["x_peer_started"] = s / ps;
+    state.counters["idle_RSS_MB"] = r;
+    state.counters["peer_idle_RSS_MB"] = pr;
+    std::fprintf(stderr,
+                 "medians of %zu rounds (--version: %zu runs each): --version %.1f ms (peer %.1f ms, %.2f x; limit %.1f x), "
+                 "start to \"Started\" %.1f ms (peer %.1f ms, %.2f x), idle RSS %.1f MB (peer %.1f MB; "
+                 "limit %.0f MB); load average after: %s\n",
+                 started.size(), version.size(), v * 1000, pv * 1000, v / pv, kVersionLimit, s * 1000, ps * 1000, s / ps, r, pr,
+                 kIdleRssLimitMb, qPrintable(after));
+    if (v / pv > kVersionLimit) state.SkipWithError("--version slower than its target ratio to the peer");
+    else if (r > kIdleRssLimitMb) state.SkipWithError("idle memory above its target");
 }
 
-void BM_Baseline_LaunchVersionOnly(benchmark::State& state) {
-    for (auto _ : state) {
-        QTemporaryDir home;
-        QProcess p;
-        p.setProcessEnvironment(bench::isolatedEnvironment(home));
-        QElapsedTimer timer;
-        timer.start();
-        p.start(bench::programPath(), {"--version"});
-        p.waitForFinished(10000);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    }
-}
-
-BENCHMARK(BM_LaunchToStarted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Baseline_LaunchVersionOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupBesideQtPeer)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
 

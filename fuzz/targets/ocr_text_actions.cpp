@@ -7,7 +7,9 @@
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
+#include "ocr/engine/linked_ocr_backend.h"
 #include "ocr/ocr_action_set.h"
+#include "ocr/ocr_backend_module.h"
 #include "ocr/phone_number_scanner.h"
 #include "ocr/postal_address_scanner.h"
 #include "ocr/text_link_scanner.h"
@@ -38,6 +40,9 @@ int graphemes(const QString& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The telephone-number matcher is linked in, not opened as a module.
+    static const bool provided = (OcrBackendModule::provide(&linkedOcrBackend()), true);
+    (void)provided;
     // Text, then barcode payloads, separated by the unit separator.
     const QList<QByteArray> parts = fuzz::bytes(data, size).split('\x1f');
     const QString text = QString::fromUtf8(parts.first());

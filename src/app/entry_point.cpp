@@ -41,6 +41,8 @@
 #include "platform/linux/install_location.h"
 #include "platform/linux/memory_return.h"
 #include "platform/linux/xdg_autostart_login_item.h"
+#include "platform/linux/xdg_link_opener.h"
+#include "platform/linux/xdg_scheme_handlers.h"
 #include "platform/own_windows.h"
 #include "platform/qt_clipboard.h"
 #include "platform/qt_display_list.h"
@@ -124,7 +126,9 @@ public:
                           IAlertPresenter& alerts)
         : displays_(displays), imagePool_(imagePool), memoryReturn_(memoryReturn), alerts_(alerts) {}
 
-    std::unique_ptr<IOcrService> makeOcr(const ShellServices&) override { return std::make_unique<OcrService>(); }
+    std::unique_ptr<IOcrService> makeOcr(const ShellServices& s) override {
+        return std::make_unique<OcrService>(&s.scheduler, OcrRecognizerConfig{}, 1, [] { MemoryReturn::trimHeap(); });
+    }
 
     std::unique_ptr<IScreenCaptureService> makeCapture(const ShellServices& s) override {
         SettingsStore& settings = s.settings;
@@ -207,7 +211,7 @@ public:
         return std::make_unique<ScreenDrawController>(
             ScreenDrawController::Services{s.settings, s.permissions, s.dialogs, *s.built.capture, displays_,
                                            s.windowSystem, s.focus, s.scheduler, HUD::shared(),
-                                           ScreenDrawingStore::defaultPath()});
+                                           ScreenDrawingStore::defaultPath(), &drawInput_, &windowList_});
     }
     std::unique_ptr<IScreenshotWatcher> makeScreenshotWatcher(const ShellServices& s) override {
         return makeSystemScreenshotWatcher(s.settings, s.scheduler, HUD::shared(), s.windowSystem);
@@ -276,10 +280,15 @@ public:
     std::unique_ptr<IOcrTextPreviewController> makeOcrPreview(const ShellServices& s) override {
         // The preview's inline translation has a client of its own.
         previewTranslation_ = std::make_unique<TranslationService>(s.scheduler);
+        schemeHandlers_ = std::make_unique<XdgSchemeHandlers>(
+            s.scheduler, QStringList{QStringLiteral("mailto"), QStringLiteral("tel")});
+        linkOpener_ = std::make_unique<XdgLinkOpener>();
+        XdgSchemeHandlers* handlers = schemeHandlers_.get();
+        XdgLinkOpener* opener = linkOpener_.get();
         return std::make_unique<OcrTextPreviewController>(OcrTextPreviewController::Services{
-            s.settings, s.scheduler, HUD::shared(), clipboard_, displays_, s.dialogs,
-            previewTranslation_.get(), [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-            hasSchemeHandler});
+            s.settings, s.scheduler, HUD::shared(), clipboard_, displays_, s.dialogs, previewTranslation_.get(),
+            [opener](const QUrl& url, std::function<void(bool)> done) { opener->open(url, opener, std::move(done)); },
+            [handlers](const QString& scheme) { return handlers->hasHandler(scheme); }});
     }
 
     std::unique_ptr<IOcrRegionCoordinator> makeOcrRegion(const ShellServices& s) override {
@@ -290,14 +299,6 @@ public:
     }
 
 private:
-    // Whether the desktop names a program for links of `scheme` (mailto, tel).
-    static bool hasSchemeHandler(const QString& scheme) {
-        QProcess query;
-        query.start(QStringLiteral("xdg-mime"),
-                    {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
-        if (!query.waitForFinished(2000) || query.exitCode() != 0) return false;
-        return !query.readAllStandardOutput().trimmed().isEmpty();
-    }
     static SettingsWindowServices windowServices(const ShellServices& s) {
         return SettingsWindowServices{s.settings,  s.permissions,       s.dialogs,
                                       s.focus,     s.windowSystem,      s.defaults,
@@ -314,6 +315,9 @@ private:
     X11WindowMover windowMover_{[this] { return displays_.screenSpace().primaryGeometry().topLeft(); }};
     X11KeyboardState keyboard_;
     X11GlobalInputMonitor inputMonitor_;
+    // Screen drawing's own: it watches clicks in click-through while the
+    // radial menu may use the other.
+    X11GlobalInputMonitor drawInput_;
     CanberraSoundPlayer sound_;
     QtPinSheets pinSheets_;
     PngSaveFilePrompt pinSavePrompt_;
@@ -321,6 +325,8 @@ private:
     TextSaveFilePrompt notesSavePrompt_;
     std::unique_ptr<AnnotatedPinRecovery> recovery_;
     std::unique_ptr<TranslationService> previewTranslation_;
+    std::unique_ptr<XdgSchemeHandlers> schemeHandlers_;
+    std::unique_ptr<XdgLinkOpener> linkOpener_;
     // The snip overlay's windows between snips.
     std::unique_ptr<OverlayWindowShelf> overlayShelf_;
     // Keeps the wheel closed while a screen reader runs.

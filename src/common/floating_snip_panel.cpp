@@ -11,6 +11,7 @@
 #include "common/pin_geometry.h"
 #include "platform/screen_space.h"
 #include "platform/x11/x11_window_hints.h"
+#include "support/rounded_window.h"
 
 namespace tolva {
 
@@ -75,6 +76,20 @@ void FloatingSnipPanel::setContentView(QWidget* content) {
 void FloatingSnipPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (content_) content_->setGeometry(rect());
+    cutCorners();
+}
+
+void FloatingSnipPanel::setCutCornerRadius(qreal radius) {
+    if (cutCornerRadius_ == radius) return;
+    cutCornerRadius_ = radius;
+    if (radius > 0)
+        cutCorners();
+    else
+        clearMask();
+}
+
+void FloatingSnipPanel::cutCorners() {
+    if (cutCornerRadius_ > 0) RoundedWindow::cutCorners(*this, QRectF(rect()), cutCornerRadius_);
 }
 
 Rect FloatingSnipPanel::frame() const { return ScreenSpace::current().toModel(geometry()); }

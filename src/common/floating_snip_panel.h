@@ -53,6 +53,12 @@ public:
     Rect frame() const;
     void setFrame(const Rect& frame);
 
+    // When above zero the window itself is cut to a rounded rectangle of this
+    // corner radius, kept at every size: what a rounded content needs where
+    // no compositor blends its transparent corners (they would show black).
+    qreal cutCornerRadius() const { return cutCornerRadius_; }
+    void setCutCornerRadius(qreal radius);
+
     // Clicks pass through to the windows below while set.
     bool isClickThrough() const { return clickThrough_; }
     void setClickThrough(bool clickThrough);
@@ -72,6 +78,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void cutCorners();
+
     struct ResizeSession {
         PinResizeZone zone;
         Rect initialFrame;
@@ -85,6 +93,7 @@ private:
     FloatingSnipPanelCommandHandling* commandHandler_ = nullptr;
     bool edgeDragEnabled_ = false;
     bool clickThrough_ = false;
+    qreal cutCornerRadius_ = 0;
     QPointer<QWidget> content_;
     std::optional<ResizeSession> resize_;
     std::optional<WindowDragSession> move_;

@@ -4,38 +4,84 @@
 #include <QImage>
 #include <QPointer>
 
+#include "ocr/ocr_backend_module.h"
 #include "ocr/ocr_log.h"
 
 namespace tolva {
 
-OcrService::OcrService(OcrEngine::Config config, int workers, QObject* parent)
-    : QObject(parent), config_(std::move(config)) {
+OcrService::OcrService(IScheduler* scheduler, OcrRecognizerConfig config, int workers,
+                       std::function<void()> afterRelease, QObject* parent)
+    : QObject(parent),
+      scheduler_(scheduler),
+      config_(std::move(config)),
+      afterRelease_(std::move(afterRelease)) {
     pool_.setMaxThreadCount(std::max(workers, 1));
-    // A thread that ends would take its warm engine's thread with it; the
-    // engines stay in `idle_` either way, but keeping the thread saves its
-    // start-up on every call.
+    // A worker thread stays while its recogniser is warm; the release ends
+    // both.
     pool_.setExpiryTimeout(-1);
+    if (scheduler_) releaseTask_ = std::make_unique<ScheduledTask>(*scheduler_);
 }
 
-OcrService::~OcrService() { pool_.waitForDone(); }
+OcrService::~OcrService() {
+    releaseTask_.reset();
+    pool_.waitForDone();
+    // The recognisers go before the module's libraries could.
+    idle_.clear();
+}
 
 void OcrService::waitForDone() { pool_.waitForDone(); }
 
-std::unique_ptr<OcrEngine> OcrService::takeEngine() {
+int OcrService::warmRecognizers() {
+    std::lock_guard lock(mutex_);
+    return int(idle_.size());
+}
+
+std::unique_ptr<IOcrRecognizer> OcrService::takeRecognizer(QString* failure) {
     {
         std::lock_guard lock(mutex_);
         if (!idle_.empty()) {
-            std::unique_ptr<OcrEngine> engine = std::move(idle_.back());
+            std::unique_ptr<IOcrRecognizer> recognizer = std::move(idle_.back());
             idle_.pop_back();
-            return engine;
+            return recognizer;
         }
     }
-    return std::make_unique<OcrEngine>(config_);
+    IOcrBackend* backend = OcrBackendModule::backend();
+    if (!backend) {
+        *failure = OcrBackendModule::failure();
+        return nullptr;
+    }
+    return backend->makeRecognizer(config_);
 }
 
-void OcrService::giveBack(std::unique_ptr<OcrEngine> engine) {
+void OcrService::giveBack(std::unique_ptr<IOcrRecognizer> recognizer) {
     std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(engine));
+    idle_.push_back(std::move(recognizer));
+}
+
+void OcrService::releaseIdle() {
+    std::vector<std::unique_ptr<IOcrRecognizer>> released;
+    {
+        std::lock_guard lock(mutex_);
+        if (running_ > 0) return;  // the read's end starts the wait again
+        released.swap(idle_);
+    }
+    if (released.empty()) return;
+    qCDebug(ocrLog, "Releasing %d idle recogniser(s)", int(released.size()));
+    // Their language data takes a moment to free: off this thread, on the
+    // worker that used them, which then ends (it waits no longer for work).
+    QPointer<OcrService> self(this);
+    auto held = std::make_shared<std::vector<std::unique_ptr<IOcrRecognizer>>>(std::move(released));
+    pool_.setExpiryTimeout(0);
+    pool_.start([self, held] {
+        held->clear();
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (self && self->afterRelease_) self->afterRelease_();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 OcrOutcome<OcrResult> OcrService::asAnswer(OcrOutcome<OcrResult> outcome) {
@@ -54,18 +100,37 @@ OcrOutcome<QString> OcrService::textOf(const OcrOutcome<OcrResult>& outcome) {
 void OcrService::recognizeTextAndBarcodes(const QImage& image, QObject* receiver, ResultDone done) {
     QPointer<QObject> guard(receiver);
     QPointer<OcrService> self(this);
+    {
+        std::lock_guard lock(mutex_);
+        ++running_;
+    }
+    if (releaseTask_) releaseTask_->cancel();
+    // Warm recognisers keep their thread.
+    pool_.setExpiryTimeout(-1);
     pool_.start([this, self, guard, image, done = std::move(done)]() mutable {
         QElapsedTimer timer;
         timer.start();
-        std::unique_ptr<OcrEngine> engine = takeEngine();
-        OcrOutcome<OcrResult> outcome = asAnswer(engine->recognize(image));
-        giveBack(std::move(engine));
+        QString failure;
+        std::unique_ptr<IOcrRecognizer> recognizer = takeRecognizer(&failure);
+        OcrOutcome<OcrResult> outcome = OcrError::engineUnavailable(failure);
+        if (recognizer) {
+            std::optional<OcrResult> read = recognizer->recognize(image);
+            outcome = read ? asAnswer(std::move(*read)) : OcrOutcome<OcrResult>(OcrError::engineUnavailable(
+                                                              recognizer->loadFailure()));
+            giveBack(std::move(recognizer));
+        }
         qCDebug(ocrLog, "Recognised a %dx%d image in %lld ms", image.width(), image.height(),
                 static_cast<long long>(timer.elapsed()));
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+        }
         if (!self) return;
         QMetaObject::invokeMethod(
             self.data(),
-            [guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
+            [self, guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
+                if (self && self->releaseTask_)
+                    self->releaseTask_->start(kIdleSeconds, [raw = self.data()] { raw->releaseIdle(); });
                 if (guard) done(std::move(outcome));
             },
             Qt::QueuedConnection);

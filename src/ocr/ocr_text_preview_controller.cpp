@@ -40,6 +40,12 @@ void OcrTextPreviewController::show(const QString& text, const QStringList& barc
     dismissImmediately();
     currentText_ = text;
     currentBarcodes_ = barcodes;
+    // The desktop's answers come in the background: the first question
+    // starts them, well before the menu opens.
+    if (s_.hasHandler) {
+        s_.hasHandler(QStringLiteral("mailto"));
+        s_.hasHandler(QStringLiteral("tel"));
+    }
 
     OcrTextPreviewView::Callbacks cb;
     QPointer<OcrTextPreviewController> self(this);
@@ -70,6 +76,8 @@ void OcrTextPreviewController::show(const QString& text, const QStringList& barc
     view_ = new OcrTextPreviewView(text, barcodes, s_.settings.settings().translate.resolvedTargetLanguage(),
                                    s_.translation != nullptr, std::move(cb));
     panel_ = new OcrTextPreviewPanel(view_);
+    // How many lines, never what they say.
+    qCDebug(ocrLog, "Preview shows %d lines", int(view_->bodyLines().size()));
 
     // The corner of the display the text came from; else the primary one.
     std::optional<DisplayGeometry> target = display;
@@ -242,9 +250,20 @@ void OcrTextPreviewController::copyText(const QString& text, const QString& toas
 void OcrTextPreviewController::perform(const OcrPreviewAction& action) {
     switch (action.kind) {
         case OcrPreviewAction::Kind::open:
-        case OcrPreviewAction::Kind::search:
-            if (action.url.isValid() && s_.openUrl) s_.openUrl(action.url);
+        case OcrPreviewAction::Kind::search: {
+            if (!action.url.isValid() || !s_.openUrl) break;
+            QPointer<OcrTextPreviewController> self(this);
+            QPointer<OcrTextPreviewView> view(view_);
+            const QUrl url = action.url;
+            s_.openUrl(url, [self, view, url](bool opened) {
+                if (opened || !self || !view || self->view_ != view) return;
+                qCDebug(ocrLog, "Nothing opened a %s link", qUtf8Printable(url.scheme()));
+                // The preview stays until the user has read why.
+                self->dismissTask_.cancel();
+                view->showNotice(openFailureText(url));
+            });
             break;
+        }
         case OcrPreviewAction::Kind::copy:
             copyText(action.text, QStringLiteral("Copied"));
             break;
@@ -254,6 +273,13 @@ void OcrTextPreviewController::perform(const OcrPreviewAction& action) {
         case OcrPreviewAction::Kind::separator:
             break;
     }
+}
+
+QString OcrTextPreviewController::openFailureText(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"mailto") return QStringLiteral("No email program is set up to write to this address.");
+    if (scheme == u"tel") return QStringLiteral("No program is set up to make calls.");
+    return QStringLiteral("No web browser is set up to open links.");
 }
 
 void OcrTextPreviewController::showActionsMenu(QPoint at) {

@@ -41,9 +41,11 @@ public:
         Dialogs& dialogs;
         // Null: the preview offers no translation.
         ITranslationService* translation = nullptr;
-        // Hands a link to the desktop's handler for its scheme.
-        std::function<bool(const QUrl&)> openUrl;
-        // Whether the desktop has a program for a link scheme; null: all do.
+        // Hands a link to the desktop's handler for its scheme; calls `done`
+        // later, on this thread, when it knows whether that failed (or never).
+        std::function<void(const QUrl&, std::function<void(bool opened)> done)> openUrl;
+        // Whether the desktop has a program for a link scheme, from what is
+        // known now (never waits); null: all do.
         std::function<bool(const QString& scheme)> hasHandler;
     };
 
@@ -66,6 +68,8 @@ public:
 
     // What the view's "Actions" menu does with an entry.
     void perform(const OcrPreviewAction& action);
+    // What the panel says when nothing could open a link of `url`'s kind.
+    static QString openFailureText(const QUrl& url);
 
 private:
     void dismiss(double direction);

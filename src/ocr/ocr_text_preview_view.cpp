@@ -8,10 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QWheelEvent>
 
 #include "core/translate_languages.h"
+#include "ocr/ocr_preview_text_layout.h"
 #include "support/tolva_theme.h"
 
 namespace tolva {
@@ -27,47 +27,6 @@ QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     return f;
-}
-
-// Lays `text` out in a box `width` wide and draws (or only measures) the
-// lines that fit in `maxHeight`; the last visible line ends in an ellipsis
-// when text is left over. Returns the height used.
-int drawWrapped(QPainter* p, const QString& text, const QFont& font, const QPointF& origin, int width,
-                int maxHeight) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = 0;
-    std::vector<QTextLine> lines;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        lines.push_back(line);
-    }
-    layout.endLayout();
-    const QFontMetricsF metrics(font);
-    double used = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const QTextLine& line = lines[i];
-        const bool fits = line.y() + line.height() <= maxHeight + 0.5;
-        if (!fits) break;
-        const bool more = i + 1 < lines.size() && lines[i + 1].y() + lines[i + 1].height() > maxHeight + 0.5;
-        if (p) {
-            if (more) {
-                const QString rest = text.mid(line.textStart()).replace(u'\n', u' ');
-                p->drawText(QPointF(origin.x(), origin.y() + line.y() + line.ascent()),
-                            metrics.elidedText(rest, Qt::ElideRight, width));
-            } else {
-                line.draw(p, origin);
-            }
-        }
-        used = line.y() + line.height();
-        if (more) break;
-    }
-    return int(std::ceil(lines.empty() ? 0 : std::max(used, lines.back().y() + lines.back().height())));
 }
 
 QPushButton* smallButton(QWidget* parent, const QString& title, int pixelSize) {
@@ -88,7 +47,7 @@ OcrTextPreviewView::OcrTextPreviewView(QString text, QStringList barcodes, QStri
       targetLanguage_(std::move(targetLanguage)),
       canTranslate_(canTranslate),
       cb_(std::move(callbacks)) {
-    const int measured = drawWrapped(nullptr, bodyText(), systemFont(12), {}, kBodyWidth, 1 << 20);
+    const int measured = OcrPreviewTextLayout(bodyText(), systemFont(12), kBodyWidth, 1 << 20).fullHeight();
     bodyHeight_ = std::clamp(measured, kMinBodyHeight, kMaxBodyHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Copied text preview. Swipe horizontally to dismiss."));
@@ -131,6 +90,20 @@ OcrTextPreviewView::OcrTextPreviewView(QString text, QStringList barcodes, QStri
 }
 
 QString OcrTextPreviewView::bodyText() const { return text_.isEmpty() ? barcodes_.join(u'\n') : text_; }
+
+OcrPreviewTextLayout OcrTextPreviewView::bodyLayout() const {
+    return OcrPreviewTextLayout(bodyText(), systemFont(12), kBodyWidth, bodyHeight_);
+}
+
+OcrPreviewTextLayout OcrTextPreviewView::translationLayout() const {
+    return OcrPreviewTextLayout(translationAreaText(), systemFont(12), width() - 32, kTranslationTextHeight);
+}
+
+QStringList OcrTextPreviewView::bodyLines() const { return bodyLayout().lineTexts(); }
+
+QStringList OcrTextPreviewView::translationLines() const {
+    return translationVisible_ ? translationLayout().lineTexts() : QStringList();
+}
 
 QString OcrTextPreviewView::headerText() const {
     return text_.isEmpty() ? QStringLiteral("Code copied") : QStringLiteral("Text copied");
@@ -237,6 +210,16 @@ void OcrTextPreviewView::setTranslationOutcome(const QString& translation,
     updateSubviews();
 }
 
+void OcrTextPreviewView::showNotice(const QString& notice) {
+    notice_ = notice;
+    setAccessibleDescription(notice);
+    update();
+}
+
+QString OcrTextPreviewView::footerText() const {
+    return notice_.isEmpty() ? QStringLiteral("Copied to clipboard \u00B7 Swipe to dismiss") : notice_;
+}
+
 QString OcrTextPreviewView::translationAreaText() const {
     if (isTranslating_) return QStringLiteral("Translating\u2026");
     if (translationError_) return *translationError_;
@@ -283,7 +266,7 @@ void OcrTextPreviewView::paintEvent(QPaintEvent*) {
     p.drawLine(x.topRight(), x.bottomLeft());
 
     p.setPen(label);
-    drawWrapped(&p, bodyText(), systemFont(12), QPointF(kBodyLeft, kBodyTop), kBodyWidth, bodyHeight_);
+    bodyLayout().draw(p, QPointF(kBodyLeft, kBodyTop));
 
     if (translationVisible_) {
         const int y0 = bodyHeight_ + kBodyTop + 12;
@@ -296,13 +279,13 @@ void OcrTextPreviewView::paintEvent(QPaintEvent*) {
         p.drawText(QPointF(16, y0 + 5 + QFontMetricsF(p.font()).ascent()), QStringLiteral("Translate to"));
         const bool plain = !isTranslating_ && !translationError_ && !translationText_.isEmpty();
         p.setPen(plain ? label : (translationError_ ? secondary : tertiary));
-        drawWrapped(&p, translationAreaText(), systemFont(12), QPointF(16, y0 + 30), width() - 32, 120);
+        translationLayout().draw(p, QPointF(16, y0 + 30));
     }
 
-    p.setFont(systemFont(10));
-    p.setPen(tertiary);
+    p.setFont(systemFont(10, notice_.isEmpty() ? QFont::Normal : QFont::DemiBold));
+    p.setPen(notice_.isEmpty() ? tertiary : label);
     p.drawText(QPointF(16, height() - 29 + QFontMetricsF(p.font()).ascent()),
-               QStringLiteral("Copied to clipboard \u00B7 Swipe to dismiss"));
+               QFontMetricsF(p.font()).elidedText(footerText(), Qt::ElideRight, width() - 32));
 }
 
 void OcrTextPreviewView::mousePressEvent(QMouseEvent* event) {

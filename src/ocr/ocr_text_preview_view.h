@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "ocr/ocr_preview_text_layout.h"
+
 class QComboBox;
 class QPushButton;
 
@@ -25,7 +27,8 @@ public:
     static constexpr int kMaxBodyHeight = 180;
     static constexpr int kSwipeDistance = 34;
     // The translation section: its controls and text add this much height.
-    static constexpr int kTranslationHeight = 12 + 24 + 6 + 120;
+    static constexpr int kTranslationTextHeight = 120;
+    static constexpr int kTranslationHeight = 12 + 24 + 6 + kTranslationTextHeight;
 
     struct Callbacks {
         std::function<void(double direction)> onDismiss;
@@ -50,6 +53,10 @@ public:
     QString headerText() const;
     int bodyHeight() const { return bodyHeight_; }
     int preferredHeight() const;
+    // The lines the body and the translation area show now, as laid out
+    // for painting (the translation's empty while it is hidden).
+    QStringList bodyLines() const;
+    QStringList translationLines() const;
 
     bool isTranslationVisible() const { return translationVisible_; }
     bool isTranslating() const { return isTranslating_; }
@@ -66,6 +73,10 @@ public:
     QPushButton* copyButton() const { return copyButton_; }
     QComboBox* targetPopup() const { return targetPopup_; }
     QRect closeRect() const { return QRect(width() - 30, 6, 24, 24); }
+    // A line in place of the footer, for something that went wrong after
+    // the copy (a link nothing could open).
+    void showNotice(const QString& notice);
+    QString footerText() const;
     // What the translation area says now.
     QString translationAreaText() const;
 
@@ -79,6 +90,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    OcrPreviewTextLayout bodyLayout() const;
+    OcrPreviewTextLayout translationLayout() const;
     void updateSubviews();
     void updateHeight();
     void placeControls();
@@ -97,6 +110,7 @@ private:
     QComboBox* targetPopup_;
     bool translationVisible_ = false;
     QString translationText_;
+    QString notice_;
     std::optional<QString> translationError_;
     bool isTranslating_ = false;
     std::optional<QPointF> dragStart_;

@@ -1,23 +1,10 @@
 #include "ocr/phone_number_scanner.h"
 
-#include <vector>
-
 #include <QLocale>
 
-#include <phonenumbers/phonenumbermatch.h>
-#include <phonenumbers/phonenumbermatcher.h>
-#include <phonenumbers/phonenumberutil.h>
+#include "ocr/ocr_backend_module.h"
 
 namespace tolva {
-
-namespace {
-
-// The matcher gives UTF-8 byte offsets; the callers work in UTF-16.
-qsizetype utf16Offset(const QByteArray& utf8, int byteOffset) {
-    return QString::fromUtf8(utf8.constData(), std::min<qsizetype>(byteOffset, utf8.size())).size();
-}
-
-}  // namespace
 
 QString PhoneNumberScanner::userRegion() {
     const QString code = QLocale::territoryToCode(QLocale::system().territory());
@@ -25,20 +12,9 @@ QString PhoneNumberScanner::userRegion() {
 }
 
 std::vector<PhoneNumberScanner::Match> PhoneNumberScanner::scan(const QString& text, const QString& region) {
-    using i18n::phonenumbers::PhoneNumberMatch;
-    using i18n::phonenumbers::PhoneNumberMatcher;
-    using i18n::phonenumbers::PhoneNumberUtil;
-    std::vector<Match> found;
-    const QByteArray utf8 = text.toUtf8();
-    PhoneNumberMatcher matcher(*PhoneNumberUtil::GetInstance(), utf8.toStdString(), region.toStdString(),
-                               PhoneNumberMatcher::VALID, 64);
-    PhoneNumberMatch match;
-    while (matcher.HasNext() && matcher.Next(&match)) {
-        const qsizetype start = utf16Offset(utf8, match.start());
-        const qsizetype end = utf16Offset(utf8, match.start() + match.length());
-        found.push_back({QString::fromStdString(match.raw_string()), start, end - start});
-    }
-    return found;
+    IOcrBackend* backend = OcrBackendModule::backend();
+    if (!backend) return {};
+    return backend->phoneNumbers(text, region);
 }
 
 }  // namespace tolva

@@ -1,20 +1,21 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
 #include <QStringList>
+
+#include "ocr/ocr_backend.h"
 
 namespace tolva {
 
 // Telephone numbers in text, as written, in the order they appear. Numbers
 // without a country code are read as numbers of `region` (an ISO 3166 code
-// such as "GB").
+// such as "GB"). The matching itself is libphonenumber's, in the
+// text-recognition module; without the module no number is found.
 class PhoneNumberScanner {
 public:
-    struct Match {
-        QString number;
-        qsizetype start;  // in UTF-16 code units
-        qsizetype length;
-    };
+    using Match = PhoneNumberMatch;
 
     static std::vector<Match> scan(const QString& text, const QString& region);
 

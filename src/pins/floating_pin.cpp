@@ -71,6 +71,7 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
     canvas_ = contentView_->canvas();
     toolbar_ = contentView_->toolbar();
     panel_ = std::make_unique<FloatingSnipPanel>(initial);
+    if (!services_.windowSystem.compositorRunning()) panel_->setCutCornerRadius(PinContentView::kCornerRadius);
     panel_->setContentView(contentView_);
     panel_->setCommandHandler(this);
     panel_->installEventFilter(this);

@@ -16,6 +16,7 @@
 
 #include "core/annotation_shape_geometry.h"
 #include "core/annotation_text_renderer.h"
+#include "screendraw/ink_outline.h"
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/tolva_theme.h"
@@ -179,6 +180,13 @@ void ScreenDrawCanvasView::setBackdrop(const std::vector<DisplaySnapshot>& snaps
     p.end();
     backdrop_ = image;
     update();
+}
+
+std::vector<QRect> ScreenDrawCanvasView::committedInkOutline(double ratio) {
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (!inkCacheValid_ || inkCache_.devicePixelRatio() != ratio || inkCache_.size() != pixels)
+        renderInkCache(ratio);
+    return inkOutline(inkCache_, 24);
 }
 
 void ScreenDrawCanvasView::commitLiveStroke() {

@@ -89,6 +89,10 @@ public:
     // the canvas is transparent where there is no ink.
     void setBackdrop(const std::vector<DisplaySnapshot>& snapshots);
     bool hasBackdrop() const { return !backdrop_.isNull(); }
+    // Where the committed ink is, in pixels at `ratio` (the window's pixels):
+    // what a window cut to the ink must keep. Faint edge pixels below about a
+    // tenth of full opacity are left out.
+    std::vector<QRect> committedInkOutline(double ratio);
     // Puts a colour's hex text on the clipboard; true when it was accepted.
     // The system clipboard when not set.
     void setCopyText(std::function<bool(const QString&)> copyText) { copyText_ = std::move(copyText); }

@@ -17,6 +17,11 @@
 #include "core/hotkey_action.h"
 #include "core/key_combo.h"
 #include "platform/display_list.h"
+#include "platform/global_input_monitor.h"
+#include "platform/listed_window.h"
+#include "platform/window_list.h"
+#include "platform/x11/x11_window_hints.h"
+#include "platform/x11/x11_window_shape.h"
 #include "platform/scheduler.h"
 #include "platform/window_system.h"
 #include "screendraw/screen_draw_canvas_view.h"
@@ -26,6 +31,7 @@
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/permissions_service.h"
+#include "support/rounded_window.h"
 #include "support/settings_store.h"
 
 namespace tolva {
@@ -81,6 +87,7 @@ ScreenDrawController::ScreenDrawController(Services services)
 
 ScreenDrawController::~ScreenDrawController() {
     if (keyMonitorInstalled_) qApp->removeEventFilter(this);
+    if (s_.input) s_.input->stop();
     delete toolbarPanel_;
     delete overlay_;
 }
@@ -108,6 +115,7 @@ void ScreenDrawController::start() {
     const std::optional<Rect> frame = unionFrame();
     if (!frame) return;
     clickThrough_ = false;
+    cutToInk_ = false;
     focusReturn_.remember();
     if (!keyMonitorInstalled_) {
         qApp->installEventFilter(this);
@@ -115,6 +123,7 @@ void ScreenDrawController::start() {
     }
 
     const bool translucent = s_.windowSystem.compositorRunning();
+    canCutToInk_ = !translucent && X11WindowShape::available();
     auto* overlay = new QWidget(nullptr, overlayFlags());
     overlay->setAttribute(Qt::WA_DeleteOnClose, false);
     overlay->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -148,6 +157,9 @@ void ScreenDrawController::start() {
     overlay_ = overlay;
     canvas_ = canvas;
     overlay->createWinId();
+    // A compositor that hands a full-screen window the screen directly would
+    // show the translucent overlay black.
+    if (translucent) X11WindowHints::keepComposited(overlay->windowHandle());
     if (translucent) {
         revealOverlay();
     } else {
@@ -216,6 +228,8 @@ void ScreenDrawController::stop() {
     overlay_ = nullptr;
     canvas_ = nullptr;
     clickThrough_ = false;
+    cutToInk_ = false;
+    if (s_.input) s_.input->stop();
     if (hadKeyboard || !s_.windowSystem.frontmostApplication())
         focusReturn_.restore();
     else
@@ -262,6 +276,8 @@ void ScreenDrawController::buildToolbar() {
     panel->setAttribute(Qt::WA_DeleteOnClose, false);
     const bool translucent = s_.windowSystem.compositorRunning();
     if (translucent) panel->setAttribute(Qt::WA_TranslucentBackground);
+    // The panel is never the active window: its tooltips show all the same.
+    panel->setAttribute(Qt::WA_AlwaysShowToolTips);
     panel->setObjectName(QStringLiteral("screenDrawToolbarPanel"));
     panel->setAccessibleName(QStringLiteral("Screen drawing controls"));
     panel->setWindowTitle(QStringLiteral("Screen drawing controls"));
@@ -290,6 +306,10 @@ void ScreenDrawController::buildToolbar() {
     const QRect qtFrame = space.toQtAligned(frame);
     panel->setGeometry(qtFrame);
     toolbar->setGeometry(0, 0, qtFrame.width(), qtFrame.height());
+    // Without a compositor nothing shows through the rounded corners.
+    if (!translucent)
+        RoundedWindow::cutCorners(*panel, QRectF(0, 0, qtFrame.width(), qtFrame.height()),
+                                  ScreenDrawToolbarView::kCornerRadius);
     toolbarPanel_ = panel;
     toolbar_ = toolbar;
     panel->show();
@@ -316,6 +336,8 @@ void ScreenDrawController::refreshToolbar() {
 void ScreenDrawController::canvasChanged() {
     if (!canvas_) return;
     store_.update(canvas_->history().document());
+    // Undo, redo and clear from the toolbar work in click-through too.
+    if (cutToInk_) cutOverlayToInk();
     refreshToolbar();
 }
 
@@ -394,6 +416,9 @@ void ScreenDrawController::perform(const ScreenDrawToolbarView::Action& action) 
         case K::clear:
             clearInk();
             return;
+        case K::save:
+            saveScreenshot();
+            return;
         case K::toggleClickThrough:
             if (isActive()) setClickThrough(!clickThrough_);
             return;
@@ -415,17 +440,88 @@ void ScreenDrawController::setClickThrough(bool on) {
         }
         const bool hadKeyboard = ownsKeyboard();
         clickThrough_ = true;
+        // A fresh capture still on its way would bring the frozen displays
+        // back.
+        ++backdropGeneration_;
         if (window) window->setFlag(Qt::WindowTransparentForInput, true);
+        if (canCutToInk_) {
+            cutToInk_ = true;
+            cutOverlayToInk();
+            // Turned on before the first capture came: the ink shows all the
+            // same.
+            if (overlay_ && !overlay_->isVisible()) overlay_->show();
+        }
         if (hadKeyboard) s_.focus.restore(focusReturn_.app());
+        if (s_.input && s_.windows) {
+            QPointer<ScreenDrawController> self(this);
+            s_.input->start([self](const IGlobalInputMonitor::Event& event) {
+                if (self && event.kind == IGlobalInputMonitor::EventKind::buttonDown)
+                    self->focusWindowUnderPointer();
+            });
+        }
     } else {
         clickThrough_ = false;
+        if (s_.input) s_.input->stop();
         if (window) window->setFlag(Qt::WindowTransparentForInput, false);
         revealOverlay();
         if (canvas_) canvas_->setFocus(Qt::OtherFocusReason);
+        if (cutToInk_) returnFromCutOverlay();
     }
     refreshToolbar();
     qCDebug(Log::app, "Screen drawing click-through %s", on ? "on" : "off");
     if (onChange) onChange();
+}
+
+// The live desktop shows and takes the pointer wherever there is no ink;
+// the ink itself keeps the window's pixels (and the frozen displays under
+// its soft edges).
+void ScreenDrawController::cutOverlayToInk() {
+    if (!overlay_ || !canvas_) return;
+    QWindow* window = overlay_->windowHandle();
+    if (!window) return;
+    const std::vector<QRect> outline = canvas_->committedInkOutline(window->devicePixelRatio());
+    X11WindowShape::setBounding(window, outline);
+    qCDebug(Log::app, "Screen drawing overlay cut to the ink (%zu rectangles)", outline.size());
+}
+
+// Drawing again: the overlay has the keys and the pointer over the ink at
+// once; the displays are captured anew (they changed under the ink), and only
+// then does the overlay cover them, frozen, and take the pointer everywhere.
+void ScreenDrawController::returnFromCutOverlay() {
+    const std::uint64_t generation = ++backdropGeneration_;
+    QPointer<ScreenDrawController> self(this);
+    s_.capture.captureDisplays(this, [self, generation](CaptureResult<std::vector<DisplaySnapshot>> result) {
+        if (!self || generation != self->backdropGeneration_ || !self->canvas_ || !self->overlay_) return;
+        if (self->clickThrough_) return;
+        if (result)
+            self->canvas_->setBackdrop(result.value());
+        else
+            qCWarning(Log::app, "Could not capture the displays under the drawing: %s",
+                      qUtf8Printable(describe(result.error())));
+        self->cutToInk_ = false;
+        X11WindowShape::clearBounding(self->overlay_->windowHandle());
+        qCDebug(Log::app, "Screen drawing overlay covers the displays again");
+    });
+}
+
+// A click in click-through reached the window under the pointer; it gets the
+// focus, as the same click would give it without the overlay. Our own
+// windows (a pin, the toolbar) look after their focus themselves.
+void ScreenDrawController::focusWindowUnderPointer() {
+    if (!clickThrough_ || !s_.windows) return;
+    const QPoint pointer = QCursor::pos();
+    for (const QWidget* own : QApplication::topLevelWidgets())
+        if (own != overlay_ && own->isVisible() && own->frameGeometry().contains(pointer)) return;
+    for (const ListedWindow& w : s_.windows->frontToBack()) {
+        if (w.hidden || w.overrideRedirect || !w.frame.contains(pointer)) continue;
+        if (w.pid != 0 && w.pid == s_.windowSystem.ownProcessId()) return;
+        if (w.kind != ListedWindow::Kind::normal) return;
+        const std::optional<RunningApplication> front = s_.windowSystem.frontmostApplication();
+        if (front && front->window == w.id) return;
+        s_.windowSystem.activate(RunningApplication{w.id, w.pid, w.className});
+        qCDebug(Log::app, "Click-through: the clicked window 0x%x takes the focus", unsigned(w.id));
+        return;
+    }
 }
 
 // --- Keys -------------------------------------------------------------------

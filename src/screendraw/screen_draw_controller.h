@@ -24,8 +24,10 @@ class Dialogs;
 class FocusRestorer;
 class HUD;
 class IDisplayList;
+class IGlobalInputMonitor;
 class IScheduler;
 class IScreenCaptureService;
+class IWindowList;
 class IWindowSystem;
 class PermissionsService;
 class SettingsStore;
@@ -38,8 +40,15 @@ class SettingsStore;
 // and writes the pen choices back to the settings.
 //
 // Translucent windows need a compositing manager. Without one the overlay
-// shows a frozen capture of each display under the ink (said once in the
-// log); with one the ink floats over the live windows.
+// shows a frozen capture of each display under the ink while drawing (said
+// once in the log); with one the ink floats over the live windows. In
+// click-through without a compositor the overlay is cut to the ink (X Shape),
+// so the live desktop shows everywhere else; where the server cannot shape
+// windows the frozen capture stays.
+//
+// A click that passes through in click-through also gives the window under
+// it the focus, as it would without the overlay (some compositing window
+// managers leave the focus where it was).
 class ScreenDrawController final : public QObject, public IScreenDrawController {
     Q_OBJECT
 public:
@@ -55,6 +64,10 @@ public:
         HUD& hud;
         // Where the drawing is stored.
         QString storePath;
+        // Clicks anywhere on the desktop and the windows under them, to hand
+        // the focus on in click-through. Either may be null: no hand-over.
+        IGlobalInputMonitor* input = nullptr;
+        IWindowList* windows = nullptr;
     };
 
     static constexpr int kToolbarMinimumWidth = 560;
@@ -76,6 +89,9 @@ public:
 
     ScreenDrawingStore& store() { return store_; }
     bool isSavingScreenshot() const { return savingScreenshot_; }
+    // True while the overlay is cut to the ink (click-through without a
+    // compositor).
+    bool isCutToInk() const { return cutToInk_; }
     // While drawing: the overlay window, its canvas, the toolbar window and
     // view.
     QWidget* overlay() const { return overlay_; }
@@ -100,6 +116,9 @@ private:
     void ensureInspectionReference(bool force);
     void showBackdrop();
     void revealOverlay();
+    void cutOverlayToInk();
+    void returnFromCutOverlay();
+    void focusWindowUnderPointer();
     bool ownsKeyboard() const;
     void restorePreviousApplication();
     void alert(const QString& message, const QString& text);
@@ -115,6 +134,10 @@ private:
     QPointer<ScreenDrawToolbarView> toolbar_;
     FocusReturn focusReturn_{s_.focus};
     bool clickThrough_ = false;
+    // Without a compositor on a server that shapes windows: click-through
+    // cuts the overlay to the ink instead of showing the frozen displays.
+    bool canCutToInk_ = false;
+    bool cutToInk_ = false;
     bool keyMonitorInstalled_ = false;
     // Each request of a capture takes a new number; an answer for an older
     // one (or after stop) is dropped.

@@ -209,14 +209,14 @@ ScreenDrawToolbarView::ScreenDrawToolbarView(const QString& drawShortcut, const 
         const char* symbol;
         const char* label;
     } tools[] = {
-        {ScreenDrawTool::pen, "pencil.tip", "Pen"},
-        {ScreenDrawTool::eraser, "eraser", "Eraser"},
-        {ScreenDrawTool::line, "line.diagonal", "Line (hold Shift for 45° steps)"},
-        {ScreenDrawTool::arrow, "arrow.up.right", "Arrow (hold Shift for 45° steps)"},
-        {ScreenDrawTool::rectangle, "rectangle", "Rectangle (hold Shift for a square)"},
-        {ScreenDrawTool::ellipse, "circle", "Ellipse (hold Shift for a circle)"},
-        {ScreenDrawTool::text, "textformat", "Text"},
-        {ScreenDrawTool::move, "arrow.up.and.down.and.arrow.left.and.right", "Move ink or text"},
+        {ScreenDrawTool::pen, "pencil.tip", "Pen — drag to draw freehand"},
+        {ScreenDrawTool::eraser, "eraser", "Eraser — click or drag over ink to remove it"},
+        {ScreenDrawTool::line, "line.diagonal", "Line — hold Shift for 45° steps"},
+        {ScreenDrawTool::arrow, "arrow.up.right", "Arrow — hold Shift for 45° steps"},
+        {ScreenDrawTool::rectangle, "rectangle", "Rectangle — hold Shift for a square"},
+        {ScreenDrawTool::ellipse, "circle", "Ellipse — hold Shift for a circle"},
+        {ScreenDrawTool::text, "textformat", "Text — click to type a note, Escape to finish"},
+        {ScreenDrawTool::move, "arrow.up.and.down.and.arrow.left.and.right", "Move — drag ink or text"},
         {ScreenDrawTool::eyedropper, "eyedropper", "Color picker — click to copy a hex color"},
         {ScreenDrawTool::ruler, "ruler", "Ruler — drag to measure points and pixels"},
         {ScreenDrawTool::inspector, "magnifyingglass",
@@ -306,11 +306,15 @@ ScreenDrawToolbarView::ScreenDrawToolbarView(const QString& drawShortcut, const 
         addIcon(QStringLiteral("arrow.uturn.forward"),
                 QStringLiteral("Redo (%1)").arg(keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)), Action{K::redo});
     redoButton_->setContentTintColor(TolvaTheme::appNS());
-    clearButton_ =
-        addIcon(QStringLiteral("trash"),
-                QStringLiteral("Clear all ink (%1)").arg(keys(Qt::META | Qt::ALT | Qt::Key_Backspace)),
-                Action{K::clear});
+    // Qt calls the Super key Meta; the shortcut texts of the program say
+    // Super.
+    clearButton_ = addIcon(QStringLiteral("trash"), QStringLiteral("Clear all ink (Super+Alt+Backspace)"),
+                           Action{K::clear});
     clearButton_->setContentTintColor(TolvaTheme::dangerNS());
+    saveButton_ = addIcon(QStringLiteral("square.and.arrow.down"),
+                          QStringLiteral("Save a screenshot with the ink (%1)").arg(keys(Qt::CTRL | Qt::Key_S)),
+                          Action{K::save});
+    saveButton_->setContentTintColor(TolvaTheme::appNS());
     stack_->addStretch(1);
     clickThroughButton_ = addIcon(QStringLiteral("cursorarrow.click"),
                                   QStringLiteral("Let clicks pass through while the ink stays visible (") +
@@ -399,10 +403,10 @@ void ScreenDrawToolbarView::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(alpha(TolvaTheme::drawNS(), 0.24), 1));
     p.setBrush(QColor::fromRgbF(0.97f, 0.97f, 0.97f, 0.96f));
-    p.drawRoundedRect(box, 10, 10);
+    p.drawRoundedRect(box, kCornerRadius, kCornerRadius);
     p.setPen(Qt::NoPen);
     p.setBrush(alpha(TolvaTheme::drawNS(), 0.07));
-    p.drawRoundedRect(box, 10, 10);
+    p.drawRoundedRect(box, kCornerRadius, kCornerRadius);
 }
 
 // The toolbar moves by its background: its window follows the pointer.

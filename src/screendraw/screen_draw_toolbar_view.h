@@ -85,6 +85,7 @@ class ScreenDrawToolbarView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 46;
+    static constexpr int kCornerRadius = 10;
 
     struct Action {
         enum class Kind {
@@ -96,6 +97,7 @@ public:
             undo,
             redo,
             clear,
+            save,
             toggleClickThrough,
             finish
         };
@@ -120,7 +122,9 @@ public:
         bool isClickThrough = false;
     };
 
-    // The shortcut texts the tooltips name ("Not set" without one).
+    // The shortcut texts the tooltips name ("Not set" without one). Every
+    // button's tooltip names what it does and the keys that do the same or
+    // change it; the window holding the toolbar shows them while inactive.
     ScreenDrawToolbarView(const QString& drawShortcut, const QString& clickThroughShortcut,
                           QWidget* parent = nullptr);
 
@@ -138,6 +142,7 @@ public:
     ScreenDrawIconButton* undoButton() const { return undoButton_; }
     ScreenDrawIconButton* redoButton() const { return redoButton_; }
     ScreenDrawIconButton* clearButton() const { return clearButton_; }
+    ScreenDrawIconButton* saveButton() const { return saveButton_; }
     ScreenDrawIconButton* clickThroughButton() const { return clickThroughButton_; }
     ScreenDrawIconButton* finishButton() const { return finishButton_; }
     QComboBox* textSizeButton() const { return textSizeButton_; }
@@ -165,6 +170,7 @@ private:
     ScreenDrawIconButton* undoButton_ = nullptr;
     ScreenDrawIconButton* redoButton_ = nullptr;
     ScreenDrawIconButton* clearButton_ = nullptr;
+    ScreenDrawIconButton* saveButton_ = nullptr;
     ScreenDrawIconButton* clickThroughButton_ = nullptr;
     ScreenDrawIconButton* finishButton_ = nullptr;
     QComboBox* textSizeButton_ = nullptr;

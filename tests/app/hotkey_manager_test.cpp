@@ -111,7 +111,7 @@ TEST_F(HotkeyManagerTest, EachKindOfFailureIsReportedAndNeverStopsTheOthers) {
 
     EXPECT_EQ(manager->failedActions(),
               (std::vector<HotkeyAction>{A::closePin, A::hideMedia, A::notes, A::repeatSnip, A::snip}));
-    EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("Fn shortcuts must use Fn by itself; refusing fnN"),
+    EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("Fn shortcuts must use Fn by itself; refusing Fn+N"),
                                         QStringLiteral("Could not register Ctrl+Alt+S for snip (status 10)")}));
     EXPECT_EQ(manager->fnAction(), A::calendar);
     EXPECT_TRUE(fnKeys.isRunning());

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "ocr/ocr_image_preparation.h"
+#include "ocr/engine/ocr_image_preparation.h"
 
 namespace tolva {
 namespace {

@@ -2,6 +2,8 @@
 #include <optional>
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QTest>
 #include <QDir>
 #include <QEventLoop>
 #include <QPainter>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "ocr/ocr_service.h"
+#include "platform/fake/fake_scheduler.h"
 #include "ocr/ocr_test_images.h"
 
 namespace tolva {
@@ -136,6 +139,72 @@ TEST(OcrServiceAccuracy, AnImageWithoutTextGivesNoLinesAndOnlyTheNoTextAnswer) {
     }
 }
 
+TEST(OcrServiceAccuracy, ColumnsReadOneAfterTheOtherAsTheEngineOrdersThem) {
+    // Four columns of lines at the same heights, as a full screen of a
+    // mail client or a newspaper shows them: each column reads to its end
+    // before the next starts.
+    const QStringList words = {QStringLiteral("amber"), QStringLiteral("birch"), QStringLiteral("cedar"),
+                               QStringLiteral("delta")};
+    QImage page(1760, 260, QImage::Format_RGB32);
+    page.fill(QColor(0xfb, 0xfb, 0xfb));
+    QStringList expected;
+    {
+        QPainter p(&page);
+        QFont font(test::sansFamily());
+        font.setPixelSize(16);
+        p.setFont(font);
+        p.setPen(QColor(0x1d, 0x1d, 0x1f));
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 8; ++row) {
+                const QString line =
+                    QStringLiteral("%1 line %2 of the %1 column").arg(words[column]).arg(row + 1);
+                p.drawText(30 + column * 440, 36 + row * 28, line);
+                expected << line;
+            }
+    }
+    const OcrOutcome<OcrResult> outcome = recognize(sharedService(), page);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message().toStdString();
+    const double similarity = test::characterSimilarity(expected.join(u'\n'), outcome.value().text);
+    EXPECT_GE(similarity, 0.97) << outcome.value().text.toStdString();
+}
+
+// The threads of this process now.
+int threadCount() {
+    int n = 0;
+    for (QDirIterator it(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+TEST(OcrService, AReadRunsOnItsOneWorkerAndIdleRecognizersAreReleasedWithIt) {
+    FakeScheduler clock;
+    int released = 0;
+    OcrService service(&clock, {}, 1, [&] { ++released; });
+    const QImage image = test::renderText({test::sansFamily(), 16, 1, false, kUiLines});
+    const int before = threadCount();
+    ASSERT_TRUE(recognize(service, image).ok());
+    // No team of threads is started for the engine's parallel loops (they
+    // only spun), and none is left behind: the worker alone.
+    EXPECT_LE(threadCount(), before + 1);
+    EXPECT_EQ(service.warmRecognizers(), 1);
+
+    clock.advance(OcrService::kIdleSeconds - 1);
+    EXPECT_EQ(service.warmRecognizers(), 1) << "kept warm while reads may follow";
+    ASSERT_TRUE(recognize(service, image).ok());
+    clock.advance(OcrService::kIdleSeconds - 1);
+    EXPECT_EQ(service.warmRecognizers(), 1) << "every read starts the wait again";
+    clock.advance(2);
+    EXPECT_EQ(service.warmRecognizers(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released == 1; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= before; }, 30000)) << "the worker ends too";
+
+    // The next read makes a new recogniser.
+    const OcrOutcome<OcrResult> again = recognize(service, image);
+    ASSERT_TRUE(again.ok());
+    EXPECT_GE(test::characterSimilarity(kUiLines.join(u'\n'), again.value().text), 0.98);
+    EXPECT_EQ(service.warmRecognizers(), 1);
+}
+
 TEST(OcrService, RecognizeTextFallsBackToBarcodePayloadsOnePerLine) {
     QImage canvas(700, 320, QImage::Format_RGB32);
     canvas.fill(Qt::white);
@@ -162,7 +231,7 @@ TEST(OcrService, TextOfPrefersTextThenBarcodesThenNoText) {
 
 TEST(OcrService, MissingLanguageDataIsAnEngineErrorWithItsCauseNeverNoText) {
     QTemporaryDir empty;
-    OcrService service(OcrEngine::Config{QDir(empty.path()).absolutePath().toLocal8Bit() + '/', "eng"});
+    OcrService service(nullptr, OcrRecognizerConfig{QDir(empty.path()).absolutePath().toLocal8Bit() + '/', "eng"});
     const OcrOutcome<OcrResult> outcome =
         recognize(service, test::renderText({test::sansFamily(), 16, 1, false, kUiLines}));
     ASSERT_FALSE(outcome.ok());

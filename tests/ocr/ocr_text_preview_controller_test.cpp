@@ -36,11 +36,12 @@ protected:
     FakeClipboard clipboard;
     FakeDisplayList displays;
     std::vector<QUrl> opened;
+    std::function<void(bool)> openDone;
     OcrTextPreviewController preview{OcrTextPreviewController::Services{settings, clock, hud, clipboard,
                                                                         displays, dialogs, nullptr,
-                                                                        [this](const QUrl& url) {
+                                                                        [this](const QUrl& url, auto done) {
                                                                             opened.push_back(url);
-                                                                            return true;
+                                                                            openDone = std::move(done);
                                                                         },
                                                                         nullptr}};
     DisplayGeometry a{1, Rect(0, 0, 1600, 900), Rect(0, 0, 1600, 870), 1};
@@ -97,6 +98,54 @@ TEST_F(OcrTextPreviewControllerTest, ActionsCopyAndOpen) {
                      QUrl(QStringLiteral("https://e.com")),
                      {}});
     ASSERT_EQ(opened.size(), 1u);
+}
+
+TEST_F(OcrTextPreviewControllerTest, ALinkNothingOpensIsReportedInThePanelWhichThenStays) {
+    struct Case {
+        const char* url;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"https://e.com", "No web browser is set up to open links."},
+        {"mailto:ann@example.com", "No email program is set up to write to this address."},
+        {"tel:%2B16502530000", "No program is set up to make calls."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        preview.show(QStringLiteral("x"), {}, 5, a);
+        const QString quiet = preview.view()->footerText();
+        preview.perform({OcrPreviewAction::Kind::open, QStringLiteral("Open"), {}, QUrl(QString::fromUtf8(c.url)), {}});
+        ASSERT_TRUE(openDone);
+        openDone(true);
+        EXPECT_EQ(preview.view()->footerText(), quiet) << "a link that opened changes nothing";
+        EXPECT_TRUE(preview.hasPendingAutoDismiss());
+
+        preview.perform({OcrPreviewAction::Kind::open, QStringLiteral("Open"), {}, QUrl(QString::fromUtf8(c.url)), {}});
+        openDone(false);
+        EXPECT_EQ(preview.view()->footerText(), QString::fromUtf8(c.notice));
+        EXPECT_FALSE(preview.hasPendingAutoDismiss()) << "the notice stays until the user dismisses it";
+        clock.advance(10);
+        EXPECT_NE(preview.panel(), nullptr);
+    }
+
+    // An answer that comes after its preview was replaced touches the new one not.
+    preview.perform({OcrPreviewAction::Kind::open, QStringLiteral("Open"), {}, QUrl(QStringLiteral("https://e.com")), {}});
+    auto late = std::move(openDone);
+    preview.show(QStringLiteral("y"), {}, 0, a);
+    late(false);
+    EXPECT_EQ(preview.view()->footerText(), QStringLiteral("Copied to clipboard \u00B7 Swipe to dismiss"));
+}
+
+TEST_F(OcrTextPreviewControllerTest, TheMenuAsksForHandlersWithoutWaitingAndStartsAskingWhenThePreviewShows) {
+    std::vector<QString> asked;
+    OcrTextPreviewController withHandlers{OcrTextPreviewController::Services{
+        settings, clock, hud, clipboard, displays, dialogs, nullptr, {}, [&](const QString& scheme) {
+            asked.push_back(scheme);
+            return true;
+        }}};
+    withHandlers.show(QStringLiteral("ann@example.com"), {}, 0, a);
+    EXPECT_EQ(asked, (std::vector<QString>{QStringLiteral("mailto"), QStringLiteral("tel")}))
+        << "the first preview starts the background questions";
 }
 
 }  // namespace

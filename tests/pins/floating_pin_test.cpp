@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QRegion>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -142,6 +143,33 @@ TEST_F(FloatingPinTest, CreationAppliesPinSettings) {
 
     env.changeSettings([](AppSettings& s) { s.floating.defaultOpacity = 1.7; });
     EXPECT_EQ(make()->opacity(), 1.0);
+}
+
+// Without a compositor nothing blends the rounded corners over the desktop
+// (they would show black): the window itself is cut to them, at every size.
+// With one it stays whole and the corners are blended.
+TEST_F(FloatingPinTest, WithoutACompositorTheWindowIsCutToItsRoundedCorners) {
+    for (const bool compositor : {true, false}) {
+        SCOPED_TRACE(compositor ? "compositor" : "no compositor");
+        env.windowSystem.compositor = compositor;
+        auto pin = make();
+        for (const QSize size : {QSize(400, 300), QSize(520, 260)}) {
+            pin->panel()->resize(size);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(pin->panel()->size(), size);
+            const QRegion mask = pin->panel()->mask();
+            if (compositor) {
+                EXPECT_TRUE(mask.isEmpty());
+                continue;
+            }
+            const int w = size.width(), h = size.height();
+            for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+                EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
+            for (const QPoint inside : {QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1),
+                                        QPoint(10, 10), QPoint(w / 2, h / 2)})
+                EXPECT_TRUE(mask.contains(inside)) << inside.x() << "," << inside.y();
+        }
+    }
 }
 
 TEST_F(FloatingPinTest, ToolbarFollowsThePin) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -14,8 +15,10 @@
 #include "fakes/fake_capture_service.h"
 #include "platform/fake/fake_defaults_store.h"
 #include "platform/fake/fake_display_list.h"
+#include "platform/fake/fake_global_input_monitor.h"
 #include "platform/fake/fake_permission_probe.h"
 #include "platform/fake/fake_scheduler.h"
+#include "platform/fake/fake_window_list.h"
 #include "platform/fake/fake_window_system.h"
 #include "screendraw/screen_draw_controller.h"
 #include "support/dialogs.h"
@@ -63,7 +66,7 @@ protected:
         settings.setSettings(s);
         controller = std::make_unique<ScreenDrawController>(ScreenDrawController::Services{
             settings, permissions, dialogs, capture, displays, windowSystem, focus, scheduler, hud,
-            dir.filePath(QStringLiteral("data/screen-drawing.json"))});
+            dir.filePath(QStringLiteral("data/screen-drawing.json")), &input, &windows});
         controller->onChange = [this] { ++changes; };
     }
     void TearDown() override { controller.reset(); }
@@ -94,6 +97,8 @@ protected:
     PermissionsService permissions{probe, dialogs, {}};
     FakeDisplayList displays;
     FakeCaptureService capture;
+    FakeGlobalInputMonitor input;
+    FakeWindowList windows;
     HUD hud{scheduler, [] { return true; }, [] { return QPoint(10, 10); }};
     std::unique_ptr<ScreenDrawController> controller;
     int changes = 0;
@@ -281,6 +286,72 @@ TEST_F(ScreenDrawControllerTest, TheScreenshotIsSavedOnceUnderTheNextFreeName) {
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Could not save the screenshot"));
     EXPECT_FALSE(controller->canvas()->history().document().isEmpty());
+}
+
+TEST_F(ScreenDrawControllerTest, TheToolbarsSaveButtonSavesTheScreenshot) {
+    controller->start();
+    drawDot();
+    const std::size_t before = capture.displaysCalls.size();
+    controller->toolbar()->saveButton()->invoke();
+    EXPECT_TRUE(controller->isSavingScreenshot());
+    ASSERT_EQ(capture.displaysCalls.size(), before + 1);
+    capture.answerDisplays(before, snapshotsOf(displays.displays()));
+    EXPECT_EQ(QDir(shots.path()).entryList({QStringLiteral("*.png")}).size(), 1);
+}
+
+// In click-through a click reaches the window under the pointer; that window
+// gets the focus as well, unless it is ours, not a document window, hidden,
+// or already in front. Only clicks in click-through count.
+TEST_F(ScreenDrawControllerTest, AClickInClickThroughGivesTheWindowUnderItTheFocus) {
+    const QPoint pointer(100, 250);  // below the toolbar
+    const auto window = [](std::uint32_t id, std::int64_t pid, QRectF frame,
+                           ListedWindow::Kind kind = ListedWindow::Kind::normal, bool hidden = false) {
+        ListedWindow w;
+        w.id = id;
+        w.pid = pid;
+        w.className = QStringLiteral("App%1").arg(id);
+        w.frame = frame;
+        w.kind = kind;
+        w.hidden = hidden;
+        return w;
+    };
+    const QRectF over(50, 200, 200, 100), elsewhere(300, 0, 100, 100);
+    const struct {
+        const char* name;
+        std::vector<ListedWindow> windows;
+        std::optional<std::uint32_t> front;
+        std::optional<std::uint32_t> activated;
+    } cases[] = {
+        {"the topmost window under the pointer", {window(1, 7, elsewhere), window(2, 7, over), window(3, 8, over)}, 1, 2},
+        {"a hidden window is passed over", {window(2, 7, over, ListedWindow::Kind::normal, true), window(3, 8, over)}, {}, 3},
+        {"a window of ours keeps its own focus", {window(2, FakeWindowSystem::kOwnPid, over), window(3, 8, over)}, {}, {}},
+        {"a panel is not given the focus", {window(2, 7, over, ListedWindow::Kind::dock), window(3, 8, over)}, {}, {}},
+        {"the window in front already has it", {window(2, 7, over)}, 2, {}},
+        {"nothing under the pointer", {window(1, 7, elsewhere)}, {}, {}},
+    };
+    QCursor::setPos(pointer);
+    ASSERT_EQ(QCursor::pos(), pointer);
+    controller->start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.windows = c.windows;
+        EXPECT_FALSE(input.isRunning());  // not in click-through
+        controller->setClickThrough(true);
+        windowSystem.activated.clear();
+        windowSystem.frontmost.reset();
+        if (c.front) windowSystem.frontmost = RunningApplication{*c.front, 7, QString()};
+        input.send(IGlobalInputMonitor::EventKind::keyDown);
+        EXPECT_TRUE(windowSystem.activated.empty());
+        input.send(IGlobalInputMonitor::EventKind::buttonDown);
+        if (c.activated) {
+            ASSERT_EQ(windowSystem.activated.size(), 1);
+            EXPECT_EQ(windowSystem.activated[0].window, *c.activated);
+        } else {
+            EXPECT_TRUE(windowSystem.activated.empty());
+        }
+        controller->setClickThrough(false);
+        EXPECT_FALSE(input.isRunning());
+    }
 }
 
 TEST_F(ScreenDrawControllerTest, AMissingScreenshotFolderFallsBackToTheDesktop) {

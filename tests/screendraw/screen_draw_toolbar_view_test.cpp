@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
+#include <QSet>
 #include <QTest>
 
 #include "screendraw/screen_draw_toolbar_view.h"
@@ -78,21 +79,59 @@ TEST_F(ScreenDrawToolbarTest, TheModeLabelAndClickThroughButtonTellTheMode) {
     EXPECT_EQ(toolbar.finishButton()->label(), QStringLiteral("Done drawing (Ctrl+Alt+D)"));
 }
 
+// Every button says what it does and, where it has them, its keys in the
+// names this desktop uses; no glyphs and no Meta for the Super key.
+TEST_F(ScreenDrawToolbarTest, EveryToolAndCommandHasATooltipWithItsNameAndKeys) {
+    const struct {
+        ScreenDrawIconButton* button;
+        const char* tooltip;
+    } cases[] = {
+        {toolbar.toolButton(ScreenDrawTool::pen), "Pen — drag to draw freehand"},
+        {toolbar.toolButton(ScreenDrawTool::line), "Line — hold Shift for 45° steps"},
+        {toolbar.toolButton(ScreenDrawTool::rectangle), "Rectangle — hold Shift for a square"},
+        {toolbar.toolButton(ScreenDrawTool::text), "Text — click to type a note, Escape to finish"},
+        {toolbar.toolButton(ScreenDrawTool::eyedropper), "Color picker — click to copy a hex color"},
+        {toolbar.toolButton(ScreenDrawTool::ruler), "Ruler — drag to measure points and pixels"},
+        {toolbar.undoButton(), "Undo (Ctrl+Z)"},
+        {toolbar.redoButton(), "Redo (Ctrl+Shift+Z)"},
+        {toolbar.clearButton(), "Clear all ink (Super+Alt+Backspace)"},
+        {toolbar.saveButton(), "Save a screenshot with the ink (Ctrl+S)"},
+        {toolbar.finishButton(), "Done drawing (Ctrl+Alt+D)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.button, nullptr) << c.tooltip;
+        EXPECT_EQ(c.button->toolTip(), QString::fromUtf8(c.tooltip));
+    }
+    QStringList symbols;
+    for (ScreenDrawTool tool : ScreenDrawTool::allCases()) {
+        const QString tip = toolbar.toolButton(tool)->toolTip();
+        EXPECT_TRUE(tip.startsWith(tool.title(), Qt::CaseInsensitive)) << tip.toStdString();
+        for (const QChar glyph : {QChar(0x2318), QChar(0x2325), QChar(0x21E7), QChar(0x2303)})
+            EXPECT_FALSE(tip.contains(glyph)) << tip.toStdString();
+        EXPECT_FALSE(tip.contains(QStringLiteral("Meta"))) << tip.toStdString();
+        symbols << toolbar.toolButton(tool)->symbol();
+    }
+    // Each tool has an icon of its own.
+    EXPECT_EQ(QSet<QString>(symbols.begin(), symbols.end()).size(), symbols.size());
+}
+
 TEST_F(ScreenDrawToolbarTest, PressesBecomeActionsAndAreDroppedWithoutAnOwner) {
     toolbar.toolButton(ScreenDrawTool::arrow)->invoke();
     toolbar.colorButtons()[2]->click();
     toolbar.widthButtons()[3]->click();
     toolbar.finishButton()->invoke();
-    ASSERT_EQ(sent.size(), 4);
+    toolbar.saveButton()->invoke();
+    ASSERT_EQ(sent.size(), 5);
     EXPECT_EQ(sent[0].kind, Action::Kind::tool);
     EXPECT_EQ(sent[0].tool, ScreenDrawTool::arrow);
     EXPECT_EQ(sent[1].color, AnnotationColor::palette[2]);
     EXPECT_EQ(sent[1].colorIndex, 2);
     EXPECT_EQ(sent[2].value, 11);
     EXPECT_EQ(sent[3].kind, Action::Kind::finish);
+    EXPECT_EQ(sent[4].kind, Action::Kind::save);
     toolbar.onAction = nullptr;
     toolbar.undoButton()->invoke();
-    EXPECT_EQ(sent.size(), 4);
+    EXPECT_EQ(sent.size(), 5);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(AppLifecycleX11Test, NoSessionBusStartsNoBusDaemon) {
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitForOutput("Started Tarnwick"));
     // The tray's probe for a StatusNotifier host runs at start-up.
-    ASSERT_TRUE(app.waitForOutput("Menu bar item installed"));
+    ASSERT_TRUE(app.waitForOutput("Tray icon installed"));
     EXPECT_EQ(autolaunchedBusOwner(), 0u) << "a session bus was started";
     ASSERT_TRUE(app.terminate(1000));
     EXPECT_EQ(autolaunchedBusOwner(), 0u);

@@ -27,6 +27,7 @@
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/tray_host.h"
@@ -40,7 +41,9 @@ const QRect kTextArea(200, 150, 700, 160);
 // The preview: 380 wide, 20 in from the right and bottom of monitor A.
 constexpr int kPreviewWidth = 380;
 
-QImage textPicture() {
+// `lines` one under another, 50 px apart.
+QImage textPicture(const QStringList& lines = {QStringLiteral("Pay the invoice at https://example.com/pay"),
+                                               QStringLiteral("Questions go to ann@example.com")}) {
     QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     QImage image(kTextArea.size(), QImage::Format_RGB32);
     image.fill(QColor(0xfb, 0xfb, 0xfb));
@@ -49,9 +52,24 @@ QImage textPicture() {
     font.setPixelSize(18);
     p.setFont(font);
     p.setPen(QColor(0x1d, 0x1d, 0x1f));
-    p.drawText(20, 50, QStringLiteral("Pay the invoice at https://example.com/pay"));
-    p.drawText(20, 100, QStringLiteral("Questions go to ann@example.com"));
+    for (int i = 0; i < lines.size(); ++i) p.drawText(20, 40 + 50 * i, lines[i]);
     return image;
+}
+
+// The runs of rows with ink in the preview's body (16 px in from its sides,
+// from 44 px below its top to 84 px above its bottom less the 44): one per
+// line of text drawn. Ink is anything far from the card's own colour.
+int inkedRowRuns(const QImage& preview) {
+    const int paper = qGray(preview.pixel(8, 50));
+    int runs = 0;
+    bool inRun = false;
+    for (int y = 44; y < preview.height() - 40; ++y) {
+        bool ink = false;
+        for (int x = 16; x < preview.width() - 16 && !ink; ++x) ink = std::abs(qGray(preview.pixel(x, y)) - paper) > 80;
+        if (ink && !inRun) ++runs;
+        inRun = ink;
+    }
+    return runs;
 }
 
 // What the CLIPBOARD holds now, read by another program.
@@ -135,12 +153,12 @@ void installMailHandler() {
 
 class CopyTextTest : public ::testing::Test {
 protected:
-    void start(std::int64_t autoDismissSeconds) {
+    void start(std::int64_t autoDismissSeconds, const QStringList& lines = {}) {
         ASSERT_TRUE(x.ok());
         installMailHandler();
         seedSettings([&](AppSettings& s) { s.capture.ocrPreviewAutoDismissSeconds = autoDismissSeconds; });
         x.setRootBackground(QColor(0xfb, 0xfb, 0xfb));
-        const QImage picture = textPicture();
+        const QImage picture = lines.isEmpty() ? textPicture() : textPicture(lines);
         text = x.showPattern(kTextArea, [&picture](int px, int py) {
             return picture.pixel(px - kTextArea.x(), py - kTextArea.y());
         });
@@ -205,6 +223,29 @@ TEST_F(CopyTextTest, DraggedTextReachesTheClipboardAndThePreviewOffersItsLinks) 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_TRUE(waitUntil([&] { return !previewFrame().has_value(); }, 10000))
         << program.output().toStdString();
+}
+
+TEST_F(CopyTextTest, ThePreviewShowsEachCopiedLineOnALineOfItsOwn) {
+    // Short lines that would fit on one line of the preview together.
+    start(0, {QStringLiteral("Meet on"), QStringLiteral("Thursday"), QStringLiteral("at noon")});
+    copyText(kTextArea);
+    std::optional<QString> copied;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            copied = clipboardText();
+            return copied && copied->contains(QStringLiteral("noon"));
+        },
+        30000))
+        << (copied ? copied->toStdString() : "(nothing)") << program.output().toStdString();
+    EXPECT_EQ(*copied, QStringLiteral("Meet on\nThursday\nat noon"));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Preview shows 3 lines"), 10000)) << program.output().toStdString();
+    std::optional<QRect> preview;
+    ASSERT_TRUE(waitUntil([&] { return (preview = previewFrame()).has_value(); }, 10000));
+    // Photographed once it has faded in: three lines of ink in the body.
+    int runs = 0;
+    EXPECT_TRUE(waitUntil([&] { return (runs = inkedRowRuns(x.screenPixels(*preview))) == 3; }, 10000))
+        << runs << " lines of ink";
+    photographDesktop(QStringLiteral("copy-text-preview-lines.png"));
 }
 
 TEST_F(CopyTextTest, ThePreviewClosesAfterItsTimeAndARegionWithoutTextChangesNothing) {

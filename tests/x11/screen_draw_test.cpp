@@ -20,6 +20,7 @@
 #include "harness/test_environment.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
+#include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
@@ -53,6 +54,18 @@ bool foreignWasClicked(ForeignXClient& client) {
         std::free(e);
     }
     return clicked;
+}
+
+// Where a window shows on the desktop (root pixels); invalid when unknown.
+QRect placedOnRoot(ForeignXClient& client, xcb_window_t w) {
+    xcb_connection_t* c = client.connection();
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    auto* origin = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, client.root(), 0, 0), nullptr);
+    QRect r;
+    if (geometry && origin) r = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(origin);
+    return r;
 }
 
 TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheInk) {
@@ -132,6 +145,66 @@ TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheI
     ASSERT_TRUE(xdotool(args({"key", "Escape"})));
     ASSERT_TRUE(again.waitForOutput(QStringLiteral("Screen drawing stopped")));
     EXPECT_TRUE(again.terminate(5000));
+}
+
+// Without a compositor (openbox here) click-through cuts the overlay to the
+// ink: a window beneath that changes shows the change at once beside the
+// ink, while drawing is still on; a click there gives it the focus; back in
+// drawing the overlay is frozen on the desktop as it is now.
+TEST(ScreenDrawEndToEnd, ClickThroughShowsTheLiveDesktopBesideTheInk) {
+    QFile::remove(drawingPath());
+    const QColor changed(210, 180, 40);
+    ForeignXClient foreign;
+    ASSERT_TRUE(foreign.ok());
+    foreign.setRootBackground(QColor(50, 100, 150));
+    const xcb_window_t below = foreign.showManagedWindow(kForeignArea, kForeignColor);
+    const auto shows = [&](QPoint at, QColor color) {
+        return foreign.screenPixels(QRect(at, QSize(1, 1))).pixelColor(0, 0) == color;
+    };
+    // The window manager places the window where it likes: the stroke runs
+    // across its upper half, `beside` lies in its lower half.
+    QRect placed;
+    ASSERT_TRUE(waitFor([&] {
+        placed = placedOnRoot(foreign, below);
+        return placed.isValid() && shows(placed.center(), kForeignColor);
+    }));
+    const QPoint strokeFrom(placed.left() + 40, placed.top() + 60);
+    const QPoint strokeTo(placed.right() - 40, placed.top() + 60);
+    const QPoint onInk(placed.center().x(), placed.top() + 60);
+    const QPoint beside(placed.center().x(), placed.bottom() - 40);
+
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick")));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+d"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay shown")));
+    ASSERT_TRUE(dragPointer(strokeFrom, strokeTo, 8));
+    ASSERT_TRUE(waitFor([&] { return isInk(foreign.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0)); }));
+
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through on")));
+    foreign.setWindowColor(below, changed);
+    EXPECT_TRUE(waitFor([&] { return shows(beside, changed); }));
+    EXPECT_TRUE(isInk(foreign.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0)));
+    xdotool(args({"mousemove", beside.x(), beside.y()}));
+    xdotool(args({"click", 1}));
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == below; }));
+
+    // Drawing again: the frozen desktop is the one of this moment.
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through off")));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay covers the displays again")));
+    EXPECT_TRUE(waitFor([&] {
+        return shows(beside, changed) && isInk(foreign.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0));
+    }));
+    ASSERT_TRUE(dragPointer(strokeFrom + QPoint(0, 40), strokeTo + QPoint(0, 40), 8));
+    EXPECT_TRUE(waitFor([] {
+        const auto d = storedDrawing();
+        return d && d->strokes.size() == 2;
+    }));
+    ASSERT_TRUE(xdotool(args({"key", "Escape"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing stopped")));
+    EXPECT_TRUE(app.terminate(5000));
 }
 
 }  // namespace

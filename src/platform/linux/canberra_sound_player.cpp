@@ -45,6 +45,37 @@ void quietAlsaOnce() {
     });
 }
 
+// libcanberra, opened on the first sound: linked into the program, it and
+// the five libraries it brings were mapped and relocated at every start,
+// `--version` included, for a sound most runs never play.
+struct Canberra {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_open) open = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+    decltype(&ca_strerror) strerror = nullptr;
+
+    bool loaded() const { return create && changeProps && open && play && destroy && strerror; }
+};
+
+const Canberra& canberra() {
+    static const Canberra library = [] {
+        Canberra c;
+        // Kept loaded for the rest of the run.
+        void* handle = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return c;
+        c.create = reinterpret_cast<decltype(c.create)>(dlsym(handle, "ca_context_create"));
+        c.changeProps = reinterpret_cast<decltype(c.changeProps)>(dlsym(handle, "ca_context_change_props"));
+        c.open = reinterpret_cast<decltype(c.open)>(dlsym(handle, "ca_context_open"));
+        c.play = reinterpret_cast<decltype(c.play)>(dlsym(handle, "ca_context_play"));
+        c.destroy = reinterpret_cast<decltype(c.destroy)>(dlsym(handle, "ca_context_destroy"));
+        c.strerror = reinterpret_cast<decltype(c.strerror)>(dlsym(handle, "ca_strerror"));
+        return c;
+    }();
+    return library;
+}
+
 }  // namespace
 
 struct CanberraSoundPlayer::Impl {
@@ -56,33 +87,40 @@ struct CanberraSoundPlayer::Impl {
 
     void reportOnce(const char* what, int error) {
         if (reported.exchange(true)) return;
-        qCDebug(lcSound, "No shutter sound: %s (%s)", what, ca_strerror(error));
+        qCDebug(lcSound, "No shutter sound: %s (%s)", what,
+                canberra().strerror ? canberra().strerror(error) : "libcanberra is not installed");
     }
 
     // On the worker thread.
     void play() {
         std::lock_guard lock(mutex);
         if (unavailable) return;
+        const Canberra& ca = canberra();
+        if (!ca.loaded()) {
+            reportOnce("the sound library could not be opened", CA_ERROR_NOTAVAILABLE);
+            unavailable = true;
+            return;
+        }
         if (!context) {
             quietAlsaOnce();
-            int error = ca_context_create(&context);
+            int error = ca.create(&context);
             if (error == CA_SUCCESS)
-                error = ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tarnwick", CA_PROP_APPLICATION_ID,
-                                                "com.brellin.tarnwick", nullptr);
-            if (error == CA_SUCCESS) error = ca_context_open(context);
+                error = ca.changeProps(context, CA_PROP_APPLICATION_NAME, "Tarnwick", CA_PROP_APPLICATION_ID,
+                                       "com.brellin.tarnwick", nullptr);
+            if (error == CA_SUCCESS) error = ca.open(context);
             if (error != CA_SUCCESS) {
                 reportOnce("the sound system could not be opened", error);
-                if (context) ca_context_destroy(context);
+                if (context) ca.destroy(context);
                 context = nullptr;
                 unavailable = true;
                 return;
             }
         }
-        int error = ca_context_play(context, 0, CA_PROP_EVENT_ID, "screen-capture", CA_PROP_EVENT_DESCRIPTION,
-                                    "Screenshot taken", nullptr);
+        int error = ca.play(context, 0, CA_PROP_EVENT_ID, "screen-capture", CA_PROP_EVENT_DESCRIPTION,
+                            "Screenshot taken", nullptr);
         if (error == CA_ERROR_NOTFOUND)
-            error = ca_context_play(context, 0, CA_PROP_EVENT_ID, "camera-shutter", CA_PROP_EVENT_DESCRIPTION,
-                                    "Screenshot taken", nullptr);
+            error = ca.play(context, 0, CA_PROP_EVENT_ID, "camera-shutter", CA_PROP_EVENT_DESCRIPTION,
+                            "Screenshot taken", nullptr);
         if (error != CA_SUCCESS) {
             // No device or no theme: asking again on every capture would
             // only repeat the sound system's complaints.
@@ -98,7 +136,7 @@ CanberraSoundPlayer::CanberraSoundPlayer() : d(std::make_unique<Impl>()) {
 
 CanberraSoundPlayer::~CanberraSoundPlayer() {
     d->pool.waitForDone();
-    if (d->context) ca_context_destroy(d->context);
+    if (d->context) canberra().destroy(d->context);
 }
 
 void CanberraSoundPlayer::playShutter() {

@@ -1,4 +1,4 @@
-#include "ocr/ocr_engine.h"
+#include "ocr/engine/ocr_engine.h"
 
 #include <algorithm>
 #include <set>
@@ -13,9 +13,9 @@
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 
-#include "ocr/ocr_image_preparation.h"
-#include "ocr/ocr_log.h"
-#include "ocr/recognized_line.h"
+#include "ocr/engine/ocr_image_preparation.h"
+#include "ocr/engine/ocr_engine_log.h"
+#include "ocr/engine/recognized_line.h"
 
 namespace tolva {
 
@@ -51,7 +51,7 @@ bool OcrEngine::ensureLoaded() {
         loadFailure_ = QStringLiteral("The language data \u201c%1\u201d could not be loaded from %2.")
                            .arg(QString::fromLatin1(config_.language), where);
         api_.reset();
-        qCWarning(ocrLog, "Tesseract could not load the language data \"%s\"", config_.language.constData());
+        qCWarning(ocrEngineLog, "Tesseract could not load the language data \"%s\"", config_.language.constData());
         return false;
     }
     // Screen text comes in blocks, columns and scattered labels.
@@ -67,15 +67,22 @@ QString OcrEngine::recognizeText(const QImage& image) {
     // Screens carry no resolution; this keeps Tesseract from guessing one.
     api_->SetSourceResolution(300);
     if (api_->Recognize(nullptr) != 0) {
-        qCCritical(ocrLog, "Tesseract failed to recognise the image");
+        qCCritical(ocrEngineLog, "Tesseract failed to recognise the image");
         api_->Clear();
         return {};
     }
     std::vector<RecognizedLine> lines;
     std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
     constexpr auto level = tesseract::RIL_TEXTLINE;
+    // The engine's own order of blocks and paragraphs is its reading order
+    // (columns read one after the other); each line carries where it
+    // stands in it.
+    int block = -1;
+    int paragraph = -1;
     if (it && !it->Empty(level)) {
         do {
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) ++block;
+            if (it->IsAtBeginningOf(tesseract::RIL_PARA)) ++paragraph;
             std::unique_ptr<char[]> utf8(it->GetUTF8Text(level));
             if (!utf8) continue;
             if (it->Confidence(level) < kMinLineConfidence) continue;
@@ -83,12 +90,12 @@ QString OcrEngine::recognizeText(const QImage& image) {
             it->BoundingBox(level, &left, &top, &right, &bottom);
             QString text = QString::fromUtf8(utf8.get());
             while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
-            lines.push_back({text, QRectF(left, top, right - left, bottom - top)});
+            lines.push_back({text, QRectF(left, top, right - left, bottom - top), block, paragraph});
         } while (it->Next(level));
     }
     api_->Clear();
     QStringList texts;
-    for (const RecognizedLine& line : inReadingOrder(std::move(lines), grey.height())) texts << line.text;
+    for (const RecognizedLine& line : inReadingOrder(std::move(lines))) texts << line.text;
     return texts.join(QLatin1Char('\n')).trimmed();
 }
 
@@ -114,13 +121,16 @@ QStringList OcrEngine::readBarcodes(const QImage& image) {
     return sorted;
 }
 
-OcrOutcome<OcrResult> OcrEngine::recognize(const QImage& image) {
-    // Tesseract's parallel loops ask for a fixed number of threads that
-    // busy-wait for each other; on a desktop that is busy with other work
-    // that costs far more than it gains. Dynamic teams take only the cores
-    // the load average leaves free.
-    omp_set_dynamic(1);
-    if (!ensureLoaded()) return OcrError::engineUnavailable(loadFailure_);
+std::optional<OcrResult> OcrEngine::recognize(const QImage& image) {
+    // Tesseract's parallel loops ask for teams of four whose threads
+    // busy-wait for each other: on a region they spent three times the
+    // read's wall time in CPU and finished no sooner. One thread reads as
+    // fast at a third of the cost. Their loops name the team size, which
+    // overrides omp_set_num_threads; with no active level allowed every
+    // region runs on the calling thread alone, and no team is ever started
+    // (the setting belongs to this thread's data environment).
+    omp_set_max_active_levels(0);
+    if (!ensureLoaded()) return std::nullopt;
     OcrResult result;
     if (!image.isNull()) {
         result.text = recognizeText(image);

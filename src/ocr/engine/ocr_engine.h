@@ -1,11 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QImage>
 
-#include "common/ocr_result.h"
+#include "ocr/ocr_backend.h"
 
 namespace tesseract {
 class TessBaseAPI;
@@ -16,23 +17,19 @@ namespace tolva {
 // One Tesseract engine with its language data loaded, plus the barcode
 // reader: recognises one image at a time on the thread that calls it. Loading
 // the data takes a while, so an engine is made once and kept warm.
-class OcrEngine {
+class OcrEngine final : public IOcrRecognizer {
 public:
-    struct Config {
-        // Where the traineddata files are; empty for Tesseract's own place
-        // (which TESSDATA_PREFIX overrides).
-        QByteArray dataPath;
-        QByteArray language = "eng";
-    };
+    using Config = OcrRecognizerConfig;
 
     explicit OcrEngine(Config config);
-    ~OcrEngine();
+    ~OcrEngine() override;
     OcrEngine(const OcrEngine&) = delete;
     OcrEngine& operator=(const OcrEngine&) = delete;
 
-    // The recognised text and barcodes (both may be empty), or
-    // `engineUnavailable` when the language data cannot be loaded.
-    OcrOutcome<OcrResult> recognize(const QImage& image);
+    // The recognised text and barcodes (both may be empty), or nothing when
+    // the language data cannot be loaded.
+    std::optional<OcrResult> recognize(const QImage& image) override;
+    QString loadFailure() const override { return loadFailure_; }
 
     // The distinct, non-empty payloads of the barcodes in the image, in
     // ascending order. Needs no engine.

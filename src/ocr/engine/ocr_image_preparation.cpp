@@ -1,4 +1,4 @@
-#include "ocr/ocr_image_preparation.h"
+#include "ocr/engine/ocr_image_preparation.h"
 
 #include <algorithm>
 #include <array>

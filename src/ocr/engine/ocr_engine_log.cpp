@@ -1,0 +1,7 @@
+#include "ocr/engine/ocr_engine_log.h"
+
+namespace tolva {
+
+Q_LOGGING_CATEGORY(ocrEngineLog, "com.brellin.tarnwick.ocr")
+
+}  // namespace tolva

@@ -1,0 +1,54 @@
+#include "platform/x11/x11_window_shape.h"
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <QGuiApplication>
+#include <QWindow>
+
+namespace tolva {
+
+namespace {
+
+xcb_connection_t* qtConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t nativeWindow(QWindow* window) {
+    return window && window->handle() ? xcb_window_t(window->winId()) : XCB_NONE;
+}
+
+}  // namespace
+
+bool X11WindowShape::available() {
+    xcb_connection_t* c = qtConnection();
+    if (!c) return false;
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    return shape && shape->present;
+}
+
+void X11WindowShape::setBounding(QWindow* window, const std::vector<QRect>& rects) {
+    xcb_connection_t* c = qtConnection();
+    const xcb_window_t w = nativeWindow(window);
+    if (!c || w == XCB_NONE || !available()) return;
+    std::vector<xcb_rectangle_t> list;
+    list.reserve(rects.size());
+    for (const QRect& r : rects) {
+        if (r.isEmpty()) continue;
+        list.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
+                        std::uint16_t(r.height())});
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
+                         std::uint32_t(list.size()), list.data());
+    xcb_flush(c);
+}
+
+void X11WindowShape::clearBounding(QWindow* window) {
+    xcb_connection_t* c = qtConnection();
+    const xcb_window_t w = nativeWindow(window);
+    if (!c || w == XCB_NONE || !available()) return;
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w, 0, 0, XCB_NONE);
+    xcb_flush(c);
+}
+
+}  // namespace tolva
