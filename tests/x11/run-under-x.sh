@@ -94,6 +94,9 @@ case "$wm" in
   *) echo "run-under-x: unknown window manager $wm" >&2; exit 2 ;;
 esac
 command -v "${wm_cmd[0]}" >/dev/null || { echo "run-under-x: ${wm_cmd[0]} is not installed" >&2; exit 1; }
+# Every process of the run (the window manager's titles too) sees the same
+# fonts, whatever the machine has.
+export FONTCONFIG_FILE="$here/../harness/fonts.conf"
 # The window manager keeps whatever it writes (fluxbox's ~/.fluxbox) in the run.
 mkdir "$dir/wm-home"
 if [ "$wm" = fluxbox ]; then
