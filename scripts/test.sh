@@ -10,7 +10,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 build="$root/build/test"
 sanitize=OFF
-if [ "${TOLVA_SANITIZE:-0}" = 1 ]; then build="$root/build/test-sanitize"; sanitize=ON; fi
+if [ "${TOLVA_SANITIZE:-0}" = 1 ]; then
+  build="$root/build/test-sanitize"; sanitize=ON
+  # Leaks inside third-party libraries are suppressed by library name
+  # (tests/sanitizers/lsan.supp); our own code never is.
+  export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+fi
 export CCACHE_BASEDIR="$root"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_SANITIZE=$sanitize >/dev/null

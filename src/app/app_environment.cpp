@@ -51,6 +51,8 @@ const QString kSupportAddress = QStringLiteral("support@brellin.com");
 // Long enough to read two sentences: without a tray this is the only sign of
 // the program.
 constexpr double kNoTrayToastSeconds = 8.0;
+// Long enough to read a refused placement's reason.
+constexpr double kPlacementErrorToastSeconds = 6.0;
 
 void trace(const char* step) {
     if (AppEnvironment::constructionTrace()) AppEnvironment::constructionTrace()(step);
@@ -87,6 +89,8 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     };
     trace("settings");
     settings_ = std::make_unique<SettingsStore>(platform_.defaults, platform_.scheduler);
+    settings_->setOnSaveFailed(weak<void(const QString&)>(
+        [this](const QString& reason) { toast(QStringLiteral("Could not save settings: ") + reason, 3.0); }));
     trace("clipboardText");
     clipboardText_ = std::make_unique<ClipboardTextService>(
         [this] { return settings_->settings().clipboard.stripFormattingOnCopy; }, platform_.keyDownMonitor,
@@ -147,6 +151,9 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
             m.combo = [current](HotkeyAction a) { return current.combo(a); };
             m.presets = current.capture.presets;
             m.failedHotkeyCount = int(settings_->failedHotkeyActions().size());
+            m.unavailable = [failed = settings_->failedHotkeyActions()](HotkeyAction a) {
+                return failed.count(a.rawValue()) > 0;
+            };
             return m;
         },
         platform_.scheduler, platform_.windowSystem);
@@ -234,8 +241,11 @@ void AppEnvironment::wire() {
         wm->onStatus = weak<void(const QString&)>([this](const QString& text) { toast(text); });
     }
     if (auto* p = features_.placement.get()) {
-        p->onError = weak<void(const QString&)>(
-            [this](const QString& text) { informational(QStringLiteral("Could not place the window"), text); });
+        // A toast, not an alert: an alert's modal loop would hold the next
+        // placement's input until it is answered.
+        p->onError = weak<void(const QString&)>([this](const QString& text) {
+            toast(QStringLiteral("Could not place the window: ") + text, kPlacementErrorToastSeconds);
+        });
         p->onChange = weak<void()>([this] {
             if (features_.launcher) features_.launcher->refreshIfVisible();
         });
@@ -794,11 +804,35 @@ void AppEnvironment::presentClipboardItems(const std::vector<ClipboardPinContent
 }
 
 void AppEnvironment::pinFromClipboard() {
+    using namespace ClipboardPinContent;
+    // Only what can become a pin, best first, without waiting on the owner.
+    std::vector<ClipboardWant> wanted{{QStringLiteral("text/uri-list"), 1024 * 1024, false}};
+    for (const char* image : {"image/png", "image/tiff", "image/jpeg", "image/bmp"})
+        wanted.push_back({QString::fromLatin1(image), kMaxFileBytes + 1, true});
+    wanted.push_back({QStringLiteral("text/plain"), kMaxClipboardTextBytes, true});
+    qCDebug(Log::app, "Reading the clipboard to pin it");
+    platform_.clipboard.read(std::move(wanted), kClipboardPinDeadlineMs,
+                             weak<void(ClipboardSnapshot)>([this](ClipboardSnapshot snapshot) {
+                                 pinClipboardContents(snapshot);
+                             }));
+}
+
+void AppEnvironment::pinClipboardContents(const ClipboardSnapshot& snapshot) {
     QMimeData clipboard;
-    for (const QString& format : platform_.clipboard.formats())
-        clipboard.setData(format, platform_.clipboard.data(format));
+    for (const auto& [type, data] : snapshot.data) {
+        // An image cut off is no image; text cut off still begins the same.
+        if (snapshot.cut.count(type) && type != QLatin1String("text/plain")) continue;
+        clipboard.setData(type, data);
+    }
     const auto items = ClipboardPinContent::items(clipboard);
     if (items.empty()) {
+        if (!snapshot.complete) {
+            qCDebug(Log::app, "The clipboard's owner did not answer in time");
+            informational(QStringLiteral("Nothing to pin"),
+                          QStringLiteral("The program that holds the clipboard did not answer. Copy again, then try "
+                                         "Pin from Clipboard again."));
+            return;
+        }
         informational(QStringLiteral("Nothing to pin"),
                       QStringLiteral("Copy an image, image file, or text first, then try Pin from Clipboard again."));
         return;

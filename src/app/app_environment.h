@@ -15,6 +15,7 @@
 #include "app/main_menu_builder.h"
 #include "common/i_float_controller.h"
 #include "core/display_geometry.h"
+#include "platform/clipboard.h"
 #include "platform/scheduler.h"
 #include "support/clipboard_pin_content.h"
 
@@ -24,7 +25,6 @@ class ClipboardTextService;
 class HUD;
 class HotkeyManager;
 class IAlertPresenter;
-class IClipboard;
 class IDefaultsStore;
 class IDisplayList;
 class IFnKeySource;
@@ -122,6 +122,10 @@ public:
     std::optional<DisplayGeometry> displayUnderPointer() const;
     void presentClipboardItems(const std::vector<ClipboardPinContent::Item>& items);
     void pinFromClipboard();
+    void pinClipboardContents(const ClipboardSnapshot& snapshot);
+    // How long the clipboard's owner has to hand over what Pin from
+    // Clipboard reads.
+    static constexpr int kClipboardPinDeadlineMs = 2000;
     void promptPinFile();
     void promptSaveLastSnipAsPreset();
     void contactSupport();

@@ -27,7 +27,6 @@ Q_LOGGING_CATEGORY(lcInstance, "com.brellin.tarnwick.app", QtInfoMsg)
 
 constexpr char kSocketName[] = "tarnwick.socket";
 constexpr char kLockName[] = "tarnwick.lock";
-constexpr int kMaxEntries = 1024;
 
 QString defaultRuntimeDir() {
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -48,7 +47,7 @@ std::optional<QStringList> readStrings(const nlohmann::json& j, const char* key)
     QStringList out;
     auto it = j.find(key);
     if (it == j.end()) return out;
-    if (!it->is_array() || it->size() > kMaxEntries) return std::nullopt;
+    if (!it->is_array() || it->size() > std::size_t(InstanceMessage::kMaxEntries)) return std::nullopt;
     for (const auto& v : *it) {
         if (!v.is_string()) return std::nullopt;
         out << QString::fromStdString(v.get<std::string>());
@@ -87,6 +86,10 @@ InstanceMessage InstanceMessage::fromArguments(const QStringList& arguments, con
             m.files << absoluteClean(base, arg);
     }
     return m;
+}
+
+bool InstanceMessage::fitsLimits() const {
+    return urls.size() <= kMaxEntries && files.size() <= kMaxEntries && encode().size() - 4 <= kMaxBodyBytes;
 }
 
 QByteArray InstanceMessage::encode() const {
@@ -139,7 +142,7 @@ SingleInstance::Role SingleInstance::claimOrForward(const InstanceMessage& messa
         return Role::primary;
     }
     lock_.reset();
-    if (message.encode().size() > kMaxMessageBytes) return Role::tooLarge;
+    if (!message.fitsLimits()) return Role::tooLarge;
     return forward(message, timeoutMs) ? Role::forwarded : Role::failed;
 }
 
@@ -153,8 +156,8 @@ bool SingleInstance::listen() {
 }
 
 bool SingleInstance::forward(const InstanceMessage& message, int timeoutMs) {
+    if (!message.fitsLimits()) return false;
     const QByteArray data = message.encode();
-    if (data.size() > kMaxMessageBytes) return false;
     QElapsedTimer clock;
     clock.start();
     // The primary may still be starting: retry the connection until the deadline.

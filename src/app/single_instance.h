@@ -24,9 +24,17 @@ struct InstanceMessage {
     // with any other path is refused.
     QStringList files;
 
+    // The limits of a message, the same for the launch that sends it and the
+    // instance that receives it: at most this many URLs and this many files,
+    // and a JSON body of at most this many bytes.
+    static constexpr int kMaxEntries = 1024;
+    static constexpr int kMaxBodyBytes = 256 * 1024;
+
     // A plain relaunch with nothing to open: the running instance shows its
     // settings.
     bool isReopen() const { return urls.isEmpty() && files.isEmpty(); }
+    // Whether the message is within the limits, so the receiver takes it.
+    bool fitsLimits() const;
 
     // Splits command-line arguments: URLs with a scheme ("tarnwick://…") stay
     // URLs, everything else is a file path made absolute against `workingDir`.
@@ -46,8 +54,8 @@ struct InstanceMessage {
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
-    // Biggest message either side sends or accepts.
-    static constexpr int kMaxMessageBytes = 256 * 1024;
+    // Biggest message body either side sends or accepts.
+    static constexpr int kMaxMessageBytes = InstanceMessage::kMaxBodyBytes;
 
     enum class Role { primary, forwarded, failed, tooLarge };
 
@@ -59,7 +67,7 @@ public:
     // `failed`: another instance holds the lock but did not take the message
     // within `timeoutMs` (it hangs); this process must not start a second
     // instance then. `tooLarge`: another instance runs, and the message is
-    // over kMaxMessageBytes, so nothing was sent.
+    // over the limits (InstanceMessage::fitsLimits), so nothing was sent.
     Role claimOrForward(const InstanceMessage& message, int timeoutMs = 3000);
 
     QString socketPath() const;

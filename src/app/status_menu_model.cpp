@@ -61,6 +61,8 @@ std::vector<StatusMenuItem> StatusMenuModel::build(const StatusMenuState& s, con
         const std::optional<KeyCombo> combo = settings.combo ? settings.combo(hotkey) : std::nullopt;
         if (combo) {
             item.shortcutText = combo->nativeText();
+            if (settings.unavailable && settings.unavailable(hotkey))
+                item.shortcutText += QStringLiteral(" (unavailable)");
         }
         return item;
     };

@@ -34,6 +34,9 @@ struct StatusMenuSettings {
     // The shortcut bound to an action now, or none when the user cleared it.
     std::function<std::optional<KeyCombo>(HotkeyAction)> combo;
     std::vector<CapturePreset> presets;
+    // Whether the action's global shortcut failed to register; its
+    // combination is then shown as unavailable.
+    std::function<bool(HotkeyAction)> unavailable;
     // Number of actions whose global shortcut failed to register.
     int failedHotkeyCount = 0;
 };

@@ -16,6 +16,7 @@
 #include "support/log.h"
 #include "support/rounded_window.h"
 #include "support/window_fade.h"
+#include "platform/screen_work_area.h"
 
 namespace tolva {
 
@@ -47,7 +48,7 @@ bool MiniCalendarController::isPanelVisible() const { return panel_ && panel_->i
 QPoint MiniCalendarController::placement(QPoint pointer, QSize panelSize) {
     QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QRect area = screen ? screenWorkArea(screen) : QRect(0, 0, 1280, 800);
     return QPoint(area.x() + area.width() - panelSize.width() - kInset, area.y() + kInset);
 }
 

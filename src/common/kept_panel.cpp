@@ -10,6 +10,7 @@
 #include "platform/defaults_store.h"
 #include "platform/window_system.h"
 #include "support/focus_restorer.h"
+#include "platform/screen_work_area.h"
 
 namespace tolva {
 
@@ -35,14 +36,14 @@ std::optional<QRect> KeptPanel::savedFrame(QSize minimum) const {
     const QRect frame = saved.toRect();
     if (frame.width() < minimum.width() || frame.height() < minimum.height()) return std::nullopt;
     for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(frame)) return frame;
+        if (screenWorkArea(screen).intersects(frame)) return frame;
     return std::nullopt;
 }
 
 QRect KeptPanel::visibleAreaUnder(QPoint pointer) {
     QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen) screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    return screen ? screenWorkArea(screen) : QRect(0, 0, 1280, 800);
 }
 
 void KeptPanel::rememberFrontmost() { focusReturn_.remember(); }

@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "platform/screen_space.h"
+#include "platform/screen_work_area.h"
 
 namespace tolva {
 
@@ -12,11 +13,11 @@ std::vector<FloatingMediaGeometry::Display> currentMediaDisplays() {
     std::vector<FloatingMediaGeometry::Display> displays;
     QScreen* primary = QGuiApplication::primaryScreen();
     if (primary)
-        displays.push_back({space.toModel(primary->geometry()), space.toModel(primary->availableGeometry())});
+        displays.push_back({space.toModel(primary->geometry()), space.toModel(screenWorkArea(primary))});
     for (QScreen* screen : QGuiApplication::screens())
         if (screen != primary)
             displays.push_back(
-                {space.toModel(screen->geometry()), space.toModel(screen->availableGeometry())});
+                {space.toModel(screen->geometry()), space.toModel(screenWorkArea(screen))});
     return displays;
 }
 

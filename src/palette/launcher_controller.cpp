@@ -20,6 +20,7 @@
 #include "support/log.h"
 #include "support/settings_store.h"
 #include "support/window_fade.h"
+#include "platform/screen_work_area.h"
 
 namespace tolva {
 
@@ -56,7 +57,7 @@ QRect LauncherController::frameIn(const QRect& available) {
 QRect LauncherController::frameFor(QPoint pointer) {
     QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen) screen = QGuiApplication::primaryScreen();
-    return frameIn(screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800));
+    return frameIn(screen ? screenWorkArea(screen) : QRect(0, 0, 1280, 800));
 }
 
 void LauncherController::ensurePanel() {

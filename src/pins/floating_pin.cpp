@@ -35,6 +35,7 @@
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/settings_store.h"
+#include "platform/screen_work_area.h"
 
 namespace tolva {
 
@@ -72,6 +73,10 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
     toolbar_ = contentView_->toolbar();
     panel_ = std::make_unique<FloatingSnipPanel>(initial);
     if (!services_.windowSystem.compositorRunning()) panel_->setCutCornerRadius(PinContentView::kCornerRadius);
+    // A title of its own: window managers number windows of the same title
+    // ("Tarnwick <2>"), and an alert of ours would take such a number.
+    static int pinsMade = 0;
+    panel_->setWindowTitle(QStringLiteral("Pin %1").arg(++pinsMade));
     panel_->setContentView(contentView_);
     panel_->setCommandHandler(this);
     panel_->installEventFilter(this);
@@ -239,7 +244,7 @@ std::vector<Rect> FloatingPin::screens() const {
         return out;
     }
     const ScreenSpace space = ScreenSpace::current();
-    for (QScreen* s : QGuiApplication::screens()) out.push_back(space.toModel(s->availableGeometry()));
+    for (QScreen* s : QGuiApplication::screens()) out.push_back(space.toModel(screenWorkArea(s)));
     return out;
 }
 

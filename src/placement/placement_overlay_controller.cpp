@@ -4,6 +4,7 @@
 
 #include "common/i_screen_capture_service.h"
 #include "platform/display_list.h"
+#include "platform/keyboard_state.h"
 #include "platform/window_system.h"
 #include "support/log.h"
 
@@ -115,6 +116,10 @@ void PlacementOverlayController::dismiss() {
         w->deleteLater();
     }
     QGuiApplication::restoreOverrideCursor();
+    // The hold may end on a modifier's release while the shortcut's key still
+    // repeats: with the wheel's keyboard grab gone, the repeats would type
+    // into the window being placed.
+    if (holdCombo_ && services_.keyboard) services_.keyboard->swallowUntilReleased(holdCombo_->keyCode);
     qCDebug(Log::window, "Placement wheel closed");
     focusReturn_.restore();
 }

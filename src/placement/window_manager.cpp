@@ -135,15 +135,20 @@ bool WindowManager::write(const Rect& frame, const AXWindow& window, const Windo
     }
     const double height = context.primaryScreenHeight;
     bool done = false;
+    bool heldInPlace = false;
     if (const std::optional<Rect> read = writer_.readFrame(window); !read) {
         done = writer_.setAppKitFrame(window, frame, height);
+        heldInPlace = !done && writer_.lastWriteWasHeldInPlace();
     } else {
         const Rect current = CoordinateConversion::accessibilityToAppKit(*read, height);
         done = writer_.setAppKitFrame(window, frame, height);
+        heldInPlace = !done && writer_.lastWriteWasHeldInPlace();
         if (!done) {
             if (const auto step = maximizedIntermediate(current, frame, context)) {
-                done = writer_.setAppKitFrame(window, *step, height) &&
-                       writer_.setAppKitFrame(window, frame, height);
+                const bool stepped = writer_.setAppKitFrame(window, *step, height);
+                done = stepped && writer_.setAppKitFrame(window, frame, height);
+                // A window that took the stepping stone can be moved after all.
+                if (stepped) heldInPlace = false;
                 if (!done) writer_.setAppKitFrame(window, current, height);
             }
         }
@@ -152,10 +157,17 @@ bool WindowManager::write(const Rect& frame, const AXWindow& window, const Windo
         qCDebug(Log::window, "Applied %s to %s", qUtf8Printable(actionName), qUtf8Printable(window.appName));
         return true;
     }
-    lastError_ =
-        window.appName + QStringLiteral(
-                             " did not accept the new frame. Some apps (Electron, Java, full-screen windows) "
-                             "refuse to be resized by other apps.");
+    if (heldInPlace)
+        // The window manager did not move it at all: the program never saw
+        // a request (a tiling window manager keeps its tiled windows where
+        // it put them).
+        lastError_ = QStringLiteral("The window manager keeps this window of %1 where it is; a tiling window manager "
+                                    "does so with the windows it tiles. Make the window floating to place it.")
+                         .arg(window.appName);
+    else
+        lastError_ = window.appName +
+                     QStringLiteral(" did not accept the new frame. Some apps (Electron, Java, full-screen "
+                                    "windows) refuse to be resized by other apps.");
     std::optional<Rect> actual = writer_.readFrame(window);
     if (actual) actual = CoordinateConversion::accessibilityToAppKit(*actual, height);
     qCWarning(Log::window, "Window write failed for %s during %s; actual frame %s",

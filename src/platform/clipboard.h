@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -9,11 +12,48 @@
 
 namespace tolva {
 
+// One type a read asks the clipboard's owner for.
+struct ClipboardWant {
+    // A MIME type; "text/plain" stands for the plain text in whatever form
+    // the owner offers it (UTF-8 or Latin-1), always answered as UTF-8.
+    QString type;
+    // More than this is cut off: the data holds the first `maxBytes` and the
+    // type is listed in `ClipboardSnapshot::cut`.
+    qsizetype maxBytes = 1024 * 1024;
+    // The read stops after this type when it gave any data.
+    bool enough = true;
+};
+
+// What one read found on the clipboard.
+struct ClipboardSnapshot {
+    // Every type the owner offers, plus "text/plain" when it offers text.
+    QStringList formats;
+    // The wanted types that came, as much of each as was allowed.
+    std::map<QString, QByteArray> data;
+    std::set<QString> cut;
+    // False when the owner did not answer everything before the deadline.
+    bool complete = true;
+    // The clipboard's change count when the read began.
+    std::uint64_t changeCount = 0;
+};
+
 // The desktop's CLIPBOARD selection as the program reads and replaces it.
+//
+// Another program owns what is on the clipboard and may answer slowly, never,
+// or with more than anyone wants: the GUI thread reads it only through
+// `read()`, which never waits.
 class IClipboard {
 public:
     virtual ~IClipboard() = default;
 
+    // Asks the owner for its types and then for the `wanted` ones it offers,
+    // in that order, all within `deadlineMs`; `done` is called on the GUI
+    // thread with what came (possibly nothing). Never blocks the caller.
+    virtual void read(std::vector<ClipboardWant> wanted, int deadlineMs,
+                      std::function<void(ClipboardSnapshot)> done) = 0;
+
+    // Blocking reads for contents the program itself put on the clipboard
+    // or for tests: another owner can hold them for seconds.
     // The MIME types the current owner offers (empty when there is no owner).
     virtual QStringList formats() const = 0;
     virtual QByteArray data(const QString& mimeType) const = 0;

@@ -20,6 +20,9 @@ public:
     // it could not be written.
     virtual bool setValue(const QString& key, const QVariant& value) = 0;
     virtual bool remove(const QString& key) = 0;
+    // Why the last write that failed failed, in words for the user ("the
+    // disk is full"); empty when the store cannot tell.
+    virtual QString lastError() const { return {}; }
 };
 
 }  // namespace tolva

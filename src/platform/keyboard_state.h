@@ -20,6 +20,12 @@ public:
     virtual ModifierSet heldModifiers() = 0;
     // The stored key code of a key event's native scan code, if any.
     virtual std::optional<std::uint32_t> keyCodeOfScanCode(std::uint32_t scanCode) = 0;
+
+    // Keeps the presses of a key still held (its auto-repeat) from reaching
+    // any window until the key is released: a shortcut whose modifiers went
+    // up first would otherwise type its letter into the focused window.
+    // Does nothing when the key is not down.
+    virtual void swallowUntilReleased(std::uint32_t keyCode) = 0;
 };
 
 }  // namespace tolva

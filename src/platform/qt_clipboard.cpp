@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "platform/x11/x11_clipboard_reader.h"
+
 namespace tolva {
 namespace {
 
@@ -22,6 +24,68 @@ QtClipboard::QtClipboard(QObject* parent) : QObject(parent) {
             if (handler_) handler_();
         });
     }
+}
+
+QtClipboard::~QtClipboard() {
+    cancel_ = true;
+    for (Worker& w : workers_) w.thread.join();
+}
+
+void QtClipboard::joinFinishedWorkers() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->finished->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void QtClipboard::read(std::vector<ClipboardWant> wanted, int deadlineMs,
+                       std::function<void(ClipboardSnapshot)> done) {
+    joinFinishedWorkers();
+    const std::uint64_t count = changeCount_;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const bool foreignX11Owner = QGuiApplication::platformName() == QLatin1String("xcb") && clipboard &&
+                                 !clipboard->ownsClipboard();
+    if (!foreignX11Owner) {
+        // Our own contents (or a platform without X11) answer at once.
+        ClipboardSnapshot snapshot;
+        snapshot.changeCount = count;
+        snapshot.formats = formats();
+        for (const ClipboardWant& want : wanted) {
+            if (!snapshot.formats.contains(want.type)) continue;
+            QByteArray bytes = want.type == QLatin1String("text/plain") ? text().toUtf8() : data(want.type);
+            if (bytes.size() > want.maxBytes) {
+                bytes.truncate(want.maxBytes);
+                snapshot.cut.insert(want.type);
+            }
+            const bool gotSome = !bytes.isEmpty();
+            snapshot.data[want.type] = std::move(bytes);
+            if (want.enough && gotSome) break;
+        }
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(std::move(snapshot)); },
+            Qt::QueuedConnection);
+        return;
+    }
+    Worker worker;
+    auto finished = worker.finished;
+    worker.thread = std::thread([this, finished, count, wanted = std::move(wanted), deadlineMs,
+                                 done = std::move(done)]() mutable {
+        // The destructor joins this thread before the object goes, so `this`
+        // is alive here; the call is dropped if the object goes before it runs.
+        readX11Clipboard(wanted, deadlineMs, cancel_, [&](const ClipboardSnapshot& answer) {
+            ClipboardSnapshot snapshot = answer;
+            snapshot.changeCount = count;
+            QMetaObject::invokeMethod(
+                this, [done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(std::move(snapshot)); },
+                Qt::QueuedConnection);
+        });
+        finished->store(true);
+    });
+    workers_.push_back(std::move(worker));
 }
 
 QStringList QtClipboard::formats() const {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include <QObject>
 
 #include "platform/clipboard.h"
@@ -8,10 +13,20 @@ namespace tolva {
 
 // The CLIPBOARD selection through QClipboard. On X11 Qt learns of new owners
 // through XFixes selection events, which drive `changeCount()`.
+//
+// `read()` of another program's clipboard on X11 runs on a thread of its own
+// with its own connection (`readX11Clipboard`), since QClipboard waits up to
+// 5 s for every answer on the GUI thread; what the program owns itself is
+// read from QClipboard.
 class QtClipboard final : public QObject, public IClipboard {
     Q_OBJECT
 public:
     explicit QtClipboard(QObject* parent = nullptr);
+    // Ends the reads still running (they give up at once) and waits for them.
+    ~QtClipboard() override;
+
+    void read(std::vector<ClipboardWant> wanted, int deadlineMs,
+              std::function<void(ClipboardSnapshot)> done) override;
 
     QStringList formats() const override;
     QByteArray data(const QString& mimeType) const override;
@@ -21,7 +36,15 @@ public:
     void setChangeHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
 
 private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+    };
+    void joinFinishedWorkers();
+
     std::function<void()> handler_;
+    std::vector<Worker> workers_;
+    std::atomic<bool> cancel_{false};
     std::uint64_t changeCount_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/display_id.h"
 #include "platform/screen_space.h"
+#include "platform/screen_work_area.h"
 
 namespace tolva {
 
@@ -31,7 +32,7 @@ std::vector<DisplayGeometry> QtDisplayList::displays() const {
         DisplayGeometry d;
         d.id = displayIdForName(s->name());
         d.frame = space.toModel(s->geometry());
-        d.visibleFrame = space.toModel(s->availableGeometry());
+        d.visibleFrame = space.toModel(screenWorkArea(s));
         d.scale = s->devicePixelRatio();
         out.push_back(d);
     }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 
 namespace tolva {
@@ -35,9 +36,21 @@ public:
     virtual bool setPosition(std::uint32_t window, QPointF topLeft) = 0;
     virtual bool setSize(std::uint32_t window, QSizeF size) = 0;
 
+    // Moves and resizes in one request, so the window manager never sees the
+    // frames in between. `frame`: the outer frame in window-list space.
+    virtual bool setFrame(std::uint32_t window, QRectF frame) = 0;
+
     // Waits at most `milliseconds` for the window manager to report a change
     // of the window's geometry; returns at once when one is already pending.
     virtual void waitForChange(std::uint32_t window, int milliseconds) = 0;
+    // Waits until the window manager has settled after a write: the first
+    // change (at most `limitMs`), then until no change came for `quietMs`
+    // (the whole wait at most `limitMs`).
+    virtual void waitUntilSettled(std::uint32_t window, int quietMs, int limitMs) = 0;
+
+    // The steps in which the window's program lets its size change (a
+    // terminal's character cell); 1 × 1 when it gives none.
+    virtual QSizeF resizeIncrements(std::uint32_t window) = 0;
 };
 
 }  // namespace tolva

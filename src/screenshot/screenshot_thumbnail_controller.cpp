@@ -19,6 +19,7 @@
 #include "screenshot/screenshot_thumbnail_view.h"
 #include "support/hud.h"
 #include "support/rounded_window.h"
+#include "platform/screen_work_area.h"
 
 namespace tolva {
 
@@ -100,7 +101,7 @@ void ScreenshotThumbnailController::show(const QImage& image, std::optional<QByt
     } else {
         RoundedWindow::cutCorners(*view, QRectF(QPointF(), QSizeF(cardSize)), 8);
     }
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QRect available = screen ? screenWorkArea(screen) : QRect(0, 0, 1280, 800);
     view->move(cardOrigin(available, cardSize));
     view->setWindowOpacity(0);
     view->winId();

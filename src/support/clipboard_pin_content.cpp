@@ -140,8 +140,9 @@ std::vector<Item> items(const QMimeData& clipboard) {
         const QImage image = qvariant_cast<QImage>(clipboard.imageData());
         if (auto item = imageItem(image, kClipboardImage, true)) return {std::move(*item)};
     }
-    // 3. PNG, then TIFF data, at its pixel size.
-    static const std::pair<const char*, const char*> kFormats[] = {{"image/png", "png"}, {"image/tiff", "tiff"}};
+    // 3. PNG, TIFF, JPEG, then BMP data, at its pixel size.
+    static const std::pair<const char*, const char*> kFormats[] = {
+        {"image/png", "png"}, {"image/tiff", "tiff"}, {"image/jpeg", "jpeg"}, {"image/bmp", "bmp"}};
     for (const auto& [mime, format] : kFormats) {
         const QString type = QString::fromLatin1(mime);
         if (!clipboard.hasFormat(type)) continue;
@@ -157,7 +158,16 @@ std::vector<Item> items(const QMimeData& clipboard) {
     return {};
 }
 
-Item textItem(const QString& text, const QString& title) {
+Item textItem(const QString& fullText, const QString& title) {
+    // The card shows no more than this; laying out the rest would only cost.
+    QString text = fullText.left(kMaxCardCharacters);
+    qsizetype breakAt = -1;
+    for (int line = 0; line < kMaxCardLines; ++line) {
+        breakAt = text.indexOf(QLatin1Char('\n'), breakAt + 1);
+        if (breakAt < 0) break;
+    }
+    if (breakAt >= 0) text.truncate(breakAt);
+
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(15);
     font.setWeight(QFont::Normal);

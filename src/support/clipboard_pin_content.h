@@ -31,19 +31,27 @@ struct Item {
 inline constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 inline constexpr qint64 kMaxTextBytes = 4LL * 1024 * 1024;
 inline constexpr int kMaxImageMegabytes = 256;
+// A text card is at most 1200 pt high: this much of a text fills it, so a
+// longer text is cut to it before its layout.
+inline constexpr int kMaxCardLines = 100;
+inline constexpr int kMaxCardCharacters = 12000;
+// What Pin from Clipboard asks the clipboard's owner for (`IClipboard::read`).
+inline constexpr qint64 kMaxClipboardTextBytes = 256 * 1024;
 // Where a text card's text begins: a pin's toolbar covers the top of what it
 // shows (8 pt in, one row of 34 pt at the card's width), so the text starts
 // below that band and the first line is never ghosted under the buttons.
 inline constexpr double kCardTextTop = 50;
 
 // The clipboard's items in order, possibly none: its local files (when they
-// give anything), else its image, else PNG or TIFF data, else non-blank text.
+// give anything), else its image, else PNG, TIFF, JPEG or BMP data, else
+// non-blank text.
 std::vector<Item> items(const QMimeData& clipboard);
 
 // One item per file holding an image or non-blank UTF-8 text, in order.
 std::vector<Item> itemsFromFiles(const QList<QUrl>& files);
 
-// The white card for `text` (exposed for tests and for pinning typed text).
+// The white card for `text` (exposed for tests and for pinning typed text):
+// only its beginning that fills the card is laid out.
 Item textItem(const QString& text, const QString& title);
 
 }  // namespace ClipboardPinContent

@@ -1,7 +1,11 @@
 #include "support/clipboard_text_service.h"
 
+#include <mutex>
+#include <thread>
+
 #include <QStringConverter>
 #include <QTextDocument>
+#include <QPointer>
 #include <QUrl>
 #include <QVariant>
 
@@ -36,18 +40,94 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
+// Whether the elements of `html` nest deeper than `limit`: open tags count
+// up, their closing tags down; void elements, elements whose end tag may be
+// left out (p, li, td, …), comments, declarations and the contents of script
+// and style count nothing. Linear in the size.
+bool nestsDeeperThan(const QString& html, int limit) {
+    static const QStringList uncounted = {
+        QStringLiteral("area"),     QStringLiteral("base"),  QStringLiteral("br"),    QStringLiteral("col"),
+        QStringLiteral("embed"),    QStringLiteral("hr"),    QStringLiteral("img"),   QStringLiteral("input"),
+        QStringLiteral("link"),     QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
+        QStringLiteral("track"),    QStringLiteral("wbr"),   QStringLiteral("p"),     QStringLiteral("li"),
+        QStringLiteral("dt"),       QStringLiteral("dd"),    QStringLiteral("tr"),    QStringLiteral("td"),
+        QStringLiteral("th"),       QStringLiteral("thead"), QStringLiteral("tbody"), QStringLiteral("tfoot"),
+        QStringLiteral("colgroup"), QStringLiteral("option"), QStringLiteral("optgroup"), QStringLiteral("html"),
+        QStringLiteral("head"),     QStringLiteral("body")};
+    int depth = 0;
+    const qsizetype n = html.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (html[i] != QLatin1Char('<')) continue;
+        if (i + 1 >= n) break;
+        const QChar next = html[i + 1];
+        if (next == QLatin1Char('!') || next == QLatin1Char('?')) {
+            const bool comment = html.mid(i, 4) == QLatin1String("<!--");
+            const qsizetype end = comment ? html.indexOf(QLatin1String("-->"), i + 4) : html.indexOf(QLatin1Char('>'), i);
+            if (end < 0) break;
+            i = end;
+            continue;
+        }
+        const bool closing = next == QLatin1Char('/');
+        qsizetype start = i + (closing ? 2 : 1), j = start;
+        while (j < n && (html[j].isLetterOrNumber() || html[j] == QLatin1Char('-') || html[j] == QLatin1Char(':'))) ++j;
+        if (j == start) continue;  // a "<" that starts no tag
+        const QString name = html.mid(start, j - start).toLower();
+        const qsizetype end = html.indexOf(QLatin1Char('>'), j);
+        if (end < 0) break;
+        const bool selfClosing = html[end - 1] == QLatin1Char('/');
+        i = end;
+        if (uncounted.contains(name)) continue;
+        if (closing) {
+            depth = std::max(0, depth - 1);
+        } else if (name == QLatin1String("script") || name == QLatin1String("style")) {
+            const qsizetype close = html.indexOf(QLatin1String("</") + name, i, Qt::CaseInsensitive);
+            if (close < 0) break;
+            i = close - 1;
+        } else if (!selfClosing && ++depth > limit) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
+// A conversion running on its worker thread; the GUI thread gives up on it
+// by clearing `context`.
+struct ClipboardTextService::Conversion {
+    std::mutex mutex;
+    QObject* context = nullptr;
+    bool workerDone = false;
+};
+
 ClipboardTextService::ClipboardTextService(std::function<bool()> enabled, IKeyDownMonitor& keys,
-                                           IClipboard& clipboard, IScheduler& scheduler, HUD& hud)
+                                           IClipboard& clipboard, IScheduler& scheduler, HUD& hud,
+                                           Converter convert)
     : enabled_(std::move(enabled)), keys_(keys), clipboard_(clipboard), hud_(hud), copyTask_(scheduler),
-      ownerWait_(scheduler) {
+      ownerWait_(scheduler), conversionLimit_(scheduler),
+      convert_(convert ? std::move(convert) : Converter(&ClipboardTextService::textOfRichData)),
+      context_(std::make_unique<QObject>()) {
     clipboard_.setChangeHandler([this] { clipboardChanged(); });
 }
 
 ClipboardTextService::~ClipboardTextService() {
     stop();
     clipboard_.setChangeHandler(nullptr);
+    // A conversion still running finds no one to answer.
+    if (conversion_) {
+        std::lock_guard lock(conversion_->mutex);
+        conversion_->context = nullptr;
+    }
+    // Drops a read's answer that has not been delivered yet.
+    context_.reset();
+}
+
+bool ClipboardTextService::isBusy() const {
+    if (readsPending_ > 0) return true;
+    if (!conversion_) return false;
+    // Running, or its answer is on its way.
+    std::lock_guard lock(conversion_->mutex);
+    return !conversion_->workerDone || conversion_->context;
 }
 
 void ClipboardTextService::start() {
@@ -65,6 +145,12 @@ void ClipboardTextService::start() {
 void ClipboardTextService::stop() {
     copyTask_.cancel();
     ownerWait_.cancel();
+    conversionLimit_.cancel();
+    if (conversion_) {
+        // Its answer, when it comes, is dropped.
+        std::lock_guard lock(conversion_->mutex);
+        conversion_->context = nullptr;
+    }
     if (watching_) keys_.stop();
     watching_ = false;
 }
@@ -98,16 +184,91 @@ void ClipboardTextService::clipboardChanged() {
 
 void ClipboardTextService::stripFormattingIfNeeded() {
     if (!enabled_()) return;
-    const QStringList formats = clipboard_.formats();
-    for (const QString& type : ignoredTypes()) {
-        if (formats.contains(type)) return;
+    const bool converting = conversion_ && [&] {
+        std::lock_guard lock(conversion_->mutex);
+        return !conversion_->workerDone;
+    }();
+    if (converting) {
+        qCDebug(Log::app, "An earlier conversion is still running; the clipboard is left alone");
+        return;
     }
-    const bool rich = formats.contains(kHtml) || std::any_of(rtfTypes().begin(), rtfTypes().end(),
-                                                             [&](const QString& t) { return formats.contains(t); });
+    // The plain text if there is any, else the first rich type, in this order.
+    std::vector<ClipboardWant> wanted{{QStringLiteral("text/plain"), kMaxRichBytes + 1, true}};
+    for (const QString& type : rtfTypes()) wanted.push_back({type, kMaxRichBytes + 1, true});
+    wanted.push_back({kHtml, kMaxRichBytes + 1, true});
+    qCDebug(Log::app, "Reading the clipboard after a copy");
+    ++readsPending_;
+    QObject* context = context_.get();
+    clipboard_.read(std::move(wanted), kReadDeadlineMs, [this, guard = QPointer<QObject>(context)](ClipboardSnapshot snapshot) {
+        if (!guard) return;
+        --readsPending_;
+        contentsRead(snapshot);
+    });
+}
+
+void ClipboardTextService::contentsRead(const ClipboardSnapshot& snapshot) {
+    qCDebug(Log::app, "Read the clipboard after a copy: %d types offered", int(snapshot.formats.size()));
+    if (!watching_ || !enabled_() || snapshot.changeCount != clipboard_.changeCount()) return;
+    for (const QString& type : ignoredTypes()) {
+        if (snapshot.formats.contains(type)) return;
+    }
+    const bool rich = snapshot.formats.contains(kHtml) ||
+                      std::any_of(rtfTypes().begin(), rtfTypes().end(),
+                                  [&](const QString& t) { return snapshot.formats.contains(t); });
     if (!rich) return;
-    const std::optional<QString> text = plainText();
-    if (!text || text->isEmpty()) return;
-    if (!clipboard_.setText(*text)) return;
+    if (!snapshot.complete) qCDebug(Log::app, "The clipboard's owner did not answer in time");
+
+    const auto plain = snapshot.data.find(QStringLiteral("text/plain"));
+    if (plain != snapshot.data.end() && !plain->second.isEmpty()) {
+        // Plain text that was cut off is not the whole: leave it all alone.
+        if (snapshot.cut.count(plain->first)) return;
+        replaceWithText(snapshot.changeCount, QString::fromUtf8(plain->second));
+        return;
+    }
+    // The one rich type that was read (the read stops at the first).
+    QString type;
+    QByteArray data;
+    for (const auto& [t, d] : snapshot.data) {
+        if (t == QLatin1String("text/plain") || d.isEmpty() || snapshot.cut.count(t)) continue;
+        type = t;
+        data = d;
+        break;
+    }
+    if (type.isEmpty()) return;
+
+    auto conversion = std::make_shared<Conversion>();
+    conversion->context = context_.get();
+    conversion_ = conversion;
+    const std::uint64_t count = snapshot.changeCount;
+    conversionLimit_.start(kConversionLimit, [this, conversion] {
+        {
+            std::lock_guard lock(conversion->mutex);
+            conversion->context = nullptr;
+        }
+        qCWarning(Log::app, "Removing the formatting of the clipboard took too long; it is left as it was");
+    });
+    std::thread([this, conversion, count, type, data = std::move(data), convert = convert_] {
+        std::optional<QString> text = convert(type, data);
+        std::lock_guard lock(conversion->mutex);
+        conversion->workerDone = true;
+        if (!conversion->context) return;
+        // `this` outlives the context, which the destructor clears under this lock.
+        QMetaObject::invokeMethod(
+            conversion->context,
+            [this, conversion, count, text = std::move(text)] {
+                if (conversion_ != conversion) return;
+                conversion_.reset();
+                conversionLimit_.cancel();
+                if (text && !text->isEmpty()) replaceWithText(count, *text);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void ClipboardTextService::replaceWithText(std::uint64_t changeCount, const QString& text) {
+    // Someone copied again meanwhile: that is what the clipboard holds now.
+    if (!enabled_() || changeCount != clipboard_.changeCount()) return;
+    if (!clipboard_.setText(text)) return;
     qCDebug(Log::app, "Removed rich-text formatting from the clipboard");
     hud_.show(QStringLiteral("Formatting removed"), kToastDuration, kToastFadeDuration);
 }
@@ -120,6 +281,7 @@ std::optional<QString> ClipboardTextService::textOfRichData(const QString& mimeT
         const auto encoding = QStringConverter::encodingForHtml(data).value_or(QStringConverter::Utf8);
         QStringDecoder decoder(encoding);
         const QString html = decoder(data);
+        if (nestsDeeperThan(html, kMaxHtmlDepth)) return std::nullopt;
         DetachedDocument document;
         document.setHtml(html);
         QString text = document.toPlainText();
@@ -131,19 +293,6 @@ std::optional<QString> ClipboardTextService::textOfRichData(const QString& mimeT
         std::optional<QString> text = RtfTextExtractor::plainText(data);
         if (!text || text->isEmpty()) return std::nullopt;
         return text;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> ClipboardTextService::plainText() const {
-    const QString plain = clipboard_.text();
-    if (!plain.isEmpty()) return plain;
-    const QStringList formats = clipboard_.formats();
-    QStringList order = rtfTypes();
-    order.append(kHtml);
-    for (const QString& type : order) {
-        if (!formats.contains(type)) continue;
-        if (auto text = textOfRichData(type, clipboard_.data(type))) return text;
     }
     return std::nullopt;
 }

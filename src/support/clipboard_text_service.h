@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include "platform/clipboard.h"
@@ -19,12 +22,22 @@ class HUD;
 // plain text and the toast "Formatting removed" confirms it. Contents marked
 // as concealed, transient, generated or as a password are never touched.
 // Lives on the GUI thread.
+//
+// What another program copies cannot hold the GUI thread: the clipboard is
+// read without waiting (`IClipboard::read`, one deadline for all of it) and
+// rich text is converted on a thread of its own. A conversion that takes
+// longer than `kConversionLimit` is given up and the clipboard stays as it
+// was; while a given-up conversion still runs, later copies are left alone.
 class ClipboardTextService {
 public:
+    // Turns rich data into plain text; runs on a worker thread.
+    using Converter = std::function<std::optional<QString>(const QString& mimeType, const QByteArray& data)>;
+
     // `enabled` reads the setting that turns the feature on; it is asked at
-    // every key press and before every change.
+    // every key press and before every change. `convert` defaults to
+    // textOfRichData.
     ClipboardTextService(std::function<bool()> enabled, IKeyDownMonitor& keys, IClipboard& clipboard,
-                         IScheduler& scheduler, HUD& hud);
+                         IScheduler& scheduler, HUD& hud, Converter convert = {});
     ~ClipboardTextService();
     ClipboardTextService(const ClipboardTextService&) = delete;
     ClipboardTextService& operator=(const ClipboardTextService&) = delete;
@@ -34,6 +47,8 @@ public:
     // Drops the pending check and stops watching.
     void stop();
     bool isWatching() const { return watching_; }
+    // A read of the clipboard or a conversion is under way.
+    bool isBusy() const;
 
     static constexpr double kCopyDelay = 0.14;
     // How long to wait for the copying application to take the clipboard
@@ -42,7 +57,14 @@ public:
     static constexpr double kToastDuration = 0.35;
     static constexpr double kToastFadeDuration = 1.0;
     // Rich data larger than this is not parsed.
-    static constexpr qsizetype kMaxRichBytes = 8 * 1024 * 1024;
+    static constexpr qsizetype kMaxRichBytes = 4 * 1024 * 1024;
+    // HTML whose elements nest deeper than this is not parsed: the time the
+    // parser takes grows with the square of the depth.
+    static constexpr int kMaxHtmlDepth = 256;
+    // How long the owner of the clipboard has to hand over what is read.
+    static constexpr int kReadDeadlineMs = 1000;
+    // How long a conversion may take before the clipboard is left alone.
+    static constexpr double kConversionLimit = 1.5;
 
     // Whether a key press is Ctrl+C (exactly Control among Shift, Control,
     // Alt and Super; the C position or a key typing "c").
@@ -55,7 +77,10 @@ private:
     void afterDelay();
     void clipboardChanged();
     void stripFormattingIfNeeded();
-    std::optional<QString> plainText() const;
+    void contentsRead(const ClipboardSnapshot& snapshot);
+    void replaceWithText(std::uint64_t changeCount, const QString& text);
+
+    struct Conversion;
 
     std::function<bool()> enabled_;
     IKeyDownMonitor& keys_;
@@ -63,8 +88,15 @@ private:
     HUD& hud_;
     ScheduledTask copyTask_;
     ScheduledTask ownerWait_;
+    ScheduledTask conversionLimit_;
+    Converter convert_;
     std::uint64_t changeAtPress_ = 0;
     bool watching_ = false;
+    int readsPending_ = 0;
+    // The conversion under way, shared with its worker thread.
+    std::shared_ptr<Conversion> conversion_;
+    // Receives the workers' answers on the GUI thread.
+    std::unique_ptr<QObject> context_;
 };
 
 }  // namespace tolva

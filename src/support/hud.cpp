@@ -15,6 +15,7 @@
 #include "support/toast_layout.h"
 #include "support/toast_panel.h"
 #include "support/window_fade.h"
+#include "platform/screen_work_area.h"
 
 namespace tolva {
 
@@ -89,7 +90,7 @@ void HUD::show(const QString& message, double duration, double fadeDuration, std
     std::optional<std::size_t> mainScreen;
     const QList<QScreen*> all = QGuiApplication::screens();
     for (qsizetype i = 0; i < all.size(); ++i) {
-        screens.push_back({space.toModel(all[i]->geometry()), space.toModel(all[i]->availableGeometry())});
+        screens.push_back({space.toModel(all[i]->geometry()), space.toModel(screenWorkArea(all[i]))});
         if (all[i] == QGuiApplication::primaryScreen()) mainScreen = std::size_t(i);
     }
     const Rect frame =

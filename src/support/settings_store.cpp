@@ -81,27 +81,47 @@ void SettingsStore::resetHotkeys() {
     setSettings(std::move(copy));
 }
 
-void SettingsStore::write() {
+bool SettingsStore::write() {
     saveTask_.cancel();
-    store();
+    return store();
 }
 
 void SettingsStore::scheduleSave() {
     saveTask_.start(saveDelaySeconds, [this] { store(); });
 }
 
-void SettingsStore::store() {
+bool SettingsStore::store() {
     SettingsCodingError error;
     const auto bytes = settings_.encode(&error);
     if (!bytes) {
         qCCritical(Log::settings, "Failed to encode settings: %s", qUtf8Printable(error.message()));
-        return;
+        return false;
     }
     if (unreadable_) {
-        defaults_.setValue(unreadableKey, *unreadable_);
+        if (!defaults_.setValue(unreadableKey, *unreadable_)) {
+            saveFailed();
+            return false;
+        }
         unreadable_.reset();
     }
-    defaults_.setValue(settingsKey, *bytes);
+    if (!defaults_.setValue(settingsKey, *bytes)) {
+        saveFailed();
+        return false;
+    }
+    if (saveFailing_) qCInfo(Log::settings, "The settings are saved again");
+    saveFailing_ = false;
+    return true;
+}
+
+void SettingsStore::saveFailed() {
+    QString reason = defaults_.lastError();
+    if (reason.isEmpty()) reason = QStringLiteral("the settings file could not be written");
+    qCWarning(Log::settings, "Could not save settings: %s", qUtf8Printable(reason));
+    const bool first = !saveFailing_;
+    saveFailing_ = true;
+    // Kept in memory; tried again until it works.
+    saveTask_.start(saveRetrySeconds, [this] { store(); });
+    if (first && onSaveFailed_) onSaveFailed_(reason);
 }
 
 }  // namespace tolva

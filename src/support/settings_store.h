@@ -29,6 +29,8 @@ public:
     // first save replaces them.
     static const QString unreadableKey;
     static constexpr double saveDelaySeconds = 0.35;
+    // While saving fails, it is tried again this often (and on every change).
+    static constexpr double saveRetrySeconds = 10;
 
     // Loads the record: stored bytes that decode become the record (written
     // back at once when the repairs of reading changed them); anything else
@@ -49,13 +51,21 @@ public:
 
     // Every action back to its default shortcut, through the ordinary change.
     void resetHotkeys();
-    // Cancels a pending save and saves now.
-    void write();
+    // Cancels a pending save and saves now; false when it could not be
+    // written (the record stays in memory and is written once that works).
+    bool write();
     bool isSavePending() const { return saveTask_.isPending(); }
+    // The last save failed and the stored record is older than this one.
+    bool isSaveFailing() const { return saveFailing_; }
 
     void setOnHotkeysChanged(std::function<void()> callback) { onHotkeysChanged_ = std::move(callback); }
     void setOnChange(std::function<void(const AppSettings& old, const AppSettings& now)> callback) {
         onChange_ = std::move(callback);
+    }
+    // Told once for each run of failed saves, with the reason ("the disk is
+    // full"); told again only after a save has worked in between.
+    void setOnSaveFailed(std::function<void(const QString& reason)> callback) {
+        onSaveFailed_ = std::move(callback);
     }
 
 signals:
@@ -67,13 +77,16 @@ signals:
 private:
     void load();
     void scheduleSave();
-    void store();
+    bool store();
+    void saveFailed();
 
     IDefaultsStore& defaults_;
     AppSettings settings_;
     std::set<QString> failedHotkeyActions_;
     std::function<void()> onHotkeysChanged_;
     std::function<void(const AppSettings&, const AppSettings&)> onChange_;
+    std::function<void(const QString&)> onSaveFailed_;
+    bool saveFailing_ = false;
     // Stored value that could not be read, waiting to be kept before the
     // first save.
     std::optional<QVariant> unreadable_;

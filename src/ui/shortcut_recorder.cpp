@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "support/icon_registry.h"
+#include "support/settings_store.h"
 #include "ui/shortcut_recorder_model.h"
 #include "ui/shortcut_recording_coordinator.h"
 
@@ -74,6 +75,12 @@ ShortcutRecorder::~ShortcutRecorder() {
 
 QString ShortcutRecorder::bindingText(const std::optional<KeyCombo>& combo) {
     return combo ? combo->nativeText() : QStringLiteral("Not set");
+}
+
+QString ShortcutRecorder::bindingText(const SettingsStore& settings, HotkeyAction action) {
+    const QString text = bindingText(settings.settings().combo(action));
+    if (!settings.settings().combo(action) || !settings.failedHotkeyActions().count(action.rawValue())) return text;
+    return text + QStringLiteral(" (unavailable)");
 }
 
 void ShortcutRecorder::setCombo(const std::optional<KeyCombo>& combo) {

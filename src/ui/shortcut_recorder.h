@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace tolva {
 
+class SettingsStore;
 class ShortcutRecorderModel;
 class ShortcutRecorderNotifier;
 class ShortcutRecordingCoordinator;
@@ -34,6 +35,10 @@ public:
 
     // The text the button shows.
     static QString bindingText(const std::optional<KeyCombo>& combo);
+    // The action's binding as the user reads it wherever it is listed, with
+    // " (unavailable)" when the last registration could not take it (another
+    // program holds the combination).
+    static QString bindingText(const SettingsStore& settings, HotkeyAction action);
 
     ShortcutRecorderModel& model() { return *model_; }
     QPushButton* recordButton() const { return button_; }

@@ -79,7 +79,7 @@ protected:
 
 QString ShortcutsStep::paletteHint(const SettingsStore& settings) {
     return QStringLiteral("Forgot a shortcut? ") +
-           ShortcutRecorder::bindingText(settings.settings().combo(HotkeyAction::commandLauncher)) +
+           ShortcutRecorder::bindingText(settings, HotkeyAction::commandLauncher) +
            QStringLiteral(" opens a clickable palette with every action and its live on/off state.");
 }
 
@@ -161,7 +161,7 @@ QWidget* ShortcutsStep::shortcutColumn(const QString& title, const std::vector<H
         rowLayout->addWidget(name, 1);
         rowLayout->addSpacing(12);
         rowLayout->addWidget(
-            new KeyCap(ShortcutRecorder::bindingText(settings_.settings().combo(action)), row));
+            new KeyCap(ShortcutRecorder::bindingText(settings_, action), row));
         rows->addWidget(row);
         if (i + 1 < actions.size()) {
             auto* divider = new QFrame(column);

@@ -107,12 +107,11 @@ WelcomeStep::WelcomeStep(const SettingsStore& settings, QWidget* parent) : QWidg
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(8);
-    const AppSettings& s = settings.settings();
-    lines->addWidget(shortcutLine(ShortcutRecorder::bindingText(s.combo(HotkeyAction::snip)),
+    lines->addWidget(shortcutLine(ShortcutRecorder::bindingText(settings, HotkeyAction::snip),
                                   QStringLiteral("to snip and pin a region"), this));
-    lines->addWidget(shortcutLine(ShortcutRecorder::bindingText(s.combo(HotkeyAction::closePin)),
+    lines->addWidget(shortcutLine(ShortcutRecorder::bindingText(settings, HotkeyAction::closePin),
                                   QStringLiteral("to dismiss the focused pin"), this));
-    lines->addWidget(shortcutLine(ShortcutRecorder::bindingText(s.combo(HotkeyAction::closeAllPins)),
+    lines->addWidget(shortcutLine(ShortcutRecorder::bindingText(settings, HotkeyAction::closeAllPins),
                                   QStringLiteral("to dismiss every pin"), this));
     layout->addLayout(lines);
     layout->addStretch(1);

@@ -395,6 +395,19 @@ TEST(AppEnvironmentTest, BeforeOnboardingNeitherReportNorAnnouncement) {
         << "kept for a later start";
 }
 
+// An alert's modal loop would hold the next placement's input until it is
+// answered: a refused placement says why in a toast.
+TEST(AppEnvironmentTest, ARefusedPlacementIsToldInAToastNotAnAlert) {
+    Harness h;
+    h.env->start();
+    h.alerts.shown.clear();
+    ASSERT_TRUE(h.f.placement->onError);
+    h.f.placement->onError(QStringLiteral("XTerm did not accept the new frame."));
+    EXPECT_TRUE(h.alerts.shown.empty());
+    EXPECT_TRUE(h.hud.isOnScreen());
+    EXPECT_EQ(h.hud.message(), "Could not place the window: XTerm did not accept the new frame.");
+}
+
 // Without a tray the program would run invisibly: one toast names the snip
 // shortcut and the way to the settings, once per run.
 TEST(AppEnvironmentTest, NoTrayIsToldOnceWithTheSnipShortcut) {

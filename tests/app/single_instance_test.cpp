@@ -97,6 +97,48 @@ TEST(SingleInstanceTest, AnOversizedLaunchIsRefusedBeforeSending) {
     EXPECT_EQ(messages, 0);
 }
 
+TEST(SingleInstanceTest, TheSenderAndTheReceiverShareOneLimit) {
+    QTemporaryDir dir;
+    SingleInstance first(dir.path());
+    std::vector<InstanceMessage> received;
+    first.onMessage = [&](const InstanceMessage& m) { received.push_back(m); };
+    ASSERT_EQ(first.claimOrForward({}), SingleInstance::Role::primary);
+
+    const auto files = [](int count, int nameLength = 4) {
+        InstanceMessage m;
+        for (int i = 0; i < count; ++i)
+            m.files << QStringLiteral("/tmp/%1").arg(i, nameLength, 10, QLatin1Char('0'));
+        return m;
+    };
+    // A body of exactly `bytes` bytes: one file whose name fills it.
+    const auto bodyOf = [](qsizetype bytes) {
+        const qsizetype overhead = InstanceMessage{{}, {QStringLiteral("/")}}.encode().size() - 4 - 1;
+        return InstanceMessage{{}, {QLatin1Char('/') + QString(bytes - overhead - 1, QLatin1Char('x'))}};
+    };
+    InstanceMessage urls;
+    for (int i = 0; i < InstanceMessage::kMaxEntries + 1; ++i) urls.urls << QStringLiteral("tarnwick://notes");
+    const struct {
+        const char* name;
+        InstanceMessage message;
+        bool taken;
+    } cases[] = {
+        {"as many files as allowed", files(InstanceMessage::kMaxEntries), true},
+        {"one file more", files(InstanceMessage::kMaxEntries + 1), false},
+        {"one URL more than allowed", urls, false},
+        {"a body of the largest size", bodyOf(InstanceMessage::kMaxBodyBytes), true},
+        {"a body one byte larger", bodyOf(InstanceMessage::kMaxBodyBytes + 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        EXPECT_EQ(c.message.fitsLimits(), c.taken);
+        EXPECT_EQ(forwardFromAnotherThread(dir.path(), c.message, 3000),
+                  c.taken ? SingleInstance::Role::forwarded : SingleInstance::Role::tooLarge);
+        ASSERT_EQ(received.size(), c.taken ? 1u : 0u);
+        if (c.taken) EXPECT_EQ(received[0], c.message);
+    }
+}
+
 TEST(SingleInstanceTest, StaleSocketFileIsRecoveredByTheLockHolder) {
     QTemporaryDir dir;
     {

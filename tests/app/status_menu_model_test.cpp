@@ -107,6 +107,14 @@ TEST(StatusMenuModelTest, IdleMenuFromTopToBottom) {
     EXPECT_EQ(item(menu, Cmd::quit).symbolName, "power");
 }
 
+TEST(StatusMenuModelTest, AShortcutThatCouldNotBeRegisteredIsShownAsUnavailable) {
+    StatusMenuSettings settings = defaults();
+    settings.unavailable = [](HotkeyAction a) { return a == HotkeyAction::screenDraw; };
+    const auto menu = StatusMenuModel::build({}, settings);
+    EXPECT_EQ(item(menu, Cmd::toggleScreenDraw).shortcutText, "Ctrl+Alt+D (unavailable)");
+    EXPECT_EQ(item(menu, Cmd::snip).shortcutText, "Ctrl+Alt+S");
+}
+
 TEST(StatusMenuModelTest, ClearedShortcutLeavesTheBareTitle) {
     const auto menu = StatusMenuModel::build({}, noShortcuts());
     EXPECT_EQ(item(menu, Cmd::repeatSnip).title, "Repeat Last Snip");

@@ -162,13 +162,17 @@ TEST_F(PinTextEditorTest, GripSitsOnePointInsideTheLowerRightCornerAndNeverOutsi
 }
 
 TEST_F(PinTextEditorTest, ClicksPlaceTheCaretOnTheLinesThatAreShown) {
-    // Wraps after "alpha beta" at 120 px; the text field's own wrapping at
-    // the widget's 300 px would keep it on one line.
+    // Wraps at 120 px into several lines; the text field's own wrapping at
+    // the widget's 300 px would break elsewhere. Which words share a line depends
+    // on the font, so the lines are read from the layout.
     editor->setFrame(QRectF(0, 0, 300, 120));
-    editor->setPlainText(QStringLiteral("alpha beta gamma delta"));
+    editor->setPlainText(QStringLiteral("alpha beta gamma delta epsilon zeta eta theta"));
     const AnnotationTextLayout& layout = editor->textLayout();
-    ASSERT_GE(layout.layout->lineCount(), 2);
+    ASSERT_GE(layout.layout->lineCount(), 3) << "the second line is not the last";
     const QTextLine second = layout.layout->lineAt(1);
+    // The wrapped line without the space that ends it.
+    const QString secondLine = layout.layout->text().mid(second.textStart(), second.textLength() - 1);
+    ASSERT_EQ(layout.layout->text().at(second.textStart() + second.textLength() - 1), QLatin1Char(' '));
 
     // Just right of the second line's first character.
     const double x = second.cursorToX(second.textStart() + 1) * layout.factor;
@@ -191,7 +195,7 @@ TEST_F(PinTextEditorTest, ClicksPlaceTheCaretOnTheLinesThatAreShown) {
     QTest::keyClick(editor.get(), Qt::Key_End);
     EXPECT_EQ(editor->textCursor().position(), second.textStart() + second.textLength() - 1);
     QTest::keyClick(editor.get(), Qt::Key_Home, Qt::ShiftModifier);
-    EXPECT_EQ(editor->textCursor().selectedText(), QStringLiteral("beta"));
+    EXPECT_EQ(editor->textCursor().selectedText(), secondLine);
 }
 
 TEST_F(PinTextEditorTest, AnInputMethodsCompositionIsShownAtTheCaretUntilItIsCommitted) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -38,12 +39,15 @@ int main(int argc, char** argv) {
     if (!tolva::test::isX11Run()) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The theme of the machine must not change sizes or colours in tests.
     qputenv("QT_QPA_PLATFORMTHEME", "");
+    // Nor the fonts it has: fontconfig sees DejaVu alone, in this process and
+    // in every program a test starts.
+    qputenv("FONTCONFIG_FILE", TOLVA_TESTS_SOURCE_DIR "/harness/fonts.conf");
     // Scale 1 unless a test runs itself again at another scale on purpose.
     const QByteArray scale = qgetenv("TOLVA_TEST_SCALE_FACTOR");
     qputenv("QT_SCALE_FACTOR", scale.isEmpty() ? QByteArray("1") : scale);
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    tolva::test::testFontFamily();
+    QApplication::setFont(QFont(tolva::test::testFontFamily()));
     return RUN_ALL_TESTS();
 }

@@ -115,6 +115,32 @@ TEST_F(PlacementOverlayControllerTest, ReleasingTheShortcutAppliesTheSelectionOr
     EXPECT_EQ(selected.size(), 1u);
 }
 
+TEST_F(PlacementOverlayControllerTest, AHoldEndedByAModifierKeepsTheStillHeldKeyFromOtherWindows) {
+    const struct {
+        const char* story;
+        bool keyStillDown;
+        std::vector<std::uint32_t> swallowed;
+    } cases[] = {
+        {"Alt let go first, the letter still repeating", true, {35}},
+        {"the letter let go first", false, {}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.story);
+        PlacementOverlayControllerTestRig rig;
+        auto c = rig.make(kHold);
+        c->present();
+        rig.moveTo(*c, 1, {1600, 400});
+        rig.scheduler.advance(0.05);
+        if (t.keyStillDown)
+            rig.keyboard.modifiers = ModifierSet::control;
+        else
+            rig.keyboard.down.clear();
+        rig.scheduler.advance(0.2);
+        EXPECT_EQ(rig.selected.size(), 1u);
+        EXPECT_EQ(rig.keyboard.swallowed, t.swallowed);
+    }
+}
+
 TEST_F(PlacementOverlayControllerTest, AClickAppliesInClickModeOnly) {
     auto c = make(std::nullopt);
     c->present();

@@ -121,66 +121,92 @@ TEST_F(WindowManagerTest, MissingPermissionStopsCaptureAndPlacementAndAsksForIt)
     EXPECT_FALSE(manager.takeLastError());
 }
 
-TEST_F(WindowManagerTest, WritesTheFrameInTheFirstOrderThatLandsWithinTwoPoints) {
+TEST_F(WindowManagerTest, WritesTheFrameInOneRequestAndChecksItOnceTheWindowManagerSettled) {
     const Rect zone(0, 0, 500, 780);  // the left half of the primary display
     const struct {
         const char* story;
-        double offset;  // how far off the window lands in the first orders
-        int ordersNeeded;
+        QSizeF increments;
+        QSizeF shortBy;  // how much smaller than asked the window lands
+        double offset;   // how far right of where it was asked every request lands
+        std::vector<std::string> requests;
+        bool placed;
     } cases[] = {
-        {"exact", 0, 1},
-        {"two points off passes", 2, 1},
-        {"two and a half points off fails the first orders", 2.5, 3},
+        {"exact", {1, 1}, {0, 0}, 0, {"frame 0,20 500,780"}, true},
+        {"two points off passes", {1, 1}, {0, 0}, 2, {"frame 0,20 500,780"}, true},
+        // A window manager that takes the corner for the client's: the
+        // second request asks that much further.
+        {"twenty points off is asked again, corrected", {1, 1}, {0, 0}, 20,
+         {"frame 0,20 500,780", "frame -20,20 500,780"}, true},
+        {"a terminal short by less than its cell", {6, 13}, {5, 12}, 0, {"frame 0,20 500,780"}, true},
+        {"a terminal short by more than a cell and the tolerance", {6, 13}, {8, 0}, 0,
+         {"frame 0,20 500,780", "frame 0,20 508,780"}, false},
+        {"short by three points without steps", {1, 1}, {3, 0}, 0, {"frame 0,20 500,780", "frame 0,20 503,780"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
         WindowManagerTestRig t;
-        int writes = 0;
-        // Lands off by the offset until the fifth write (the third order).
-        t.mover.respond = [&](std::uint32_t, FakeWindowMover::Window& w, const QRectF&) {
-            if (++writes < 5) w.frame.translate(c.offset, 0);
+        t.mover.windows[kWindow].increments = c.increments;
+        t.mover.respond = [&](std::uint32_t, FakeWindowMover::Window& w, const QRectF& asked) {
+            if (asked.size() == QSizeF(500, 780)) w.frame.setSize(asked.size() - c.shortBy);
+            w.frame.translate(c.offset, 0);
         };
         const PlacementTarget target = t.capture();
         t.manager.applyPlacement(zone, target);
-        EXPECT_FALSE(t.manager.takeLastError());
-        const int expectedWrites = c.ordersNeeded == 1 ? 2 : 2 + 2 + 3;
-        EXPECT_EQ(t.mover.count("pos") + t.mover.count("size"), expectedWrites);
-        EXPECT_EQ(t.mover.log.front(), "size 500,780") << "size first, then position";
-        EXPECT_NEAR(t.mover.windows[kWindow].frame.width(), 500, 0.01);
+        EXPECT_EQ(t.manager.takeLastError().has_value(), !c.placed);
+        std::vector<std::string> requests;
+        for (const std::string& line : t.mover.log)
+            if (line.rfind("frame", 0) == 0) requests.push_back(line);
+        EXPECT_EQ(requests, c.requests) << "position and size in one request";
+        EXPECT_EQ(t.mover.log.at(1), "settle") << "read back once the window manager settled";
+        EXPECT_EQ(t.mover.count("pos") + t.mover.count("size") > 0, !c.placed) << "put back only on failure";
     }
 }
 
-TEST_F(WindowManagerTest, AWindowAlreadyThereVerifiesOnTheFirstReadWithoutWaiting) {
+TEST_F(WindowManagerTest, AWindowAlreadyThereIsNotWritten) {
     mover.windows[kWindow].frame = QRectF(0, 20, 500, 780);
     manager.applyPlacement(Rect(0, 0, 500, 780), capture());
-    EXPECT_EQ(mover.count("wait"), 0);
-    EXPECT_EQ(mover.log, (std::vector<std::string>{"size 500,780", "pos 0,20"}));
+    EXPECT_FALSE(manager.takeLastError());
+    EXPECT_TRUE(mover.log.empty());
 }
 
-TEST_F(WindowManagerTest, AWindowThatRefusesEveryOrderGoesBackAndTheErrorNamesIt) {
+TEST_F(WindowManagerTest, AWindowThatRefusesTheSizeGoesBackSizeFirstAndTheErrorNamesIt) {
     const QRectF original(100, 100, 400, 300);
-    mover.respond = [&](std::uint32_t, FakeWindowMover::Window& w, const QRectF&) { w.frame = original; };
+    // The window manager moves it, the program keeps its size.
+    mover.respond = [&](std::uint32_t, FakeWindowMover::Window& w, const QRectF& asked) {
+        w.frame = QRectF(asked.topLeft(), original.size());
+    };
     manager.applyPlacement(Rect(0, 0, 500, 780), capture());
     EXPECT_EQ(
         manager.takeLastError(),
         QStringLiteral("Editor did not accept the new frame. Some apps (Electron, Java, full-screen windows) "
                        "refuse to be resized by other apps."));
-    // Four orders, each verified with four reads and three waits, then the
-    // original position and size.
-    EXPECT_EQ(mover.count("wait"), 4 * 3);
-    ASSERT_GE(mover.log.size(), 2u);
-    EXPECT_EQ(mover.log[mover.log.size() - 2], "pos 100,100");
-    EXPECT_EQ(mover.log.back(), "size 400,300");
+    EXPECT_EQ(mover.count("frame"), WindowFrameWriter::kAttempts);
+    // The size goes back before the position, each settled before the next.
+    const std::vector<std::string> tail(mover.log.end() - 4, mover.log.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"size 400,300", "settle", "pos 100,100", "settle"}));
     EXPECT_EQ(mover.windows[kWindow].frame, original);
+}
+
+TEST_F(WindowManagerTest, AWindowTheWindowManagerKeepsInPlaceIsNamedAsTiled) {
+    const QRectF original(100, 100, 400, 300);
+    mover.respond = [&](std::uint32_t, FakeWindowMover::Window& w, const QRectF&) { w.frame = original; };
+    manager.applyPlacement(Rect(0, 0, 500, 780), capture());
+    EXPECT_EQ(manager.takeLastError(),
+              QStringLiteral("The window manager keeps this window of Editor where it is; a tiling window "
+                             "manager does so with the windows it tiles. Make the window floating to place it."));
+    // Asking again would change nothing, and nothing moved that needs putting back.
+    EXPECT_EQ(mover.log, (std::vector<std::string>{"frame 0,20 500,780", "settle"}));
 }
 
 TEST_F(WindowManagerTest, NothingIsRestoredWhenNoWriteWasAccepted) {
     const PlacementTarget target = capture();
     mover.windows[kWindow].acceptsWrites = false;
     manager.applyPlacement(Rect(0, 0, 500, 780), target);
-    EXPECT_TRUE(manager.takeLastError());
-    // The four orders (2 + 2 + 3 + 3 writes) and nothing after them.
-    EXPECT_EQ(mover.count("pos") + mover.count("size"), 10);
+    const auto error = manager.takeLastError();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->startsWith(QStringLiteral("Editor did not accept the new frame.")));
+    EXPECT_EQ(mover.count("pos") + mover.count("size"), 0);
 }
 
 TEST_F(WindowManagerTest, AWindowThatClosedDuringThePlacementFailsWithTheRefusalText) {

@@ -182,6 +182,30 @@ TEST_F(ClipboardPinContentTest, TextCardHeightFollowsTheTextWithinItsBounds) {
     EXPECT_LT(mid.pointSize.height(), 1200);
 }
 
+TEST_F(ClipboardPinContentTest, AHugeTextShowsTheSameCardAsTheBeginningThatFillsIt) {
+    // What lies past a full card is never laid out: the card of the whole
+    // text is the card of its beginning, in lines and in characters.
+    const struct {
+        const char* name;
+        QString text;
+        QString beginning;
+    } cases[] = {
+        {"many lines", QString(QStringLiteral("a line of text\n")).repeated(200000),
+         QString(QStringLiteral("a line of text\n")).repeated(Pin::kMaxCardLines)},
+        {"one long paragraph", QString(QStringLiteral("word ")).repeated(2000000),
+         QString(QStringLiteral("word ")).repeated(Pin::kMaxCardCharacters / 5)},
+        {"narrow characters", QString(Pin::kMaxCardCharacters * 50, QLatin1Char('i')),
+         QString(Pin::kMaxCardCharacters, QLatin1Char('i'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto whole = Pin::textItem(c.text, QStringLiteral("t"));
+        const auto beginning = Pin::textItem(c.beginning, QStringLiteral("t"));
+        EXPECT_EQ(whole.pointSize, QSizeF(560, 1200)) << "the beginning fills the card";
+        EXPECT_EQ(whole.image, beginning.image);
+    }
+}
+
 TEST_F(ClipboardPinContentTest, TextCardIsWhiteWithAGreyBorderAndBlackTextInsideTheMargins) {
     const auto item = Pin::textItem(QStringLiteral("\n\nMMMM WWWW"), QStringLiteral("t"));
     const QImage image = item.image.convertToFormat(QImage::Format_ARGB32);

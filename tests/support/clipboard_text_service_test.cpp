@@ -1,4 +1,7 @@
+#include <future>
+
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_key_down_monitor.h"
@@ -35,7 +38,10 @@ protected:
         keys.press(ctrlC());
         clipboard.setContents(contents);
         clock.advance(ClipboardTextService::kCopyDelay);
+        settle();
     }
+    // Rich text is converted on a thread of its own: waits for its answer.
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isBusy(); }, 10000)); }
     bool toastShown() const { return hud.isOnScreen() && hud.message() == QStringLiteral("Formatting removed"); }
 };
 
@@ -120,6 +126,7 @@ TEST_F(ClipboardTextServiceTest, BurstOfCopiesGivesOneCheckAfterTheLast) {
     }
     EXPECT_EQ(clipboard.writes(), 0);
     clock.advance(0.05);  // 0.15 after the last press
+    settle();
     EXPECT_EQ(clipboard.writes(), 1);
     EXPECT_TRUE(toastShown());
 }
@@ -131,6 +138,7 @@ TEST_F(ClipboardTextServiceTest, WaitsForALateOwnerChangeWithinABound) {
     clock.advance(0.3);  // the application has not taken the clipboard yet
     EXPECT_EQ(clipboard.writes(), 0);
     clipboard.setContents({{QStringLiteral("text/html"), "<i>new</i>"}});
+    settle();
     EXPECT_EQ(clipboard.contents().at(QStringLiteral("text/plain")), "new");
 
     // No change at all: the clipboard is read once the bound has passed.
@@ -139,6 +147,7 @@ TEST_F(ClipboardTextServiceTest, WaitsForALateOwnerChangeWithinABound) {
     clock.advance(ClipboardTextService::kCopyDelay + ClipboardTextService::kOwnerChangeWait - 0.01);
     EXPECT_EQ(clipboard.writes(), 1);
     clock.advance(0.02);
+    settle();
     EXPECT_EQ(clipboard.writes(), 2);
     EXPECT_EQ(clipboard.contents().at(QStringLiteral("text/plain")), "same");
 }
@@ -152,6 +161,7 @@ TEST_F(ClipboardTextServiceTest, SettingOffNeverChangesTheClipboard) {
     clock.advance(1);
     keys.press(ctrlC());
     clock.advance(1);
+    settle();
     EXPECT_EQ(clipboard.writes(), 0);
     EXPECT_FALSE(hud.isOnScreen());
 
@@ -170,6 +180,7 @@ TEST_F(ClipboardTextServiceTest, StartTwiceInstallsOneMonitorAndStopCancelsTheCh
     EXPECT_FALSE(keys.isRunning());
     clipboard.setContents({{QStringLiteral("text/html"), "<b>y</b>"}});
     clock.advance(1);
+    settle();
     EXPECT_EQ(clipboard.writes(), 0);
 }
 
@@ -178,6 +189,106 @@ TEST_F(ClipboardTextServiceTest, FailedWriteShowsNoToast) {
     copy({{QStringLiteral("text/html"), "<b>x</b>"}});
     EXPECT_EQ(clipboard.writes(), 1);
     EXPECT_FALSE(hud.isOnScreen());
+}
+
+// A converter that answers only when the test lets it.
+struct HeldConverter {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ClipboardTextService::Converter converter() {
+        return [f = released](const QString& type, const QByteArray& data) {
+            f.wait();
+            return ClipboardTextService::textOfRichData(type, data);
+        };
+    }
+};
+
+TEST(ClipboardTextServiceLimitsTest, AConversionThatTakesTooLongLeavesTheClipboardAsItWas) {
+    FakeScheduler clock;
+    FakeKeyDownMonitor keys;
+    FakeClipboard clipboard;
+    HUD hud{clock, [] { return true; }, [] { return QPoint(5, 5); }};
+    HeldConverter held;
+    ClipboardTextService service([] { return true; }, keys, clipboard, clock, hud, held.converter());
+    service.start();
+    const Contents rich{{QStringLiteral("text/html"), "<b>slow</b>"}};
+    keys.press(ctrlC());
+    clipboard.setContents(rich);
+    clock.advance(ClipboardTextService::kCopyDelay);
+    ASSERT_TRUE(service.isBusy());
+
+    clock.advance(ClipboardTextService::kConversionLimit);
+    // Copies while the given-up conversion still runs are left alone too.
+    keys.press(ctrlC());
+    clipboard.setContents(rich);
+    const int reads = clipboard.reads();
+    clock.advance(ClipboardTextService::kCopyDelay);
+    EXPECT_EQ(clipboard.reads(), reads);
+
+    held.release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isBusy(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clipboard.contents(), rich);
+    EXPECT_EQ(clipboard.writes(), 0);
+    EXPECT_FALSE(hud.isOnScreen());
+}
+
+TEST(ClipboardTextServiceLimitsTest, ContentsCopiedDuringTheReadOrTheConversionAreNotReplaced) {
+    FakeScheduler clock;
+    FakeKeyDownMonitor keys;
+    FakeClipboard clipboard;
+    HUD hud{clock, [] { return true; }, [] { return QPoint(5, 5); }};
+    HeldConverter held;
+    ClipboardTextService service([] { return true; }, keys, clipboard, clock, hud, held.converter());
+    service.start();
+    const Contents later{{QStringLiteral("image/png"), "png"}};
+
+    // The owner answers late; meanwhile another copy took the clipboard.
+    clipboard.holdReads(true);
+    keys.press(ctrlC());
+    clipboard.setContents({{QStringLiteral("text/html"), "<b>a</b>"}, {QStringLiteral("text/plain"), "a"}});
+    clock.advance(ClipboardTextService::kCopyDelay);
+    clipboard.setContents(later);
+    clipboard.answerHeldReads();
+    EXPECT_EQ(clipboard.contents(), later);
+
+    // The conversion ends after another copy.
+    clipboard.holdReads(false);
+    keys.press(ctrlC());
+    clipboard.setContents({{QStringLiteral("text/html"), "<b>b</b>"}});
+    clock.advance(ClipboardTextService::kCopyDelay);
+    ASSERT_TRUE(service.isBusy());
+    clipboard.setContents(later);
+    held.release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isBusy(); }, 10000));
+    EXPECT_EQ(clipboard.contents(), later);
+    EXPECT_EQ(clipboard.writes(), 0);
+}
+
+TEST_F(ClipboardTextServiceTest, HtmlNestedTooDeeplyOrTooLargeIsNotParsed) {
+    const auto repeat = [](const char* open, int n, const char* inner = "x", const char* close = "") {
+        QByteArray html;
+        for (int i = 0; i < n; ++i) html += open;
+        html += inner;
+        for (int i = 0; i < n; ++i) html += close;
+        return html;
+    };
+    const struct {
+        const char* name;
+        QByteArray html;
+        bool converted;
+    } cases[] = {
+        {"nested tables", repeat("<table><tr><td>", 10000, "x", "</td></tr></table>"), false},
+        {"nested lists", repeat("<ul><li>", 50000, "x", "</li></ul>"), false},
+        {"unclosed inline tags", repeat("<b><i><u>x", 100000), false},
+        {"larger than the limit", "<p>" + QByteArray(ClipboardTextService::kMaxRichBytes, 'a') + "</p>", false},
+        {"nesting within the limit", repeat("<div><span>", 100, "x", "</span></div>"), true},
+        {"many unclosed paragraphs and cells", repeat("<p>a<table><tr><td>b</table>", 500), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ClipboardTextService::textOfRichData(QStringLiteral("text/html"), c.html).has_value(), c.converted);
+    }
 }
 
 TEST_F(ClipboardTextServiceTest, HtmlNeverLoadsWhatItLinksTo) {

@@ -239,6 +239,76 @@ TEST(SettingsStoreTest, WriteAtShutdownKeepsUnreadableBytes) {
     EXPECT_EQ(h.stored(), bytesOf(AppSettings::defaults()));
 }
 
+TEST(SettingsStoreTest, AFailedSaveIsToldOnceKeptInMemoryAndWrittenWhenWritingWorksAgain) {
+    Harness h;
+    QStringList told;
+    h.store->setOnSaveFailed([&](const QString& reason) { told << reason; });
+    h.defaults.failWrites(QStringLiteral("the disk is full"));
+
+    h.store->setSettings(withGap(7));
+    h.scheduler.advance(SettingsStore::saveDelaySeconds);
+    EXPECT_EQ(told, QStringList{QStringLiteral("the disk is full")});
+    EXPECT_TRUE(h.store->isSaveFailing());
+    EXPECT_EQ(h.store->settings(), withGap(7)) << "the change stays in effect";
+    EXPECT_TRUE(h.stored().isEmpty());
+
+    // More changes and retries while it keeps failing: not told again.
+    h.store->setSettings(withGap(8));
+    h.scheduler.advance(SettingsStore::saveDelaySeconds);
+    h.scheduler.advance(3 * SettingsStore::saveRetrySeconds);
+    EXPECT_FALSE(h.store->write());
+    EXPECT_EQ(told.size(), 1);
+
+    // Writing works again: the next retry writes the latest record, without
+    // another change.
+    h.defaults.failWrites({});
+    h.scheduler.advance(SettingsStore::saveRetrySeconds);
+    EXPECT_EQ(h.stored(), bytesOf(withGap(8)));
+    EXPECT_FALSE(h.store->isSaveFailing());
+    const int writes = h.writesSinceLoad();
+    h.scheduler.advance(5 * SettingsStore::saveRetrySeconds);
+    EXPECT_EQ(h.writesSinceLoad(), writes) << "no retries once saved";
+
+    // A new run of failures is told again.
+    h.defaults.failWrites(QStringLiteral("/cfg is read-only"));
+    h.store->setSettings(withGap(9));
+    h.scheduler.advance(SettingsStore::saveDelaySeconds);
+    EXPECT_EQ(told, (QStringList{QStringLiteral("the disk is full"), QStringLiteral("/cfg is read-only")}));
+}
+
+TEST(SettingsStoreTest, TheSettingsFileWrittenAfterItsFolderWasBlockedHoldsTheLatestRecord) {
+    // A file where the folder belongs fails every write, also for root.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("config"));
+    const QString path = folder + QStringLiteral("/defaults.ini");
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    FakeScheduler scheduler;
+    IniDefaultsStore defaults(path);
+    SettingsStore store(defaults, scheduler);
+    QStringList told;
+    store.setOnSaveFailed([&](const QString& reason) { told << reason; });
+    defaults.setValue(QStringLiteral("other"), 5);  // another key of the same file
+
+    store.setSettings(withGap(6));
+    scheduler.advance(SettingsStore::saveDelaySeconds);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("could not be written"))) << told[0].toStdString();
+    EXPECT_FALSE(defaults.lastError().isEmpty());
+
+    ASSERT_TRUE(QFile::remove(folder));
+    scheduler.advance(SettingsStore::saveRetrySeconds);
+    EXPECT_FALSE(store.isSaveFailing());
+    EXPECT_TRUE(defaults.lastError().isEmpty());
+    EXPECT_EQ(told.size(), 1);
+    IniDefaultsStore reread(path);
+    EXPECT_EQ(reread.value(kKey).toByteArray(), bytesOf(withGap(6)));
+    EXPECT_EQ(reread.value(QStringLiteral("other")).toInt(), 5) << "the other keys are written too";
+}
+
 TEST(SettingsStoreTest, ASectionThatFellBackIsKeptBeforeTheLoadRewritesIt) {
     const QByteArray stored(R"({"windowGap":3,"placement":{"zones":"damaged"},"notes":"x","clipboard":7})");
     QStringList messages;

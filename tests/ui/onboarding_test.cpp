@@ -116,6 +116,8 @@ TEST(OnboardingTest, ShortcutsStepShowsCurrentBindings) {
     AppSettings s = h.settings.settings();
     s.setCombo(std::nullopt, HotkeyAction::commandLauncher);
     h.settings.setSettings(s);
+    // Another program (the window manager) holds the drawing shortcut.
+    h.settings.setFailedHotkeyActions({HotkeyAction(HotkeyAction::screenDraw).rawValue()});
     ShortcutsStep step(
         h.settings,
         {HotkeyAction::snip, HotkeyAction::closePin, HotkeyAction::closeAllPins,
@@ -128,6 +130,7 @@ TEST(OnboardingTest, ShortcutsStepShowsCurrentBindings) {
     QStringList caps;
     for (KeyCap* cap : step.findChildren<KeyCap*>()) caps << cap->text();
     EXPECT_TRUE(caps.contains("Ctrl+Alt+S")) << caps.join(", ").toStdString();
+    EXPECT_TRUE(caps.contains("Ctrl+Alt+D (unavailable)")) << caps.join(", ").toStdString();
     EXPECT_EQ(caps.size(), 11);
     const auto dividers = [&](const QString& column) {
         return step.findChild<QWidget*>("column:" + column)

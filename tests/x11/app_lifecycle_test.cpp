@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "app/single_instance.h"
 #include "core/app_settings.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/x11/x11_window_list.h"
@@ -214,11 +215,15 @@ TEST(AppLifecycleX11Test, ALaunchTooLargeToPassOnSaysSoAndFails) {
     TarnwickProcess first;
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(first.waitForOutput("Started Tarnwick", 10000)) << first.output().toStdString();
-    QStringList many;
-    for (int i = 0; i < 1000; ++i) many << QStringLiteral("/tmp/") + QString(300, QLatin1Char('x'));
-    QString out;
-    EXPECT_EQ(TarnwickProcess::runOnce(many, 10000, &out), 1);
-    EXPECT_TRUE(out.contains("too many or too long")) << out.toStdString();
+    // Too long in all, and one file more than a launch passes on.
+    QStringList longNames, oneTooMany;
+    for (int i = 0; i < 1000; ++i) longNames << QStringLiteral("/tmp/") + QString(300, QLatin1Char('x'));
+    for (int i = 0; i < InstanceMessage::kMaxEntries + 1; ++i) oneTooMany << QStringLiteral("/tmp/%1.png").arg(i);
+    for (const QStringList& arguments : {longNames, oneTooMany}) {
+        QString out;
+        EXPECT_EQ(TarnwickProcess::runOnce(arguments, 10000, &out), 1);
+        EXPECT_TRUE(out.contains("too many or too long")) << out.toStdString();
+    }
     ASSERT_TRUE(first.terminate(2000));
 }
 

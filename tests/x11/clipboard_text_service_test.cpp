@@ -160,6 +160,8 @@ TEST_F(ClipboardTextServiceX11Test, CopiedHtmlBecomesPlainText) {
     ASSERT_TRUE(pressCtrlC());
     ASSERT_TRUE(offer(QStringLiteral("text/html"), "<p><b>Bold</b> and <i>plain</i></p>"));
     clock.advance(ClipboardTextService::kCopyDelay);
+    // Read and converted off the GUI thread.
+    ASSERT_TRUE(test::waitUntil([&] { return !service.isBusy(); }));
 
     EXPECT_TRUE(hud.isOnScreen());
     EXPECT_EQ(hud.message(), QStringLiteral("Formatting removed"));
@@ -175,6 +177,7 @@ TEST_F(ClipboardTextServiceX11Test, PlainTextIsLeftAlone) {
     ASSERT_TRUE(pressCtrlC());
     ASSERT_TRUE(offer(QStringLiteral("text/plain"), "just text"));
     clock.advance(ClipboardTextService::kCopyDelay + ClipboardTextService::kOwnerChangeWait);
+    ASSERT_TRUE(test::waitUntil([&] { return !service.isBusy(); }));
     EXPECT_FALSE(hud.isOnScreen());
     EXPECT_EQ(run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                             QStringLiteral("-o")}),
@@ -188,6 +191,7 @@ TEST_F(ClipboardTextServiceX11Test, ContentMarkedAsConcealedIsLeftAlone) {
     MultiTargetOwner owner({{"text/html", "<b>secret</b>"}, {"x-kde-passwordManagerHint", "secret"}});
     ASSERT_TRUE(test::waitUntil([&] { return clipboard.changeCount() != before; }));
     clock.advance(ClipboardTextService::kCopyDelay + ClipboardTextService::kOwnerChangeWait);
+    ASSERT_TRUE(test::waitUntil([&] { return !service.isBusy(); }));
     EXPECT_FALSE(hud.isOnScreen());
     const QByteArray offered = targets();
     EXPECT_TRUE(offered.contains("text/html")) << offered.constData();

@@ -1,9 +1,12 @@
 // x11-layouts: side
+// x11-wms: openbox fluxbox i3
 // Window placement end to end with the real program: the placement shortcut
 // held with xdotool, the pointer moved toward a zone, the shortcut released;
-// a foreign window under openbox moves there. Holding with auto-repeat does
-// not end the hold, and Escape cancels with nothing moved. Keeps a
-// screenshot of the wheel and its preview in build/test/artefacts.
+// a foreign window moves there, under openbox, fluxbox and i3. Holding with
+// auto-repeat does not end the hold, a hold ended by a modifier while the
+// letter still repeats types nothing into the window, and Escape cancels
+// with nothing moved. Keeps a screenshot of the wheel and its preview in
+// build/test/artefacts.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -48,7 +51,7 @@ protected:
     // display and holds the placement shortcut until the wheel is up.
     void focusWindow() {
         ASSERT_TRUE(activateWithXdotool(window->window()));
-        // Active, and framed by openbox (listed with its title bar).
+        // Active, and framed by the window manager (listed with its title bar).
         ASSERT_TRUE(waitUntil([&] {
             const auto f = frame();
             return activeWindow() == window->window() && f && f->height() > 300;
@@ -95,6 +98,27 @@ TEST_F(PlacementFlowTest, ATwoSecondHoldWithAutoRepeatKeepsTheWheelUp) {
     ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}));
     const Rect bottom = PlacementPreferences().zone(PlacementSlot::bottom)->rect.frame(primary.visibleFrame);
     EXPECT_TRUE(waitUntil([&] { return frameIs(bottom); }, 5000)) << program.output().toStdString();
+}
+
+TEST_F(PlacementFlowTest, AHoldEndedByAModifierWhileTheLetterRepeatsTypesNothingIntoTheWindow) {
+    holdShortcut();
+    // Ctrl and Alt went to the window before X opened the wheel.
+    ASSERT_TRUE(waitUntil([&] { return window->keyPresses() >= 2; }));
+    const int before = window->keyPresses();
+    ASSERT_TRUE(xdotool(args({"mousemove", 1000, 450})));
+    ASSERT_TRUE(xdotool(args({"mousemove", 1100, 450})));
+    // Alt goes up first; X stays down, repeating every 33 ms after 200 ms.
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("alt")}));
+    const Rect right = PlacementPreferences().zone(PlacementSlot::right)->rect.frame(primary.visibleFrame);
+    EXPECT_TRUE(waitUntil([&] { return frameIs(right); }, 5000)) << program.output().toStdString();
+    EXPECT_FALSE(waitUntil([&] { return window->keyPresses() > before; }, 1200))
+        << "the repeating X reached the window";
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("x")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}));
+    // Released, the keyboard is the window's again.
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == window->window(); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("y")}));
+    EXPECT_TRUE(waitUntil([&] { return window->keyPresses() == before + 1; }));
 }
 
 TEST_F(PlacementFlowTest, EscapeCancelsWithNothingMoved) {

@@ -1,7 +1,12 @@
 // x11-layouts: side stacked
-// Window writes through the window manager: a real foreign window under
-// openbox moved into every default zone of both displays, read back by an
-// independent reader (the window list's frame of the top-level ancestor).
+// x11-wms: openbox fluxbox i3
+// Window writes through the window manager: a real foreign window moved into
+// every default zone of both displays, read back by an independent reader
+// (the window list's frame of the top-level ancestor), under openbox,
+// fluxbox (with its tool bar along the primary display's bottom) and i3 (no
+// frame extents, a bar on each display; the foreign windows float, one
+// titled "Tiled…" is tiled).
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -92,7 +97,73 @@ TEST_F(PlacementWindowMovesTest, EveryDefaultZoneOfEveryDisplayTakesTheFrameWith
     EXPECT_TRUE(statuses.empty());
 }
 
+QString windowManager() { return QString::fromLocal8Bit(std::getenv("TOLVA_X11_WM")); }
+
+TEST_F(PlacementWindowMovesTest, EachDisplaysWorkAreaLeavesOutOnlyTheDocksOnIt) {
+    const std::vector<DisplayGeometry> all = displays.displays();
+    ASSERT_EQ(all.size(), 2u);
+    for (const DisplayGeometry& d : all) {
+        SCOPED_TRACE(d.id);
+        // fluxbox's tool bar lies along the bottom of the primary display and
+        // reserves no strut; i3's bar lies along the bottom of each display.
+        const bool bar = (windowManager() == QStringLiteral("fluxbox") && d.id == all.front().id) ||
+                         windowManager() == QStringLiteral("i3");
+        if (bar) {
+            EXPECT_LT(d.visibleFrame.height(), d.frame.height());
+            EXPECT_GT(d.visibleFrame.height(), d.frame.height() - 60);
+            EXPECT_EQ(d.visibleFrame.maxY(), d.frame.maxY());
+        } else {
+            EXPECT_EQ(d.visibleFrame, d.frame);
+        }
+    }
+}
+
+TEST_F(PlacementWindowMovesTest, AWindowSizedInCellsLandsWithinOneCellOfTheZone) {
+    // A terminal's cell: the window manager keeps the client at whole cells.
+    const QSize cell(7, 13);
+    auto window = ForeignWindow::spawn(QStringLiteral("Terminal-like window"), QRect(200, 150, 490, 325),
+                                       QSize(), cell);
+    ASSERT_TRUE(window);
+    const auto target = captureFocused(*window);
+    ASSERT_TRUE(target);
+    for (const DisplayGeometry& display : displays.displays()) {
+        for (PlacementSlot slot : {PlacementSlot::right, PlacementSlot::topLeft}) {
+            SCOPED_TRACE(QStringLiteral("display %1, %2").arg(display.id).arg(slot.rawValue()).toStdString());
+            const Rect zone = PlacementPreferences().zone(slot)->rect.frame(display.visibleFrame);
+            manager.applyPlacement(zone, *target);
+            EXPECT_FALSE(manager.takeLastError());
+            const auto landed = frameOf(window->window());
+            ASSERT_TRUE(landed);
+            // Inside the zone, at its top-left corner, short by less than a cell.
+            EXPECT_NEAR(landed->minX(), zone.minX(), 1);
+            EXPECT_NEAR(landed->maxY(), zone.maxY(), 1);
+            EXPECT_LE(landed->width(), zone.width() + 1);
+            EXPECT_GT(landed->width(), zone.width() - cell.width() - 1);
+            EXPECT_LE(landed->height(), zone.height() + 1);
+            EXPECT_GT(landed->height(), zone.height() - cell.height() - 1);
+        }
+    }
+}
+
+TEST_F(PlacementWindowMovesTest, AWindowATilingWindowManagerTilesIsRefusedNamingTheWindowManager) {
+    if (windowManager() != QStringLiteral("i3")) GTEST_SKIP() << "only a tiling window manager tiles";
+    auto window = ForeignWindow::spawn(QStringLiteral("Tiled window"));
+    ASSERT_TRUE(window);
+    const auto target = captureFocused(*window);
+    ASSERT_TRUE(target);
+    const DisplayGeometry primary = displays.displays().front();
+    manager.applyPlacement(PlacementPreferences().zone(PlacementSlot::topLeft)->rect.frame(primary.visibleFrame),
+                           *target);
+    EXPECT_EQ(manager.takeLastError(),
+              QStringLiteral("The window manager keeps this window of TolvaForeign where it is; a tiling window "
+                             "manager does so with the windows it tiles. Make the window floating to place it."));
+    const auto frame = frameOf(window->window());
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(within(*frame, target->originalFrame, 1)) << "left in its tile";
+}
+
 TEST_F(PlacementWindowMovesTest, AMaximisedWindowIsRestoredAndThenPlaced) {
+    if (windowManager() == QStringLiteral("i3")) GTEST_SKIP() << "i3 does not maximise windows";
     auto window = ForeignWindow::spawn(QStringLiteral("Maximised window"), QRect(100, 100, 500, 400));
     ASSERT_TRUE(window);
     setMaximized(window->window());
@@ -100,7 +171,7 @@ TEST_F(PlacementWindowMovesTest, AMaximisedWindowIsRestoredAndThenPlaced) {
     ASSERT_TRUE(waitUntil([&] {
         const auto f = frameOf(window->window());
         return f && within(*f, primary.visibleFrame, 4);
-    })) << "openbox maximised the window";
+    })) << "the window manager maximised the window";
     const auto target = captureFocused(*window);
     ASSERT_TRUE(target);
     const Rect topRight =
@@ -109,10 +180,17 @@ TEST_F(PlacementWindowMovesTest, AMaximisedWindowIsRestoredAndThenPlaced) {
     EXPECT_FALSE(manager.takeLastError());
     const auto landed = frameOf(window->window());
     ASSERT_TRUE(landed);
-    EXPECT_TRUE(within(*landed, topRight, 1));
+    EXPECT_TRUE(within(*landed, topRight, 1)) << landed->minX() << "," << landed->minY() << " " << landed->width()
+                                              << "x" << landed->height() << " for " << topRight.minX() << ","
+                                              << topRight.minY() << " " << topRight.width() << "x"
+                                              << topRight.height();
 }
 
 TEST_F(PlacementWindowMovesTest, AWindowTooLargeForTheZoneIsPutBackAndNamed) {
+    // fluxbox and i3 size a window below its minimum when another program
+    // asks: the window is then placed, and said to be.
+    if (windowManager() == QStringLiteral("fluxbox") || windowManager() == QStringLiteral("i3"))
+        GTEST_SKIP() << "this window manager does not keep a window's minimum size";
     auto window =
         ForeignWindow::spawn(QStringLiteral("Large minimum"), QRect(150, 120, 700, 600), QSize(700, 600));
     ASSERT_TRUE(window);

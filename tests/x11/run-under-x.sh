@@ -94,8 +94,17 @@ case "$wm" in
   *) echo "run-under-x: unknown window manager $wm" >&2; exit 2 ;;
 esac
 command -v "${wm_cmd[0]}" >/dev/null || { echo "run-under-x: ${wm_cmd[0]} is not installed" >&2; exit 1; }
+# Every process of the run (the window manager's titles too) sees the same
+# fonts, whatever the machine has.
+export FONTCONFIG_FILE="$here/../harness/fonts.conf"
 # The window manager keeps whatever it writes (fluxbox's ~/.fluxbox) in the run.
 mkdir "$dir/wm-home"
+if [ "$wm" = fluxbox ]; then
+  # No wallpaper: its setter opens a message window of its own where it fails.
+  mkdir "$dir/wm-home/.fluxbox"
+  printf 'background: none\n' >"$dir/wm-home/.fluxbox/overlay"
+  cp "$dir/fluxbox-init" "$dir/wm-home/.fluxbox/init"
+fi
 HOME="$dir/wm-home" "${wm_cmd[@]}" >"$dir/wm.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 200); do

@@ -115,10 +115,14 @@ struct Shell : X11PlatformServices {
     }
 };
 
-// Clicks the middle of a widget with the real pointer.
+// Clicks the middle of a widget with the real pointer, brought in from the
+// corner of the screen: a test before may have left the pointer resting just
+// there, over a window that has gone since, and a press without any motion
+// over the new window under it went unseen.
 bool click(QWidget* widget) {
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    return xdotool(args({"mousemove", "--sync", centre.x(), centre.y()})) && xdotool(args({"click", "1"}));
+    return xdotool(args({"mousemove", "--sync", 0, 0})) &&
+           xdotool(args({"mousemove", "--sync", centre.x(), centre.y()})) && xdotool(args({"click", "1"}));
 }
 
 ShortcutsPane* openShortcuts(Shell& shell) {

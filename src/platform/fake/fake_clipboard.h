@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "platform/clipboard.h"
 
@@ -17,6 +18,40 @@ public:
     const std::map<QString, QByteArray>& contents() const { return contents_; }
     void failWrites(bool fail) { failWrites_ = fail; }
     int writes() const { return writes_; }
+
+    // Reads are answered at once, or kept until answerHeldReads() while held
+    // (an owner that takes its time).
+    void holdReads(bool hold) { hold_ = hold; }
+    int reads() const { return reads_; }
+    void answerHeldReads() {
+        auto held = std::move(held_);
+        held_.clear();
+        for (auto& answer : held) answer();
+    }
+
+    void read(std::vector<ClipboardWant> wanted, int, std::function<void(ClipboardSnapshot)> done) override {
+        ++reads_;
+        ClipboardSnapshot snapshot;
+        snapshot.changeCount = changeCount_;
+        snapshot.formats = formats();
+        for (const ClipboardWant& want : wanted) {
+            const auto it = contents_.find(want.type);
+            if (it == contents_.end()) continue;
+            QByteArray bytes = it->second;
+            if (bytes.size() > want.maxBytes) {
+                bytes.truncate(want.maxBytes);
+                snapshot.cut.insert(want.type);
+            }
+            const bool gotSome = !bytes.isEmpty();
+            snapshot.data[want.type] = std::move(bytes);
+            if (want.enough && gotSome) break;
+        }
+        if (hold_) {
+            held_.push_back([done = std::move(done), snapshot]() { done(snapshot); });
+            return;
+        }
+        done(std::move(snapshot));
+    }
 
     QStringList formats() const override {
         QStringList list;
@@ -47,6 +82,9 @@ private:
     std::function<void()> handler_;
     std::uint64_t changeCount_ = 0;
     bool failWrites_ = false;
+    bool hold_ = false;
+    int reads_ = 0;
+    std::vector<std::function<void()>> held_;
     int writes_ = 0;
 };
 

@@ -8,16 +8,18 @@ QVariant FakeDefaultsStore::value(const QString& key) const {
 }
 
 bool FakeDefaultsStore::setValue(const QString& key, const QVariant& value) {
-    values_[key] = value;
     ++writes_[key];
     ++totalWrites_;
+    if (!failure_.isEmpty()) return false;
+    values_[key] = value;
     return true;
 }
 
 bool FakeDefaultsStore::remove(const QString& key) {
-    values_.erase(key);
     ++writes_[key];
     ++totalWrites_;
+    if (!failure_.isEmpty()) return false;
+    values_.erase(key);
     return true;
 }
 

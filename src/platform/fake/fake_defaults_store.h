@@ -14,6 +14,11 @@ public:
     bool setValue(const QString& key, const QVariant& value) override;
     bool remove(const QString& key) override;
 
+    QString lastError() const override { return failure_; }
+
+    // While `reason` is not empty every write fails with it (nothing stored).
+    void failWrites(const QString& reason) { failure_ = reason; }
+
     int writeCount(const QString& key) const;
     int totalWrites() const { return totalWrites_; }
 
@@ -21,6 +26,7 @@ private:
     std::map<QString, QVariant> values_;
     std::map<QString, int> writes_;
     int totalWrites_ = 0;
+    QString failure_;
 };
 
 }  // namespace tolva

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/keyboard_state.h"
 
@@ -14,6 +15,7 @@ public:
     std::set<std::uint32_t> down;
     ModifierSet modifiers;
     int keyReads = 0;
+    std::vector<std::uint32_t> swallowed;
 
     std::optional<bool> isKeyDown(std::uint32_t keyCode) override {
         ++keyReads;
@@ -23,6 +25,9 @@ public:
     std::optional<std::uint32_t> keyCodeOfScanCode(std::uint32_t scanCode) override {
         if (scanCode < 8) return std::nullopt;
         return scanCode - 8;
+    }
+    void swallowUntilReleased(std::uint32_t keyCode) override {
+        if (down.count(keyCode)) swallowed.push_back(keyCode);
     }
     static std::uint32_t scanCode(std::uint32_t keyCode) { return keyCode + 8; }
 };

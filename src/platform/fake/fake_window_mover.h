@@ -13,13 +13,14 @@ namespace tolva {
 
 // Windows held in memory for unit tests. A write applies at once unless the
 // test's `respond` hook changes what lands; every call is logged ("pos
-// x,y", "size w,h", "wait").
+// x,y", "size w,h", "frame x,y w,h", "wait", "settle").
 class FakeWindowMover final : public IWindowMover {
 public:
     struct Window {
         QRectF frame;  // window-list space
         bool readable = true;
         bool acceptsWrites = true;
+        QSizeF increments{1, 1};
     };
 
     bool windowManagerRuns = true;
@@ -59,7 +60,20 @@ public:
         land(window, *w, asked);
         return true;
     }
+    bool setFrame(std::uint32_t window, QRectF f) override {
+        log.push_back("frame " + std::to_string(int(f.x())) + "," + std::to_string(int(f.y())) + " " +
+                      std::to_string(int(f.width())) + "," + std::to_string(int(f.height())));
+        Window* w = find(window);
+        if (!w || !w->acceptsWrites) return false;
+        land(window, *w, f);
+        return true;
+    }
     void waitForChange(std::uint32_t, int) override { log.push_back("wait"); }
+    void waitUntilSettled(std::uint32_t, int, int) override { log.push_back("settle"); }
+    QSizeF resizeIncrements(std::uint32_t window) override {
+        const Window* w = find(window);
+        return w ? w->increments : QSizeF(1, 1);
+    }
 
     int count(const std::string& prefix) const {
         int n = 0;

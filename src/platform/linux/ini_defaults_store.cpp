@@ -1,5 +1,7 @@
 #include "platform/linux/ini_defaults_store.h"
 
+#include <sys/statvfs.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -35,6 +37,19 @@ void prepareFile(const QString& path) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFile))
             qCWarning(lcDefaults) << "Cannot create the defaults file:" << file.errorString();
     }
+}
+
+// Why the file in `path` could not be written, as far as can be told.
+QString describeWriteFailure(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isWritable() || (info.exists() && !info.isWritable()))
+        return QStringLiteral("%1 is read-only").arg(QDir::toNativeSeparators(folder));
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 &&
+        quint64(fs.f_bavail) * fs.f_frsize < 64 * 1024)
+        return QStringLiteral("the disk is full");
+    return QStringLiteral("%1 could not be written").arg(QDir::toNativeSeparators(path));
 }
 
 }  // namespace
@@ -90,6 +105,7 @@ bool IniDefaultsStore::keepUnreadable() {
     QSaveFile copy(aside);
     if (aside.isEmpty() || !copy.open(QIODevice::WriteOnly) || !copy.setPermissions(kOwnerOnlyFile) ||
         copy.write(*unreadable_) != unreadable_->size() || !copy.commit()) {
+        lastError_ = describeWriteFailure(aside.isEmpty() ? path_ : aside);
         qCCritical(lcDefaults).noquote() << "Cannot keep the unreadable defaults file beside it"
                                          << (aside.isEmpty() ? QString() : copy.errorString())
                                          << "; leaving it untouched and not saving settings.";
@@ -99,6 +115,7 @@ bool IniDefaultsStore::keepUnreadable() {
     // as keys of their own.
     QSaveFile fresh(path_);
     if (!fresh.open(QIODevice::WriteOnly) || !fresh.setPermissions(kOwnerOnlyFile) || !fresh.commit()) {
+        lastError_ = describeWriteFailure(path_);
         qCCritical(lcDefaults).noquote()
             << "Cannot replace the unreadable defaults file:" << fresh.errorString();
         return false;
@@ -134,15 +151,29 @@ bool IniDefaultsStore::remove(const QString& key) {
 
 bool IniDefaultsStore::flush() {
     prepareFile(path_);
+    if (failed_) {
+        // QSettings keeps its first error for good (also one met while it
+        // read the file): a fresh one holding the same values writes them all.
+        std::map<QString, QVariant> values;
+        for (const QString& key : settings_->allKeys()) values[key] = settings_->value(key);
+        settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+        settings_->setFallbacksEnabled(false);
+        settings_->clear();
+        for (const auto& [key, value] : values) settings_->setValue(key, value);
+    }
     settings_->sync();
     constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                                  QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (QFileInfo(path_).permissions() & kOthers) QFile::setPermissions(path_, kOwnerOnlyFile);
     if (settings_->status() != QSettings::NoError) {
-        qCWarning(lcDefaults) << "Cannot write the defaults file" << path_;
+        lastError_ = describeWriteFailure(path_);
+        qCWarning(lcDefaults).noquote() << "Cannot write the defaults file" << path_ << ":" << lastError_;
+        failed_ = true;
         return false;
     }
+    failed_ = false;
+    lastError_.clear();
     return true;
 }
 

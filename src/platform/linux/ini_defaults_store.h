@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,7 @@ public:
     bool contains(const QString& key) const override;
     bool setValue(const QString& key, const QVariant& value) override;
     bool remove(const QString& key) override;
+    QString lastError() const override { return lastError_; }
 
     QString path() const { return path_; }
     // Where the unreadable file was kept; empty when none was.
@@ -50,6 +52,9 @@ private:
     // The file's bytes while they did not read as ours and are kept nowhere.
     std::optional<QByteArray> unreadable_;
     QString keptPath_;
+    QString lastError_;
+    // The last flush failed: the next one starts from a fresh QSettings.
+    bool failed_ = false;
 };
 
 }  // namespace tolva

@@ -3,6 +3,9 @@
 #include "platform/x11/xcb_reply.h"
 
 #include <xcb/xcb.h>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QTimer>
 
 namespace tolva {
 
@@ -11,7 +14,66 @@ X11KeyboardState::X11KeyboardState(const char* display) : connection_(openX11Con
 }
 
 X11KeyboardState::~X11KeyboardState() {
+    endSwallow();
     if (connection_) xcb_disconnect(connection_);
+}
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcKeys, "com.brellin.tarnwick.hotkeys", QtInfoMsg)
+
+// The key map is read this often while a key is swallowed; a key held
+// longer than the bound is given back to the windows.
+constexpr int kSwallowPollMs = 20;
+constexpr int kSwallowLimitMs = 30000;
+
+xcb_connection_t* programConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace
+
+void X11KeyboardState::swallowUntilReleased(std::uint32_t keyCode) {
+    if (isKeyDown(keyCode) != true || !programConnection()) return;
+    swallowedKey_ = keyCode;
+    swallowTicks_ = 0;
+    if (!swallowTimer_) {
+        swallowTimer_ = std::make_unique<QTimer>();
+        swallowTimer_->setInterval(kSwallowPollMs);
+        QObject::connect(swallowTimer_.get(), &QTimer::timeout, [this] { swallowTick(); });
+    }
+    swallowTick();
+    if (swallowedKey_ != 0) swallowTimer_->start();
+}
+
+void X11KeyboardState::swallowTick() {
+    if (isKeyDown(swallowedKey_) != true || ++swallowTicks_ * kSwallowPollMs > kSwallowLimitMs) {
+        endSwallow();
+        return;
+    }
+    if (swallowGrabbed_) return;
+    xcb_connection_t* c = programConnection();
+    if (!c) return endSwallow();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // Another client may still hold the keyboard; then the next tick tries
+    // again.
+    auto reply = xcbOwn(xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    swallowGrabbed_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    if (swallowGrabbed_) qCDebug(lcKeys, "Keeping a held key from the focused window until it is released");
+}
+
+void X11KeyboardState::endSwallow() {
+    if (swallowTimer_) swallowTimer_->stop();
+    swallowedKey_ = 0;
+    if (!swallowGrabbed_) return;
+    swallowGrabbed_ = false;
+    if (xcb_connection_t* c = programConnection()) {
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
+    }
+    qCDebug(lcKeys, "Held key released");
 }
 
 std::optional<bool> X11KeyboardState::isKeyDown(std::uint32_t keyCode) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/keyboard_state.h"
 #include "platform/x11/x11_keyboard_map.h"
 
 struct xcb_connection_t;
+class QTimer;
 
 namespace tolva {
 
@@ -20,12 +23,23 @@ public:
     std::optional<bool> isKeyDown(std::uint32_t keyCode) override;
     ModifierSet heldModifiers() override;
     std::optional<std::uint32_t> keyCodeOfScanCode(std::uint32_t scanCode) override;
+    // An active keyboard grab on the root window, taken on the program's own
+    // display connection (so it follows the release of any grab of our
+    // windows in order) and dropped once the key map shows the key up.
+    void swallowUntilReleased(std::uint32_t keyCode) override;
 
 private:
+    void swallowTick();
+    void endSwallow();
+
     // Filled in while the connection opens, so declared before it.
     std::uint32_t root_ = 0;
     xcb_connection_t* connection_ = nullptr;
     X11KeyboardMap map_;
+    std::unique_ptr<QTimer> swallowTimer_;
+    std::uint32_t swallowedKey_ = 0;
+    bool swallowGrabbed_ = false;
+    int swallowTicks_ = 0;
 };
 
 }  // namespace tolva

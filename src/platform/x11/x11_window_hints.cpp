@@ -4,9 +4,19 @@
 #include <cstring>
 #include <vector>
 
+#include <algorithm>
+
 #include <xcb/xcb.h>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QWindow>
+
+#include <qpa/qplatformwindow.h>
+
+#include "platform/x11/xcb_reply.h"
 
 namespace tolva {
 
@@ -37,12 +47,31 @@ void sendRootMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t window
                    reinterpret_cast<const char*>(&ev));
 }
 
-}  // namespace
+Q_LOGGING_CATEGORY(lcHints, "com.brellin.tarnwick.window", QtInfoMsg)
 
-void X11WindowHints::makeStickyUtility(QWindow* window) {
+xcb_connection_t* programConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!window || !x11 || !x11->connection()) return;
-    xcb_connection_t* c = x11->connection();
+    return x11 ? x11->connection() : nullptr;
+}
+
+std::vector<xcb_atom_t> atomsOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    auto reply = xcbOwn(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 64), nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<xcb_atom_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+bool isMapped(xcb_connection_t* c, xcb_window_t window) {
+    auto a = xcbOwn(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return a && a->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
+// Puts the hints on: as properties the window manager reads when the window
+// is mapped, or as requests to the window manager once it is. With
+// `onlyMissing`, a request goes out only for a hint the window lacks.
+void applyStickyHints(QWindow* window, bool onlyMissing) {
+    xcb_connection_t* c = programConnection();
+    if (!window || !c) return;
     const auto id = xcb_window_t(window->winId());
 
     const xcb_atom_t desktop = internAtom(c, "_NET_WM_DESKTOP");
@@ -51,18 +80,137 @@ void X11WindowHints::makeStickyUtility(QWindow* window) {
                                  internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
                                  internAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
 
-    if (!window->isVisible()) {
+    if (!isMapped(c, id)) {
         // Before mapping, the window manager reads the properties; Qt merges
         // its own states into those already there.
+        const std::vector<xcb_atom_t> present = atomsOf(c, id, state, XCB_ATOM_ATOM);
+        std::vector<xcb_atom_t> missing;
+        for (xcb_atom_t a : states)
+            if (std::find(present.begin(), present.end(), a) == present.end()) missing.push_back(a);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
-        xcb_change_property(c, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 3, states);
-    } else {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        sendRootMessage(c, root, id, desktop, {kAllDesktops, kSourceApplication, 0, 0, 0});
-        sendRootMessage(c, root, id, state, {kNetWmStateAdd, states[0], 0, kSourceApplication, 0});
-        sendRootMessage(c, root, id, state, {kNetWmStateAdd, states[1], states[2], kSourceApplication, 0});
+        if (!missing.empty())
+            xcb_change_property(c, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, uint32_t(missing.size()),
+                                missing.data());
+        xcb_flush(c);
+        return;
     }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::vector<xcb_atom_t> present = atomsOf(c, id, state, XCB_ATOM_ATOM);
+    const auto has = [&](xcb_atom_t a) { return std::find(present.begin(), present.end(), a) != present.end(); };
+    const std::vector<xcb_atom_t> onDesktop = atomsOf(c, id, desktop, XCB_ATOM_CARDINAL);
+    const bool everyDesktop = !onDesktop.empty() && onDesktop.front() == kAllDesktops;
+    if (!onlyMissing || !everyDesktop)
+        sendRootMessage(c, root, id, desktop, {kAllDesktops, kSourceApplication, 0, 0, 0});
+    if (!onlyMissing || !has(states[0]))
+        sendRootMessage(c, root, id, state, {kNetWmStateAdd, states[0], 0, kSourceApplication, 0});
+    if (!onlyMissing || !has(states[1]) || !has(states[2]))
+        sendRootMessage(c, root, id, state, {kNetWmStateAdd, states[1], states[2], kSourceApplication, 0});
     xcb_flush(c);
+}
+
+// Lives on the window and puts the hints on again on every showing.
+class StickyUtilityKeeper final : public QObject {
+public:
+    explicit StickyUtilityKeeper(QWindow* window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("tolva-sticky-utility"));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_) return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            // Sent before the window is mapped.
+            applyStickyHints(window_, false);
+            mapCheckPending_ = true;
+            watchPosition_ = false;
+            chosen_ = window_->position();
+            chosenNative_ = window_->handle() ? window_->handle()->geometry().topLeft() : chosen_;
+            break;
+        case QEvent::Expose:
+            if (mapCheckPending_ && window_->isExposed()) {
+                mapCheckPending_ = false;
+                // A window manager that had not yet handled the last hide
+                // may have cleared them after they went on.
+                applyStickyHints(window_, true);
+                if (window_->flags().testFlag(Qt::FramelessWindowHint)) {
+                    watchPosition_ = true;
+                    corrections_ = 0;
+                    sinceMap_.start();
+                    keepChosenPosition();
+                }
+            }
+            break;
+        case QEvent::Move:
+            // Some window managers place a window only after mapping it.
+            if (watchPosition_ && sinceMap_.elapsed() < kWatchMs) keepChosenPosition();
+            break;
+        case QEvent::MouseButtonPress:
+            // From here on the user may move it.
+            watchPosition_ = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kPositionSlack = 1;
+    // How long after the map a move of the window manager's is undone, and
+    // how often at most.
+    static constexpr int kWatchMs = 1000;
+    static constexpr int kMaxCorrections = 3;
+
+    void keepChosenPosition() {
+        xcb_connection_t* c = programConnection();
+        if (!c) return;
+        // Where the server has it now: Qt may not have heard yet.
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const auto id = xcb_window_t(window_->winId());
+        auto t = xcbOwn(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr));
+        if (!t) return;
+        const QPoint actual(t->dst_x, t->dst_y);
+        if ((actual - chosenNative_).manhattanLength() <= kPositionSlack) return;
+        if (corrections_ >= kMaxCorrections) {
+            watchPosition_ = false;
+            qCInfo(lcHints, "The window manager keeps \"%s\" at %d,%d instead of %d,%d",
+                   qUtf8Printable(window_->title()), actual.x(), actual.y(), chosenNative_.x(), chosenNative_.y());
+            return;
+        }
+        ++corrections_;
+        // Some window managers (fluxbox, i3) place a new window by their own
+        // rules; once it is mapped they honour a move the program asks for.
+        qCDebug(lcHints, "Window placed at %d,%d by the window manager; moving it to %d,%d", actual.x(), actual.y(),
+                chosenNative_.x(), chosenNative_.y());
+        const std::vector<xcb_atom_t> extents = atomsOf(c, id, internAtom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+        const int left = extents.size() >= 4 ? int(extents[0]) : 0;
+        const int top = extents.size() >= 4 ? int(extents[2]) : 0;
+        // North-west gravity, x and y given, from the application itself;
+        // fluxbox does not take a plain configure request here.
+        constexpr uint32_t kMoveFlags = 1 | (1u << 8) | (1u << 9) | (kSourceApplication << 12);
+        sendRootMessage(c, root, id, internAtom(c, "_NET_MOVERESIZE_WINDOW"),
+                        {kMoveFlags, uint32_t(chosenNative_.x() - left), uint32_t(chosenNative_.y() - top), 0, 0});
+        xcb_flush(c);
+    }
+
+    QWindow* window_;
+    bool mapCheckPending_ = false;
+    bool watchPosition_ = false;
+    int corrections_ = 0;
+    QElapsedTimer sinceMap_;
+    QPoint chosen_;
+    QPoint chosenNative_;
+};
+
+}  // namespace
+
+void X11WindowHints::makeStickyUtility(QWindow* window) {
+    if (!window || !programConnection()) return;
+    applyStickyHints(window, false);
+    if (!window->findChild<QObject*>(QStringLiteral("tolva-sticky-utility"), Qt::FindDirectChildrenOnly))
+        new StickyUtilityKeeper(window);
 }
 
 void X11WindowHints::keepComposited(QWindow* window) {

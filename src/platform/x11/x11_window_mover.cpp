@@ -79,6 +79,24 @@ bool X11WindowMover::isMovable(std::uint32_t window) {
     return false;
 }
 
+std::optional<QRect> X11WindowMover::frameWindowRect(std::uint32_t window) {
+    std::uint32_t current = window;
+    // Window managers nest a client a level or two deep; a bound keeps a
+    // broken tree from looping.
+    for (int depth = 0; depth < 8; ++depth) {
+        auto tree = xcbOwn(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+        if (!tree) return std::nullopt;
+        if (tree->parent == root_ || tree->parent == XCB_NONE) {
+            if (current == window) return std::nullopt;
+            auto g = xcbOwn(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, current), nullptr));
+            if (!g) return std::nullopt;
+            return QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+        }
+        current = tree->parent;
+    }
+    return std::nullopt;
+}
+
 std::optional<X11WindowMover::Geometry> X11WindowMover::geometry(std::uint32_t window) {
     if (!connection_) return std::nullopt;
     auto g = xcbOwn(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
@@ -90,18 +108,19 @@ std::optional<X11WindowMover::Geometry> X11WindowMover::geometry(std::uint32_t w
     out.clientTopLeft = QPoint(t->dst_x, t->dst_y);
     out.width = g->width;
     out.height = g->height;
-    const std::vector<std::uint32_t> frame = cardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    if (frame.size() >= 4) out.frame = {int(frame[0]), int(frame[1]), int(frame[2]), int(frame[3])};
+    const auto four = [&](const char* name) -> std::optional<std::array<int, 4>> {
+        const std::vector<std::uint32_t> v = cardinals(window, atom(name), XCB_ATOM_CARDINAL);
+        if (v.size() < 4) return std::nullopt;
+        return std::array<int, 4>{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+    };
+    const auto published = four("_NET_FRAME_EXTENTS");
+    // Without published extents (i3) the decorations are measured on the
+    // frame window the manager put the client in.
+    const std::optional<QRect> ancestor = published ? std::nullopt : frameWindowRect(window);
     // A window that draws its own decorations includes its shadow in its
     // size; what the user sees as the window lies inside it.
-    const std::vector<std::uint32_t> shadow =
-        cardinals(window, atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    if (shadow.size() >= 4) {
-        out.frame.left -= int(shadow[0]);
-        out.frame.right -= int(shadow[1]);
-        out.frame.top -= int(shadow[2]);
-        out.frame.bottom -= int(shadow[3]);
-    }
+    out.frame = FrameExtents::of(QRect(out.clientTopLeft, QSize(out.width, out.height)), published,
+                                 four("_GTK_FRAME_EXTENTS"), ancestor);
     return out;
 }
 
@@ -238,6 +257,55 @@ bool X11WindowMover::setSize(std::uint32_t window, QSizeF size) {
     const int height = int(std::lround(size.height())) - g->frame.top - g->frame.bottom;
     if (width < 1 || height < 1) return false;
     return moveResize(window, kPresentWidth | kPresentHeight, 0, 0, width, height);
+}
+
+bool X11WindowMover::setFrame(std::uint32_t window, QRectF frame) {
+    if (!geometry(window)) return false;
+    watch(window);
+    restoreIfMaximized(window);
+    // Read after un-maximising: a window manager draws no borders around a
+    // maximised window and gives it back its borders with its normal size.
+    const auto g = geometry(window);
+    if (!g) return false;
+    // Changes reported before this request say nothing about it.
+    drainEvents(window);
+    changed_.erase(window);
+    const QPoint origin = primaryOrigin_ ? primaryOrigin_() : QPoint();
+    const int shadowLeft = std::min(g->frame.left, 0);
+    const int shadowTop = std::min(g->frame.top, 0);
+    const int width = int(std::lround(frame.width())) - g->frame.left - g->frame.right;
+    const int height = int(std::lround(frame.height())) - g->frame.top - g->frame.bottom;
+    if (width < 1 || height < 1) return false;
+    return moveResize(window, kPresentX | kPresentY | kPresentWidth | kPresentHeight,
+                      int(std::lround(frame.x())) + origin.x() + shadowLeft,
+                      int(std::lround(frame.y())) + origin.y() + shadowTop, width, height);
+}
+
+QSizeF X11WindowMover::resizeIncrements(std::uint32_t window) {
+    // WM_NORMAL_HINTS: flags, four obsolete words, the minimum and maximum
+    // sizes, then the increments, present when PResizeInc is set.
+    constexpr std::uint32_t kResizeIncrementsFlag = 1u << 6;
+    constexpr std::size_t kWidthIncrement = 9, kHeightIncrement = 10;
+    const std::vector<std::uint32_t> hints = cardinals(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+    if (hints.size() <= kHeightIncrement || !(hints[0] & kResizeIncrementsFlag)) return QSizeF(1, 1);
+    return QSizeF(std::max<std::int32_t>(1, std::int32_t(hints[kWidthIncrement])),
+                  std::max<std::int32_t>(1, std::int32_t(hints[kHeightIncrement])));
+}
+
+void X11WindowMover::waitUntilSettled(std::uint32_t window, int quietMs, int limitMs) {
+    if (!connection_) return;
+    QElapsedTimer timer;
+    timer.start();
+    waitForChange(window, limitMs);
+    // Window managers answer one request with a burst of notices (the frame,
+    // then the client, then the extents); the burst is over when nothing
+    // came for a while.
+    while (timer.elapsed() < limitMs) {
+        QElapsedTimer quiet;
+        quiet.start();
+        waitForChange(window, int(std::min<qint64>(quietMs, limitMs - timer.elapsed())));
+        if (quiet.elapsed() >= quietMs) return;
+    }
 }
 
 bool X11WindowMover::drainEvents(std::uint32_t window) {

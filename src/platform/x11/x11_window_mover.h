@@ -8,6 +8,7 @@
 
 #include <QPoint>
 
+#include "platform/frame_extents.h"
 #include "platform/window_mover.h"
 #include "platform/x11/x11_connection.h"
 
@@ -38,21 +39,25 @@ public:
     std::optional<QSizeF> size(std::uint32_t window) override;
     bool setPosition(std::uint32_t window, QPointF topLeft) override;
     bool setSize(std::uint32_t window, QSizeF size) override;
+    bool setFrame(std::uint32_t window, QRectF frame) override;
     void waitForChange(std::uint32_t window, int milliseconds) override;
+    void waitUntilSettled(std::uint32_t window, int quietMs, int limitMs) override;
+    QSizeF resizeIncrements(std::uint32_t window) override;
 
 private:
-    struct Extents {
-        int left = 0, right = 0, top = 0, bottom = 0;
-    };
     struct Geometry {
         QPoint clientTopLeft;  // desktop pixels
         int width = 0, height = 0;
-        Extents frame;
+        FrameExtents frame;
     };
 
     std::uint32_t atom(const char* name);
     std::vector<std::uint32_t> cardinals(std::uint32_t window, std::uint32_t property, std::uint32_t type);
     std::optional<Geometry> geometry(std::uint32_t window);
+    // The window's top-level ancestor (the frame a reparenting window
+    // manager put it in) in root coordinates; none when it is a child of the
+    // root itself.
+    std::optional<QRect> frameWindowRect(std::uint32_t window);
     bool supports(const char* hint);
     void watch(std::uint32_t window);
     void restoreIfMaximized(std::uint32_t window);

@@ -22,19 +22,21 @@ constexpr const char* kClientVariable = "TOLVA_FOREIGN_WINDOW";
 // The client: one window with the usual properties, kept until killed.
 [[noreturn]] void runClient(const char* request) {
     char title[256] = {0};
-    int x = 0, y = 0, w = 0, h = 0, minW = 0, minH = 0;
-    if (std::sscanf(request, "%d,%d,%d,%d,%d,%d,%255[^\n]", &x, &y, &w, &h, &minW, &minH, title) != 7)
+    int x = 0, y = 0, w = 0, h = 0, minW = 0, minH = 0, incW = 0, incH = 0;
+    if (std::sscanf(request, "%d,%d,%d,%d,%d,%d,%d,%d,%255[^\n]", &x, &y, &w, &h, &minW, &minH, &incW, &incH,
+                    title) != 9)
         std::_Exit(3);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) std::_Exit(4);
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t win = xcb_generate_id(c);
-    const std::uint32_t values[] = {0x336699, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_FOCUS_CHANGE};
+    const std::uint32_t values[] = {0x336699, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_FOCUS_CHANGE |
+                                                  XCB_EVENT_MASK_KEY_PRESS};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, std::int16_t(x), std::int16_t(y),
                       std::uint16_t(w), std::uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     const char wmClass[] = "tolvaforeign\0TolvaForeign";
-    describeTopLevel(c, win, title, wmClass, sizeof wmClass, x, y, w, h, minW, minH);
+    describeTopLevel(c, win, title, wmClass, sizeof wmClass, x, y, w, h, minW, minH, incW, incH);
     xcb_icccm_wm_hints_t hints;
     std::memset(&hints, 0, sizeof hints);
     xcb_icccm_wm_hints_set_input(&hints, 1);
@@ -44,7 +46,14 @@ constexpr const char* kClientVariable = "TOLVA_FOREIGN_WINDOW";
     xcb_flush(c);
     std::printf("%u\n", win);
     std::fflush(stdout);
-    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) std::free(e);
+    // Every key press that reaches the window is one line.
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+        if ((e->response_type & 0x7f) == XCB_KEY_PRESS) {
+            std::printf("key %u\n", unsigned(reinterpret_cast<xcb_key_press_event_t*>(e)->detail));
+            std::fflush(stdout);
+        }
+        std::free(e);
+    }
     std::_Exit(0);
 }
 
@@ -61,16 +70,19 @@ xcb_connection_t* connection() {
 
 }  // namespace
 
-std::unique_ptr<ForeignWindow> ForeignWindow::spawn(const QString& title, QRect geometry, QSize minimumSize) {
+std::unique_ptr<ForeignWindow> ForeignWindow::spawn(const QString& title, QRect geometry, QSize minimumSize,
+                                                    QSize sizeIncrement) {
     std::unique_ptr<ForeignWindow> w(new ForeignWindow);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kClientVariable), QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
+    env.insert(QString::fromLatin1(kClientVariable), QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
                                                          .arg(geometry.x())
                                                          .arg(geometry.y())
                                                          .arg(geometry.width())
                                                          .arg(geometry.height())
                                                          .arg(minimumSize.width())
                                                          .arg(minimumSize.height())
+                                                         .arg(sizeIncrement.width())
+                                                         .arg(sizeIncrement.height())
                                                          .arg(title));
     w->process_.setProcessEnvironment(env);
     w->process_.setProgram(QCoreApplication::applicationFilePath());
@@ -85,6 +97,12 @@ std::unique_ptr<ForeignWindow> ForeignWindow::spawn(const QString& title, QRect 
 }
 
 ForeignWindow::~ForeignWindow() { quit(); }
+
+int ForeignWindow::keyPresses() {
+    while (process_.canReadLine())
+        if (process_.readLine().startsWith("key ")) ++keyPresses_;
+    return keyPresses_;
+}
 
 void ForeignWindow::quit() {
     if (process_.state() == QProcess::NotRunning) return;

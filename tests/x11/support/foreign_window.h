@@ -17,14 +17,17 @@ namespace tolva::test {
 class ForeignWindow {
 public:
     // Starts the client and waits until its window is mapped; null on failure.
-    // A `minimumSize` that is not empty goes into the window's size hints.
+    // A `minimumSize` that is not empty goes into the window's size hints,
+    // and so does a `sizeIncrement` (a terminal's cell).
     static std::unique_ptr<ForeignWindow> spawn(const QString& title,
                                                 QRect geometry = QRect(200, 200, 400, 300),
-                                                QSize minimumSize = QSize());
+                                                QSize minimumSize = QSize(), QSize sizeIncrement = QSize());
     ~ForeignWindow();
 
     std::uint32_t window() const { return window_; }
     std::int64_t pid() const { return process_.processId(); }
+    // How many key presses the window has received so far.
+    int keyPresses();
     // Ends the client process (its window goes with it).
     void quit();
 
@@ -32,6 +35,7 @@ private:
     ForeignWindow() = default;
     QProcess process_;
     std::uint32_t window_ = 0;
+    int keyPresses_ = 0;
 };
 
 // Runs Qt's events until `condition` holds or `ms` milliseconds pass.

@@ -20,7 +20,7 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
 
 void describeTopLevel(xcb_connection_t* c, xcb_window_t window, const char* title, const char* wmClass,
                       std::size_t classSize, int x, int y, int width, int height, int minWidth,
-                      int minHeight) {
+                      int minHeight, int incrementWidth, int incrementHeight) {
     xcb_icccm_set_wm_name(c, window, XCB_ATOM_STRING, 8, std::uint32_t(std::strlen(title)), title);
     xcb_icccm_set_wm_class(c, window, std::uint32_t(classSize), wmClass);
     const std::uint32_t pid = std::uint32_t(::getpid());
@@ -31,6 +31,10 @@ void describeTopLevel(xcb_connection_t* c, xcb_window_t window, const char* titl
     xcb_icccm_size_hints_set_position(&size, 1, x, y);
     xcb_icccm_size_hints_set_size(&size, 1, width, height);
     if (minWidth > 0 && minHeight > 0) xcb_icccm_size_hints_set_min_size(&size, minWidth, minHeight);
+    if (incrementWidth > 0 && incrementHeight > 0) {
+        xcb_icccm_size_hints_set_resize_inc(&size, incrementWidth, incrementHeight);
+        xcb_icccm_size_hints_set_base_size(&size, 0, 0);
+    }
     xcb_icccm_set_wm_normal_hints(c, window, &size);
 }
 

@@ -1,0 +1,175 @@
+// x11-layouts: single
+//
+// What another program puts on the CLIPBOARD never stops the real program
+// from answering: with deeply nested HTML of a few MB (plain-text copy on),
+// or with an owner that never answers, a Ctrl+C and Pin from Clipboard leave
+// the snip shortcut opening its overlay within a second; the HTML stays on
+// the clipboard as it was; 50 MB of text pins at once as one card, and the
+// program that copied it still holds it.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "x11/support/foreign_window.h"
+#include "x11/support/seeded_settings.h"
+#include "x11/support/selection_owner.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+const QString kOverlayUp = QStringLiteral("Selection overlay holds the keyboard.");
+const QString kOverlayGone = QStringLiteral("Selection overlay dismissed.");
+const QString kCopyReading = QStringLiteral("Reading the clipboard after a copy");
+const QString kCopyRead = QStringLiteral("Read the clipboard after a copy");
+const QString kPinReading = QStringLiteral("Reading the clipboard to pin it");
+
+// Another client that takes the CLIPBOARD and then never answers a request
+// (it reads none of its events).
+class SilentOwner {
+public:
+    SilentOwner() : c_(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char name[] = "CLIPBOARD";
+        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
+        xcb_set_selection_owner(c_, window_, reply ? reply->atom : XCB_ATOM_NONE, XCB_CURRENT_TIME);
+        std::free(reply);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~SilentOwner() { xcb_disconnect(c_); }
+    std::uint32_t window() const { return window_; }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = 0;
+};
+
+// xclip serving one file under one type until it is ended.
+class XclipOwner {
+public:
+    XclipOwner(const QString& file, const QString& type) {
+        process_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                                 QStringLiteral("clipboard"), QStringLiteral("-t"), type,
+                                                 QStringLiteral("-i"), file});
+    }
+    ~XclipOwner() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    bool started() { return process_.waitForStarted(5000); }
+
+private:
+    QProcess process_;
+};
+
+// What the CLIPBOARD holds as `type`, read by another client.
+QByteArray clipboardAs(const QString& type) {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard"), QStringLiteral("-t"), type});
+    if (!xclip.waitForStarted(5000)) return {};
+    QByteArray out;
+    waitUntil([&] {
+        out += xclip.readAllStandardOutput();
+        return xclip.state() == QProcess::NotRunning;
+    }, 20000);
+    out += xclip.readAllStandardOutput();
+    return out;
+}
+
+class HostileClipboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        seedSettings([](AppSettings& s) { s.clipboard.stripFormattingOnCopy = true; });
+        ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
+        editor = ForeignWindow::spawn(QStringLiteral("Editor"));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(activateWithXdotool(editor->window()));
+    }
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return {};
+        return path;
+    }
+
+    // The snip shortcut opens the overlay within a second, and Escape
+    // closes it again.
+    void expectTheOverlayWithinASecond() {
+        const int before = int(program.output().count(kOverlayUp));
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")}));
+        EXPECT_TRUE(waitUntil([&] { return program.output().count(kOverlayUp) > before; }, 1000))
+            << program.output().toStdString();
+        ASSERT_TRUE(program.waitForOutput(kOverlayUp, 10000));
+        const int gone = int(program.output().count(kOverlayGone));
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(waitUntil([&] { return program.output().count(kOverlayGone) > gone; }, 10000));
+    }
+
+    QTemporaryDir dir;
+    TarnwickProcess program;
+    std::unique_ptr<ForeignWindow> editor;
+};
+
+TEST_F(HostileClipboardTest, DeeplyNestedHtmlLeavesTheProgramAnsweringAndTheClipboardAsItWas) {
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 100000; ++i) html += "<table><tr><td>";
+    html += "deep";
+    for (int i = 0; i < 100000; ++i) html += "</td></tr></table>";
+    html += "</body></html>";
+    ASSERT_GT(html.size(), 3 * 1000 * 1000);
+    XclipOwner owner(write(QStringLiteral("nested.html"), html), QStringLiteral("text/html"));
+    ASSERT_TRUE(owner.started());
+    ASSERT_TRUE(waitUntil([] { return selectionOwner("CLIPBOARD") != 0; }));
+
+    // Copied in another program: the plain-text copy reads it and works on it.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+    ASSERT_TRUE(program.waitForOutput(kCopyRead, 10000)) << program.output().toStdString();
+    expectTheOverlayWithinASecond();
+    EXPECT_EQ(clipboardAs(QStringLiteral("text/html")), html) << "the clipboard holds the HTML as copied";
+}
+
+TEST_F(HostileClipboardTest, AnOwnerThatNeverAnswersLeavesTheProgramAnswering) {
+    SilentOwner owner;
+    ASSERT_TRUE(waitUntil([&] { return selectionOwner("CLIPBOARD") == owner.window(); }));
+    // The plain-text copy and Pin from Clipboard both wait on it.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+    ASSERT_TRUE(program.waitForOutput(kCopyReading, 10000)) << program.output().toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+v")}));
+    ASSERT_TRUE(program.waitForOutput(kPinReading, 10000)) << program.output().toStdString();
+    expectTheOverlayWithinASecond();
+    // Pin from Clipboard gives up and says why.
+    EXPECT_TRUE(program.waitForOutput(QStringLiteral("The clipboard's owner did not answer in time"), 10000))
+        << program.output().toStdString();
+}
+
+TEST_F(HostileClipboardTest, FiftyMegabytesOfTextPinAtOnceAsOneCard) {
+    QByteArray text;
+    text.reserve(50 * 1024 * 1024 + 64);
+    const QByteArray line = "The quick brown fox jumps over the lazy dog, again and again and again.\n";
+    while (text.size() < 50 * 1024 * 1024) text += line;
+    XclipOwner owner(write(QStringLiteral("big.txt"), text), QStringLiteral("UTF8_STRING"));
+    ASSERT_TRUE(owner.started());
+    ASSERT_TRUE(waitUntil([] { return selectionOwner("CLIPBOARD") != 0; }));
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+v")}));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Presented pin at"), 5000)) << program.output().toStdString();
+    EXPECT_EQ(program.output().count(QStringLiteral("Presented pin at")), 1);
+    expectTheOverlayWithinASecond();
+    // Only the beginning was needed, and the owner still holds all of it.
+    EXPECT_EQ(clipboardAs(QStringLiteral("UTF8_STRING")), text);
+}
+
+}  // namespace
+}  // namespace tolva::test
