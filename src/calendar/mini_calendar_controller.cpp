@@ -149,6 +149,7 @@ bool MiniCalendarController::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
             return handleKey(static_cast<QKeyEvent*>(event));
         case QEvent::WindowDeactivate:
+            if (X11WindowHints::reclaimStrayDeactivation(panel_->windowHandle())) return false;
             hide(false);
             return false;
         default:

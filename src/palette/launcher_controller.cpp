@@ -15,6 +15,7 @@
 #include "palette/command_palette_view.h"
 #include "platform/scheduler.h"
 #include "platform/window_system.h"
+#include "platform/x11/x11_window_hints.h"
 #include "support/focus_restorer.h"
 #include "support/icon_registry.h"
 #include "support/log.h"
@@ -179,6 +180,7 @@ void LauncherController::removeEscapeMonitor() {
 
 bool LauncherController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == panel_.get() && event->type() == QEvent::WindowDeactivate) {
+        if (X11WindowHints::reclaimStrayDeactivation(panel_->windowHandle())) return false;
         // Another program took the focus: it keeps it.
         dismissForAction();
         return false;

@@ -6,10 +6,13 @@
 // calendar opens on the display under the pointer, at the place it chose,
 // on every desktop and out of the task bar on every showing, pages with the
 // arrow keys from the moment it opens, and Escape closes it and gives the
-// focus back, under openbox, fluxbox and i3.
+// focus back; the notepad opens above the window it covers; under openbox,
+// fluxbox and i3.
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -45,6 +48,33 @@ QString notesFile() {
 QByteArray noteBytes() {
     QFile f(notesFile());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Where the top-level holding `window` (itself or the window manager's frame
+// around it) stands among the root's children, bottom first; -1 when not
+// found.
+int stackingIndex(std::uint32_t window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    int index = -1;
+    xcb_window_t root = XCB_NONE;
+    xcb_window_t topLevel = window;
+    for (xcb_window_t w = window; w != XCB_NONE;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!tree) break;
+        root = tree->root;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (parent == root || parent == XCB_NONE) break;
+        topLevel = w = parent;
+    }
+    if (xcb_query_tree_reply_t* tree = root ? xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr) : nullptr) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            if (children[i] == topLevel) index = i;
+        free(tree);
+    }
+    xcb_disconnect(c);
+    return index;
 }
 
 class NotesCalendarX11Test : public testing::Test {
@@ -99,6 +129,25 @@ TEST_F(NotesCalendarX11Test, AKilledProgramLeavesAWholeNote) {
     program.kill();
     const QByteArray kept = noteBytes();
     EXPECT_TRUE(typed.startsWith(kept) && kept.startsWith("first")) << kept.toStdString();
+}
+
+TEST_F(NotesCalendarX11Test, TheNotepadOpensAboveTheFocusedWindowItCovers) {
+    TarnwickProcess program;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput("Started Tarnwick"));
+    // Floating under i3 too (its test configuration floats foreign windows).
+    auto editor = ForeignWindow::spawn(QStringLiteral("Editor"), QRect(40, 40, 1500, 800));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(xdotool({"mousemove", "800", "450"}));
+    ASSERT_TRUE(activateWithXdotool(editor->window()));
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == editor->window(); }));
+    ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://notes"}), 0);
+    QString notes;
+    ASSERT_TRUE(waitFor([&] { return !(notes = visibleWindow("Notes")).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == notes; }));
+    EXPECT_TRUE(waitFor([&] { return stackingIndex(notes.toUInt()) > stackingIndex(editor->window()); }))
+        << stackingIndex(notes.toUInt()) << " below " << stackingIndex(editor->window());
+    ASSERT_TRUE(program.terminate(2000));
 }
 
 // The months the calendar said it showed, in order ("2026-12").
@@ -203,10 +252,7 @@ TEST_F(NotesCalendarX11Test, TheCalendarOpensInItsPlaceWithItsHintsOnEveryShowin
 
         ASSERT_TRUE(xdotool({"key", "Escape"}));
         EXPECT_TRUE(waitFor([] { return visibleWindow("Mini Calendar").isEmpty(); }));
-        // i3 handles the hand-back before the calendar's unmap and then
-        // focuses the emptied workspace; not yet mended there.
-        if (qEnvironmentVariable("TOLVA_X11_WM") != QStringLiteral("i3"))
-            EXPECT_TRUE(waitFor([&] { return activeWindow() == editor->window(); })) << "focus handed back";
+        EXPECT_TRUE(waitFor([&] { return activeWindow() == editor->window(); })) << "focus handed back";
     }
     ASSERT_TRUE(program.terminate(2000));
 }

@@ -1,12 +1,15 @@
 // x11-layouts: single
-// x11-wms: openbox i3
+// x11-wms: openbox i3 kwin
 //
 // Closing the notepad or the mini calendar gives the focus back to the
 // program that was in front when it opened, also while a pin of ours is on
-// the screen (a window manager left to itself may hand it to the pin).
+// the screen (a window manager left to itself may hand it to the pin). The
+// pin, shown without taking the focus, never stays marked as demanding
+// attention (KWin marks such windows).
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 
 #include "harness/test_environment.h"
 #include "x11/support/foreign_window.h"
@@ -22,6 +25,14 @@ std::uint32_t visibleWindow(const QString& title) {
     return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"}).section('\n', 0, 0).toUInt();
 }
 
+bool demandsAttention(std::uint32_t window) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
+    xprop.waitForFinished(5000);
+    return xprop.readAllStandardOutput().contains("_NET_WM_STATE_DEMANDS_ATTENTION");
+}
+
 TEST(PanelFocusReturnX11Test, ClosingThePanelGivesTheFocusBackToTheProgramNotToAPin) {
     seedSettings();
     QImage image(300, 200, QImage::Format_RGB32);
@@ -34,6 +45,9 @@ TEST(PanelFocusReturnX11Test, ClosingThePanelGivesTheFocusBackToTheProgramNotToA
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick"), 10000)) << app.output().toStdString();
     ASSERT_EQ(TarnwickProcess::runOnce({file}), 0);
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Presented pin at"), 10000)) << app.output().toStdString();
+    std::uint32_t pin = 0;
+    ASSERT_TRUE(waitFor([&] { return (pin = visibleWindow(QStringLiteral("Pin [0-9]+"))) != 0; }));
+    EXPECT_TRUE(waitFor([&] { return !demandsAttention(pin); })) << "the pin demands attention";
     auto shell = ForeignWindow::spawn(QStringLiteral("Shell"), QRect(100, 500, 600, 400));
     ASSERT_TRUE(shell);
     ASSERT_TRUE(activateWithXdotool(shell->window()));
@@ -58,6 +72,7 @@ TEST(PanelFocusReturnX11Test, ClosingThePanelGivesTheFocusBackToTheProgramNotToA
         EXPECT_TRUE(waitFor([&] { return activeWindow() == shell->window(); }))
             << "the focus went to " << activeWindow() << ", not the shell " << shell->window();
     }
+    EXPECT_FALSE(demandsAttention(pin));
     EXPECT_TRUE(app.terminate(5000));
 }
 

@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "platform/x11/xcb_reply.h"
 
@@ -23,6 +24,7 @@ namespace tolva {
 namespace {
 
 constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+constexpr uint32_t kNetWmStateRemove = 0;
 constexpr uint32_t kNetWmStateAdd = 1;
 constexpr uint32_t kSourceApplication = 1;
 
@@ -108,6 +110,24 @@ void applyStickyHints(QWindow* window, bool onlyMissing) {
     xcb_flush(c);
 }
 
+// A window shown without taking the focus is one some window managers
+// (KWin) flag as demanding attention, so task bars flash it. None of ours
+// asks for that: the flag is taken off again once the window is mapped.
+void withdrawAttentionDemand(QWindow* window) {
+    xcb_connection_t* c = programConnection();
+    if (!window || !c) return;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t demands = internAtom(c, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    const std::vector<xcb_atom_t> present = atomsOf(c, id, state, XCB_ATOM_ATOM);
+    if (std::find(present.begin(), present.end(), demands) == present.end()) return;
+    qCDebug(lcHints, "The window manager marked \"%s\" as demanding attention; taking it off",
+            qUtf8Printable(window->title()));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    sendRootMessage(c, root, id, state, {kNetWmStateRemove, demands, 0, kSourceApplication, 0});
+    xcb_flush(c);
+}
+
 // Lives on the window and puts the hints on again on every showing.
 class StickyUtilityKeeper final : public QObject {
 public:
@@ -134,6 +154,7 @@ protected:
                 // A window manager that had not yet handled the last hide
                 // may have cleared them after they went on.
                 applyStickyHints(window_, true);
+                withdrawAttentionDemand(window_);
                 if (window_->flags().testFlag(Qt::FramelessWindowHint)) {
                     watchPosition_ = true;
                     corrections_ = 0;
@@ -221,6 +242,16 @@ void X11WindowHints::keepComposited(QWindow* window) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
                         internAtom(c, "_NET_WM_BYPASS_COMPOSITOR"), XCB_ATOM_CARDINAL, 32, 1, &kNeverBypass);
     xcb_flush(c);
+}
+
+bool X11WindowHints::reclaimStrayDeactivation(QWindow* window) {
+    xcb_connection_t* c = programConnection();
+    if (!window || !c || !window->isVisible()) return false;
+    auto focus = xcbOwn(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus != xcb_window_t(window->winId())) return false;
+    qCDebug(lcHints, "\"%s\" still has the keyboard focus; it stays active", qUtf8Printable(window->title()));
+    QWindowSystemInterface::handleWindowActivated(window, Qt::ActiveWindowFocusReason);
+    return true;
 }
 
 }  // namespace tolva

@@ -24,6 +24,13 @@ public:
     // directly and do not repaint what it leaves when it moves away. Call
     // before the window is first shown.
     static void keepComposited(QWindow* window);
+
+    // Qt can report one of our windows deactivated while the X server still
+    // has the keyboard focus in it: a focus-out of another window of ours,
+    // hidden just before, settles late. When that is so, Qt is told the
+    // window is active again and the answer is true; false when the focus
+    // has really gone elsewhere, and off X11.
+    static bool reclaimStrayDeactivation(QWindow* window);
 };
 
 }  // namespace tolva
