@@ -10,13 +10,11 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include "core/annotation_document.h"
 #include "core/rect.h"
-#include "harness/test_environment.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/screen_space.h"
 #include "x11/support/foreign_window.h"
@@ -94,16 +92,8 @@ TEST(MenuKeysX11Test, TheDrawingUndoesWithItsOwnKeysAndKeepsItsOverlay) {
 
 TEST(MenuKeysX11Test, APinKeepsItsWindowOnCtrlWAndCtrlM) {
     seedSettings();
-    QImage image(320, 240, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    const QString file = QDir(sandboxRoot()).filePath(QStringLiteral("menu-keys-pin.png"));
-    ASSERT_TRUE(image.save(file));
-
     TarnwickProcess app;
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick"), 10000)) << app.output().toStdString();
-    ASSERT_EQ(TarnwickProcess::runOnce({file}), 0);
-    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Presented pin at"), 10000)) << app.output().toStdString();
+    ASSERT_TRUE(startWithAPinnedPicture(app, QSize(320, 240), QStringLiteral("menu-keys-pin.png"))) << app.output().toStdString();
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral(R"(Presented pin at \{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\})"))
             .match(app.output());

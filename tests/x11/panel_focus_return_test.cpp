@@ -7,11 +7,8 @@
 // pin, shown without taking the focus, never stays marked as demanding
 // attention (KWin marks such windows).
 #include <gtest/gtest.h>
-#include <QDir>
-#include <QImage>
 #include <QProcess>
 
-#include "harness/test_environment.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
@@ -35,16 +32,8 @@ bool demandsAttention(std::uint32_t window) {
 
 TEST(PanelFocusReturnX11Test, ClosingThePanelGivesTheFocusBackToTheProgramNotToAPin) {
     seedSettings();
-    QImage image(300, 200, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    const QString file = QDir(sandboxRoot()).filePath(QStringLiteral("focus-return-pin.png"));
-    ASSERT_TRUE(image.save(file));
-
     TarnwickProcess app;
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick"), 10000)) << app.output().toStdString();
-    ASSERT_EQ(TarnwickProcess::runOnce({file}), 0);
-    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Presented pin at"), 10000)) << app.output().toStdString();
+    ASSERT_TRUE(startWithAPinnedPicture(app, QSize(300, 200), QStringLiteral("focus-return-pin.png"))) << app.output().toStdString();
     std::uint32_t pin = 0;
     ASSERT_TRUE(waitFor([&] { return (pin = visibleWindow(QStringLiteral("Pin [0-9]+"))) != 0; }));
     EXPECT_TRUE(waitFor([&] { return !demandsAttention(pin); })) << "the pin demands attention";

@@ -2,9 +2,14 @@
 
 #include <csignal>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcessEnvironment>
+
+#include "harness/test_environment.h"
 
 namespace tolva::test {
 
@@ -96,6 +101,14 @@ int TarnwickProcess::runOnce(const QStringList& arguments, int timeoutMs, QStrin
     }
     if (output) *output = QString::fromUtf8(p.readAll());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool startWithAPinnedPicture(TarnwickProcess& app, QSize size, const QString& fileName) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    const QString file = QDir(sandboxRoot()).filePath(fileName);
+    return image.save(file) && app.start() && app.waitForOutput(QStringLiteral("Started Tarnwick"), 10000) &&
+           TarnwickProcess::runOnce({file}) == 0 && app.waitForOutput(QStringLiteral("Presented pin at"), 10000);
 }
 
 }  // namespace tolva::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -44,5 +45,10 @@ private:
     QProcess process_;
     QString output_;
 };
+
+// Starts the program and pins a plain blue picture of `size`, saved as
+// `fileName` in the test's sandbox, the way a second launch with the file
+// would; true once the pin is presented.
+bool startWithAPinnedPicture(TarnwickProcess& app, QSize size, const QString& fileName);
 
 }  // namespace tolva::test
