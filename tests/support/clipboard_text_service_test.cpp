@@ -203,14 +203,20 @@ struct HeldConverter {
     }
 };
 
-TEST(ClipboardTextServiceLimitsTest, AConversionThatTakesTooLongLeavesTheClipboardAsItWas) {
+// The service with a converter the test releases.
+class ClipboardTextServiceLimitsTest : public ::testing::Test {
+protected:
+    void SetUp() override { service.start(); }
+
     FakeScheduler clock;
     FakeKeyDownMonitor keys;
     FakeClipboard clipboard;
     HUD hud{clock, [] { return true; }, [] { return QPoint(5, 5); }};
     HeldConverter held;
-    ClipboardTextService service([] { return true; }, keys, clipboard, clock, hud, held.converter());
-    service.start();
+    ClipboardTextService service{[] { return true; }, keys, clipboard, clock, hud, held.converter()};
+};
+
+TEST_F(ClipboardTextServiceLimitsTest, AConversionThatTakesTooLongLeavesTheClipboardAsItWas) {
     const Contents rich{{QStringLiteral("text/html"), "<b>slow</b>"}};
     keys.press(ctrlC());
     clipboard.setContents(rich);
@@ -233,14 +239,7 @@ TEST(ClipboardTextServiceLimitsTest, AConversionThatTakesTooLongLeavesTheClipboa
     EXPECT_FALSE(hud.isOnScreen());
 }
 
-TEST(ClipboardTextServiceLimitsTest, ContentsCopiedDuringTheReadOrTheConversionAreNotReplaced) {
-    FakeScheduler clock;
-    FakeKeyDownMonitor keys;
-    FakeClipboard clipboard;
-    HUD hud{clock, [] { return true; }, [] { return QPoint(5, 5); }};
-    HeldConverter held;
-    ClipboardTextService service([] { return true; }, keys, clipboard, clock, hud, held.converter());
-    service.start();
+TEST_F(ClipboardTextServiceLimitsTest, ContentsCopiedDuringTheReadOrTheConversionAreNotReplaced) {
     const Contents later{{QStringLiteral("image/png"), "png"}};
 
     // The owner answers late; meanwhile another copy took the clipboard.

@@ -128,11 +128,7 @@ TEST(LinuxWordingTest, SettingsAndWelcomeWindowsSpeakLinux) {
     FakeUpdater updater;
     UpdaterPreferences preferences(updater, h.defaults, false);
     ShortcutRecordingCoordinator coordinator;
-    struct Shell : ISettingsWindowController {
-        void show() override {}
-        bool isWindowVisible() const override { return false; }
-    } shell;
-    shell.updaterPreferences = [&] { return &preferences; };
+    SettingsShellStub shell(preferences);
     SettingsView view(h.services(), coordinator, &shell);
     QStringList found;
     for (SettingsSection section : allSettingsSections()) {

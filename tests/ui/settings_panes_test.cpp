@@ -430,11 +430,7 @@ TEST(SettingsPanesTest, UpdatesSwitchFollowsThePreferenceBothWays) {
     FakeUpdater updater;
     UpdaterPreferences preferences(updater, h.defaults, false);
     ShortcutRecordingCoordinator coordinator;
-    struct Shell : ISettingsWindowController {
-        void show() override {}
-        bool isWindowVisible() const override { return false; }
-    } shell;
-    shell.updaterPreferences = [&] { return &preferences; };
+    SettingsShellStub shell(preferences);
     SettingsView view(h.services(), coordinator, &shell);
     auto* toggle = view.chrome().content()->findChild<ToggleSwitch*>("automaticallyUpdates");
     ASSERT_NE(toggle, nullptr);
@@ -457,11 +453,7 @@ TEST(SettingsPanesTest, WithoutAnUpdateFeedTheCardSaysHowToUpdateAndHasNoSwitch)
     NoFeedUpdater updater(UpdateSource::sourceBuild, QStringLiteral("/src/tarnwick"), h.defaults, h.dialogs);
     UpdaterPreferences preferences(updater, h.defaults, true);
     ShortcutRecordingCoordinator coordinator;
-    struct Shell : ISettingsWindowController {
-        void show() override {}
-        bool isWindowVisible() const override { return false; }
-    } shell;
-    shell.updaterPreferences = [&] { return &preferences; };
+    SettingsShellStub shell(preferences);
     SettingsView view(h.services(), coordinator, &shell);
     EXPECT_EQ(view.chrome().content()->findChild<ToggleSwitch*>("automaticallyUpdates"), nullptr);
     bool described = false;

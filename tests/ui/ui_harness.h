@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include "common/i_settings_window_controller.h"
 #include "fakes/fake_alert_presenter.h"
 #include "platform/fake/fake_defaults_store.h"
 #include "platform/fake/fake_permission_probe.h"
@@ -45,6 +46,15 @@ struct UiHarness {
     static void settle() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
+};
+
+// A settings window that only hands its panes the updater's preferences.
+struct SettingsShellStub : ISettingsWindowController {
+    explicit SettingsShellStub(UpdaterPreferences& preferences) {
+        updaterPreferences = [&preferences] { return &preferences; };
+    }
+    void show() override {}
+    bool isWindowVisible() const override { return false; }
 };
 
 }  // namespace tolva::test

@@ -98,15 +98,7 @@ public:
         // property; an empty piece ends it.
         data.clear();
         while (true) {
-            bool newValue = false;
-            const bool ok = waitForEvent([&](xcb_generic_event_t* e) {
-                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-                auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                if (n->window != window_ || n->atom != property_ || n->state != XCB_PROPERTY_NEW_VALUE) return false;
-                newValue = true;
-                return true;
-            });
-            if (!ok || !newValue) {
+            if (!waitForNextPiece()) {
                 // Out of time: what came so far is a beginning, not the whole.
                 if (cut) *cut = true;
                 return data.isEmpty() ? std::nullopt : std::optional<QByteArray>(data);
@@ -133,19 +125,25 @@ public:
 
     bool timedOut() const { return Clock::now() >= deadline_ || cancel_.load(); }
 
+    // Waits for the owner's next piece of an INCR transfer; false when none
+    // came in time.
+    bool waitForNextPiece() {
+        bool newValue = false;
+        const bool ok = waitForEvent([&](xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+            auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (n->window != window_ || n->atom != property_ || n->state != XCB_PROPERTY_NEW_VALUE) return false;
+            newValue = true;
+            return true;
+        });
+        return ok && newValue;
+    }
+
     // Takes and drops the rest of a transfer that was cut off, until it ends
     // or the deadline passes; false when it did not end.
     bool drain() {
         while (incrPending_) {
-            bool newValue = false;
-            const bool ok = waitForEvent([&](xcb_generic_event_t* e) {
-                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-                auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                if (n->window != window_ || n->atom != property_ || n->state != XCB_PROPERTY_NEW_VALUE) return false;
-                newValue = true;
-                return true;
-            });
-            if (!ok || !newValue) return false;
+            if (!waitForNextPiece()) return false;
             // Reads nothing, deletes the piece: the owner sends the next.
             auto reply = xcbOwn(xcb_get_property_reply(
                 c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
