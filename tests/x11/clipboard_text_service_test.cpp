@@ -172,6 +172,15 @@ TEST_F(ClipboardTextServiceX11Test, CopiedHtmlBecomesPlainText) {
               QByteArray("Bold and plain"));
 }
 
+TEST_F(ClipboardTextServiceX11Test, ACopyKeyReadAfterItsModifierWasLetGoStillCounts) {
+    service.start();
+    ASSERT_TRUE(keys.isRunning());
+    // The whole of Ctrl+C, press and release, happens before the program
+    // reads any of it, as when its thread is busy for a moment.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+c")}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return clock.pendingCount() > 0; })) << "the copy was not seen";
+}
+
 TEST_F(ClipboardTextServiceX11Test, PlainTextIsLeftAlone) {
     service.start();
     ASSERT_TRUE(pressCtrlC());

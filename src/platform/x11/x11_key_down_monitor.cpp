@@ -60,7 +60,8 @@ bool X11KeyDownMonitor::start(std::function<void(const KeyDown&)> handler) {
     struct {
         xcb_input_event_mask_t head;
         std::uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
     xcb_input_xi_select_events(c, root_, 1, &selection.head);
     loadKeyboard();
     xcb_flush(c);
@@ -74,6 +75,7 @@ bool X11KeyDownMonitor::start(std::function<void(const KeyDown&)> handler) {
 void X11KeyDownMonitor::stop() {
     notifier_.reset();
     handler_ = nullptr;
+    heldModifierKeys_.clear();
     if (symbols_) xcb_key_symbols_free(symbols_);
     symbols_ = nullptr;
     if (connection_) xcb_disconnect(connection_);
@@ -93,10 +95,16 @@ void X11KeyDownMonitor::readEvents() {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_GE_GENERIC) {
             const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
-            if (generic->extension == xinputOpcode_ && generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+            const bool press = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
+            if (generic->extension == xinputOpcode_ && (press || generic->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
                 const auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
                 const xcb_keycode_t keycode = static_cast<xcb_keycode_t>(raw->detail);
                 std::free(event);
+                if (!press) {
+                    heldModifierKeys_.erase(keycode);
+                    continue;
+                }
+                if (keyboard_.modifiersOf(keycode)) heldModifierKeys_.insert(keycode);
                 keyPressed(keycode);
                 continue;
             }
@@ -108,17 +116,26 @@ void X11KeyDownMonitor::readEvents() {
     if (connection_ && xcb_connection_has_error(connection_)) stop();
 }
 
+std::uint16_t X11KeyDownMonitor::heldModifiers() const {
+    std::uint16_t mask = 0;
+    for (xcb_keycode_t key : heldModifierKeys_) mask |= keyboard_.modifiersOf(key);
+    return mask;
+}
+
 void X11KeyDownMonitor::keyPressed(xcb_keycode_t keycode) {
     if (!handler_ || !connection_) return;
     KeyDown key;
     key.isCPosition = keyboard_.keycode(kMacKeyC) == keycode;
     if (symbols_) key.characters = charactersOf(xcb_key_symbols_get_keysym(symbols_, keycode, 0));
 
-    // Raw events carry no modifier state: ask the server for it.
+    // Raw events carry no modifier state. The keys seen going down and not
+    // yet up are what was held when this key went down, even when it is
+    // read after they were let go; the server's state adds modifiers held
+    // since before the monitor started.
     xcb_query_pointer_reply_t* pointer =
         xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
     if (!pointer) return;
-    const std::uint16_t mask = pointer->mask;
+    const std::uint16_t mask = pointer->mask | heldModifiers();
     std::free(pointer);
     key.shift = mask & XCB_MOD_MASK_SHIFT;
     key.control = mask & XCB_MOD_MASK_CONTROL;

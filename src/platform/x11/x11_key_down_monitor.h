@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include <QObject>
 #include <xcb/xcb.h>
@@ -16,8 +17,9 @@ namespace tolva {
 
 // Key presses of every application through XInput 2 raw key events on the
 // root window, on a connection of its own. Nothing is grabbed, so every
-// application still gets its keys; the modifiers are the server's state at
-// the time the press is read.
+// application still gets its keys. The modifiers of a press are those held
+// when it happened, as the raw presses and releases tell, together with the
+// server's state when the press is read (for keys held before the start).
 class X11KeyDownMonitor final : public QObject, public IKeyDownMonitor {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
 private:
     void readEvents();
     void keyPressed(xcb_keycode_t keycode);
+    // The modifier bits of the keys pressed and not yet released.
+    std::uint16_t heldModifiers() const;
     void loadKeyboard();
 
     xcb_connection_t* connection_ = nullptr;
@@ -40,6 +44,7 @@ private:
     _XCBKeySymbols* symbols_ = nullptr;
     X11KeyboardMap keyboard_;
     std::function<void(const KeyDown&)> handler_;
+    std::set<xcb_keycode_t> heldModifierKeys_;
 };
 
 }  // namespace tolva

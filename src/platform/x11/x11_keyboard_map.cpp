@@ -65,6 +65,12 @@ X11KeyboardMap X11KeyboardMap::load(xcb_connection_t* c) {
     if (reply) {
         const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
         const int perModifier = reply->keycodes_per_modifier;
+        for (int mod = 0; mod < 8; ++mod) {
+            for (int k = 0; k < perModifier; ++k) {
+                const xcb_keycode_t kc = codes[mod * perModifier + k];
+                if (kc != 0) map.keyModifiers_[kc] |= static_cast<std::uint16_t>(1u << mod);
+            }
+        }
         for (int mod = 3; mod < 8; ++mod) {
             const auto bit = static_cast<std::uint16_t>(1u << mod);
             for (int k = 0; k < perModifier; ++k) {

@@ -34,6 +34,13 @@ public:
     // Alt, Super); lock keys and the rest are ignored.
     std::uint16_t shortcutModifiers() const;
 
+    // The modifier bits a key sets while it is held (Control for Control_L);
+    // 0 for a key that is no modifier.
+    std::uint16_t modifiersOf(xcb_keycode_t keycode) const {
+        const auto it = keyModifiers_.find(keycode);
+        return it == keyModifiers_.end() ? 0 : it->second;
+    }
+
     std::uint16_t altMask() const { return altMask_; }
     std::uint16_t superMask() const { return superMask_; }
     std::uint16_t numLockMask() const { return numLockMask_; }
@@ -42,6 +49,7 @@ private:
     bool valid_ = false;
     std::map<std::uint32_t, xcb_keycode_t> keycodes_;
     std::map<xcb_keycode_t, std::uint32_t> macCodes_;
+    std::map<xcb_keycode_t, std::uint16_t> keyModifiers_;
     std::uint16_t altMask_ = 0;
     std::uint16_t superMask_ = 0;
     std::uint16_t numLockMask_ = 0;
