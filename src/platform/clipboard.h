@@ -35,6 +35,22 @@ struct ClipboardSnapshot {
     bool complete = true;
     // The clipboard's change count when the read began.
     std::uint64_t changeCount = 0;
+
+    // Takes the wanted types that `formats` lists, in order, each from
+    // `readType` and cut to its limit, until one marked `enough` gives data.
+    void take(const std::vector<ClipboardWant>& wanted, const std::function<QByteArray(const QString&)>& readType) {
+        for (const ClipboardWant& want : wanted) {
+            if (!formats.contains(want.type)) continue;
+            QByteArray bytes = readType(want.type);
+            if (bytes.size() > want.maxBytes) {
+                bytes.truncate(want.maxBytes);
+                cut.insert(want.type);
+            }
+            const bool gotSome = !bytes.isEmpty();
+            data[want.type] = std::move(bytes);
+            if (want.enough && gotSome) break;
+        }
+    }
 };
 
 // The desktop's CLIPBOARD selection as the program reads and replaces it.

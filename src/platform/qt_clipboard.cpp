@@ -54,17 +54,9 @@ void QtClipboard::read(std::vector<ClipboardWant> wanted, int deadlineMs,
         ClipboardSnapshot snapshot;
         snapshot.changeCount = count;
         snapshot.formats = formats();
-        for (const ClipboardWant& want : wanted) {
-            if (!snapshot.formats.contains(want.type)) continue;
-            QByteArray bytes = want.type == QLatin1String("text/plain") ? text().toUtf8() : data(want.type);
-            if (bytes.size() > want.maxBytes) {
-                bytes.truncate(want.maxBytes);
-                snapshot.cut.insert(want.type);
-            }
-            const bool gotSome = !bytes.isEmpty();
-            snapshot.data[want.type] = std::move(bytes);
-            if (want.enough && gotSome) break;
-        }
+        snapshot.take(wanted, [this](const QString& type) {
+            return type == QLatin1String("text/plain") ? text().toUtf8() : data(type);
+        });
         QMetaObject::invokeMethod(
             this, [done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(std::move(snapshot)); },
             Qt::QueuedConnection);

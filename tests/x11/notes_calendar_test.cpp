@@ -40,6 +40,16 @@ QString visibleWindow(const QString& title) {
     return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"}).section('\n', 0, 0);
 }
 
+// Opens a panel of ours with its link, as a user's launcher would; its
+// window once it shows and has the focus, or an empty string.
+QString openWithLink(const QString& link, const QString& title) {
+    if (TarnwickProcess::runOnce({link}) != 0) return {};
+    QString window;
+    if (!waitFor([&] { return !(window = visibleWindow(title)).isEmpty(); })) return {};
+    if (!waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; })) return {};
+    return window;
+}
+
 QString notesFile() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/com.brellin.tarnwick/notes.txt");
@@ -89,11 +99,7 @@ protected:
     QString startWithNotepad(TarnwickProcess& program) {
         if (!program.start()) return {};
         if (!program.waitForOutput("Started Tarnwick")) return {};
-        if (TarnwickProcess::runOnce({"tarnwick://notes"}) != 0) return {};
-        QString window;
-        if (!waitFor([&] { return !(window = visibleWindow("Notes")).isEmpty(); })) return {};
-        if (!waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; })) return {};
-        return window;
+        return openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
     }
 };
 
@@ -141,10 +147,8 @@ TEST_F(NotesCalendarX11Test, TheNotepadOpensAboveTheFocusedWindowItCovers) {
     ASSERT_TRUE(xdotool({"mousemove", "800", "450"}));
     ASSERT_TRUE(activateWithXdotool(editor->window()));
     ASSERT_TRUE(waitFor([&] { return activeWindow() == editor->window(); }));
-    ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://notes"}), 0);
-    QString notes;
-    ASSERT_TRUE(waitFor([&] { return !(notes = visibleWindow("Notes")).isEmpty(); }));
-    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == notes; }));
+    const QString notes = openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
+    ASSERT_FALSE(notes.isEmpty()) << program.output().toStdString();
     EXPECT_TRUE(waitFor([&] { return stackingIndex(notes.toUInt()) > stackingIndex(editor->window()); }))
         << stackingIndex(notes.toUInt()) << " below " << stackingIndex(editor->window());
     ASSERT_TRUE(program.terminate(2000));
@@ -170,11 +174,8 @@ TEST_F(NotesCalendarX11Test, TheArrowKeysPageTheCalendarFromTheMomentItOpens) {
     TarnwickProcess program;
     ASSERT_TRUE(program.startAndWaitUntilStarted());
     ASSERT_TRUE(xdotool({"mousemove", "800", "450"}));
-    ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://calendar"}), 0);
-    QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("Mini Calendar")).isEmpty(); }))
+    ASSERT_FALSE(openWithLink(QStringLiteral("tarnwick://calendar"), QStringLiteral("Mini Calendar")).isEmpty())
         << program.output().toStdString();
-    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; }));
     ASSERT_TRUE(waitFor([&] { return shownMonths(program).size() == 1; })) << program.output().toStdString();
     const QString opened = shownMonths(program).front();
 
@@ -196,9 +197,7 @@ TEST_F(NotesCalendarX11Test, TheArrowKeysPageTheCalendarFromTheMomentItOpens) {
     EXPECT_TRUE(waitFor([] { return visibleWindow("Mini Calendar").isEmpty(); }));
 
     // Opened again, it starts on today's month and pages at once again.
-    ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://calendar"}), 0);
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("Mini Calendar")).isEmpty(); }));
-    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; }));
+    ASSERT_FALSE(openWithLink(QStringLiteral("tarnwick://calendar"), QStringLiteral("Mini Calendar")).isEmpty());
     ASSERT_TRUE(waitFor([&] { return shownMonths(program).size() == expectedLines + 1; }));
     EXPECT_EQ(shownMonths(program).back(), opened);
     ASSERT_TRUE(xdotool({"key", "Right"}));
@@ -221,11 +220,8 @@ TEST_F(NotesCalendarX11Test, TheCalendarOpensInItsPlaceWithItsHintsOnEveryShowin
         ASSERT_TRUE(xdotool({"mousemove", "2200", "500"}));
         ASSERT_TRUE(activateWithXdotool(editor->window()));
         ASSERT_TRUE(waitFor([&] { return activeWindow() == editor->window(); }));
-        ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://calendar"}), 0);
-        QString window;
-        ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("Mini Calendar")).isEmpty(); }))
-            << program.output().toStdString();
-        ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; }));
+        const QString window = openWithLink(QStringLiteral("tarnwick://calendar"), QStringLiteral("Mini Calendar"));
+        ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
         // 16 px inside the top-right corner of B's work area, wherever the
         // window manager first put it.
         const auto position = [&] {

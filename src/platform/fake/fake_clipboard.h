@@ -34,18 +34,7 @@ public:
         ClipboardSnapshot snapshot;
         snapshot.changeCount = changeCount_;
         snapshot.formats = formats();
-        for (const ClipboardWant& want : wanted) {
-            const auto it = contents_.find(want.type);
-            if (it == contents_.end()) continue;
-            QByteArray bytes = it->second;
-            if (bytes.size() > want.maxBytes) {
-                bytes.truncate(want.maxBytes);
-                snapshot.cut.insert(want.type);
-            }
-            const bool gotSome = !bytes.isEmpty();
-            snapshot.data[want.type] = std::move(bytes);
-            if (want.enough && gotSome) break;
-        }
+        snapshot.take(wanted, [this](const QString& type) { return data(type); });
         if (hold_) {
             held_.push_back([done = std::move(done), snapshot]() { done(snapshot); });
             return;
