@@ -39,7 +39,12 @@ void MiniCalendarController::logPage() const {
     qCDebug(Log::window, "Mini calendar shows %04d-%02d", model_->displayedYear(), model_->displayedMonth());
 }
 
-MiniCalendarController::~MiniCalendarController() = default;
+MiniCalendarController::~MiniCalendarController() {
+    // The panel still sends events while it deletes its children: none may
+    // reach the filter, which reads the view.
+    if (panel_) panel_->removeEventFilter(this);
+    view_ = nullptr;
+}
 
 QWidget* MiniCalendarController::panel() const { return panel_.get(); }
 

@@ -88,9 +88,9 @@ std::uint32_t autolaunchedBusOwner() {
 // A session without a bus: Tarnwick never starts one of its own, which would
 // stay behind, tied to the display, after it quits.
 TEST(AppLifecycleX11Test, NoSessionBusStartsNoBusDaemon) {
-    ASSERT_TRUE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
     ASSERT_EQ(autolaunchedBusOwner(), 0u) << "a bus was left by an earlier test";
     TarnwickProcess app;
+    app.unsetEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitForOutput("Started Tarnwick"));
     // The tray's probe for a StatusNotifier host runs at start-up.

@@ -117,8 +117,11 @@ fi
 
 export TOLVA_X11_TEST=1 TOLVA_X11_LAYOUT="$layout" TOLVA_X11_WM="$wm" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
-# No session bus: the tray and portals take their X11 paths.
-unset DBUS_SESSION_BUS_ADDRESS
+# No session bus: the tray and portals take their X11 paths. An address
+# that leads nowhere, not an unset one: without an address libdbus starts a
+# bus through X11 by forking from a process full of threads, which can hang
+# the forked child (seen under the address sanitizer).
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
 # Temporary files of the run go with it: the browser engine writes into its
 # profile folder until the process ends, after a test has removed it.
 mkdir "$dir/tmp"

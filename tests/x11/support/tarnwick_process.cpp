@@ -32,6 +32,12 @@ void TarnwickProcess::setEnvironment(const QString& name, const QString& value) 
     process_.setProcessEnvironment(env);
 }
 
+void TarnwickProcess::unsetEnvironment(const QString& name) {
+    QProcessEnvironment env = process_.processEnvironment();
+    env.remove(name);
+    process_.setProcessEnvironment(env);
+}
+
 TarnwickProcess::~TarnwickProcess() {
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();

@@ -16,8 +16,10 @@ public:
 
     static QString binaryPath();
 
-    // Sets a variable of the program's environment for the next start.
+    // Sets or removes a variable of the program's environment for the next
+    // start.
     void setEnvironment(const QString& name, const QString& value);
+    void unsetEnvironment(const QString& name);
     bool start(const QStringList& arguments = {});
     // Starts it and waits until it says it has started (its shell built, its
     // shortcuts registered); false when it did not within `timeoutMs`.
