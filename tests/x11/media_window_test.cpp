@@ -37,6 +37,17 @@
 #include "support/settings_store.h"
 #include "x11/support/xdotool.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// This program hosts Qt WebEngine's browser process in its own. The engine
+// frees one of its objects through a pointer of another type when a page
+// goes (inside libQt6WebEngineCore, from ~QWebEnginePage), and keeps objects
+// past the last page, some allocated by modules it has unloaded by the exit,
+// which no suppression can name. Both checks are off for this one program;
+// every other test program keeps them, and the real program, which loads
+// the engine too, is leak-checked by the video window's program test.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0:detect_leaks=0"; }
+#endif
+
 namespace tolva {
 namespace {
 
