@@ -4,6 +4,10 @@
 // pressed with XTest from this process (no process start is timed), and a
 // press counts as answered when a probe pixel of every monitor shows the
 // dimmed picture (the overlay's content on the screen, not merely mapped).
+// Without a compositing manager, an overlay window back from its rest first
+// shows the screen under it darkened by the server, and the overlay's own
+// paint follows: the time until that paint is on every monitor (a probe
+// under its instruction hint) is reported beside the first frame's.
 // Run it under the X11 harness on one display and on two 4K displays, e.g.
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/snip_bench
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout twin-4k -- build/test/bench/snip_bench
@@ -81,6 +85,13 @@ bool looksDimmed(std::uint32_t px) {
     return ch(16) < 0x90 && ch(8) < 0x90 && ch(0) < 0x90;
 }
 bool looksLive(std::uint32_t px) { return (px & 0xffffff) == kLive; }
+// Under the overlay's instruction hint (a darker box near the top of every
+// monitor, which only the overlay's own paint draws).
+bool looksHinted(std::uint32_t px) {
+    const auto ch = [px](int shift) { return int((px >> shift) & 0xff); };
+    return ch(16) < 0x40 && ch(8) < 0x40 && ch(0) < 0x40;
+}
+constexpr int kHintProbeY = 67;  // inside the hint box, above its text
 
 // One connection of this process to the server: the monitors, the probes,
 // the XTest key presses and the floor client's windows.
@@ -148,15 +159,16 @@ public:
     }
 
     // Waits until the probe of every monitor passes `test`; the moment it
-    // did, or nothing after `timeoutMs`.
+    // did, or nothing after `timeoutMs`. The probe is near the bottom left
+    // corner, or under the hint with `hint`.
     template <typename Test>
-    std::optional<Clock::time_point> waitForProbes(Test test, int timeoutMs) {
+    std::optional<Clock::time_point> waitForProbes(Test test, int timeoutMs, bool hint = false) {
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         std::vector<bool> seen(monitors_.size(), false);
         while (Clock::now() < end) {
             bool all = true;
             for (std::size_t i = 0; i < monitors_.size(); ++i) {
-                if (!seen[i]) seen[i] = test(probe(i));
+                if (!seen[i]) seen[i] = test(probe(i, hint));
                 all = all && seen[i];
             }
             if (all) return Clock::now();
@@ -223,9 +235,9 @@ private:
         xcb_test_fake_input(c_, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
-    std::uint32_t probe(std::size_t i) {
+    std::uint32_t probe(std::size_t i, bool hint) {
         const QRect& m = monitors_[i];
-        const QPoint at(m.left() + 60, m.bottom() - 60);
+        const QPoint at = hint ? QPoint(m.center().x(), m.top() + kHintProbeY) : QPoint(m.left() + 60, m.bottom() - 60);
         xcb_get_image_reply_t* r = xcb_get_image_reply(
             c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, std::int16_t(at.x()),
                               std::int16_t(at.y()), 1, 1, ~0u),
@@ -337,15 +349,22 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     Program program;
     if (!program.start()) return state.SkipWithError("the program did not start");
 
-    // The program's snip: from the key to every monitor dimmed, then Escape
-    // until the desktop is back. Nothing when no overlay came.
+    // The program's snip: from the key to every monitor dimmed (the first
+    // frame), and to the overlay's own paint on every monitor (its hint
+    // drawn), then Escape until the desktop is back. Nothing when no overlay
+    // came.
+    struct SnipTimes {
+        double shown, painted;
+    };
     int repeated = 0;
-    const auto snip = [&]() -> std::optional<double> {
+    const auto snip = [&]() -> std::optional<SnipTimes> {
         for (int press = 0; press < 3; ++press) {
             const Clock::time_point sent = Clock::now();
             desk.press(kKeyS, {kControlL, kAltL});
             const std::optional<Clock::time_point> shown = desk.waitForProbes(looksDimmed, 3000);
-            if (!shown) {
+            const std::optional<Clock::time_point> painted =
+                shown ? desk.waitForProbes(looksHinted, 3000, true) : std::nullopt;
+            if (!painted) {
                 ++repeated;
                 continue;
             }
@@ -353,7 +372,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
                 desk.press(kEscape);
                 if (desk.waitForProbes(looksLive, 250)) break;
             }
-            return msSince(sent, *shown);
+            return SnipTimes{msSince(sent, *shown), msSince(sent, *painted)};
         }
         return std::nullopt;
     };
@@ -374,24 +393,26 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         return state.SkipWithError("no overlay appeared");
     }
     const std::string loadBefore = loadAverage();
-    std::vector<double> cold, warm, floorTimes, idleRss, warmRss;
+    std::vector<double> cold, warm, coldPainted, warmPainted, floorTimes, idleRss, warmRss;
     for (auto _ : state) {
         QThread::msleep(kIdleMs);
         idleRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
-        const std::optional<double> afterIdle = snip();
+        const std::optional<SnipTimes> afterIdle = snip();
         QThread::msleep(kWarmGapMs);
         warmRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
-        const std::optional<double> again = snip();
+        const std::optional<SnipTimes> again = snip();
         QThread::msleep(kWarmGapMs);
         const std::optional<double> bare = floor();
         if (!afterIdle || !again || !bare) {
             std::fprintf(stderr, "%s\n", program.output().constData());
             return state.SkipWithError("an overlay did not appear");
         }
-        cold.push_back(*afterIdle);
-        warm.push_back(*again);
+        cold.push_back(afterIdle->shown);
+        warm.push_back(again->shown);
+        coldPainted.push_back(afterIdle->painted);
+        warmPainted.push_back(again->painted);
         floorTimes.push_back(*bare);
-        state.SetIterationTime(*afterIdle / 1000);
+        state.SetIterationTime(afterIdle->shown / 1000);
     }
     const double coldMs = median(cold), warmMs = median(warm), floorMs = median(floorTimes);
     const std::size_t monitors = desk.monitors().size();
@@ -402,6 +423,9 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["floor_ms"] = floorMs;
     state.counters["after_idle_x_floor"] = floorMs > 0 ? coldMs / floorMs : 0;
     state.counters["warm_x_floor"] = floorMs > 0 ? warmMs / floorMs : 0;
+    // Until the overlay's own paint (frozen images, hint) is on every monitor.
+    state.counters["after_idle_painted_ms"] = median(coldPainted);
+    state.counters["warm_painted_ms"] = median(warmPainted);
     state.counters["presses_repeated"] = repeated;
     // The program's resident memory just before a snip: after idle, and a
     // second after the last snip.
@@ -409,10 +433,11 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["warm_rss_mb"] = median(warmRss);
     std::fprintf(stderr,
                  "snip_bench: %zu monitor(s), medians of %zu rounds: after idle %.1f ms, warm %.1f ms, floor "
-                 "%.1f ms (after idle %.2fx, warm %.2fx the floor); program RSS idle %.1f MB, warm %.1f MB; "
-                 "load average %s -> %s\n",
+                 "%.1f ms (after idle %.2fx, warm %.2fx the floor); the overlay's own paint done after idle "
+                 "%.1f ms, warm %.1f ms; program RSS idle %.1f MB, warm %.1f MB; load average %s -> %s\n",
                  monitors, cold.size(), coldMs, warmMs, floorMs, coldMs / floorMs, warmMs / floorMs,
-                 median(idleRss), median(warmRss), loadBefore.c_str(), loadAverage().c_str());
+                 median(coldPainted), median(warmPainted), median(idleRss), median(warmRss), loadBefore.c_str(),
+                 loadAverage().c_str());
     const double limit = monitors > 1 ? 2.0 : 1.5;
     if (floorMs > 0 && coldMs / floorMs > limit)
         state.SkipWithError(QStringLiteral("after idle %1x the floor, more than %2x")

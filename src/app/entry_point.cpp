@@ -24,6 +24,7 @@
 #include "app/unix_signal_bridge.h"
 #include "app/x11_platform_services.h"
 #include "capture/overlay_window_shelf.h"
+#include "common/selection_overlay_window.h"
 #include "capture/screen_capture_service.h"
 #include "capture/scrolling_capture_controller.h"
 #include "capture/selection_overlay_adapter.h"
@@ -133,7 +134,8 @@ public:
     std::unique_ptr<IScreenCaptureService> makeCapture(const ShellServices& s) override {
         SettingsStore& settings = s.settings;
         auto grabber = std::make_shared<X11ScreenGrabber>(nullptr, &imagePool_);
-        memoryReturn_.alsoRelease([weak = std::weak_ptr<X11ScreenGrabber>(grabber)] {
+        grabber_ = grabber;
+        memoryReturn_.alsoRelease([weak = grabber_] {
             if (auto g = weak.lock()) g->releaseBuffers();
         });
         return std::make_unique<ScreenCaptureService>(grabber, displays_,
@@ -161,7 +163,10 @@ public:
 
     std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
-        overlayShelf_ = std::make_unique<OverlayWindowShelf>(s.scheduler);
+        overlayShelf_ = std::make_unique<OverlayWindowShelf>(
+            s.scheduler, OverlayWindowShelf::kKeepSeconds, [weak = grabber_](SelectionOverlayWindow& window) {
+                if (auto g = weak.lock()) g->drawStraightToScreen(std::uint32_t(window.winId()));
+            });
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
             s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_, HUD::shared(),
             s.scheduler, SelectionOverlayAdapter::factory(displays_, s.scheduler, overlayShelf_.get()), windowList_,
@@ -329,6 +334,7 @@ private:
     std::unique_ptr<XdgLinkOpener> linkOpener_;
     // The snip overlay's windows between snips.
     std::unique_ptr<OverlayWindowShelf> overlayShelf_;
+    std::weak_ptr<X11ScreenGrabber> grabber_;
     // Keeps the wheel closed while a screen reader runs.
     std::unique_ptr<A11yScreenReaderState> screenReader_;
 };

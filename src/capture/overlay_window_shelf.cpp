@@ -1,13 +1,14 @@
 #include "capture/overlay_window_shelf.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/selection_overlay_window.h"
 
 namespace tolva {
 
-OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds)
-    : release_(scheduler), keepSeconds_(keepSeconds) {}
+OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds, Prepare prepare)
+    : release_(scheduler), keepSeconds_(keepSeconds), prepare_(std::move(prepare)) {}
 
 OverlayWindowShelf::~OverlayWindowShelf() { clear(); }
 
@@ -15,7 +16,11 @@ SelectionOverlayWindow* OverlayWindowShelf::take(const Rect& displayFrame, const
     const QRect place = space.toQtAligned(displayFrame);
     const auto it = std::find_if(kept_.begin(), kept_.end(),
                                  [&](SelectionOverlayWindow* w) { return w->home() == place; });
-    if (it == kept_.end()) return new SelectionOverlayWindow(displayFrame, space);
+    if (it == kept_.end()) {
+        auto* made = new SelectionOverlayWindow(displayFrame, space);
+        if (prepare_) prepare_(*made);
+        return made;
+    }
     SelectionOverlayWindow* window = *it;
     kept_.erase(it);
     return window;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/rect.h"
@@ -23,7 +24,10 @@ public:
     static constexpr double kKeepSeconds = 8;
     static constexpr std::size_t kMostKept = 6;
 
-    explicit OverlayWindowShelf(IScheduler& scheduler, double keepSeconds = kKeepSeconds);
+    // `prepare` is given every window the shelf makes, before it is first
+    // shown (the platform's treatment of display-sized windows of ours).
+    using Prepare = std::function<void(SelectionOverlayWindow&)>;
+    explicit OverlayWindowShelf(IScheduler& scheduler, double keepSeconds = kKeepSeconds, Prepare prepare = {});
     ~OverlayWindowShelf();
     OverlayWindowShelf(const OverlayWindowShelf&) = delete;
     OverlayWindowShelf& operator=(const OverlayWindowShelf&) = delete;
@@ -44,6 +48,7 @@ private:
     std::vector<SelectionOverlayWindow*> kept_;
     ScheduledTask release_;
     double keepSeconds_;
+    Prepare prepare_;
 };
 
 }  // namespace tolva

@@ -84,6 +84,7 @@ void SelectionOverlayController::buildWindows(const std::vector<DisplaySnapshot>
                                "Escape to cancel."));
         }
         window->setContentView(view);
+        window->setScreenShade(SelectionOverlayView::kShade);
         windows_.push_back(window);
     }
 }

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "common/selection_overlay_window.h"
 #include "core/point.h"
 #include "core/snip_geometry.h"
 #include "support/tolva_theme.h"
@@ -224,11 +225,12 @@ void SelectionOverlayView::drawSnapshot(QPainter& p, const QRectF& area) const {
 }
 
 void SelectionOverlayView::paintEvent(QPaintEvent* event) {
+    if (auto* overlay = qobject_cast<SelectionOverlayWindow*>(window())) overlay->populateDrawingBuffer();
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRectF dirty = QRectF(event->rect());
     drawSnapshot(p, dirty);
-    p.fillRect(dirty, QColor(0, 0, 0, int(std::lround(0.55 * 255))));
+    p.fillRect(dirty, QColor(0, 0, 0, int(std::lround(kShade * 255))));
 
     if (selection_ && !selection_->isEmpty()) {
         const QRectF undimmed = selection_->intersected(dirty);

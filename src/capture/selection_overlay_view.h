@@ -24,6 +24,10 @@ class SelectionOverlayView : public QWidget {
 public:
     SelectionOverlayView(const DisplayGeometry& display, const QImage& image, QWidget* parent = nullptr);
 
+    // How much black the frozen screen is painted under outside the
+    // selection.
+    static constexpr double kShade = 0.55;
+
     const DisplayGeometry& display() const { return display_; }
     void setDelegate(SelectionOverlayViewDelegate* delegate) { delegate_ = delegate; }
     SelectionOverlayViewDelegate* delegate() const { return delegate_; }
@@ -58,6 +62,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    // Nothing here shows the focus: no repaint of a display-sized view when
+    // it comes or goes (the default repaints the whole widget).
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
     void leaveEvent(QEvent* event) override;
 
 private:

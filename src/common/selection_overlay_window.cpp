@@ -2,9 +2,16 @@
 
 #include <utility>
 
+#include <QBackingStore>
+#include <QEvent>
+#include <QImage>
+#include <QTimer>
 #include <QWindow>
 
+#include "platform/linux/memory_return.h"
+
 #include "platform/x11/x11_pointer_grab.h"
+#include "platform/x11/x11_screen_shade.h"
 #include "platform/x11/x11_window_hints.h"
 
 namespace tolva {
@@ -22,6 +29,7 @@ SelectionOverlayWindow::SelectionOverlayWindow(const Rect& displayFrame, const S
     // desktop comes back the moment the overlay is parked off it.
     winId();
     X11WindowHints::keepComposited(windowHandle());
+    windowHandle()->installEventFilter(this);
 }
 
 SelectionOverlayWindow::~SelectionOverlayWindow() { resignKey(); }
@@ -32,7 +40,7 @@ void SelectionOverlayWindow::setContentView(QWidget* view) {
     content_ = view;
     if (!view) return;
     view->setParent(this);
-    view->setGeometry(rect());
+    view->setGeometry(contentRect());
     view->show();
 }
 
@@ -43,6 +51,7 @@ void SelectionOverlayWindow::orderFront() {
         parked_ = false;
         if (resting_) {
             resting_ = false;
+            if (screenShade_ > 0 && returnShaded()) return;
             setGeometry(QRect(parkedPlace(home_.size()), home_.size()));
         }
         // The content of now goes into the window before it is back on the
@@ -55,12 +64,48 @@ void SelectionOverlayWindow::orderFront() {
     raise();
 }
 
+bool SelectionOverlayWindow::returnShaded() {
+    // A resting window keeps no picture: back at its place it shows the
+    // screen under it, which is the frozen screen the view is about to
+    // paint, and the server darkens it before the view's first paint (a
+    // full buffer of fresh memory in both processes) is done.
+    if (!X11ScreenShade::showsScreenUnder(windowHandle())) return false;
+    // Updates stay off (as while parked) until the server's expose of the
+    // window, which Qt answers with a full paint: one paint, not a second
+    // for the resize before it.
+    awaitingExpose_ = true;
+    setGeometry(home_);
+    show();
+    raise();
+    X11ScreenShade::darkenInPlace(windowHandle(), screenShade_);
+    QTimer::singleShot(kExposeWaitMs, this, [this] { endExposeWait(); });
+    return true;
+}
+
+void SelectionOverlayWindow::endExposeWait() {
+    if (!std::exchange(awaitingExpose_, false)) return;
+    setUpdatesEnabled(true);
+}
+
+bool SelectionOverlayWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) endExposeWait();
+    return QWidget::eventFilter(watched, event);
+}
+
 void SelectionOverlayWindow::park() {
     resignKey();
     if (!isVisible()) return;
     parked_ = true;
+    awaitingExpose_ = false;
     setUpdatesEnabled(false);
     move(parkedPlace(home_.size()));
+}
+
+QRect SelectionOverlayWindow::contentRect() const {
+    // The view keeps the display's size while the window rests shrunk, so
+    // that it needs no new layout and no second paint when the window grows
+    // back.
+    return QRect(QPoint(0, 0), resting_ ? home_.size() : size());
 }
 
 QPoint SelectionOverlayWindow::parkedPlace(QSize size) {
@@ -71,11 +116,23 @@ QPoint SelectionOverlayWindow::parkedPlace(QSize size) {
 void SelectionOverlayWindow::rest() {
     if (!parked_ || resting_) return;
     resting_ = true;
+    // The buffer that comes after the rest may well sit at the same address.
+    populatedBuffer_ = nullptr;
     // Painted once at that size, so that the drawing buffer shrinks with it.
     setUpdatesEnabled(true);
     setGeometry(QRect(parkedPlace(QSize(1, 1)), QSize(1, 1)));
     repaint();
     setUpdatesEnabled(false);
+}
+
+void SelectionOverlayWindow::populateDrawingBuffer() {
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->constBits() == populatedBuffer_) return;
+    populatedBuffer_ = image->constBits();
+    MemoryReturn::populate(const_cast<uchar*>(image->constBits()), std::size_t(image->sizeInBytes()));
 }
 
 void SelectionOverlayWindow::makeKeyAndOrderFront() {
@@ -98,7 +155,7 @@ void SelectionOverlayWindow::resignKey() {
 
 void SelectionOverlayWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (content_) content_->setGeometry(rect());
+    if (content_) content_->setGeometry(contentRect());
 }
 
 void SelectionOverlayWindow::closeEvent(QCloseEvent* event) {

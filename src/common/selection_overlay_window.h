@@ -49,16 +49,34 @@ public:
     // its full size again, still off the desktop, before it comes back.
     void rest();
     bool isResting() const { return resting_; }
+    // The view paints the frozen screen under `alpha` of black. A window
+    // coming back from its rest then shows at once the screen under it with
+    // that shade, darkened by the display server, and the view's own first
+    // paint follows (the frozen screen is what the screen showed a moment
+    // before); where the server cannot (a compositing manager runs), the
+    // view paints first as usual. 0: always paint first.
+    void setScreenShade(double alpha) { screenShade_ = alpha; }
     // Where the window covers its display, parked or not.
     QRect home() const { return home_; }
+    // Gives a drawing buffer that is new since the last call (the window
+    // grew back from its rest, or is new) all its memory at once. The
+    // content view calls it as it paints, when the buffer exists.
+    void populateDrawingBuffer();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QPoint parkedPlace(QSize size);
+    QRect contentRect() const;
+    bool returnShaded();
+    void endExposeWait();
+    // How long a window back from its rest waits for the server's expose
+    // before it paints anyway.
+    static constexpr int kExposeWaitMs = 250;
 
     Rect displayFrame_;
     QRect home_;
@@ -66,6 +84,9 @@ private:
     bool key_ = false;
     bool parked_ = false;
     bool resting_ = false;
+    double screenShade_ = 0;
+    bool awaitingExpose_ = false;
+    const void* populatedBuffer_ = nullptr;
 };
 
 }  // namespace tolva

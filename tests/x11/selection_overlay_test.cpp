@@ -279,5 +279,57 @@ TEST_F(SelectionOverlayX11Test, AKeptWindowLeavesTheScreenAndComesBackWithTheNew
     ASSERT_TRUE(test::waitFor([&] { return cancels == 3; }));
 }
 
+// As the program keeps them: windows drawn straight to the screen, so a
+// resting window keeps no picture at all. Back from its rest it shows the
+// screen under it darkened by the server at once (the frozen images are that
+// screen in the program), then the view paints the new frozen images; never
+// an earlier snip's picture.
+TEST_F(SelectionOverlayX11Test, ARestingWindowDrawnStraightToTheScreenComesBackAsTheScreenDarkened) {
+    X11ScreenGrabber grabber;
+    ASSERT_TRUE(grabber.hasComposite());
+    QtScheduler scheduler;
+    OverlayWindowShelf shelf(scheduler, OverlayWindowShelf::kKeepSeconds, [&](SelectionOverlayWindow& w) {
+        grabber.drawStraightToScreen(std::uint32_t(w.winId()));
+    });
+    const auto qtSync = [] {
+        xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    };
+    // A light grey desktop (200), darkened at 0.55 to 90.
+    const auto bothMonitorsShow = [&](QRgb expected) {
+        for (const QRect& m : {a, b}) {
+            const QImage px = foreign.screenPixels(QRect(m.bottomLeft() + QPoint(20, -20), QSize(1, 1)));
+            if (px.isNull()) return false;
+            const QRgb got = px.pixel(0, 0);
+            if (std::abs(qRed(got) - qRed(expected)) > 2 || std::abs(qGreen(got) - qGreen(expected)) > 2 ||
+                std::abs(qBlue(got) - qBlue(expected)) > 2)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#c8c8c8")}), 0);
+    ASSERT_TRUE(test::waitFor([&] { return bothMonitorsShow(qRgb(200, 200, 200)); }));
+
+    fillSnapshots(Qt::red);
+    auto first = present(&shelf);
+    ASSERT_TRUE(test::waitFor([&] { return bothMonitorsShow(qRgb(115, 0, 0)); }));
+    const std::vector<SelectionOverlayWindow*> kept = first->windows();
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(test::waitFor([&] { return cancels == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return bothMonitorsShow(qRgb(200, 200, 200)); })) << "the desktop came back";
+
+    shelf.rest();
+    fillSnapshots(Qt::blue);
+    auto second = present(&shelf);
+    EXPECT_EQ(second->windows(), kept);
+    qtSync();
+    EXPECT_TRUE(bothMonitorsShow(qRgb(90, 90, 90))) << "not the screen under it, darkened";
+    for (SelectionOverlayWindow* w : kept) EXPECT_EQ(w->geometry(), w->home());
+    EXPECT_TRUE(test::waitFor([&] { return bothMonitorsShow(qRgb(0, 0, 115)); })) << "no frozen images";
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(test::waitFor([&] { return cancels == 2; }));
+    EXPECT_TRUE(test::waitFor([&] { return bothMonitorsShow(qRgb(200, 200, 200)); })) << "the desktop came back";
+}
+
 }  // namespace
 }  // namespace tolva

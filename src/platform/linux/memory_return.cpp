@@ -1,6 +1,10 @@
 #include "platform/linux/memory_return.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include <QPointer>
 
@@ -14,6 +18,14 @@ void MemoryReturn::returnLargeBlocksOnFree() {
 }
 
 void MemoryReturn::trimHeap() { malloc_trim(0); }
+
+void MemoryReturn::populate(void* addr, std::size_t bytes) {
+    if (!addr || !bytes) return;
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(addr) & ~(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(addr) + bytes;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}
 
 MemoryReturn::MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double seconds)
     : pool_(pool), release_(scheduler), seconds_(seconds) {

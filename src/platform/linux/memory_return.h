@@ -22,6 +22,12 @@ public:
     static void returnLargeBlocksOnFree();
     // Hands back what the heap keeps free.
     static void trimHeap();
+    // Gives the pages of [addr, addr + bytes) to this process in one call,
+    // before they are written: a fresh buffer of tens of megabytes otherwise
+    // takes a page fault per page, which costs more than the painting itself
+    // (tens of microseconds each in a virtual machine). Nothing where the
+    // kernel cannot (before Linux 5.14).
+    static void populate(void* addr, std::size_t bytes);
 
     // Frees the idle buffers of `pool` (and trims the heap) once `seconds`
     // pass without a buffer coming back to it: buffers are reused while

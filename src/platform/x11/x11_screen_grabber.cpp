@@ -749,6 +749,16 @@ void X11ScreenGrabber::releaseBuffers() {
     xcb_flush(d->c);
 }
 
+void X11ScreenGrabber::drawStraightToScreen(std::uint32_t window) {
+    std::lock_guard lock(d->mutex);
+    if (!d->alive() || !d->composite) return;
+    // Checked: the server has taken it before the window's own connection
+    // maps the window.
+    XcbReply<xcb_generic_error_t> err(xcb_request_check(
+        d->c, xcb_composite_unredirect_window_checked(d->c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    if (err) qCDebug(lcGrab) << "Window" << window << "stays redirected:" << describeError(err.get());
+}
+
 std::vector<GrabMonitor> X11ScreenGrabber::monitors() {
     std::lock_guard lock(d->mutex);
     if (!d->alive()) return {};

@@ -49,6 +49,13 @@ public:
     // monitor images are read into (one screen's worth, kept so that a grab
     // after a quiet spell costs no fresh memory). Safe on any thread.
     void releaseBuffers();
+    // Takes `window` (one of ours that no grab reads, such as a snip overlay)
+    // out of the redirection that keeps every other top-level window
+    // readable: it is drawn straight to the screen, and the server never
+    // makes it a display-sized buffer of its own, which it would make afresh
+    // each time the window grows back from its rest. Before the window is
+    // first mapped; nothing without Composite.
+    void drawStraightToScreen(std::uint32_t window);
 
 private:
     struct Impl;
