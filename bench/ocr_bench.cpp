@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 
 #include "ocr/engine/ocr_engine.h"
+#include "platform/linux/memory_return.h"
 #include "same_run_ratio.h"
 
 namespace {
@@ -159,8 +160,11 @@ struct Read {
     QString text;
 };
 
+// A read as the program's recognition service makes it, with the heap as
+// the program sets it up (see main).
 Read timedRead(tolva::OcrEngine& engine, const QImage& image) {
     const double wall = wallSeconds(), cpu = processCpuSeconds();
+    const tolva::MemoryReturn::HeapKept kept;
     const std::optional<tolva::OcrResult> result = engine.recognize(image);
     return {wallSeconds() - wall, processCpuSeconds() - cpu, result ? result->text : QString()};
 }
@@ -237,6 +241,8 @@ BENCHMARK(BM_ColdRegion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap as the program sets it up: large blocks go back on free.
+    tolva::MemoryReturn::returnLargeBlocksOnFree();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));

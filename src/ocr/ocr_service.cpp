@@ -6,6 +6,7 @@
 
 #include "ocr/ocr_backend_module.h"
 #include "ocr/ocr_log.h"
+#include "platform/linux/memory_return.h"
 
 namespace tolva {
 
@@ -114,6 +115,9 @@ void OcrService::recognizeTextAndBarcodes(const QImage& image, QObject* receiver
         std::unique_ptr<IOcrRecognizer> recognizer = takeRecognizer(&failure);
         OcrOutcome<OcrResult> outcome = OcrError::engineUnavailable(failure);
         if (recognizer) {
+            // The engine's working memory stays in the heap from one read to
+            // the next; it goes back when the recognisers are released.
+            const MemoryReturn::HeapKept kept;
             std::optional<OcrResult> read = recognizer->recognize(image);
             outcome = read ? asAnswer(std::move(*read)) : OcrOutcome<OcrResult>(OcrError::engineUnavailable(
                                                               recognizer->loadFailure()));

@@ -5,16 +5,47 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <mutex>
 
 #include <QPointer>
 
 namespace tolva {
 
+namespace {
+
+// The C library's defaults; a mapping threshold set by the program also
+// keeps the library from raising either after large frees.
+constexpr int kMmapThreshold = 128 * 1024;
+constexpr int kTrimThreshold = 128 * 1024;
+
+std::mutex keptMutex;
+int keptCount = 0;
+bool largeBlocksReturned = false;
+
+}  // namespace
+
 void MemoryReturn::returnLargeBlocksOnFree() {
     // Setting the threshold also stops the C library from raising it after
     // each large free, which is what lets freed image buffers pile up in
     // the heap.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    std::lock_guard lock(keptMutex);
+    largeBlocksReturned = true;
+    if (keptCount == 0) mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+}
+
+MemoryReturn::HeapKept::HeapKept() {
+    std::lock_guard lock(keptMutex);
+    if (keptCount++ > 0) return;
+    // The largest the library takes: its heaps are at most 64 MB.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+}
+
+MemoryReturn::HeapKept::~HeapKept() {
+    std::lock_guard lock(keptMutex);
+    if (--keptCount > 0) return;
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    if (largeBlocksReturned) mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
 }
 
 void MemoryReturn::trimHeap() { malloc_trim(0); }

@@ -22,6 +22,20 @@ public:
     static void returnLargeBlocksOnFree();
     // Hands back what the heap keeps free.
     static void trimHeap();
+
+    // While one lives, freed blocks of every size stay in the heap for the
+    // next allocation instead of going back to the system at once: a text
+    // recogniser's read allocates and frees large blocks by the hundred,
+    // and faulting them in afresh every read cost a third of its time. What
+    // the heap keeps then goes back with the next trim (the program trims
+    // once a quiet period passes). Any thread; they nest.
+    class HeapKept {
+    public:
+        HeapKept();
+        ~HeapKept();
+        HeapKept(const HeapKept&) = delete;
+        HeapKept& operator=(const HeapKept&) = delete;
+    };
     // Gives the pages of [addr, addr + bytes) to this process in one call,
     // before they are written: a fresh buffer of tens of megabytes otherwise
     // takes a page fault per page, which costs more than the painting itself
