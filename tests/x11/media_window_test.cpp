@@ -4,6 +4,7 @@
 // the program does) on a real X server, against pages of a local server: no
 // internet. The player script the window asks for is the server's stand-in,
 // which drives the same events as the service's player.
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -440,11 +441,25 @@ TEST_F(MediaWindowX11Test, AKilledRendererIsReloaded) {
     const qint64 renderer = window->page()->rendererProcessId();
     ASSERT_GT(renderer, 0);
     ASSERT_EQ(::kill(pid_t(renderer), SIGKILL), 0);
-    // The reload brings the page back in a new renderer.
-    ASSERT_TRUE(pageReports(QStringLiteral("loaded2")));
+    // The reload brings the page back in a new renderer. The engine has been
+    // seen (under the whole suite's load) to lose that fresh renderer once
+    // more: the window then reloads again, and each question below goes to
+    // the page of the latest load.
+    const auto reloadCount = [&] {
+        const QString id = window->currentVideoId().value_or(QString());
+        return id.startsWith(QLatin1String("loaded")) ? id.mid(6).toInt() : 0;
+    };
+    ASSERT_TRUE(waitFor([&] { return reloadCount() >= 2; }, &scheduler));
     EXPECT_NE(window->page()->rendererProcessId(), renderer);
-    runInPage(QStringLiteral("report('alive');"));
-    ASSERT_TRUE(pageReports(QStringLiteral("alive")));
+    bool alive = false;
+    for (int attempt = 0; attempt < 3 && !alive; ++attempt) {
+        const int load = std::max(reloadCount(), 2);
+        runInPage(QStringLiteral("report('alive');"));
+        ASSERT_TRUE(waitFor([&] { return window->currentVideoId() == QStringLiteral("alive") || reloadCount() > load; },
+                            &scheduler));
+        alive = window->currentVideoId() == QStringLiteral("alive");
+    }
+    EXPECT_TRUE(alive);
 }
 
 }  // namespace
