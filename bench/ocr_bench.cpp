@@ -17,6 +17,8 @@
 // The command line runs with OMP_THREAD_LIMIT=1, its fastest form on a
 // loaded machine; the cold read (language data loaded in the call) is
 // reported beside it without a target.
+#include <sys/resource.h>
+
 #include <time.h>
 
 #include <algorithm>
@@ -106,6 +108,14 @@ double processCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// Page faults of this process so far: the cost of fresh memory, which on
+// some machines (virtual ones above all) outweighs the work done in it.
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 QString loadAverage() {
     QFile f(QStringLiteral("/proc/loadavg"));
     if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
@@ -157,6 +167,7 @@ std::optional<std::pair<double, QString>> commandLine(const QString& path) {
 struct Read {
     double wall = 0;
     double cpu = 0;
+    double faults = 0;
     QString text;
 };
 
@@ -164,9 +175,11 @@ struct Read {
 // the program sets it up (see main).
 Read timedRead(tolva::OcrEngine& engine, const QImage& image) {
     const double wall = wallSeconds(), cpu = processCpuSeconds();
+    const long faults = minorFaults();
     const tolva::MemoryReturn::HeapKept kept;
     const std::optional<tolva::OcrResult> result = engine.recognize(image);
-    return {wallSeconds() - wall, processCpuSeconds() - cpu, result ? result->text : QString()};
+    return {wallSeconds() - wall, processCpuSeconds() - cpu, double(minorFaults() - faults),
+            result ? result->text : QString()};
 }
 
 // Rounds of the command line and a warm read of `s`, in turns.
@@ -174,7 +187,7 @@ void runBesideCommandLine(benchmark::State& state, const Sample& s, double warmL
     std::fprintf(stderr, "load average before: %s\n", qPrintable(loadAverage()));
     tolva::OcrEngine engine({});
     engine.recognize(s.image);
-    std::vector<double> cli, warm, cpuPerWall;
+    std::vector<double> cli, warm, cpuPerWall, faults;
     QString cliText, ourText;
     bool cliFirst = true;
     for (auto _ : state) {
@@ -191,6 +204,7 @@ void runBesideCommandLine(benchmark::State& state, const Sample& s, double warmL
         cli.push_back(c->first);
         warm.push_back(r.wall);
         cpuPerWall.push_back(r.cpu / r.wall);
+        faults.push_back(r.faults);
         cliText = c->second;
         ourText = r.text;
     }
@@ -201,12 +215,14 @@ void runBesideCommandLine(benchmark::State& state, const Sample& s, double warmL
     state.counters["warm_ms"] = warmMs;
     state.counters["x_command_line"] = warmMs / cliMs;
     state.counters["cpu_per_wall"] = cpuRatio;
+    state.counters["page_faults_per_read"] = bench::median(faults);
     state.counters["alike_command_line"] = order;
     std::fprintf(stderr,
                  "%s, medians of %zu rounds: warm read %.1f ms, command line %.1f ms, %.2f x (limit %.2f x); "
-                 "CPU %.2f x wall (limit %.1f x); text %.3f alike the command line's%s; load average after: %s\n",
+                 "CPU %.2f x wall (limit %.1f x); %.0f page faults a read; text %.3f alike the command "
+                 "line's%s; load average after: %s\n",
                  qPrintable(QFileInfo(s.path).fileName()), warm.size(), warmMs, cliMs, warmMs / cliMs, warmLimit,
-                 cpuRatio, kCpuPerWallLimit, order,
+                 cpuRatio, kCpuPerWallLimit, bench::median(faults), order,
                  orderLimit > 0 ? qPrintable(QStringLiteral(" (at least %1)").arg(orderLimit)) : "",
                  qPrintable(loadAverage()));
     if (warmLimit > 0 && warmMs / cliMs > warmLimit)
