@@ -1,5 +1,8 @@
 #include "platform/linux/memory_return.h"
 
+#include <malloc.h>
+
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -43,6 +46,39 @@ TEST(MemoryReturnTest, IdleBuffersGoBackOnlyAfterAQuietPeriodThatEachReturnResta
     EXPECT_EQ(pool.bytesInUse(), std::size_t(1600) * 900 * 4);
     held.fill(Qt::red);
     EXPECT_EQ(held.pixel(3, 3), QColor(Qt::red).rgb());
+}
+
+// Whether a block of `bytes` allocated now is a mapping of its own (given
+// back the moment it is freed) rather than a piece of the heap.
+bool comesAsItsOwnMapping(std::size_t bytes) {
+    const std::size_t before = mallinfo2().hblkhd;
+    // Through a volatile pointer, so that the compiler keeps the pair.
+    void* volatile block = std::malloc(bytes);
+    const bool mapped = mallinfo2().hblkhd > before;
+    std::free(block);
+    return mapped;
+}
+
+TEST(MemoryReturnTest, LargeBlocksStayInTheHeapWhileAReadKeepsItAndGoBackOnFreeAgainAfter) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator takes no C library settings";
+#endif
+    MemoryReturn::returnLargeBlocksOnFree();
+    constexpr std::size_t kLarge = 4 * 1024 * 1024;
+    EXPECT_TRUE(comesAsItsOwnMapping(kLarge));
+    {
+        const MemoryReturn::HeapKept outer;
+        EXPECT_FALSE(comesAsItsOwnMapping(kLarge));
+        {
+            const MemoryReturn::HeapKept nested;
+            EXPECT_FALSE(comesAsItsOwnMapping(kLarge));
+        }
+        EXPECT_FALSE(comesAsItsOwnMapping(kLarge)) << "the outer one still keeps it";
+    }
+    // What the heap kept goes back with the next trim; blocks are mappings
+    // of their own from then on.
+    MemoryReturn::trimHeap();
+    EXPECT_TRUE(comesAsItsOwnMapping(kLarge));
 }
 
 }  // namespace
