@@ -9,7 +9,6 @@
 #include <QWindow>
 
 #include "platform/linux/memory_return.h"
-
 #include "platform/x11/x11_pointer_grab.h"
 #include "platform/x11/x11_screen_shade.h"
 #include "platform/x11/x11_window_hints.h"
@@ -71,8 +70,8 @@ bool SelectionOverlayWindow::returnShaded() {
     // full buffer of fresh memory in both processes) is done.
     if (!X11ScreenShade::showsScreenUnder(windowHandle())) return false;
     // Updates stay off (as while parked) until the server's expose of the
-    // window, which Qt answers with a full paint: one paint, not a second
-    // for the resize before it.
+    // window, which Qt answers with a full paint: nothing is painted for the
+    // resize before it.
     awaitingExpose_ = true;
     setGeometry(home_);
     show();
