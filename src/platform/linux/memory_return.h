@@ -26,7 +26,7 @@ public:
     // While one lives, freed blocks of every size stay in the heap for the
     // next allocation instead of going back to the system at once: a text
     // recogniser's read allocates and frees large blocks by the hundred,
-    // and faulting them in afresh every read cost a third of its time. What
+    // which otherwise cost some five hundred page faults every read. What
     // the heap keeps then goes back with the next trim (the program trims
     // once a quiet period passes). Any thread; they nest.
     class HeapKept {
