@@ -10,16 +10,12 @@
 
 #include "platform/device_pixels.h"
 #include "platform/work_area.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
 namespace tolva {
 
 namespace {
-
-xcb_connection_t* programConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     auto reply = xcbOwn(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
@@ -122,7 +118,7 @@ Docks docksOf(xcb_connection_t* c, xcb_window_t root, QSize screen) {
 QRect screenWorkArea(const QScreen* screen) {
     if (!screen) return {};
     const QRect available = screen->availableGeometry();
-    xcb_connection_t* c = programConnection();
+    xcb_connection_t* c = programX11Connection();
     const QPlatformScreen* native = screen->handle();
     if (!c || !native) return available;
     const xcb_screen_t* x = xcb_setup_roots_iterator(xcb_get_setup(c)).data;

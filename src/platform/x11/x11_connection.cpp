@@ -4,8 +4,17 @@
 #include <cstring>
 
 #include <xcb/xcb.h>
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace tolva {
+
+xcb_connection_t* programX11Connection() {
+    // A checked cast: tools and tests may run a plain QCoreApplication.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 xcb_connection_t* openX11Connection(const char* display, std::uint32_t* root) {
     int screen = 0;

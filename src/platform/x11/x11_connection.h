@@ -8,6 +8,10 @@ struct xcb_connection_t;
 
 namespace tolva {
 
+// The connection Qt itself uses for this application's windows; null when
+// the application does not run on an X server.
+xcb_connection_t* programX11Connection();
+
 // A connection of its own to the X server (`display`: nullptr for
 // $DISPLAY) and the root window of its screen. Null when there is no display.
 xcb_connection_t* openX11Connection(const char* display, std::uint32_t* root);

@@ -1,11 +1,11 @@
 #include "platform/x11/x11_global_hotkeys.h"
+#include "platform/x11/x11_connection.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include <xcb/xinput.h>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -18,16 +18,9 @@ Q_LOGGING_CATEGORY(lcHotkeys, "com.brellin.tarnwick.hotkeys", QtInfoMsg)
 constexpr std::uint8_t kXkbNewKeyboardNotify = 0;
 constexpr std::uint8_t kXkbMapNotify = 1;
 
-xcb_connection_t* applicationConnection() {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app) return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 }  // namespace
 
-X11GlobalHotkeys::X11GlobalHotkeys(QObject* parent) : X11GlobalHotkeys(applicationConnection(), parent) {}
+X11GlobalHotkeys::X11GlobalHotkeys(QObject* parent) : X11GlobalHotkeys(programX11Connection(), parent) {}
 
 X11GlobalHotkeys::X11GlobalHotkeys(xcb_connection_t* connection, QObject* parent) : QObject(parent) {
     if (!connection || xcb_connection_has_error(connection)) return;

@@ -3,7 +3,6 @@
 #include "platform/x11/xcb_reply.h"
 
 #include <xcb/xcb.h>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -27,15 +26,10 @@ Q_LOGGING_CATEGORY(lcKeys, "com.brellin.tarnwick.hotkeys", QtInfoMsg)
 constexpr int kSwallowPollMs = 20;
 constexpr int kSwallowLimitMs = 30000;
 
-xcb_connection_t* programConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 }  // namespace
 
 void X11KeyboardState::swallowUntilReleased(std::uint32_t keyCode) {
-    if (isKeyDown(keyCode) != true || !programConnection()) return;
+    if (isKeyDown(keyCode) != true || !programX11Connection()) return;
     swallowedKey_ = keyCode;
     swallowTicks_ = 0;
     if (!swallowTimer_) {
@@ -53,7 +47,7 @@ void X11KeyboardState::swallowTick() {
         return;
     }
     if (swallowGrabbed_) return;
-    xcb_connection_t* c = programConnection();
+    xcb_connection_t* c = programX11Connection();
     if (!c) return endSwallow();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     // Another client may still hold the keyboard; then the next tick tries
@@ -69,7 +63,7 @@ void X11KeyboardState::endSwallow() {
     swallowedKey_ = 0;
     if (!swallowGrabbed_) return;
     swallowGrabbed_ = false;
-    if (xcb_connection_t* c = programConnection()) {
+    if (xcb_connection_t* c = programX11Connection()) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         xcb_flush(c);
     }

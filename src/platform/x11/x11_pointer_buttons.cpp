@@ -1,15 +1,14 @@
 #include "platform/x11/x11_pointer_buttons.h"
+#include "platform/x11/x11_connection.h"
 
 #include <cstdlib>
 
-#include <QGuiApplication>
 #include <xcb/xcb.h>
 
 namespace tolva {
 
 bool X11PointerButtons::anyPressed() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = programX11Connection();
     if (!c) return false;
     const xcb_setup_t* setup = xcb_get_setup(c);
     const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);

@@ -1,24 +1,15 @@
 #include "platform/x11/x11_pointer_grab.h"
+#include "platform/x11/x11_connection.h"
 
 #include <cstdlib>
 
 #include <xcb/xcb.h>
-#include <QGuiApplication>
 #include <QWindow>
 
 namespace tolva {
 
-namespace {
-
-xcb_connection_t* qtConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-}  // namespace
-
 bool grabPointerForWindow(QWindow* window) {
-    xcb_connection_t* c = qtConnection();
+    xcb_connection_t* c = programX11Connection();
     if (!c || !window) return false;
     const std::uint16_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
@@ -34,7 +25,7 @@ bool grabPointerForWindow(QWindow* window) {
 }
 
 void ungrabPointer() {
-    if (xcb_connection_t* c = qtConnection()) {
+    if (xcb_connection_t* c = programX11Connection()) {
         xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
         xcb_flush(c);
     }

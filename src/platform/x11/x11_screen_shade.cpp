@@ -6,20 +6,15 @@
 #include <xcb/composite.h>
 #include <xcb/render.h>
 #include <xcb/xcb.h>
-#include <QGuiApplication>
 #include <QSize>
 #include <QWindow>
 
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
 namespace tolva {
 
 namespace {
-
-xcb_connection_t* programConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // Whether the server keeps a picture of `window` apart from the screen: a
 // compositing manager's redirection, or the automatic one of another client.
@@ -49,7 +44,7 @@ xcb_render_pictformat_t formatOf(xcb_connection_t* c, xcb_visualid_t visual) {
 }  // namespace
 
 bool X11ScreenShade::showsScreenUnder(QWindow* window) {
-    xcb_connection_t* c = programConnection();
+    xcb_connection_t* c = programX11Connection();
     if (!window || !c) return false;
     const xcb_window_t id = xcb_window_t(window->winId());
     auto attributes = xcbOwn(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
@@ -57,7 +52,7 @@ bool X11ScreenShade::showsScreenUnder(QWindow* window) {
 }
 
 void X11ScreenShade::darkenInPlace(QWindow* window, double alpha) {
-    xcb_connection_t* c = programConnection();
+    xcb_connection_t* c = programX11Connection();
     if (!window || !c) return;
     const xcb_window_t id = xcb_window_t(window->winId());
     auto attributes = xcbOwn(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));

@@ -17,6 +17,7 @@
 #include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface.h>
 
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
 namespace tolva {
@@ -51,11 +52,6 @@ void sendRootMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t window
 
 Q_LOGGING_CATEGORY(lcHints, "com.brellin.tarnwick.window", QtInfoMsg)
 
-xcb_connection_t* programConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 std::vector<xcb_atom_t> atomsOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
     auto reply = xcbOwn(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 64), nullptr));
     if (!reply || reply->format != 32) return {};
@@ -72,7 +68,7 @@ bool isMapped(xcb_connection_t* c, xcb_window_t window) {
 // is mapped, or as requests to the window manager once it is. With
 // `onlyMissing`, a request goes out only for a hint the window lacks.
 void applyStickyHints(QWindow* window, bool onlyMissing) {
-    xcb_connection_t* c = programConnection();
+    xcb_connection_t* c = programX11Connection();
     if (!window || !c) return;
     const auto id = xcb_window_t(window->winId());
 
@@ -114,7 +110,7 @@ void applyStickyHints(QWindow* window, bool onlyMissing) {
 // (KWin) flag as demanding attention, so task bars flash it. None of ours
 // asks for that: the flag is taken off again once the window is mapped.
 void withdrawAttentionDemand(QWindow* window) {
-    xcb_connection_t* c = programConnection();
+    xcb_connection_t* c = programX11Connection();
     if (!window || !c) return;
     const auto id = xcb_window_t(window->winId());
     const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
@@ -185,7 +181,7 @@ private:
     static constexpr int kMaxCorrections = 3;
 
     void keepChosenPosition() {
-        xcb_connection_t* c = programConnection();
+        xcb_connection_t* c = programX11Connection();
         if (!c) return;
         // Where the server has it now: Qt may not have heard yet.
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -228,16 +224,15 @@ private:
 }  // namespace
 
 void X11WindowHints::makeStickyUtility(QWindow* window) {
-    if (!window || !programConnection()) return;
+    if (!window || !programX11Connection()) return;
     applyStickyHints(window, false);
     if (!window->findChild<QObject*>(QStringLiteral("tolva-sticky-utility"), Qt::FindDirectChildrenOnly))
         new StickyUtilityKeeper(window);
 }
 
 void X11WindowHints::keepComposited(QWindow* window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!window || !x11 || !x11->connection()) return;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = programX11Connection();
+    if (!window || !c) return;
     constexpr uint32_t kNeverBypass = 2;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
                         internAtom(c, "_NET_WM_BYPASS_COMPOSITOR"), XCB_ATOM_CARDINAL, 32, 1, &kNeverBypass);
@@ -245,7 +240,7 @@ void X11WindowHints::keepComposited(QWindow* window) {
 }
 
 bool X11WindowHints::reclaimStrayDeactivation(QWindow* window) {
-    xcb_connection_t* c = programConnection();
+    xcb_connection_t* c = programX11Connection();
     if (!window || !c || !window->isVisible()) return false;
     auto focus = xcbOwn(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     if (!focus || focus->focus != xcb_window_t(window->winId())) return false;

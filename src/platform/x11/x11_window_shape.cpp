@@ -1,18 +1,13 @@
 #include "platform/x11/x11_window_shape.h"
+#include "platform/x11/x11_connection.h"
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
-#include <QGuiApplication>
 #include <QWindow>
 
 namespace tolva {
 
 namespace {
-
-xcb_connection_t* qtConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_window_t nativeWindow(QWindow* window) {
     return window && window->handle() ? xcb_window_t(window->winId()) : XCB_NONE;
@@ -21,14 +16,14 @@ xcb_window_t nativeWindow(QWindow* window) {
 }  // namespace
 
 bool X11WindowShape::available() {
-    xcb_connection_t* c = qtConnection();
+    xcb_connection_t* c = programX11Connection();
     if (!c) return false;
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
     return shape && shape->present;
 }
 
 void X11WindowShape::setBounding(QWindow* window, const std::vector<QRect>& rects) {
-    xcb_connection_t* c = qtConnection();
+    xcb_connection_t* c = programX11Connection();
     const xcb_window_t w = nativeWindow(window);
     if (!c || w == XCB_NONE || !available()) return;
     std::vector<xcb_rectangle_t> list;
@@ -44,7 +39,7 @@ void X11WindowShape::setBounding(QWindow* window, const std::vector<QRect>& rect
 }
 
 void X11WindowShape::clearBounding(QWindow* window) {
-    xcb_connection_t* c = qtConnection();
+    xcb_connection_t* c = programX11Connection();
     const xcb_window_t w = nativeWindow(window);
     if (!c || w == XCB_NONE || !available()) return;
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w, 0, 0, XCB_NONE);
