@@ -5,6 +5,7 @@
 // drag (xdotool) into a pixel-aligned rectangle in model space, and Escape
 // cancels it. Windows kept between snips leave the screen and come back with
 // the new frozen images.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,11 +91,28 @@ protected:
 
     // The red channel on both monitors is `red` now (within 2).
     bool bothMonitorsShowRed(int red) {
+        return bothMonitorsMatch([red](QRgb got) { return std::abs(qRed(got) - red) <= 2; });
+    }
+    // Both monitors show `expected` now (each channel within 2).
+    bool bothMonitorsShow(QRgb expected) {
+        return bothMonitorsMatch([expected](QRgb got) {
+            return std::abs(qRed(got) - qRed(expected)) <= 2 && std::abs(qGreen(got) - qGreen(expected)) <= 2 &&
+                   std::abs(qBlue(got) - qBlue(expected)) <= 2;
+        });
+    }
+    bool bothMonitorsMatch(const std::function<bool(QRgb)>& test) {
         for (const QRect& m : {a, b}) {
             const QImage px = foreign.screenPixels(QRect(m.bottomLeft() + QPoint(20, -20), QSize(1, 1)));
-            if (px.isNull() || std::abs(qRed(px.pixel(0, 0)) - red) > 2) return false;
+            if (px.isNull() || !test(px.pixel(0, 0))) return false;
         }
         return true;
+    }
+
+    // Waits until the server has done what this program's windows asked so
+    // far, before the program paints anything more.
+    static void qtSync() {
+        xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
 
     // The overlay shows the frozen white image dimmed at 0.55 on both monitors.
@@ -225,10 +243,6 @@ TEST_F(SelectionOverlayX11Test, AKeptWindowLeavesTheScreenAndComesBackWithTheNew
     ASSERT_TRUE(grabber.hasComposite());
     QtScheduler scheduler;
     OverlayWindowShelf shelf(scheduler);
-    const auto qtSync = [] {
-        xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    };
 
     fillSnapshots(Qt::red);
     auto first = present(&shelf);
@@ -291,22 +305,7 @@ TEST_F(SelectionOverlayX11Test, ARestingWindowDrawnStraightToTheScreenComesBackA
     OverlayWindowShelf shelf(scheduler, OverlayWindowShelf::kKeepSeconds, [&](SelectionOverlayWindow& w) {
         grabber.drawStraightToScreen(std::uint32_t(w.winId()));
     });
-    const auto qtSync = [] {
-        xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    };
     // A light grey desktop (200), darkened at 0.55 to 90.
-    const auto bothMonitorsShow = [&](QRgb expected) {
-        for (const QRect& m : {a, b}) {
-            const QImage px = foreign.screenPixels(QRect(m.bottomLeft() + QPoint(20, -20), QSize(1, 1)));
-            if (px.isNull()) return false;
-            const QRgb got = px.pixel(0, 0);
-            if (std::abs(qRed(got) - qRed(expected)) > 2 || std::abs(qGreen(got) - qGreen(expected)) > 2 ||
-                std::abs(qBlue(got) - qBlue(expected)) > 2)
-                return false;
-        }
-        return true;
-    };
     ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#c8c8c8")}), 0);
     ASSERT_TRUE(test::waitFor([&] { return bothMonitorsShow(qRgb(200, 200, 200)); }));
 

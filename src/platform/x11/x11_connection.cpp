@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include <xcb/render.h>
 #include <xcb/xcb.h>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -27,6 +28,17 @@ xcb_connection_t* openX11Connection(const char* display, std::uint32_t* root) {
     for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
     if (root) *root = it.data->root;
     return c;
+}
+
+std::map<std::uint32_t, std::uint32_t> renderFormatsByVisual(xcb_connection_t* c) {
+    std::map<std::uint32_t, std::uint32_t> formats;
+    auto reply = xcbOwn(xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
+    if (!reply) return formats;
+    for (auto s = xcb_render_query_pict_formats_screens_iterator(reply.get()); s.rem; xcb_render_pictscreen_next(&s))
+        for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d))
+            for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
+                formats[v.data->visual] = v.data->format;
+    return formats;
 }
 
 std::uint32_t X11AtomCache::atom(xcb_connection_t* connection, const char* name) {

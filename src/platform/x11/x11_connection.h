@@ -12,6 +12,10 @@ namespace tolva {
 // the application does not run on an X server.
 xcb_connection_t* programX11Connection();
 
+// The Render picture format of each visual of the server; empty when Render
+// answers nothing.
+std::map<std::uint32_t, std::uint32_t> renderFormatsByVisual(xcb_connection_t* connection);
+
 // A connection of its own to the X server (`display`: nullptr for
 // $DISPLAY) and the root window of its screen. Null when there is no display.
 xcb_connection_t* openX11Connection(const char* display, std::uint32_t* root);

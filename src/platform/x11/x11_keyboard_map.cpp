@@ -59,23 +59,20 @@ X11KeyboardMap X11KeyboardMap::load(xcb_connection_t* c) {
         map.macCodes_.emplace(static_cast<xcb_keycode_t>(kc), macCode);
     }
 
-    // Which of Mod1…Mod5 carry Alt, Super and NumLock on this display.
+    // The modifier bits each key sets, and which of Mod1…Mod5 carry Alt,
+    // Super and NumLock on this display.
     xcb_get_modifier_mapping_reply_t* reply =
         xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
     if (reply) {
         const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
         const int perModifier = reply->keycodes_per_modifier;
         for (int mod = 0; mod < 8; ++mod) {
-            for (int k = 0; k < perModifier; ++k) {
-                const xcb_keycode_t kc = codes[mod * perModifier + k];
-                if (kc != 0) map.keyModifiers_[kc] |= static_cast<std::uint16_t>(1u << mod);
-            }
-        }
-        for (int mod = 3; mod < 8; ++mod) {
             const auto bit = static_cast<std::uint16_t>(1u << mod);
             for (int k = 0; k < perModifier; ++k) {
                 const xcb_keycode_t kc = codes[mod * perModifier + k];
                 if (kc == 0) continue;
+                map.keyModifiers_[kc] |= bit;
+                if (mod < 3) continue;  // Shift, Lock and Control are fixed
                 if (!map.altMask_ && keyHasSym(keymap.get(), kc, {XKB_KEY_Alt_L, XKB_KEY_Alt_R}))
                     map.altMask_ = bit;
                 if (!map.superMask_ && keyHasSym(keymap.get(), kc, {XKB_KEY_Super_L, XKB_KEY_Super_R}))

@@ -26,6 +26,7 @@
 #include <QRegion>
 
 #include "platform/display_id.h"
+#include "platform/x11/x11_connection.h"
 
 namespace tolva {
 
@@ -109,7 +110,7 @@ struct X11ScreenGrabber::Impl {
     std::size_t framesUsed = 0;
     std::shared_ptr<SegmentGraveyard> graveyard = std::make_shared<SegmentGraveyard>();
 
-    std::map<xcb_visualid_t, xcb_render_pictformat_t> formatForVisual;
+    std::map<std::uint32_t, std::uint32_t> formatForVisual;  // Render's format of each visual
     xcb_render_pictformat_t rootFormat = 0;
 
     ImageBufferPool* pool = nullptr;
@@ -278,18 +279,7 @@ struct X11ScreenGrabber::Impl {
     }
 
     bool loadPictureFormats() {
-        XcbReply<xcb_render_query_pict_formats_reply_t> reply(
-            xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
-        if (!reply) return false;
-        for (auto s = xcb_render_query_pict_formats_screens_iterator(reply.get()); s.rem;
-             xcb_render_pictscreen_next(&s)) {
-            for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem;
-                 xcb_render_pictdepth_next(&d)) {
-                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem;
-                     xcb_render_pictvisual_next(&v))
-                    formatForVisual[v.data->visual] = v.data->format;
-            }
-        }
+        formatForVisual = renderFormatsByVisual(c);
         const auto it = formatForVisual.find(screen->root_visual);
         if (it == formatForVisual.end()) return false;
         rootFormat = it->second;

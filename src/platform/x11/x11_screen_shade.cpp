@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 
 #include <xcb/composite.h>
 #include <xcb/render.h>
@@ -30,17 +31,6 @@ bool isRedirected(xcb_connection_t* c, xcb_window_t window) {
     return true;
 }
 
-// The picture format of `visual`, 0 when Render has none.
-xcb_render_pictformat_t formatOf(xcb_connection_t* c, xcb_visualid_t visual) {
-    auto formats = xcbOwn(xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
-    if (!formats) return 0;
-    for (auto s = xcb_render_query_pict_formats_screens_iterator(formats.get()); s.rem; xcb_render_pictscreen_next(&s))
-        for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d))
-            for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
-                if (v.data->visual == visual) return v.data->format;
-    return 0;
-}
-
 }  // namespace
 
 bool X11ScreenShade::showsScreenUnder(QWindow* window) {
@@ -56,10 +46,12 @@ void X11ScreenShade::darkenInPlace(QWindow* window, double alpha) {
     if (!window || !c) return;
     const xcb_window_t id = xcb_window_t(window->winId());
     auto attributes = xcbOwn(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
-    const xcb_render_pictformat_t format = attributes ? formatOf(c, attributes->visual) : 0;
-    if (!format) return;
+    if (!attributes) return;
+    const std::map<std::uint32_t, std::uint32_t> formats = renderFormatsByVisual(c);
+    const auto format = formats.find(attributes->visual);
+    if (format == formats.end()) return;
     const xcb_render_picture_t picture = xcb_generate_id(c);
-    xcb_render_create_picture(c, picture, id, format, 0, nullptr);
+    xcb_render_create_picture(c, picture, id, format->second, 0, nullptr);
     const auto a = std::uint16_t(std::lround(alpha * 0xffff));
     const xcb_render_color_t black{0, 0, 0, a};  // premultiplied
     const QSize size = window->size() * window->devicePixelRatio();
