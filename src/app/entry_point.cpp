@@ -61,6 +61,7 @@
 #include "media/media_displays.h"
 #include "media/media_url_prompt.h"
 #include "media/media_web_module.h"
+#include "media/remote_media_web_page.h"
 #include "notes/notes_store.h"
 #include "notes/notes_window_controller.h"
 #include "notes/text_save_file_prompt.h"
@@ -250,7 +251,7 @@ public:
             HUD::shared(),
             s.windowSystem,
             s.defaults,
-            MediaWebModule::factory(),
+            RemoteMediaWebPage::factory(),
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
                 AppInfo::bundleIdentifier() + QStringLiteral("/Video Web Data"),
             addresses,

@@ -55,9 +55,11 @@ const Rect& bestScreen(const Rect& frame, const std::vector<Rect>& screens) {
 
 }  // namespace
 
+double PinGeometry::resizeBand(const Rect& r) { return std::min(std::min(r.width(), r.height()) / 3, kMaximumBand); }
+
 std::optional<PinResizeZone> PinGeometry::resizeZone(Point p, const Rect& r) {
     if (!(r.width() > 0) || !(r.height() > 0)) return std::nullopt;
-    const double band = std::min(std::min(r.width(), r.height()) / 3, kMaximumBand);
+    const double band = resizeBand(r);
     const bool nearLeft = p.x <= r.minX() + band;
     const bool nearRight = p.x >= r.maxX() - band;
     const bool nearTop = p.y <= r.minY() + band;

@@ -30,6 +30,8 @@ public:
     // side. Points outside the rectangle count for the nearest edges; corners
     // win over edges; an empty rectangle has no zone.
     static std::optional<PinResizeZone> resizeZone(Point point, const Rect& rect);
+    // The width of those bands for content bounds `rect`.
+    static double resizeBand(const Rect& rect);
 
     // The frame of a new pin showing an image of `naturalSize` points captured
     // from `selection` (or a rectangle under 1 pt when there is none) on

@@ -6,8 +6,8 @@
 
 namespace tolva {
 
-WindowDragGesture::WindowDragGesture(QWidget* view, Predicate shouldBegin)
-    : view_(view), shouldBegin_(std::move(shouldBegin)) {
+WindowDragGesture::WindowDragGesture(QWidget* view, Predicate shouldBegin, Moves moves)
+    : view_(view), shouldBegin_(std::move(shouldBegin)), moves_(std::move(moves)) {
     // An application filter sees the events of the view's children too, and
     // after the window's own (a panel's resize bands come first).
     qApp->installEventFilter(this);
@@ -72,6 +72,7 @@ bool WindowDragGesture::handleMouse(QWidget* receiver, QMouseEvent* event) {
                 state_ = State::idle;
                 drag_.reset();
                 heldPress_.reset();
+                if (moves_.end) moves_.end();
                 return true;
             }
             return false;
@@ -85,12 +86,20 @@ void WindowDragGesture::beginDrag() {
     state_ = State::dragging;
     // The drag starts where the button went down, so the window keeps the
     // same place under the pointer (nothing can have moved it since).
+    if (moves_.begin) {
+        moves_.begin(heldPress_->globalPosition());
+        return;
+    }
     drag_.emplace(view_->window(), heldPress_->globalPosition());
 }
 
 void WindowDragGesture::continueDrag(QPointF globalPosition) {
-    if (!view_ || !view_->isVisible() || !drag_) return;
-    drag_->moveTo(globalPosition);
+    if (!view_ || !view_->isVisible()) return;
+    if (moves_.moveTo) {
+        moves_.moveTo(globalPosition);
+        return;
+    }
+    if (drag_) drag_->moveTo(globalPosition);
 }
 
 void WindowDragGesture::replayHeldPress() {

@@ -29,7 +29,17 @@ class WindowDragGesture : public QObject {
 public:
     using Predicate = std::function<bool(QPointF)>;
 
-    WindowDragGesture(QWidget* view, Predicate shouldBegin);
+    // What a drag moves, for a view whose window is not the one to move (a
+    // view embedded in a window of another process): told where the press
+    // was, then each pointer position, then the release, all global. By
+    // default the view's own window follows the pointer.
+    struct Moves {
+        std::function<void(QPointF globalPress)> begin;
+        std::function<void(QPointF globalPosition)> moveTo;
+        std::function<void()> end;
+    };
+
+    WindowDragGesture(QWidget* view, Predicate shouldBegin, Moves moves = {});
     ~WindowDragGesture() override;
 
     QWidget* view() const { return view_; }
@@ -52,6 +62,7 @@ private:
 
     QPointer<QWidget> view_;
     Predicate shouldBegin_;
+    Moves moves_;
     State state_ = State::idle;
     std::optional<WindowDragSession> drag_;
     QPointer<QWidget> heldReceiver_;

@@ -122,12 +122,19 @@ bool FloatingMediaWindow::build() {
     content_->onHide = [this] { hideTemporarily(); };
 
     content_->toolbar()->setMuted(false);
-    content_->setBrowsing(false, false);
+    setBrowsing(false, false);
     applyOpacity(s_.settings.settings().media.opacity);
     content_->setClickThrough(false);
     content_->toolbar()->backButton->setEnabled(false);
     content_->toolbar()->forwardButton->setEnabled(false);
     return true;
+}
+
+void FloatingMediaWindow::setBrowsing(bool browsing, bool canBrowse) {
+    content_->setBrowsing(browsing, canBrowse);
+    // A drag on the video moves the window; a page being browsed keeps its
+    // drags (selecting text, scrolling).
+    page_->setDragsWindow(!browsing);
 }
 
 std::vector<FloatingMediaGeometry::Display> FloatingMediaWindow::displays() const {
@@ -170,12 +177,12 @@ void FloatingMediaWindow::load(const QUrl& url) {
                               ? *videoModeFrame_
                               : FloatingMediaGeometry::videoFrame(panel_->frame(), 720, displays()));
         mode_ = Mode::video;
-        content_->setBrowsing(false, true);
+        setBrowsing(false, true);
         loadYouTubeWrapper(*currentId_);
     } else {
         if (previous == Mode::video) videoModeFrame_ = panel_->frame();
         mode_ = Mode::browse;
-        content_->setBrowsing(true, false);
+        setBrowsing(true, false);
         loadPage(*web);
         setPanelFrame(FloatingMediaGeometry::browseFrame(panel_->frame(), displays()));
     }
@@ -209,7 +216,7 @@ void FloatingMediaWindow::fallbackToWatchPage(const QString& reason) {
     fallbackTask_.cancel();
     videoModeFrame_ = panel_->frame();
     mode_ = Mode::browse;
-    content_->setBrowsing(true, true);
+    setBrowsing(true, true);
     qCInfo(Log::app, "Falling back to the YouTube watch page: %s", qUtf8Printable(reason));
     loadPage(s_.addresses.watchUrl(*currentId_));
     setPanelFrame(FloatingMediaGeometry::browseFrame(panel_->frame(), displays()));
@@ -238,12 +245,12 @@ void FloatingMediaWindow::handleMediaMessage(const MediaPageMessage& message) {
             break;
         case MediaPageMessage::Kind::video:
             currentId_ = message.videoId;
-            content_->setBrowsing(mode_ == Mode::browse, true);
+            setBrowsing(mode_ == Mode::browse, true);
             break;
         case MediaPageMessage::Kind::url:
             if (const auto id = MediaLink::youtubeId(message.url)) {
                 currentId_ = *id;
-                content_->setBrowsing(mode_ == Mode::browse, true);
+                setBrowsing(mode_ == Mode::browse, true);
             }
             break;
         case MediaPageMessage::Kind::error:
@@ -275,7 +282,7 @@ void FloatingMediaWindow::enterBrowseMode() {
     fallbackTask_.cancel();
     videoModeFrame_ = panel_->frame();
     mode_ = Mode::browse;
-    content_->setBrowsing(true, true);
+    setBrowsing(true, true);
     loadPage(s_.addresses.watchUrl(*currentId_));
     setPanelFrame(FloatingMediaGeometry::browseFrame(panel_->frame(), displays()));
 }
@@ -283,7 +290,7 @@ void FloatingMediaWindow::enterBrowseMode() {
 void FloatingMediaWindow::enterVideoMode() {
     if (mode_ != Mode::browse || !currentId_) return;
     mode_ = Mode::video;
-    content_->setBrowsing(false, true);
+    setBrowsing(false, true);
     loadYouTubeWrapper(*currentId_);
     Rect frame = videoModeFrame_ ? *videoModeFrame_
                                  : FloatingMediaGeometry::videoFrame(panel_->frame(), 720, displays());
@@ -309,7 +316,7 @@ void FloatingMediaWindow::performSearch(const QString& query) {
     fallbackTask_.cancel();
     if (mode_ == Mode::video) videoModeFrame_ = panel_->frame();
     mode_ = Mode::browse;
-    content_->setBrowsing(true, currentId_.has_value());
+    setBrowsing(true, currentId_.has_value());
     content_->browseBar()->searchField->setText(query.trimmed());
     loadPage(*url);
     setPanelFrame(FloatingMediaGeometry::browseFrame(panel_->frame(), displays()));
@@ -375,7 +382,7 @@ void FloatingMediaWindow::pageLoadFinished(bool ok, bool cancelled, const QStrin
     refreshNavigationButtons();
     if (ok) {
         if (const auto id = MediaLink::youtubeId(page_->url())) currentId_ = *id;
-        content_->setBrowsing(mode_ == Mode::browse, currentId_.has_value());
+        setBrowsing(mode_ == Mode::browse, currentId_.has_value());
         applyMute();
         page_->runScript(MediaPageScripts::opacity(content_->opacity()));
         return;
@@ -615,6 +622,7 @@ void FloatingMediaWindow::setClickThrough(bool on) {
 void FloatingMediaWindow::applyOpacity(double value) {
     const double clamped = std::clamp(std::isfinite(value) ? value : 0.9, 0.2, 1.0);
     content_->setOpacity(clamped);
+    page_->setBackdrop(QColor::fromRgbF(0, 0, 0, float(clamped)));
     page_->runScript(MediaPageScripts::opacity(clamped));
     content_->toolbar()->setOpacityPercent(int(std::round(clamped * 100)));
     if (std::abs(s_.settings.settings().media.opacity - clamped) > kOpacityTolerance) {

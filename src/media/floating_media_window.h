@@ -137,6 +137,7 @@ private:
     explicit FloatingMediaWindow(Services services);
     bool build();
 
+    void setBrowsing(bool browsing, bool canBrowse);
     std::vector<FloatingMediaGeometry::Display> displays() const;
     void moveOnscreenIfNeeded();
     void setPanelFrame(const Rect& frame);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QColor>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -91,6 +92,14 @@ public:
     virtual void setSeeThrough(bool on) = 0;
     // Moves the page to `state`; a page that is shown is always active.
     virtual void setLifecycle(Lifecycle state) = 0;
+    // Whether a drag that starts on the page moves the window. A page drawn
+    // by this process gets it from the window's own gesture; a page drawn in
+    // a window of another process must hold the press back itself.
+    virtual void setDragsWindow(bool) {}
+    // What shows behind a see-through page. A page drawn by this process
+    // shows the window's own backdrop; one drawn in a window of another
+    // process covers it and draws this colour instead.
+    virtual void setBackdrop(const QColor&) {}
 };
 
 }  // namespace tolva

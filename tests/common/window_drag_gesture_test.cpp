@@ -87,6 +87,27 @@ TEST_F(WindowDragGestureEventsTest, DragMovesTheWindowAndHidesThePressFromTheVie
     EXPECT_EQ(asked[0], QPointF(50, 50)) << "asked with the press location in the view";
 }
 
+TEST_F(WindowDragGestureEventsTest, GivenMovesTakeTheDragAndTheViewsWindowStays) {
+    // As for a view embedded in a window of another process: the moves go
+    // to the given calls, in global positions, and the view still never
+    // sees the press.
+    std::vector<std::pair<char, QPointF>> moves;
+    WindowDragGesture gesture(
+        view, [](QPointF) { return true; },
+        WindowDragGesture::Moves{[&](QPointF at) { moves.push_back({'b', at}); },
+                                 [&](QPointF at) { moves.push_back({'m', at}); },
+                                 [&] { moves.push_back({'e', {}}); }});
+    press({50, 100});
+    moveTo({60, 105});
+    moveTo({90, 130});
+    release({90, 130});
+    EXPECT_EQ(window->pos(), QPoint(100, 100));
+    EXPECT_TRUE(view->events.empty());
+    const std::vector<std::pair<char, QPointF>> expected{
+        {'b', QPointF(150, 200)}, {'m', QPointF(160, 205)}, {'m', QPointF(190, 230)}, {'e', QPointF()}};
+    EXPECT_EQ(moves, expected);
+}
+
 TEST_F(WindowDragGestureEventsTest, ClicksAndRefusedPressesReachTheView) {
     struct Case {
         const char* name;

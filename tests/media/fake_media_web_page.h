@@ -39,6 +39,8 @@ public:
     qint64 rendererProcessId() const override { return 0; }
     void setSeeThrough(bool on) override { seeThrough = on; }
     void setLifecycle(Lifecycle state) override { lifecycles.push_back(state); }
+    void setDragsWindow(bool on) override { dragsWindow = on; }
+    void setBackdrop(const QColor& color) override { backdrop = color; }
 
     bool ranScriptContaining(const QString& part) const {
         for (const QString& s : scripts)
@@ -56,6 +58,8 @@ public:
     std::vector<QString> scripts;
     bool seeThrough = true;
     std::vector<Lifecycle> lifecycles;
+    bool dragsWindow = false;
+    QColor backdrop;
     int reloads = 0;
     int stops = 0;
 };

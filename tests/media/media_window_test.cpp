@@ -285,7 +285,9 @@ TEST_F(MediaWindowTest, DraggingTheVideoMovesTheWindowAndBrowsingGivesThePageEve
     const QPoint onVideo = page->view->mapTo(w->panel(), page->view->rect().center());
     const QPoint start = w->panel()->pos();
 
-    // Video mode: a drag moves the window and the page never sees it.
+    // Video mode: a drag moves the window and the page never sees it (a page
+    // drawn by another process is told to hold its presses back).
+    EXPECT_TRUE(page->dragsWindow);
     QTest::mousePress(handle, Qt::LeftButton, {}, onVideo);
     QTest::mouseMove(handle, onVideo + QPoint(40, 30));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, onVideo);
@@ -298,6 +300,7 @@ TEST_F(MediaWindowTest, DraggingTheVideoMovesTheWindowAndBrowsingGivesThePageEve
 
     // Browsing: the page gets the press and the window stays.
     w->enterBrowseMode();
+    EXPECT_FALSE(page->dragsWindow);
     const QPoint onPage = page->view->mapTo(w->panel(), page->view->rect().center());
     const QPoint browsing = w->panel()->pos();
     QTest::mousePress(handle, Qt::LeftButton, {}, onPage);
@@ -335,6 +338,9 @@ TEST_F(MediaWindowTest, OpacityIsClampedShownAndStoredOnlyWhenItChanges) {
         w->applyOpacity(c.in);
         EXPECT_DOUBLE_EQ(w->content()->opacity(), c.out);
         EXPECT_DOUBLE_EQ(settings.settings().media.opacity, c.out);
+        // What shows behind a see-through page drawn in a window of its own.
+        EXPECT_NEAR(page->backdrop.alphaF(), c.out, 0.01);
+        EXPECT_EQ(page->backdrop.rgb(), qRgb(0, 0, 0));
     }
     w->applyOpacity(0.85);
     EXPECT_EQ(w->content()->toolbar()->opacityPercent(), 85);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -30,7 +31,7 @@
 #include "media/media_content_view.h"
 #include "media/media_displays.h"
 #include "media/media_toolbar_view.h"
-#include "media/media_web_module.h"
+#include "media/remote_media_web_page.h"
 #include "platform/fake/fake_defaults_store.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/fake/fake_window_system.h"
@@ -168,7 +169,8 @@ protected:
             hud,
             windows,
             defaults,
-            MediaWebModule::factory({build + QStringLiteral("/src/") + MediaWebModule::kFileName}),
+            RemoteMediaWebPage::factory(
+                {build + QStringLiteral("/src/") + QString::fromLatin1(RemoteMediaWebPage::kProgramName)}),
             profile.path(),
             addresses,
             [this](const QUrl& url, std::function<void(bool)> done) {
@@ -460,6 +462,63 @@ TEST_F(MediaWindowX11Test, AKilledRendererIsReloaded) {
         alive = window->currentVideoId() == QStringLiteral("alive");
     }
     EXPECT_TRUE(alive);
+}
+
+TEST_F(MediaWindowX11Test, AClosedWindowEndsItsPageProcessAndOpensAgainAtTheSameAddress) {
+    ASSERT_TRUE(loadPage("/page"));
+    auto* remote = dynamic_cast<RemoteMediaWebPage*>(window->page());
+    ASSERT_NE(remote, nullptr);
+    const qint64 pageProcess = remote->processId();
+    const qint64 renderer = window->page()->rendererProcessId();
+    ASSERT_GT(pageProcess, 0);
+    ASSERT_GT(renderer, 0);
+    const auto running = [](qint64 pid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); };
+
+    // Closed, then discarded: the page process goes, and the engine's
+    // processes with it.
+    window->close();
+    EXPECT_EQ(window->pageLifecycle(), IMediaWebPage::Lifecycle::frozen);
+    EXPECT_TRUE(running(pageProcess));
+    scheduler.advance(FloatingMediaWindow::kDiscardDelay);
+    EXPECT_EQ(window->pageLifecycle(), IMediaWebPage::Lifecycle::discarded);
+    ASSERT_TRUE(waitFor([&] { return !running(pageProcess) && !running(renderer); }));
+    EXPECT_EQ(remote->processId(), 0);
+
+    // Shown again: a new process shows the same address, and the page works.
+    window->show(false);
+    ASSERT_TRUE(pageReports(QStringLiteral("loaded2")));
+    EXPECT_NE(remote->processId(), pageProcess);
+    EXPECT_EQ(window->page()->url(), server.url("/page"));
+    runInPage(QStringLiteral("report('again');"));
+    EXPECT_TRUE(pageReports(QStringLiteral("again")));
+}
+
+TEST_F(MediaWindowX11Test, TypedKeysReachThePageAndTheWindowsOwnKeysStillWork) {
+    server.pages["/keys"] =
+        QByteArray("<html><body style='height:100%;margin:0'><h1>Keys</h1><script>") + kReportFunction +
+        "document.addEventListener('keydown', function (e) { if (e.key.length === 1) report('key' + e.key); });"
+        "report('loaded@HIT@');</script></body></html>";
+    ASSERT_TRUE(loadPage("/keys"));
+    window->show(true);
+    xdotool(args({"windowactivate", qulonglong(window->panel()->winId())}));
+    ASSERT_TRUE(waitFor([&] { return window->panel()->isActiveWindow(); }));
+    // A click on the page, as a user gives it the keyboard.
+    QWidget* page = window->page()->widget();
+    const QPoint onPage = page->mapToGlobal(page->rect().center());
+    ASSERT_TRUE(xdotool(args({"mousemove", onPage.x(), onPage.y(), "click", 1})));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdotool(args({"key", "k"}));
+            return window->currentVideoId() == QStringLiteral("keyk");
+        },
+        &scheduler));
+    // The window stays the active one while the page has the keyboard.
+    EXPECT_TRUE(window->panel()->isActiveWindow());
+    EXPECT_TRUE(window->isKey());
+
+    // Ctrl+W, pressed on the page, closes the window.
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+w"})));
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, &scheduler));
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ public:
         window->installEventFilter(this);
     }
 
+    void stopWatchingPosition() { watchPosition_ = false; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != window_) return false;
@@ -222,6 +224,12 @@ private:
 };
 
 }  // namespace
+
+void X11WindowHints::userTookOver(QWindow* window) {
+    if (!window) return;
+    if (QObject* keeper = window->findChild<QObject*>(QStringLiteral("tolva-sticky-utility"), Qt::FindDirectChildrenOnly))
+        static_cast<StickyUtilityKeeper*>(keeper)->stopWatchingPosition();
+}
 
 void X11WindowHints::makeStickyUtility(QWindow* window) {
     if (!window || !programX11Connection()) return;

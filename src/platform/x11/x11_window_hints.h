@@ -17,6 +17,10 @@ public:
     // manager placed it elsewhere on its map, it is moved back once. Call
     // after the native window exists, best before it is first shown.
     static void makeStickyUtility(QWindow* window);
+    // The user pressed on the window where the window never sees the press
+    // (in a window of a helper process inside it): from then on, moves are
+    // the user's, not the window manager's to undo.
+    static void userTookOver(QWindow* window);
 
     // Asks a compositing manager to keep compositing the window even when it
     // covers a whole monitor (_NET_WM_BYPASS_COMPOSITOR = 2). Some (xfwm4)
