@@ -39,17 +39,6 @@
 #include "support/settings_store.h"
 #include "x11/support/xdotool.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// This program hosts Qt WebEngine's browser process in its own. The engine
-// frees one of its objects through a pointer of another type when a page
-// goes (inside libQt6WebEngineCore, from ~QWebEnginePage), and keeps objects
-// past the last page, some allocated by modules it has unloaded by the exit,
-// which no suppression can name. Both checks are off for this one program;
-// every other test program keeps them, and the real program, which loads
-// the engine too, is leak-checked by the video window's program test.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0:detect_leaks=0"; }
-#endif
-
 namespace tolva {
 namespace {
 
@@ -365,6 +354,29 @@ TEST_F(MediaWindowX11Test, DraggingTheVideoMovesTheRealWindowAndAClickStillReach
         << "at " << panelOnScreen().x() << "," << panelOnScreen().y();
     runInPage(QStringLiteral("report('presses' + presses);"));
     ASSERT_TRUE(pageReports(QStringLiteral("presses1")));
+}
+
+TEST_F(MediaWindowX11Test, TheWindowsEdgesResizeItWhereThePageReachesThem) {
+    window->load(QUrl(QStringLiteral("https://www.youtube.com/watch?v=goodVideo")));
+    window->show(true);
+    ASSERT_TRUE(pageReports(QStringLiteral("played_goodVideo")));
+    xdotool(args({"windowactivate", qulonglong(window->panel()->winId())}));
+    ASSERT_TRUE(waitFor([&] { return window->panel()->isActiveWindow(); }));
+    const QRect before = panelOnScreen();
+    QWidget* video = window->page()->widget();
+    const QRect page(video->mapToGlobal(QPoint(0, 0)), video->size());
+    // The bottom-left corner band of the window lies over the page (the
+    // window opens by the screen's right edge).
+    const QPoint corner = before.bottomLeft() + QPoint(3, -3);
+    ASSERT_TRUE(page.contains(corner)) << "the page no longer reaches the corner";
+    ASSERT_TRUE(xdotool(args({"mousemove", corner.x(), corner.y(), "mousedown", 1})));
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(xdotool(args({"mousemove", corner.x() - 10 * step, corner.y() + 10 * step})));
+    ASSERT_TRUE(xdotool(args({"mouseup", 1})));
+    ASSERT_TRUE(waitFor([&] { return panelOnScreen().size() == before.size() + QSize(40, 40); }))
+        << panelOnScreen().width() << "x" << panelOnScreen().height() << " from " << before.width() << "x"
+        << before.height();
+    EXPECT_EQ(panelOnScreen().topRight(), before.topRight());
 }
 
 TEST_F(MediaWindowX11Test, APlayerErrorFallsBackToTheWatchPage) {
