@@ -124,7 +124,19 @@ RemoteMediaWebPage::RemoteMediaWebPage(QString program, const Config& config, co
 }
 
 RemoteMediaWebPage::~RemoteMediaWebPage() {
+    // The program is ending: the page process is given a moment to save its
+    // profile, then ended, so nothing of it outlives us.
+    QProcess* process = process_;
+    process_ = nullptr;
     end();
+    if (process) {
+        process->disconnect(this);
+        if (!process->waitForFinished(kExitWaitMs)) {
+            process->kill();
+            process->waitForFinished(kExitWaitMs);
+        }
+        delete process;
+    }
     // The holder belongs to the window's layout once it was put there.
     if (holder_ && !holder_->parent()) delete holder_.data();
 }
@@ -213,7 +225,7 @@ void RemoteMediaWebPage::end() {
         } else {
             QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
             // One that does not go by itself is ended.
-            QTimer::singleShot(3000, process, [process] { process->kill(); });
+            QTimer::singleShot(kExitWaitMs, process, [process] { process->kill(); });
         }
     }
     rendererPid_ = 0;

@@ -32,9 +32,8 @@ class RemoteMediaWebPage final : public QObject, public IMediaWebPage {
     Q_OBJECT
 public:
     static constexpr const char* kProgramName = "tarnwick-video-page";
-    // How long the page process waits for a navigation decision before it
-    // refuses the navigation.
-    static constexpr int kDecisionTimeoutMs = 3000;
+    // How long a page process whose socket closed has to end by itself.
+    static constexpr int kExitWaitMs = 2000;
 
     // The places the running program looks for the page process, in order:
     // beside the program, then in its own lib/tarnwick folder.

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     tolva::MediaPageHost host(descriptor, tolva::MediaWebModule::factory());
-    host.onDisconnected = [] { QCoreApplication::quit(); };
+    // exit() rather than quit(): quit() first asks every window to close,
+    // and the engine's view of a frozen page refuses.
+    host.onDisconnected = [] { QCoreApplication::exit(0); };
     return app.exec();
 }
