@@ -1,14 +1,18 @@
 // Start-up and idle memory of the real program on a real X server, beside a
-// minimal Qt Widgets tray program (bench/peer/qt_widgets_peer) in the same
-// run. Run it under the X11 harness, e.g.
+// peer in the same run: a minimal Qt Widgets tray program
+// (bench/peer/qt_widgets_peer), or the tray program whose command line
+// TOLVA_STARTUP_PEER gives (started as is, and with --version). Run it under
+// the X11 harness, e.g.
 //   tests/x11/run-under-x.sh --layout single -- build/test/bench/startup_bench
-// Each round launches both, in turns (the one going first alternating), in
-// private homes whose settings have the welcome tour done (so no window of
-// the first start is open): `--version` (process start and linking), launch
-// → "Started" (composition root built, tray icon shown, shortcuts
-// registered), and the resident memory once the process has gone quiet.
-// Medians are compared; the machine's load is stated before and after.
-// Targets: `--version` within 1.5 × the peer's, idle RSS at most 32 MB.
+// The benchmark is the desktop's system tray. Each round launches both, in
+// turns (the one going first alternating), in private homes whose settings
+// have the welcome tour done (so no window of the first start is open):
+// `--version` (process start and linking), launch → tray icon docked (asked
+// of the tray), launch → "Started" (composition root built, tray icon shown,
+// shortcuts registered; ours and the minimal peer's), and the resident
+// memory once the process has gone quiet. Medians are compared; the
+// machine's load is stated before and after. Targets: `--version` within
+// 1.5 × the peer's, idle RSS at most 32 MB.
 #include <csignal>
 #include <ctime>
 #include <vector>
@@ -30,6 +34,7 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "program_launch.h"
 #include "same_run_ratio.h"
+#include "tray_host.h"
 #include "support/settings_store.h"
 
 namespace {
@@ -37,7 +42,14 @@ namespace {
 constexpr double kVersionLimit = 1.5;
 constexpr double kIdleRssLimitMb = 32;
 
-QString peerPath() { return QCoreApplication::applicationDirPath() + "/qt_widgets_peer"; }
+// The peer's command line, and the line it prints once started (none for a
+// peer of the user's choice: its tray icon alone tells).
+QStringList peerCommand() {
+    const QString chosen = qEnvironmentVariable("TOLVA_STARTUP_PEER");
+    if (!chosen.isEmpty()) return QProcess::splitCommand(chosen);
+    return {QCoreApplication::applicationDirPath() + "/qt_widgets_peer"};
+}
+QByteArray peerMarker() { return qEnvironmentVariableIsEmpty("TOLVA_STARTUP_PEER") ? "Started peer" : ""; }
 
 QString loadAverage() {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -91,38 +103,43 @@ constexpr int kVersionRunsPerRound = 5;
 
 struct Launch {
     std::vector<double> versionSeconds;
+    double dockedSeconds = 0;
     double startedSeconds = 0;
     double idleRssMb = 0;
     bool ok = false;
 };
 
-Launch launch(const QString& program, const QByteArray& startedMarker) {
+Launch launch(bench::TrayHost& tray, const QStringList& command, const QByteArray& startedMarker) {
     Launch result;
     QTemporaryDir home;
     seedFinishedTour(home);
     const QProcessEnvironment env = bench::isolatedEnvironment(home);
+    const QString program = command.value(0);
+    const QStringList arguments = command.mid(1);
     for (int i = 0; i < kVersionRunsPerRound; ++i) {
         QProcess p;
         p.setProcessEnvironment(env);
         QElapsedTimer timer;
         timer.start();
-        p.start(program, {QStringLiteral("--version")});
+        p.start(program, arguments + QStringList{QStringLiteral("--version")});
         if (!p.waitForFinished(10000) || p.exitCode() != 0) return result;
         result.versionSeconds.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
+    tray.drain();
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer timer;
     timer.start();
-    p.start(program, {});
+    p.start(program, arguments);
+    result.dockedSeconds = tray.waitForDock(timer, 10000);
     QByteArray out;
-    while (!out.contains(startedMarker) && timer.elapsed() < 10000) {
+    while (!startedMarker.isEmpty() && !out.contains(startedMarker) && timer.elapsed() < 10000) {
         p.waitForReadyRead(5);
         out += p.readAll();
     }
     result.startedSeconds = double(timer.nsecsElapsed()) / 1e9;
-    if (!out.contains(startedMarker)) {
+    if (result.dockedSeconds < 0 || !out.contains(startedMarker)) {
         p.kill();
         p.waitForFinished(3000);
         return result;
@@ -140,13 +157,19 @@ Launch launch(const QString& program, const QByteArray& startedMarker) {
 
 void BM_StartupBesideQtPeer(benchmark::State& state) {
     std::fprintf(stderr, "load average before: %s\n", qPrintable(loadAverage()));
-    std::vector<double> version, peerVersion, started, peerStarted, rss, peerRss;
+    bench::TrayHost tray;
+    if (!tray.owns()) {
+        state.SkipWithError("another system tray runs on this display");
+        return;
+    }
+    const QStringList program{bench::programPath()};
+    std::vector<double> version, peerVersion, docked, peerDocked, started, peerStarted, rss, peerRss;
     bool programFirst = true;
     for (auto _ : state) {
         Launch ours, peer;
-        if (programFirst) ours = launch(bench::programPath(), "Started Tarnwick");
-        peer = launch(peerPath(), "Started peer");
-        if (!programFirst) ours = launch(bench::programPath(), "Started Tarnwick");
+        if (programFirst) ours = launch(tray, program, "Started Tarnwick");
+        peer = launch(tray, peerCommand(), peerMarker());
+        if (!programFirst) ours = launch(tray, program, "Started Tarnwick");
         programFirst = !programFirst;
         if (!ours.ok || !peer.ok) {
             state.SkipWithError(ours.ok ? "the peer did not start" : "the program did not start");
@@ -154,6 +177,8 @@ void BM_StartupBesideQtPeer(benchmark::State& state) {
         }
         version.insert(version.end(), ours.versionSeconds.begin(), ours.versionSeconds.end());
         peerVersion.insert(peerVersion.end(), peer.versionSeconds.begin(), peer.versionSeconds.end());
+        docked.push_back(ours.dockedSeconds);
+        peerDocked.push_back(peer.dockedSeconds);
         started.push_back(ours.startedSeconds);
         peerStarted.push_back(peer.startedSeconds);
         rss.push_back(ours.idleRssMb);
@@ -161,22 +186,30 @@ void BM_StartupBesideQtPeer(benchmark::State& state) {
     }
     const QString after = loadAverage();
     const double v = bench::median(version), pv = bench::median(peerVersion);
+    const double d = bench::median(docked), pd = bench::median(peerDocked);
     const double s = bench::median(started), ps = bench::median(peerStarted);
     const double r = bench::median(rss), pr = bench::median(peerRss);
     state.counters["version_ms"] = v * 1000;
     state.counters["peer_version_ms"] = pv * 1000;
     state.counters["x_peer_version"] = v / pv;
+    state.counters["docked_ms"] = d * 1000;
+    state.counters["peer_docked_ms"] = pd * 1000;
+    state.counters["x_peer_docked"] = d / pd;
     state.counters["started_ms"] = s * 1000;
-    state.counters["peer_started_ms"] = ps * 1000;
-    state.counters["x_peer_started"] = s / ps;
+    if (!peerMarker().isEmpty()) {
+        state.counters["peer_started_ms"] = ps * 1000;
+        state.counters["x_peer_started"] = s / ps;
+    }
     state.counters["idle_RSS_MB"] = r;
     state.counters["peer_idle_RSS_MB"] = pr;
     std::fprintf(stderr,
-                 "medians of %zu rounds (--version: %zu runs each): --version %.1f ms (peer %.1f ms, %.2f x; limit %.1f x), "
-                 "start to \"Started\" %.1f ms (peer %.1f ms, %.2f x), idle RSS %.1f MB (peer %.1f MB; "
-                 "limit %.0f MB); load average after: %s\n",
-                 started.size(), version.size(), v * 1000, pv * 1000, v / pv, kVersionLimit, s * 1000, ps * 1000, s / ps, r, pr,
-                 kIdleRssLimitMb, qPrintable(after));
+                 "peer: %s\nmedians of %zu rounds (--version: %zu runs each): --version %.1f ms (peer %.1f ms, %.2f x; "
+                 "limit %.1f x), start to tray icon docked %.1f ms (peer %.1f ms, %.2f x), start to \"Started\" "
+                 "%.1f ms (peer %s), idle RSS %.1f MB (peer %.1f MB; limit %.0f MB); load average after: %s\n",
+                 qPrintable(peerCommand().join(u' ')), started.size(), version.size(), v * 1000, pv * 1000, v / pv,
+                 kVersionLimit, d * 1000, pd * 1000, d / pd, s * 1000,
+                 peerMarker().isEmpty() ? "not told" : qPrintable(QStringLiteral("%1 ms").arg(ps * 1000, 0, 'f', 1)), r,
+                 pr, kIdleRssLimitMb, qPrintable(after));
     if (v / pv > kVersionLimit) state.SkipWithError("--version slower than its target ratio to the peer");
     else if (r > kIdleRssLimitMb) state.SkipWithError("idle memory above its target");
 }
