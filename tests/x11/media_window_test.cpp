@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTcpServer>
@@ -527,6 +528,29 @@ TEST_F(MediaWindowX11Test, TypedKeysReachThePageAndTheWindowsOwnKeysStillWork) {
     // The window stays the active one while the page has the keyboard.
     EXPECT_TRUE(window->panel()->isActiveWindow());
     EXPECT_TRUE(window->isKey());
+
+    // A click on the window's own search field takes the keyboard back.
+    QLineEdit* field = window->content()->browseBar()->searchField;
+    const QPoint onField = field->mapToGlobal(field->rect().center());
+    ASSERT_TRUE(xdotool(args({"mousemove", onField.x(), onField.y(), "click", 1})));
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (field->text().isEmpty()) xdotool(args({"type", "cat"}));
+            return field->text() == QStringLiteral("cat");
+        },
+        &scheduler));
+    EXPECT_EQ(window->currentVideoId(), QStringLiteral("keyk")) << "the page saw keys meant for the field";
+
+    // And a click on the page gives it back to the page.
+    ASSERT_TRUE(xdotool(args({"mousemove", onPage.x(), onPage.y(), "click", 1})));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdotool(args({"key", "j"}));
+            return window->currentVideoId() == QStringLiteral("keyj");
+        },
+        &scheduler));
+    EXPECT_EQ(field->text(), QStringLiteral("cat"));
 
     // Ctrl+W, pressed on the page, closes the window.
     ASSERT_TRUE(xdotool(args({"key", "ctrl+w"})));
