@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QRect>
+#include <QDateTime>
 
 #include "harness/test_environment.h"
 #include "platform/linux/ini_defaults_store.h"
@@ -39,6 +41,44 @@ TEST(IniDefaultsStoreTest, ValuesSurviveANewInstanceWithTheirTypes) {
     EXPECT_TRUE(reopened.contains(QStringLiteral("Tarnwick.radialMenu.enabled")));
     EXPECT_FALSE(reopened.contains(QStringLiteral("Tarnwick.gone")));
     EXPECT_FALSE(reopened.value(QStringLiteral("Tarnwick.missing")).isValid());
+}
+
+TEST(IniDefaultsStoreTest, AValueTheFileHoldsAlreadyIsNotWrittenAgain) {
+    struct Case {
+        const char* key;
+        QVariant value;
+        QVariant other;
+    };
+    const Case cases[] = {
+        {"flag", true, false},
+        {"count", 3, 4},
+        {"opacity", 0.9, 0.8},
+        {"bytes", QByteArray("{}"), QByteArray("[]")},
+        {"frame", QRect(1, 2, 30, 40), QRect(1, 2, 30, 41)},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.ini");
+    {
+        IniDefaultsStore store(path);
+        for (const Case& c : cases) ASSERT_TRUE(store.setValue(QString::fromLatin1(c.key), c.value));
+    }
+    // Read back from the file by a new store, as at the next start.
+    IniDefaultsStore store(path);
+    const auto writtenSince = [&](const QDateTime& mark) { return QFileInfo(path).lastModified() != mark; };
+    for (const Case& c : cases) {
+        const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        const QDateTime mark = QFileInfo(path).lastModified();
+        EXPECT_TRUE(store.setValue(QString::fromLatin1(c.key), c.value)) << c.key;
+        EXPECT_FALSE(writtenSince(mark)) << c.key << " was written again";
+        EXPECT_TRUE(store.setValue(QString::fromLatin1(c.key), c.other)) << c.key;
+        EXPECT_TRUE(writtenSince(mark)) << c.key << " was not written";
+        EXPECT_EQ(IniDefaultsStore(path).value(QString::fromLatin1(c.key)).toString(), c.other.toString()) << c.key;
+    }
 }
 
 TEST(IniDefaultsStoreTest, FileAndFolderAreReadableByTheOwnerOnly) {

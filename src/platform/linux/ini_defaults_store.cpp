@@ -139,8 +139,26 @@ bool IniDefaultsStore::contains(const QString& key) const { return !unreadable_ 
 
 bool IniDefaultsStore::setValue(const QString& key, const QVariant& value) {
     if (!keepUnreadable()) return false;
+    // A value the file already holds is not written again: every write
+    // rewrites the whole file and syncs it to disk (the start of the program
+    // sets some values to what they were).
+    if (!failed_ && settings_->contains(key) && holdsAlready(settings_->value(key), value)) return true;
     settings_->setValue(key, value);
     return flush();
+}
+
+bool IniDefaultsStore::holdsAlready(const QVariant& stored, const QVariant& value) {
+    if (stored == value) return true;
+    // Read back from the file, a flag or a number is text.
+    switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            return stored.typeId() == QMetaType::QString && stored.toString() == value.toString();
+        default:
+            return false;
+    }
 }
 
 bool IniDefaultsStore::remove(const QString& key) {

@@ -43,6 +43,7 @@ public:
 
 private:
     bool flush();
+    static bool holdsAlready(const QVariant& stored, const QVariant& value);
     // Keeps the unreadable bytes beside the file and starts afresh; false
     // (and nothing written) when they could not be kept.
     bool keepUnreadable();
