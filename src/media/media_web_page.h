@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QByteArray>
 #include <QColor>
 #include <QJsonValue>
 #include <QString>
@@ -100,6 +101,11 @@ public:
     // shows the window's own backdrop; one drawn in a window of another
     // process covers it and draws this colour instead.
     virtual void setBackdrop(const QColor&) {}
+    // The page's back and forward history with its current entry, for
+    // `restoreHistory` of a page made later; empty when the page keeps none.
+    virtual QByteArray saveHistory() const { return {}; }
+    // Shows the current entry of a saved history, with the history around it.
+    virtual void restoreHistory(const QByteArray&) {}
 };
 
 }  // namespace tolva

@@ -266,6 +266,8 @@ void RemoteMediaWebPage::handle(const QCborMap& frame) {
         canGoForward_ = s.value(QLatin1String("f")).toBool();
         rendererPid_ = s.value(QLatin1String("p")).toInteger();
     }
+    const QCborValue history = frame.value(QLatin1String("history"));
+    if (history.isByteArray()) history_ = history.toByteArray();
     const QString type = textOf(frame, "t");
     if (type == QLatin1String("ready")) {
         if (!holder_ || !holder_->window()->windowHandle()) return;
@@ -383,6 +385,7 @@ void RemoteMediaWebPage::holderFocusChanged(bool in, Qt::FocusReason reason) {
 
 void RemoteMediaWebPage::load(const QUrl& url) {
     showingHtml_ = false;
+    history_.clear();
     restorePending_ = false;
     start();
     QCborMap frame = frameOf("load");
@@ -392,6 +395,7 @@ void RemoteMediaWebPage::load(const QUrl& url) {
 
 void RemoteMediaWebPage::setHtml(const QString& html, const QUrl& baseUrl) {
     showingHtml_ = true;
+    history_.clear();
     html_ = html;
     htmlBase_ = baseUrl;
     restorePending_ = false;
@@ -408,6 +412,13 @@ void RemoteMediaWebPage::restoreIfPending() {
     const bool stillTheHtml = url_.isEmpty() || url_ == htmlBase_ || url_.scheme() == QLatin1String("data");
     if (showingHtml_ && stillTheHtml) {
         setHtml(html_, htmlBase_);
+    } else if (!history_.isEmpty()) {
+        // The same address, and back and forward as they were.
+        showingHtml_ = false;
+        start();
+        QCborMap frame = frameOf("history");
+        frame[QLatin1String("history")] = history_;
+        send(frame);
     } else if (url_.isValid() && !url_.isEmpty()) {
         load(url_);
     }

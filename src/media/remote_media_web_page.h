@@ -97,6 +97,8 @@ private:
     bool showingHtml_ = false;
     QString html_;
     QUrl htmlBase_;
+    // The page's history as the page process last told it.
+    QByteArray history_;
     bool restorePending_ = false;
 
     bool seeThrough_ = false;

@@ -478,7 +478,13 @@ TEST_F(MediaWindowX11Test, AKilledRendererIsReloaded) {
 }
 
 TEST_F(MediaWindowX11Test, AClosedWindowEndsItsPageProcessAndOpensAgainAtTheSameAddress) {
+    server.pages["/other"] =
+        QByteArray("<html><body><h1>Other page</h1><script>") + kReportFunction + "report('other@HIT@');</script></body></html>";
     ASSERT_TRUE(loadPage("/page"));
+    // A second page: back leads to the first one.
+    window->load(server.url("/other"));
+    ASSERT_TRUE(pageReports(QStringLiteral("other1")));
+    ASSERT_TRUE(waitFor([&] { return window->page()->canGoBack(); }));
     auto* remote = dynamic_cast<RemoteMediaWebPage*>(window->page());
     ASSERT_NE(remote, nullptr);
     const qint64 pageProcess = remote->processId();
@@ -497,11 +503,15 @@ TEST_F(MediaWindowX11Test, AClosedWindowEndsItsPageProcessAndOpensAgainAtTheSame
     ASSERT_TRUE(waitFor([&] { return !running(pageProcess) && !running(renderer); }));
     EXPECT_EQ(remote->processId(), 0);
 
-    // Shown again: a new process shows the same address, and the page works.
+    // Shown again: a new process shows the same address with the history
+    // it had, and the page works.
     window->show(false);
-    ASSERT_TRUE(pageReports(QStringLiteral("loaded2")));
+    ASSERT_TRUE(pageReports(QStringLiteral("other2")));
     EXPECT_NE(remote->processId(), pageProcess);
-    EXPECT_EQ(window->page()->url(), server.url("/page"));
+    EXPECT_EQ(window->page()->url(), server.url("/other"));
+    ASSERT_TRUE(waitFor([&] { return window->page()->canGoBack(); }));
+    window->page()->back();
+    ASSERT_TRUE(pageReports(QStringLiteral("loaded2")));
     runInPage(QStringLiteral("report('again');"));
     EXPECT_TRUE(pageReports(QStringLiteral("again")));
 }

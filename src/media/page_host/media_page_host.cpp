@@ -53,9 +53,9 @@ MediaPageHost::MediaPageHost(int socketDescriptor, FloatingMediaWindow::PageFact
         send(frame);
     };
     host_.onLoadStarted = [this] { send(frameOf("loadStarted")); };
-    host_.onUrlChanged = [this] { send(frameOf("urlChanged")); };
+    host_.onUrlChanged = [this] { send(withHistory(frameOf("urlChanged"))); };
     host_.onLoadFinished = [this](bool ok, bool cancelled, const QString& error) {
-        QCborMap frame = frameOf("loadFinished");
+        QCborMap frame = withHistory(frameOf("loadFinished"));
         frame[QLatin1String("ok")] = ok;
         frame[QLatin1String("cancelled")] = cancelled;
         frame[QLatin1String("error")] = error;
@@ -104,6 +104,15 @@ QCborMap MediaPageHost::frameOf(const char* type) const {
         state[QLatin1String("p")] = page_->rendererProcessId();
         frame[QLatin1String("s")] = state;
     }
+    return frame;
+}
+
+QCborMap MediaPageHost::withHistory(QCborMap frame) const {
+    // Where the page is and has been: the window keeps it to show the same
+    // when a later page process starts. A history beyond any sensible size
+    // is not kept.
+    const QByteArray history = page_ ? page_->saveHistory() : QByteArray();
+    if (history.size() <= kMaxHistoryBytes) frame[QLatin1String("history")] = history;
     return frame;
 }
 
@@ -198,6 +207,8 @@ void MediaPageHost::handle(const QCborMap& frame) {
         page_->setHtml(textOf(frame, "html"), QUrl(textOf(frame, "base")));
     } else if (type == QLatin1String("script")) {
         page_->runScript(textOf(frame, "source"));
+    } else if (type == QLatin1String("history")) {
+        page_->restoreHistory(frame.value(QLatin1String("history")).toByteArray());
     } else if (type == QLatin1String("back")) {
         page_->back();
     } else if (type == QLatin1String("forward")) {

@@ -24,6 +24,7 @@ public:
     // How long the engine waits for the window's decision on a navigation;
     // without one the navigation is refused.
     static constexpr int kDecisionTimeoutMs = 3000;
+    static constexpr qsizetype kMaxHistoryBytes = 1024 * 1024;
 
     MediaPageHost(int socketDescriptor, FloatingMediaWindow::PageFactory makePage);
     ~MediaPageHost() override;
@@ -44,6 +45,7 @@ private:
     void handle(const QCborMap& frame);
     void send(QCborMap frame);
     QCborMap frameOf(const char* type) const;
+    QCborMap withHistory(QCborMap frame) const;
     void makePage(const QCborMap& config);
     void embedInto(qint64 parent);
     IMediaWebPage::NavigationDecision decide(const IMediaWebPage::NavigationRequest& request);

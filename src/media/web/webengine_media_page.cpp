@@ -3,12 +3,14 @@
 
 #include <QtGui/private/qopenglcontext_p.h>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QWebChannel>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -237,6 +239,18 @@ QUrl WebEngineMediaPage::url() const { return page_->url(); }
 qint64 WebEngineMediaPage::rendererProcessId() const { return page_->renderProcessPid(); }
 
 void WebEngineMediaPage::setSeeThrough(bool on) { page_->setBackgroundColor(on ? Qt::transparent : Qt::white); }
+
+QByteArray WebEngineMediaPage::saveHistory() const {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << *page_->history();
+    return bytes;
+}
+
+void WebEngineMediaPage::restoreHistory(const QByteArray& saved) {
+    QDataStream in(saved);
+    in >> *page_->history();
+}
 
 void WebEngineMediaPage::setLifecycle(Lifecycle state) {
     using S = QWebEnginePage::LifecycleState;

@@ -52,6 +52,8 @@ public:
     qint64 rendererProcessId() const override;
     void setSeeThrough(bool on) override;
     void setLifecycle(Lifecycle state) override;
+    QByteArray saveHistory() const override;
+    void restoreHistory(const QByteArray& saved) override;
 
 private:
     Host host_;
