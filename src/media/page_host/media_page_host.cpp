@@ -110,9 +110,9 @@ QCborMap MediaPageHost::frameOf(const char* type) const {
 QCborMap MediaPageHost::withHistory(QCborMap frame) const {
     // Where the page is and has been: the window keeps it to show the same
     // when a later page process starts. A history beyond any sensible size
-    // is not kept.
+    // goes as none (the window then shows the address alone).
     const QByteArray history = page_ ? page_->saveHistory() : QByteArray();
-    if (history.size() <= kMaxHistoryBytes) frame[QLatin1String("history")] = history;
+    frame[QLatin1String("history")] = history.size() <= kMaxHistoryBytes ? history : QByteArray();
     return frame;
 }
 
