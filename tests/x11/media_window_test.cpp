@@ -528,13 +528,18 @@ TEST_F(MediaWindowX11Test, TypedKeysReachThePageAndTheWindowsOwnKeysStillWork) {
     // A click on the page, as a user gives it the keyboard.
     QWidget* page = window->page()->widget();
     const QPoint onPage = page->mapToGlobal(page->rect().center());
+    // Presses `key` until the page reports it (the first presses may come
+    // before the keyboard has followed the click).
+    const auto pageGetsKey = [&](const QString& key) {
+        return waitFor(
+            [&] {
+                xdotool({QStringLiteral("key"), key});
+                return window->currentVideoId() == QStringLiteral("key") + key;
+            },
+            &scheduler);
+    };
     ASSERT_TRUE(xdotool(args({"mousemove", onPage.x(), onPage.y(), "click", 1})));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            xdotool(args({"key", "k"}));
-            return window->currentVideoId() == QStringLiteral("keyk");
-        },
-        &scheduler));
+    ASSERT_TRUE(pageGetsKey(QStringLiteral("k")));
     // The window stays the active one while the page has the keyboard.
     EXPECT_TRUE(window->panel()->isActiveWindow());
     EXPECT_TRUE(window->isKey());
@@ -554,12 +559,7 @@ TEST_F(MediaWindowX11Test, TypedKeysReachThePageAndTheWindowsOwnKeysStillWork) {
 
     // And a click on the page gives it back to the page.
     ASSERT_TRUE(xdotool(args({"mousemove", onPage.x(), onPage.y(), "click", 1})));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            xdotool(args({"key", "j"}));
-            return window->currentVideoId() == QStringLiteral("keyj");
-        },
-        &scheduler));
+    ASSERT_TRUE(pageGetsKey(QStringLiteral("j")));
     EXPECT_EQ(field->text(), QStringLiteral("cat"));
 
     // Ctrl+W, pressed on the page, closes the window.
