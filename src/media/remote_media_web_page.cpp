@@ -41,17 +41,19 @@ public:
 protected:
     bool event(QEvent* event) override {
         switch (event->type()) {
-            case QEvent::Show:
-            case QEvent::Hide:
-            case QEvent::Move:
-            case QEvent::Resize:
             case QEvent::ParentChange:
+            case QEvent::Show:
                 // Its ancestors move it too (the window's layout moves the
                 // frame it sits in), so they are watched as well.
                 for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
                     w->installEventFilter(this);
                     if (w->isWindow()) break;
                 }
+                changed();
+                break;
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
                 changed();
                 break;
             default:
@@ -137,8 +139,13 @@ RemoteMediaWebPage::~RemoteMediaWebPage() {
         }
         delete process;
     }
-    // The holder belongs to the window's layout once it was put there.
-    if (holder_ && !holder_->parent()) delete holder_.data();
+    // The holder belongs to the window's layout once it was put there, and
+    // may outlive this object.
+    if (holder_) {
+        holder_->onPlacementChanged = nullptr;
+        holder_->onFocusChanged = nullptr;
+        if (!holder_->parent()) delete holder_.data();
+    }
 }
 
 QWidget* RemoteMediaWebPage::widget() { return holder_; }
