@@ -146,6 +146,50 @@ for name, body in (("mediaStatus", "ready"), ("mediaStatus", "video:dQw4w9WgXcQ"
     put("media_page_message", json.dumps([name, body]).encode())
 text_seeds("translation_text", "translate/*_test.cpp", minimum=1)
 
+
+# The video page's frames: CBOR maps behind their length (the first byte of
+# an input picks the size of the pieces the stream arrives in).
+def cbor_head(major, length):
+    if length < 24:
+        return bytes([major << 5 | length])
+    for extra, width in ((24, 1), (25, 2), (26, 4)):
+        if length < 1 << (8 * width):
+            return bytes([major << 5 | extra]) + length.to_bytes(width, "big")
+    raise ValueError(length)
+
+
+def cbor(value):
+    if isinstance(value, bool):
+        return b"\xf5" if value else b"\xf4"
+    if isinstance(value, int):
+        return cbor_head(0, value)
+    if isinstance(value, float):
+        return b"\xfb" + __import__("struct").pack(">d", value)
+    if isinstance(value, bytes):
+        return cbor_head(2, len(value)) + value
+    if isinstance(value, str):
+        data = value.encode()
+        return cbor_head(3, len(data)) + data
+    if isinstance(value, list):
+        return cbor_head(4, len(value)) + b"".join(cbor(v) for v in value)
+    return cbor_head(5, len(value)) + b"".join(cbor(k) + cbor(v) for k, v in value.items())
+
+
+def wire(*frames):
+    return b"".join(len(cbor(f)).to_bytes(4, "big") + cbor(f) for f in frames)
+
+
+state = {"u": "http://127.0.0.1:8765/page", "b": True, "f": False, "p": 4242}
+for piece, frames in ((0, [{"t": "ready", "s": state, "window": 20971525}]),
+                      (3, [{"t": "message", "s": state, "name": "mediaStatus", "body": "video:dQw4w9WgXcQ"},
+                           {"t": "loadFinished", "s": state, "ok": True, "cancelled": False, "error": "",
+                            "history": b"\0\0\0\3"}]),
+                      (7, [{"t": "navigation", "id": 7, "url": "https://example.com/", "kind": 0,
+                            "mainFrame": True, "gesture": True},
+                           {"t": "drag", "phase": "move", "x": 10.5, "y": -3.0},
+                           {"t": "key", "key": 87, "modifiers": 67108864, "text": "w"}])):
+    put("media_page_wire", bytes([piece]) + wire(*frames))
+
 # Images: the program's own icons and small pictures in other formats.
 images = sorted((root / "fuzz" / "images").glob("*"))
 for image in images:
