@@ -112,7 +112,7 @@ TEST_F(PlacementFlowTest, AHoldEndedByAModifierWhileTheLetterRepeatsTypesNothing
     const Rect right = PlacementPreferences().zone(PlacementSlot::right)->rect.frame(primary.visibleFrame);
     EXPECT_TRUE(waitUntil([&] { return frameIs(right); }, 5000)) << program.output().toStdString();
     EXPECT_FALSE(waitUntil([&] { return window->keyPresses() > before; }, 1200))
-        << "the repeating X reached the window";
+        << "the repeating X reached the window\n" << program.output().toStdString();
     ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("x")}));
     ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}));
     // Released, the keyboard is the window's again.
