@@ -109,6 +109,15 @@ void PlacementOverlayController::dismiss() {
     }
     std::vector<SelectionOverlayWindow*> windows = std::move(windows_);
     windows_.clear();
+    // The hold may end on a modifier's release while the shortcut's key still
+    // repeats: with the wheel's keyboard grab gone, the repeats would type
+    // into the window being placed. The grab that keeps them away is taken
+    // before any wheel window hides: hiding one sends the server what is
+    // queued, the end of the wheel's grab among it, and a repeat could come
+    // in between. Asked right after the wheel lets go, the two reach the
+    // server together.
+    for (SelectionOverlayWindow* w : windows) w->resignKey();
+    if (holdCombo_ && services_.keyboard) services_.keyboard->swallowUntilReleased(holdCombo_->keyCode);
     for (SelectionOverlayWindow* w : windows) {
         w->hide();
         w->close();
@@ -116,10 +125,6 @@ void PlacementOverlayController::dismiss() {
         w->deleteLater();
     }
     QGuiApplication::restoreOverrideCursor();
-    // The hold may end on a modifier's release while the shortcut's key still
-    // repeats: with the wheel's keyboard grab gone, the repeats would type
-    // into the window being placed.
-    if (holdCombo_ && services_.keyboard) services_.keyboard->swallowUntilReleased(holdCombo_->keyCode);
     qCDebug(Log::window, "Placement wheel closed");
     focusReturn_.restore();
 }
