@@ -40,38 +40,20 @@ public:
 
 protected:
     bool event(QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::ParentChange:
-            case QEvent::Show:
-                // Its ancestors move it too (the window's layout moves the
-                // frame it sits in), so they are watched as well.
-                for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-                    w->installEventFilter(this);
-                    if (w->isWindow()) break;
-                }
-                changed();
-                break;
-            case QEvent::Hide:
-            case QEvent::Move:
-            case QEvent::Resize:
-                changed();
-                break;
-            default:
-                break;
+        const QEvent::Type type = event->type();
+        if (type == QEvent::ParentChange || type == QEvent::Show) {
+            // Its ancestors move it too (the window's layout moves the frame
+            // it sits in), so they are watched as well.
+            for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+                w->installEventFilter(this);
+                if (w->isWindow()) break;
+            }
         }
+        if (type == QEvent::ParentChange || placementEvent(type)) changed();
         return QWidget::event(event);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::Show:
-            case QEvent::Hide:
-            case QEvent::Move:
-            case QEvent::Resize:
-                changed();
-                break;
-            default:
-                break;
-        }
+        if (placementEvent(event->type())) changed();
         return QWidget::eventFilter(watched, event);
     }
     void focusInEvent(QFocusEvent* event) override {
@@ -83,6 +65,9 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 
 private:
+    static bool placementEvent(QEvent::Type type) {
+        return type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize;
+    }
     void changed() {
         if (onPlacementChanged) onPlacementChanged();
     }
