@@ -1,7 +1,6 @@
 #include "media/media_web_module.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QLoggingCategory>
@@ -9,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/linux/install_location.h"
 #include "support/log.h"
 
 QT_BEGIN_NAMESPACE
@@ -72,12 +72,7 @@ void quietEngine() {
 
 }  // namespace
 
-QStringList MediaWebModule::candidatePaths() {
-    const QDir dir(QCoreApplication::applicationDirPath());
-    return {
-        dir.filePath(QString::fromLatin1(kFileName)),
-        QDir::cleanPath(dir.filePath(QStringLiteral("../lib/tarnwick/") + QString::fromLatin1(kFileName)))};
-}
+QStringList MediaWebModule::candidatePaths() { return InstallLocation::helperPaths(QString::fromLatin1(kFileName)); }
 
 QString MediaWebModule::refusal() {
     return refusalFor(unsigned(::geteuid()), qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),

@@ -9,7 +9,6 @@
 
 #include <QCborArray>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -19,6 +18,7 @@
 #include <QWindow>
 
 #include "common/pin_geometry.h"
+#include "platform/linux/install_location.h"
 #include "platform/x11/x11_embedded_window.h"
 #include "platform/x11/x11_window_hints.h"
 #include "support/log.h"
@@ -86,9 +86,7 @@ QString textOf(const QCborMap& frame, const char* key) { return frame.value(QLat
 }  // namespace
 
 QStringList RemoteMediaWebPage::candidatePaths() {
-    const QDir dir(QCoreApplication::applicationDirPath());
-    return {dir.filePath(QString::fromLatin1(kProgramName)),
-            QDir::cleanPath(dir.filePath(QStringLiteral("../lib/tarnwick/") + QString::fromLatin1(kProgramName)))};
+    return InstallLocation::helperPaths(QString::fromLatin1(kProgramName));
 }
 
 FloatingMediaWindow::PageFactory RemoteMediaWebPage::factory(QStringList programs) {

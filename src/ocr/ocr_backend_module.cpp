@@ -2,14 +2,13 @@
 
 #include <mutex>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLibrary>
 
 #include "ocr/ocr_backend.h"
 #include "ocr/ocr_log.h"
+#include "platform/linux/install_location.h"
 
 namespace tolva {
 
@@ -29,11 +28,7 @@ State& state() {
 
 }  // namespace
 
-QStringList OcrBackendModule::candidatePaths() {
-    const QDir dir(QCoreApplication::applicationDirPath());
-    return {dir.filePath(QString::fromLatin1(kFileName)),
-            QDir::cleanPath(dir.filePath(QStringLiteral("../lib/tarnwick/") + QString::fromLatin1(kFileName)))};
-}
+QStringList OcrBackendModule::candidatePaths() { return InstallLocation::helperPaths(QString::fromLatin1(kFileName)); }
 
 void OcrBackendModule::provide(IOcrBackend* backend) {
     State& s = state();

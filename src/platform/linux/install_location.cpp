@@ -8,6 +8,11 @@ namespace tolva {
 
 QString InstallLocation::executablePath() { return QCoreApplication::applicationFilePath(); }
 
+QStringList InstallLocation::helperPaths(const QString& fileName) {
+    const QDir dir(QCoreApplication::applicationDirPath());
+    return {dir.filePath(fileName), QDir::cleanPath(dir.filePath(QStringLiteral("../lib/tarnwick/") + fileName))};
+}
+
 bool InstallLocation::isInstalled(const QString& executablePath) {
     const QFileInfo exe(executablePath);
     if (executablePath.isEmpty() || !exe.isFile()) return false;

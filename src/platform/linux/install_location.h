@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tolva {
 
@@ -15,6 +16,10 @@ public:
     static QString executablePath();
     static bool isInstalled(const QString& executablePath);
     static bool isInstalled() { return isInstalled(executablePath()); }
+    // Where a file of the program's own (a module, a helper program) is
+    // looked for, in order: beside the program, then in its lib/tarnwick
+    // folder of an installed copy. Never on a path from the environment.
+    static QStringList helperPaths(const QString& fileName);
 };
 
 }  // namespace tolva

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 
 namespace tolva {
 
@@ -15,6 +16,10 @@ xcb_connection_t* programX11Connection() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
+}
+
+std::uint32_t nativeWindowOf(QWindow* window) {
+    return window && window->handle() ? std::uint32_t(window->winId()) : XCB_NONE;
 }
 
 xcb_connection_t* openX11Connection(const char* display, std::uint32_t* root) {

@@ -5,12 +5,16 @@
 #include <string>
 
 struct xcb_connection_t;
+class QWindow;
 
 namespace tolva {
 
 // The connection Qt itself uses for this application's windows; null when
 // the application does not run on an X server.
 xcb_connection_t* programX11Connection();
+
+// The X window of one of our windows; 0 while it has none.
+std::uint32_t nativeWindowOf(QWindow* window);
 
 // The Render picture format of each visual of the server; empty when Render
 // answers nothing.

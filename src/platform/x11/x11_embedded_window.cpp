@@ -1,25 +1,13 @@
 #include "platform/x11/x11_embedded_window.h"
 
-#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <QCoreApplication>
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_window_shape.h"
 #include "platform/x11/xcb_reply.h"
 
 namespace tolva {
-
-namespace {
-
-xcb_window_t nativeWindow(QWindow* window) {
-    return window && window->handle() ? xcb_window_t(window->winId()) : XCB_NONE;
-}
-
-// A request whose failure is expected now and then (the helper's window may
-// be gone by the time it arrives) and is not worth Qt's warning.
-void quietly(xcb_connection_t* c, xcb_void_cookie_t cookie) { xcbOwn(xcb_request_check(c, cookie)); }
-
-}  // namespace
 
 X11EmbeddedWindow::X11EmbeddedWindow(std::uint32_t window, QWindow* host) : window_(window), host_(host) {
     if (programX11Connection()) QCoreApplication::instance()->installNativeEventFilter(this);
@@ -38,7 +26,7 @@ void X11EmbeddedWindow::place(const QRect& rect, bool visible) {
         const std::uint32_t values[] = {std::uint32_t(rect.x()), std::uint32_t(rect.y()),
                                         std::uint32_t(std::max(rect.width(), 1)),
                                         std::uint32_t(std::max(rect.height(), 1))};
-        quietly(c, xcb_configure_window_checked(c, window_,
+        dropRequestError(c, xcb_configure_window_checked(c, window_,
                                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
                                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                                                 values));
@@ -47,42 +35,27 @@ void X11EmbeddedWindow::place(const QRect& rect, bool visible) {
     }
     if (visible != mapped_) {
         if (!visible && hasFocus()) returnFocus();
-        quietly(c, visible ? xcb_map_window_checked(c, window_) : xcb_unmap_window_checked(c, window_));
+        dropRequestError(c, visible ? xcb_map_window_checked(c, window_) : xcb_unmap_window_checked(c, window_));
         mapped_ = visible;
     }
 }
 
 void X11EmbeddedWindow::setPointerArea(const std::vector<QRect>& rects) {
-    xcb_connection_t* c = programX11Connection();
-    if (!c) return;
-    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
-    if (!shape || !shape->present) return;
-    if (rects.empty()) {
-        quietly(c, xcb_shape_mask_checked(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window_, 0, 0, XCB_NONE));
-        return;
-    }
-    std::vector<xcb_rectangle_t> list;
-    for (const QRect& r : rects) {
-        if (r.isEmpty()) continue;
-        list.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
-                        std::uint16_t(r.height())});
-    }
-    quietly(c, xcb_shape_rectangles_checked(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
-                                            window_, 0, 0, std::uint32_t(list.size()), list.data()));
+    X11WindowShape::setPointerArea(window_, rects);
 }
 
 void X11EmbeddedWindow::takeFocus() {
     xcb_connection_t* c = programX11Connection();
-    if (!c || !mapped_ || nativeWindow(host_) == XCB_NONE || !host_->isExposed()) return;
+    if (!c || !mapped_ || nativeWindowOf(host_) == XCB_NONE || !host_->isExposed()) return;
     // Back to our window, not to nothing, should the helper's window go.
-    quietly(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME));
+    dropRequestError(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME));
 }
 
 void X11EmbeddedWindow::returnFocus() {
     xcb_connection_t* c = programX11Connection();
-    const xcb_window_t host = nativeWindow(host_);
+    const xcb_window_t host = nativeWindowOf(host_);
     if (!c || host == XCB_NONE || !hasFocus()) return;
-    quietly(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, host, XCB_CURRENT_TIME));
+    dropRequestError(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, host, XCB_CURRENT_TIME));
 }
 
 bool X11EmbeddedWindow::hasFocus() const {
@@ -99,7 +72,7 @@ bool X11EmbeddedWindow::nativeEventFilter(const QByteArray& eventType, void* mes
     const auto* focus = static_cast<const xcb_focus_out_event_t*>(message);
     // The focus went from our window into the embedded one: for the
     // toolkit that would be our window losing it.
-    return focus->event == nativeWindow(host_) && focus->detail == XCB_NOTIFY_DETAIL_INFERIOR &&
+    return focus->event == nativeWindowOf(host_) && focus->detail == XCB_NOTIFY_DETAIL_INFERIOR &&
            focus->mode == XCB_NOTIFY_MODE_NORMAL;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <QRect>
@@ -25,6 +26,10 @@ public:
     static void setBounding(QWindow* window, const std::vector<QRect>& rects);
     // The whole window shows again.
     static void clearBounding(QWindow* window);
+    // Where `window` (any window, by its id; native pixels) takes the
+    // pointer; elsewhere the pointer reaches what lies under it. Empty: all
+    // of the window. A window gone meanwhile is no error worth a warning.
+    static void setPointerArea(std::uint32_t window, const std::vector<QRect>& rects);
 };
 
 }  // namespace tolva

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <xcb/xcb.h>
+
 namespace tolva {
 
 // An xcb reply (or error) owned until it goes out of scope; xcb allocates
@@ -14,5 +16,9 @@ template <typename T>
 XcbOwned<T> xcbOwn(T* reply) {
     return XcbOwned<T>(reply, &std::free);
 }
+
+// Waits for the answer to a checked request that may fail (its window gone
+// meanwhile) and drops the failure, which Qt would otherwise warn of.
+inline void dropRequestError(xcb_connection_t* c, xcb_void_cookie_t cookie) { xcbOwn(xcb_request_check(c, cookie)); }
 
 }  // namespace tolva
