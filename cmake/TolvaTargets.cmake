@@ -24,6 +24,27 @@ function(tolva_folder_library target folder)
   endif()
 endfunction()
 
+# A module the program opens on first use, `target`.so: the code of `library`
+# (a static library that tests link too, built here position-independent
+# with hidden symbols) behind the C entry point in `entry`. It is built beside
+# the program, installed in lib/tarnwick, and built whenever `feature` is.
+# Every symbol is resolved at link time, so a missing library shows in the
+# build rather than on first use; a sanitizer build leaves its runtime's
+# symbols to the program that loads the module.
+function(tolva_program_module target entry library feature)
+  set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  add_library(${target} MODULE ${entry})
+  target_link_libraries(${target} PRIVATE ${library})
+  set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    CXX_VISIBILITY_PRESET hidden)
+  if(NOT TOLVA_SANITIZE AND NOT TOLVA_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+  install(TARGETS ${target} LIBRARY DESTINATION lib/tarnwick)
+  add_dependencies(${feature} ${target})
+endfunction()
+
 # Unit tests: every tests/<folder>/ becomes one GoogleTest executable whose
 # cases are registered one by one with ctest under the label "unit", run on
 # the offscreen Qt platform.

@@ -10,7 +10,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QIcon>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSessionManager>
@@ -89,7 +88,7 @@
 #include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
 #include "support/no_feed_updater.h"
-#include "translate/translation_service.h"
+#include "translate/module_translation_service.h"
 #include "translate/translator_controller.h"
 #include "ui/onboarding_opener.h"
 #include "ui/settings_window_controller.h"
@@ -280,12 +279,12 @@ public:
                                            clipboard_, HUD::shared(),
                                            [](const QUrl& url) { return QDesktopServices::openUrl(url); },
                                            [] { return QCursor::pos(); }},
-            std::make_unique<TranslationService>(s.scheduler));
+            std::make_unique<ModuleTranslationService>(s.scheduler));
     }
 
     std::unique_ptr<IOcrTextPreviewController> makeOcrPreview(const ShellServices& s) override {
         // The preview's inline translation has a client of its own.
-        previewTranslation_ = std::make_unique<TranslationService>(s.scheduler);
+        previewTranslation_ = std::make_unique<ModuleTranslationService>(s.scheduler);
         schemeHandlers_ = std::make_unique<XdgSchemeHandlers>(
             s.scheduler, QStringList{QStringLiteral("mailto"), QStringLiteral("tel")});
         linkOpener_ = std::make_unique<XdgLinkOpener>();
@@ -330,7 +329,7 @@ private:
     ImageSaveFilePrompt imageSavePrompt_;
     TextSaveFilePrompt notesSavePrompt_;
     std::unique_ptr<AnnotatedPinRecovery> recovery_;
-    std::unique_ptr<TranslationService> previewTranslation_;
+    std::unique_ptr<ModuleTranslationService> previewTranslation_;
     std::unique_ptr<XdgSchemeHandlers> schemeHandlers_;
     std::unique_ptr<XdgLinkOpener> linkOpener_;
     // The snip overlay's windows between snips.
@@ -429,7 +428,6 @@ int runTarnwick(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationDomain(QStringLiteral("brellin.com"));
     QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/tarnwick.svg")));
     // A tray utility: closing its last window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // The shared toast goes after everything that shows it and before the
@@ -489,6 +487,10 @@ int runTarnwick(int argc, char** argv) {
     });
 
     env.start();
+    // The windows' icon follows the tray icon: the tray's own window would
+    // otherwise carry every size of it to the X server before it docks.
+    // Windows opened during the start get it now too.
+    QApplication::setWindowIcon(AppInfo::icon());
     if (!launch.isReopen()) handleMessage(env, launch);
     // Posted now, when no alert of the start is up any more, so it runs in
     // the main loop itself.

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -18,6 +16,7 @@
 #include <QLoggingCategory>
 
 #include "app/command_line.h"
+#include "platform/linux/unix_stream.h"
 
 namespace tolva {
 
@@ -35,13 +34,7 @@ QString defaultRuntimeDir() {
 }
 
 // Only a process of our own user may talk to the running instance.
-bool peerIsSameUser(const QLocalSocket* socket) {
-    ucred cred{};
-    socklen_t len = sizeof(cred);
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return false;
-    return cred.uid == ::getuid();
-}
+bool peerIsSameUser(const UnixStream* socket) { return socket->peerUserId() == qint64(::getuid()); }
 
 std::optional<QStringList> readStrings(const nlohmann::json& j, const char* key) {
     QStringList out;
@@ -148,10 +141,8 @@ SingleInstance::Role SingleInstance::claimOrForward(const InstanceMessage& messa
 
 bool SingleInstance::listen() {
     // We hold the lock, so any socket file left behind is stale.
-    QLocalServer::removeServer(socketPath());
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    server_ = new UnixListener(this);
+    connect(server_, &UnixListener::newConnection, this, &SingleInstance::acceptConnection);
     return server_->listen(socketPath());
 }
 
@@ -161,45 +152,40 @@ bool SingleInstance::forward(const InstanceMessage& message, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     // The primary may still be starting: retry the connection until the deadline.
+    const auto remaining = [&clock, timeoutMs] { return int(std::max<qint64>(1, timeoutMs - clock.elapsed())); };
     while (clock.elapsed() < timeoutMs) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(int(std::max<qint64>(1, timeoutMs - clock.elapsed())))) {
-            socket.write(data);
-            if (!socket.waitForBytesWritten(int(std::max<qint64>(1, timeoutMs - clock.elapsed()))))
-                return false;
+        if (const std::unique_ptr<UnixStream> socket = UnixStream::connectTo(socketPath(), remaining())) {
+            socket->write(data);
+            if (!socket->flush(remaining())) return false;
             // The primary answers one byte once it has taken the message.
-            if (!socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - clock.elapsed())))) return false;
-            return socket.read(1) == QByteArray("1");
+            if (!socket->waitForReadyRead(remaining())) return false;
+            return socket->readAll().left(1) == QByteArray("1");
         }
         QThread::msleep(50);
     }
     return false;
 }
 
-void SingleInstance::acceptConnection() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (!peerIsSameUser(socket)) {
-            qCWarning(lcInstance) << "Refused a launch message from another user";
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.erase(socket); });
-        readFrom(socket);
+void SingleInstance::acceptConnection(UnixStream* socket) {
+    if (!peerIsSameUser(socket)) {
+        qCWarning(lcInstance) << "Refused a launch message from another user";
+        socket->deleteLater();
+        return;
     }
+    connect(socket, &UnixStream::readyRead, this, [this, socket] { readFrom(socket); });
+    connect(socket, &UnixStream::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.erase(socket); });
+    readFrom(socket);
 }
 
-void SingleInstance::readFrom(QLocalSocket* socket) {
+void SingleInstance::readFrom(UnixStream* socket) {
     QByteArray& buffer = buffers_[socket];
     buffer.append(socket->readAll());
     if (buffer.size() < 4) return;
     const quint32 length = qFromBigEndian<quint32>(buffer.constData());
     if (length > quint32(kMaxMessageBytes) || buffer.size() > qsizetype(length) + 4) {
         qCWarning(lcInstance) << "Refused a malformed launch message";
-        socket->abort();
+        socket->close();
         return;
     }
     if (buffer.size() < qsizetype(length) + 4) return;
@@ -207,11 +193,10 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
     buffer.clear();
     if (!message) {
         qCWarning(lcInstance) << "Refused a malformed launch message";
-        socket->abort();
+        socket->close();
         return;
     }
     socket->write("1");
-    socket->flush();
     // Acting on a launch can open an alert with a modal loop of its own; it
     // must not run inside this socket's handler, which that loop could enter
     // again or delete under it.

@@ -11,10 +11,10 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
-class QLocalSocket;
-
 namespace tolva {
+
+class UnixListener;
+class UnixStream;
 
 // What a second launch hands to the running instance.
 struct InstanceMessage {
@@ -80,14 +80,14 @@ public:
 private:
     bool listen();
     bool forward(const InstanceMessage& message, int timeoutMs);
-    void acceptConnection();
-    void readFrom(QLocalSocket* socket);
+    void acceptConnection(UnixStream* socket);
+    void readFrom(UnixStream* socket);
 
     QString dir_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    UnixListener* server_ = nullptr;
     // Bytes received so far from each connected later launch.
-    std::unordered_map<QLocalSocket*, QByteArray> buffers_;
+    std::unordered_map<UnixStream*, QByteArray> buffers_;
 };
 
 }  // namespace tolva

@@ -12,6 +12,7 @@
 
 #include "platform/screen_space.h"
 #include "platform/window_system.h"
+#include "support/app_info.h"
 #include "support/log.h"
 
 namespace tolva {
@@ -20,7 +21,7 @@ namespace {
 
 QIcon applicationIcon() {
     const QIcon own = QGuiApplication::windowIcon();
-    return own.isNull() ? QIcon(QStringLiteral(":/app/tarnwick.svg")) : own;
+    return own.isNull() ? AppInfo::icon() : own;
 }
 
 QString describeFrame(const QSystemTrayIcon& icon) {

@@ -12,13 +12,13 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLocalSocket>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include "common/pin_geometry.h"
 #include "platform/linux/install_location.h"
+#include "platform/linux/unix_stream.h"
 #include "platform/x11/x11_embedded_window.h"
 #include "platform/x11/x11_window_hints.h"
 #include "support/log.h"
@@ -174,10 +174,9 @@ void RemoteMediaWebPage::start() {
         if (process == process_) processGone();
     });
 
-    socket_ = new QLocalSocket(this);
-    socket_->setSocketDescriptor(fds[0], QLocalSocket::ConnectedState, QIODevice::ReadWrite);
-    connect(socket_, &QLocalSocket::readyRead, this, &RemoteMediaWebPage::readFrames);
-    connect(socket_, &QLocalSocket::disconnected, this, [this, socket = socket_] {
+    socket_ = new UnixStream(fds[0], this);
+    connect(socket_, &UnixStream::readyRead, this, &RemoteMediaWebPage::readFrames);
+    connect(socket_, &UnixStream::disconnected, this, [this, socket = socket_] {
         if (socket == socket_) processGone();
     });
     reader_ = {};
@@ -202,7 +201,7 @@ void RemoteMediaWebPage::end() {
     if (socket_) {
         socket_->disconnect(this);
         // The page process ends when its socket closes.
-        socket_->abort();
+        socket_->close();
         socket_->deleteLater();
         socket_ = nullptr;
     }
@@ -233,7 +232,7 @@ void RemoteMediaWebPage::send(QCborMap frame) {
 }
 
 void RemoteMediaWebPage::readFrames() {
-    const QPointer<QLocalSocket> socket = socket_;
+    const QPointer<UnixStream> socket = socket_;
     if (!socket) return;
     reader_.append(socket->readAll());
     while (socket == socket_) {

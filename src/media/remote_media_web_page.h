@@ -12,11 +12,10 @@
 #include "media/media_page_wire.h"
 #include "media/media_web_page.h"
 
-class QLocalSocket;
-
 namespace tolva {
 
 class RemotePageHolder;
+class UnixStream;
 class X11EmbeddedWindow;
 
 // The video window's page drawn by a process of its own, the page process
@@ -82,7 +81,7 @@ private:
     Host host_;
     QPointer<RemotePageHolder> holder_;
     QProcess* process_ = nullptr;
-    QLocalSocket* socket_ = nullptr;
+    UnixStream* socket_ = nullptr;
     MediaPageWire::Reader reader_;
     std::unique_ptr<X11EmbeddedWindow> embedded_;
     bool embedAsked_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -21,6 +22,11 @@ public:
     static QString build();
     // The product's web site.
     static QUrl website();
+    // The program's icon, for its windows, the tray and the about pane: the
+    // renditions drawn ahead of time at 16 to 128 pixels, each read on first
+    // use (the scalable original was drawn at four sizes for every window's
+    // icon).
+    static QIcon icon();
 
     // The value of one information entry, or the fallback when the entry is
     // missing, not text or empty.

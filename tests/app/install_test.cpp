@@ -48,6 +48,9 @@ TEST(InstallTest, TheInstalledCopyHasItsEntriesAndMayStartAtLogin) {
     const QString exe = prefix + QStringLiteral("/bin/tarnwick");
     for (const QString& file :
          {exe, prefix + QStringLiteral("/lib/tarnwick/tarnwick-media-web.so"),
+          prefix + QStringLiteral("/lib/tarnwick/tarnwick-video-page"),
+          prefix + QStringLiteral("/lib/tarnwick/tarnwick-ocr.so"),
+          prefix + QStringLiteral("/lib/tarnwick/tarnwick-translate.so"),
           prefix + QStringLiteral("/share/applications/tarnwick.desktop"),
           prefix + QStringLiteral("/share/applications/tarnwick-pin.desktop"),
           prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/tarnwick.svg"),

@@ -4,7 +4,7 @@
 
 #include "platform/fake/fake_scheduler.h"
 #include "translate/local_http_server.h"
-#include "translate/translation_service.h"
+#include "translate/network/translation_service.h"
 #include "translate/translation_text.h"
 
 namespace tolva {

@@ -16,7 +16,7 @@
 #include "support/hud.h"
 #include "translate/fake_translation_service.h"
 #include "translate/local_http_server.h"
-#include "translate/translation_service.h"
+#include "translate/network/translation_service.h"
 #include "translate/translator_controller.h"
 #include "translate/translator_model.h"
 #include "translate/translator_view.h"

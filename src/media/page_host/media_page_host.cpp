@@ -25,19 +25,18 @@ bool flagOf(const QCborMap& frame, const char* key) { return frame.value(QLatin1
 }  // namespace
 
 MediaPageHost::MediaPageHost(int socketDescriptor, FloatingMediaWindow::PageFactory makePage)
-    : makePage_(std::move(makePage)) {
+    : socket_(socketDescriptor), makePage_(std::move(makePage)) {
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QStringLiteral("Video page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    connect(&socket_, &QLocalSocket::readyRead, this, &MediaPageHost::readFrames);
-    connect(&socket_, &QLocalSocket::disconnected, this, [this] {
+    connect(&socket_, &UnixStream::readyRead, this, &MediaPageHost::readFrames);
+    connect(&socket_, &UnixStream::disconnected, this, [this] {
         if (onDisconnected) onDisconnected();
     });
-    if (!socket_.setSocketDescriptor(socketDescriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite))
-        qCWarning(pageLog, "No socket to the video window");
+    if (!socket_.isOpen()) qCWarning(pageLog, "No socket to the video window");
 
     host_.onMessage = [this](const QJsonValue& name, const QJsonValue& body) {
         QCborMap frame = frameOf("message");
@@ -117,7 +116,7 @@ QCborMap MediaPageHost::withHistory(QCborMap frame) const {
 }
 
 void MediaPageHost::send(QCborMap frame) {
-    if (socket_.state() != QLocalSocket::ConnectedState) return;
+    if (!socket_.isOpen()) return;
     socket_.write(MediaPageWire::encode(frame));
 }
 
@@ -139,7 +138,7 @@ void MediaPageHost::readFrames() {
     }
     if (reader_.broken()) {
         qCWarning(pageLog, "The video window sent what it should not");
-        socket_.abort();
+        socket_.close();
     }
 }
 
@@ -152,12 +151,12 @@ IMediaWebPage::NavigationDecision MediaPageHost::decide(const IMediaWebPage::Nav
     frame[QLatin1String("mainFrame")] = request.isMainFrame;
     frame[QLatin1String("gesture")] = request.userGesture;
     send(frame);
-    socket_.flush();
+    socket_.flush(kDecisionTimeoutMs);
     const QScopedValueRollback<bool> deciding(deciding_, true);
     // The engine needs the answer now: the window's frames are read here
     // until it comes, and the others are handled afterwards, in order.
     const QDeadlineTimer deadline(kDecisionTimeoutMs);
-    while (!deadline.hasExpired() && socket_.state() == QLocalSocket::ConnectedState) {
+    while (!deadline.hasExpired() && socket_.isOpen()) {
         while (std::optional<QCborMap> next = reader_.next()) {
             if (textOf(*next, "t") != QLatin1String("decision")) {
                 waiting_.push_back(std::move(*next));
@@ -243,7 +242,7 @@ void MediaPageHost::makePage(const QCborMap& frame) {
     if (!page_ || !page_->widget()) {
         qCWarning(pageLog, "Could not make the video page");
         page_.reset();
-        socket_.abort();
+        socket_.close();
         return;
     }
     layout()->addWidget(page_->widget());

@@ -4,12 +4,12 @@
 #include <memory>
 
 #include <QColor>
-#include <QLocalSocket>
 #include <QWidget>
 
 #include "media/floating_media_window.h"
 #include "media/media_page_wire.h"
 #include "media/media_web_page.h"
+#include "platform/linux/unix_stream.h"
 
 namespace tolva {
 
@@ -50,7 +50,7 @@ private:
     void embedInto(qint64 parent);
     IMediaWebPage::NavigationDecision decide(const IMediaWebPage::NavigationRequest& request);
 
-    QLocalSocket socket_;
+    UnixStream socket_;
     MediaPageWire::Reader reader_;
     // Frames that came while the engine waited for a decision, in order.
     std::deque<QCborMap> waiting_;

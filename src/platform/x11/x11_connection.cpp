@@ -35,6 +35,26 @@ xcb_connection_t* openX11Connection(const char* display, std::uint32_t* root) {
     return c;
 }
 
+LazyX11Connection::LazyX11Connection(const char* display)
+    : display_(display ? display : ""), namedDisplay_(display != nullptr) {}
+
+LazyX11Connection::~LazyX11Connection() {
+    if (connection_) xcb_disconnect(connection_);
+}
+
+xcb_connection_t* LazyX11Connection::get() {
+    if (!tried_) {
+        tried_ = true;
+        connection_ = openX11Connection(namedDisplay_ ? display_.c_str() : nullptr, &root_);
+    }
+    return connection_;
+}
+
+std::uint32_t LazyX11Connection::root() {
+    get();
+    return root_;
+}
+
 std::map<std::uint32_t, std::uint32_t> renderFormatsByVisual(xcb_connection_t* c) {
     std::map<std::uint32_t, std::uint32_t> formats;
     auto reply = xcbOwn(xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));

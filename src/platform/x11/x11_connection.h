@@ -24,6 +24,33 @@ std::map<std::uint32_t, std::uint32_t> renderFormatsByVisual(xcb_connection_t* c
 // $DISPLAY) and the root window of its screen. Null when there is no display.
 xcb_connection_t* openX11Connection(const char* display, std::uint32_t* root);
 
+// A connection of its own (`display`: nullptr for $DISPLAY), opened on first
+// use: each one costs the server's setup data and round trips, and the
+// program's start needs none of them before its tray icon shows. Used from
+// one thread.
+class LazyX11Connection {
+public:
+    explicit LazyX11Connection(const char* display = nullptr);
+    ~LazyX11Connection();
+    LazyX11Connection(const LazyX11Connection&) = delete;
+    LazyX11Connection& operator=(const LazyX11Connection&) = delete;
+
+    // The connection, opened now if it was not yet; null when there is no
+    // display (asked once).
+    xcb_connection_t* get();
+    // The root window of its screen; 0 when there is no display.
+    std::uint32_t root();
+    // Whether it is open now, without opening it.
+    bool isOpen() const { return connection_ != nullptr; }
+
+private:
+    std::string display_;
+    bool namedDisplay_ = false;
+    bool tried_ = false;
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+};
+
 // Atoms by name, interned once per connection.
 class X11AtomCache {
 public:

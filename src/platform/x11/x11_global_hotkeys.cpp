@@ -26,10 +26,16 @@ X11GlobalHotkeys::X11GlobalHotkeys(xcb_connection_t* connection, QObject* parent
     if (!connection || xcb_connection_has_error(connection)) return;
     connection_ = connection;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    keyboard_ = X11KeyboardMap::load(connection_);
+    // Qt has asked the server for XInput on this connection already.
     if (const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection_, &xcb_input_id);
         xinput && xinput->present)
         xinputOpcode_ = xinput->major_opcode;
+}
+
+void X11GlobalHotkeys::prepare() {
+    if (prepared_ || !connection_) return;
+    prepared_ = true;
+    keyboard_ = X11KeyboardMap::load(connection_);
     static constexpr char kXkb[] = "XKEYBOARD";
     if (auto* xkb = xcb_query_extension_reply(
             connection_, xcb_query_extension(connection_, sizeof(kXkb) - 1, kXkb), nullptr)) {
@@ -93,6 +99,7 @@ std::vector<std::uint16_t> X11GlobalHotkeys::lockVariants(std::uint16_t modifier
 
 std::vector<int> X11GlobalHotkeys::registerHotKeys(const std::vector<Request>& requests) {
     if (!connection_) return std::vector<int>(requests.size(), HotkeyStatus::noDisplay);
+    prepare();
     return grab(requests);
 }
 

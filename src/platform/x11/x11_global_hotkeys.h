@@ -47,6 +47,10 @@ private:
         std::vector<std::uint16_t> masks;  // modifiers with each lock-key variant
     };
 
+    // Reads the keyboard mapping and where the keyboard extension's events
+    // start, on the first registration: until then no key is grabbed, and
+    // the program's start does not wait for either.
+    void prepare();
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     bool handleKey(const xcb_key_press_event_t* event, bool press);
     void keyboardChanged();
@@ -64,6 +68,7 @@ private:
     X11KeyboardMap keyboard_;
     std::vector<Grab> grabs_;
     std::function<void(std::uint32_t)> onPress_;
+    bool prepared_ = false;
     bool filterInstalled_ = false;
     bool regrabQueued_ = false;
     // Auto-repeat: keys whose press fired and that were not released since,

@@ -8,13 +8,15 @@
 
 namespace tolva {
 
-X11KeyboardState::X11KeyboardState(const char* display) : connection_(openX11Connection(display, &root_)) {
-    if (connection_) map_ = X11KeyboardMap::load(connection_);
-}
+X11KeyboardState::X11KeyboardState(const char* display) : lazy_(display) {}
 
-X11KeyboardState::~X11KeyboardState() {
-    endSwallow();
-    if (connection_) xcb_disconnect(connection_);
+X11KeyboardState::~X11KeyboardState() { endSwallow(); }
+
+xcb_connection_t* X11KeyboardState::connection() {
+    const bool opening = !lazy_.isOpen();
+    xcb_connection_t* c = lazy_.get();
+    if (c && opening) map_ = X11KeyboardMap::load(c);
+    return c;
 }
 
 namespace {
@@ -71,18 +73,19 @@ void X11KeyboardState::endSwallow() {
 }
 
 std::optional<bool> X11KeyboardState::isKeyDown(std::uint32_t keyCode) {
-    if (!connection_) return std::nullopt;
+    xcb_connection_t* c = connection();
+    if (!c) return std::nullopt;
     const std::optional<xcb_keycode_t> code = map_.keycode(keyCode);
     if (!code) return std::nullopt;
-    auto keys = xcbOwn(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+    auto keys = xcbOwn(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
     if (!keys) return std::nullopt;
     return (keys->keys[*code / 8] & (1u << (*code % 8))) != 0;
 }
 
 ModifierSet X11KeyboardState::heldModifiers() {
-    if (!connection_) return {};
-    auto pointer =
-        xcbOwn(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    xcb_connection_t* c = connection();
+    if (!c) return {};
+    auto pointer = xcbOwn(xcb_query_pointer_reply(c, xcb_query_pointer(c, lazy_.root()), nullptr));
     if (!pointer) return {};
     const std::uint16_t mask = pointer->mask;
     ModifierSet held;
@@ -94,7 +97,7 @@ ModifierSet X11KeyboardState::heldModifiers() {
 }
 
 std::optional<std::uint32_t> X11KeyboardState::keyCodeOfScanCode(std::uint32_t scanCode) {
-    if (scanCode > 255) return std::nullopt;
+    if (scanCode > 255 || !connection()) return std::nullopt;
     return map_.macKeyCode(xcb_keycode_t(scanCode));
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/keyboard_state.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_keyboard_map.h"
 
 struct xcb_connection_t;
@@ -11,7 +12,8 @@ class QTimer;
 namespace tolva {
 
 // The server's key map (QueryKeymap) and the pointer's modifier mask, on a
-// connection of its own. Auto-repeat never shows here: a repeating key stays
+// connection of its own, opened (and the keyboard mapping read) on first
+// use. Auto-repeat never shows here: a repeating key stays
 // down in the key map.
 class X11KeyboardState final : public IKeyboardState {
 public:
@@ -31,10 +33,10 @@ public:
 private:
     void swallowTick();
     void endSwallow();
+    // Opens the connection and reads the mapping the first time.
+    xcb_connection_t* connection();
 
-    // Filled in while the connection opens, so declared before it.
-    std::uint32_t root_ = 0;
-    xcb_connection_t* connection_ = nullptr;
+    LazyX11Connection lazy_;
     X11KeyboardMap map_;
     std::unique_ptr<QTimer> swallowTimer_;
     std::uint32_t swallowedKey_ = 0;

@@ -21,13 +21,11 @@ constexpr std::uint32_t kMaxPropertyWords = 4096;
 
 }  // namespace
 
-X11WindowList::X11WindowList(const char* display) : connection_(openX11Connection(display, &root_)) {}
+X11WindowList::X11WindowList(const char* display) : lazy_(display) {}
 
-X11WindowList::~X11WindowList() {
-    if (connection_) xcb_disconnect(connection_);
-}
+X11WindowList::~X11WindowList() = default;
 
-std::uint32_t X11WindowList::atom(const char* name) { return atoms_.atom(connection_, name); }
+std::uint32_t X11WindowList::atom(const char* name) { return atoms_.atom(connection(), name); }
 
 namespace {
 
@@ -52,26 +50,26 @@ QByteArray bytes(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_a
 
 std::vector<std::uint32_t> X11WindowList::clients() {
     std::vector<std::uint32_t> list =
-        cardinals(connection_, root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+        cardinals(connection(), root(), atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     if (!list.empty()) return list;
     // Without the stacking list the plain list is in mapping order, which is
     // the best order left.
-    return cardinals(connection_, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    return cardinals(connection(), root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
 }
 
 std::uint32_t X11WindowList::topLevelOf(std::uint32_t window) {
     std::uint32_t current = window;
     for (int depth = 0; depth < 32; ++depth) {
-        auto tree = xcbOwn(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+        auto tree = xcbOwn(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), current), nullptr));
         if (!tree) return 0;
-        if (tree->parent == root_ || tree->parent == XCB_NONE) return current;
+        if (tree->parent == root() || tree->parent == XCB_NONE) return current;
         current = tree->parent;
     }
     return 0;
 }
 
 ListedWindow X11WindowList::describe(std::uint32_t window) {
-    xcb_connection_t* c = connection_;
+    xcb_connection_t* c = connection();
     ListedWindow out;
     out.id = window;
 
@@ -155,7 +153,7 @@ ListedWindow X11WindowList::describe(std::uint32_t window) {
 }
 
 std::vector<ListedWindow> X11WindowList::frontToBack() {
-    if (!connection_ || xcb_connection_has_error(connection_)) return {};
+    if (!connection() || xcb_connection_has_error(connection())) return {};
     std::vector<std::uint32_t> stacking = clients();
     std::vector<ListedWindow> out;
     out.reserve(stacking.size());

@@ -30,9 +30,10 @@ private:
     ListedWindow describe(std::uint32_t window);
     std::uint32_t topLevelOf(std::uint32_t window);
 
-    // Filled in while the connection opens, so declared before it.
-    std::uint32_t root_ = 0;
-    xcb_connection_t* connection_ = nullptr;
+    // Opened on first use.
+    xcb_connection_t* connection() { return lazy_.get(); }
+    std::uint32_t root() { return lazy_.root(); }
+    LazyX11Connection lazy_;
     X11AtomCache atoms_;
 };
 

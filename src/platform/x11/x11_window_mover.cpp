@@ -34,18 +34,16 @@ constexpr int kRestoreWaitMs = 250;
 }  // namespace
 
 X11WindowMover::X11WindowMover(std::function<QPoint()> primaryOrigin, const char* display)
-    : connection_(openX11Connection(display, &root_)), primaryOrigin_(std::move(primaryOrigin)) {}
+    : lazy_(display), primaryOrigin_(std::move(primaryOrigin)) {}
 
-X11WindowMover::~X11WindowMover() {
-    if (connection_) xcb_disconnect(connection_);
-}
+X11WindowMover::~X11WindowMover() = default;
 
-std::uint32_t X11WindowMover::atom(const char* name) { return atoms_.atom(connection_, name); }
+std::uint32_t X11WindowMover::atom(const char* name) { return atoms_.atom(connection(), name); }
 
 std::vector<std::uint32_t> X11WindowMover::cardinals(std::uint32_t window, std::uint32_t property,
                                                      std::uint32_t type) {
     auto reply = xcbOwn(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, property, type, 0, kMaxPropertyWords),
+        connection(), xcb_get_property(connection(), 0, window, property, type, 0, kMaxPropertyWords),
         nullptr));
     if (!reply || reply->format != 32) return {};
     const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -53,21 +51,21 @@ std::vector<std::uint32_t> X11WindowMover::cardinals(std::uint32_t window, std::
 }
 
 bool X11WindowMover::supports(const char* hint) {
-    const std::vector<std::uint32_t> supported = cardinals(root_, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    const std::vector<std::uint32_t> supported = cardinals(root(), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
     return std::find(supported.begin(), supported.end(), atom(hint)) != supported.end();
 }
 
 bool X11WindowMover::canMoveWindows() {
-    if (!connection_) return false;
+    if (!connection()) return false;
     const std::vector<std::uint32_t> check =
-        cardinals(root_, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+        cardinals(root(), atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
     return !check.empty() && check.front() != XCB_NONE;
 }
 
 bool X11WindowMover::isMovable(std::uint32_t window) {
-    if (!connection_ || window == XCB_NONE || window == root_) return false;
+    if (!connection() || window == XCB_NONE || window == root()) return false;
     auto attributes = xcbOwn(xcb_get_window_attributes_reply(
-        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        connection(), xcb_get_window_attributes(connection(), window), nullptr));
     if (!attributes || attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return false;
     const std::vector<std::uint32_t> types = cardinals(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
@@ -84,11 +82,11 @@ std::optional<QRect> X11WindowMover::frameWindowRect(std::uint32_t window) {
     // Window managers nest a client a level or two deep; a bound keeps a
     // broken tree from looping.
     for (int depth = 0; depth < 8; ++depth) {
-        auto tree = xcbOwn(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+        auto tree = xcbOwn(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), current), nullptr));
         if (!tree) return std::nullopt;
-        if (tree->parent == root_ || tree->parent == XCB_NONE) {
+        if (tree->parent == root() || tree->parent == XCB_NONE) {
             if (current == window) return std::nullopt;
-            auto g = xcbOwn(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, current), nullptr));
+            auto g = xcbOwn(xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), current), nullptr));
             if (!g) return std::nullopt;
             return QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
         }
@@ -98,11 +96,11 @@ std::optional<QRect> X11WindowMover::frameWindowRect(std::uint32_t window) {
 }
 
 std::optional<X11WindowMover::Geometry> X11WindowMover::geometry(std::uint32_t window) {
-    if (!connection_) return std::nullopt;
-    auto g = xcbOwn(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    if (!connection()) return std::nullopt;
+    auto g = xcbOwn(xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), window), nullptr));
     if (!g) return std::nullopt;
     auto t = xcbOwn(xcb_translate_coordinates_reply(
-        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+        connection(), xcb_translate_coordinates(connection(), window, root(), 0, 0), nullptr));
     if (!t) return std::nullopt;
     Geometry out;
     out.clientTopLeft = QPoint(t->dst_x, t->dst_y);
@@ -142,8 +140,8 @@ std::optional<QSizeF> X11WindowMover::size(std::uint32_t window) {
 void X11WindowMover::watch(std::uint32_t window) {
     if (!watched_.insert(window).second) return;
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection_);
+    xcb_change_window_attributes(connection(), window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection());
 }
 
 void X11WindowMover::restoreIfMaximized(std::uint32_t window) {
@@ -165,10 +163,10 @@ void X11WindowMover::restoreIfMaximized(std::uint32_t window) {
     message.data.data32[1] = vertical;
     message.data.data32[2] = horizontal;
     message.data.data32[3] = kSourcePager;
-    xcb_send_event(connection_, 0, root_,
+    xcb_send_event(connection(), 0, root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
-    xcb_flush(connection_);
+    xcb_flush(connection());
     // The move that follows must reach a window the manager no longer keeps
     // maximised, so wait for the state to change (bounded).
     QElapsedTimer timer;
@@ -195,7 +193,7 @@ bool X11WindowMover::moveResize(std::uint32_t window, std::uint32_t presentFlags
         if (presentFlags & kPresentHeight)
             mask |= XCB_CONFIG_WINDOW_HEIGHT, values.push_back(std::uint32_t(height));
         auto error = xcbOwn(xcb_request_check(
-            connection_, xcb_configure_window_checked(connection_, window, mask, values.data())));
+            connection(), xcb_configure_window_checked(connection(), window, mask, values.data())));
         return !error;
     }
     xcb_client_message_event_t message;
@@ -210,8 +208,8 @@ bool X11WindowMover::moveResize(std::uint32_t window, std::uint32_t presentFlags
     message.data.data32[3] = std::uint32_t(width);
     message.data.data32[4] = std::uint32_t(height);
     auto error = xcbOwn(xcb_request_check(
-        connection_,
-        xcb_send_event_checked(connection_, 0, root_,
+        connection(),
+        xcb_send_event_checked(connection(), 0, root(),
                                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                                reinterpret_cast<const char*>(&message))));
     return !error;
@@ -227,8 +225,8 @@ bool X11WindowMover::sendToWindowManager(std::uint32_t window, std::uint32_t typ
     message.type = type;
     for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
     auto error = xcbOwn(xcb_request_check(
-        connection_,
-        xcb_send_event_checked(connection_, 0, root_,
+        connection(),
+        xcb_send_event_checked(connection(), 0, root(),
                                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                                reinterpret_cast<const char*>(&message))));
     return !error;
@@ -293,7 +291,7 @@ QSizeF X11WindowMover::resizeIncrements(std::uint32_t window) {
 }
 
 void X11WindowMover::waitUntilSettled(std::uint32_t window, int quietMs, int limitMs) {
-    if (!connection_) return;
+    if (!connection()) return;
     QElapsedTimer timer;
     timer.start();
     waitForChange(window, limitMs);
@@ -310,7 +308,7 @@ void X11WindowMover::waitUntilSettled(std::uint32_t window, int quietMs, int lim
 
 bool X11WindowMover::drainEvents(std::uint32_t window) {
     bool concerned = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection())) {
         // Errors of requests about windows that have gone arrive here too;
         // they need no answer.
         const std::uint8_t type = event->response_type & 0x7f;
@@ -329,13 +327,13 @@ bool X11WindowMover::drainEvents(std::uint32_t window) {
 }
 
 void X11WindowMover::waitForChange(std::uint32_t window, int milliseconds) {
-    if (!connection_) return;
-    xcb_flush(connection_);
+    if (!connection()) return;
+    xcb_flush(connection());
     drainEvents(window);
     if (changed_.erase(window) > 0) return;
     QElapsedTimer timer;
     timer.start();
-    const int fd = xcb_get_file_descriptor(connection_);
+    const int fd = xcb_get_file_descriptor(connection());
     while (true) {
         const int left = milliseconds - int(timer.elapsed());
         if (left <= 0) return;
@@ -343,7 +341,7 @@ void X11WindowMover::waitForChange(std::uint32_t window, int milliseconds) {
         if (::poll(&p, 1, left) <= 0) return;
         drainEvents(window);
         if (changed_.erase(window) > 0) return;
-        if (xcb_connection_has_error(connection_)) return;
+        if (xcb_connection_has_error(connection())) return;
     }
 }
 

@@ -69,9 +69,10 @@ private:
     // Reads the events that have arrived; true when one concerned `window`.
     bool drainEvents(std::uint32_t window);
 
-    // Filled in while the connection opens, so declared before it.
-    std::uint32_t root_ = 0;
-    xcb_connection_t* connection_ = nullptr;
+    // Opened on first use.
+    xcb_connection_t* connection() { return lazy_.get(); }
+    std::uint32_t root() { return lazy_.root(); }
+    LazyX11Connection lazy_;
     std::function<QPoint()> primaryOrigin_;
     X11AtomCache atoms_;
     std::set<std::uint32_t> watched_;

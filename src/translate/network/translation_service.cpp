@@ -1,4 +1,4 @@
-#include "translate/translation_service.h"
+#include "translate/network/translation_service.h"
 
 #include <QMetaObject>
 #include <QNetworkRequest>

@@ -17,6 +17,10 @@ class IScheduler;
 // its own network access manager with nothing kept on disk (no cache; cookies
 // only in memory). Certificate errors are never ignored, so a reply that is
 // not from the endpoint's real host fails as a network error.
+//
+// Only the translation module (tarnwick-translate.so) and the tests link this
+// class, since it alone needs Qt Network; the program reaches it through
+// `ModuleTranslationService`.
 class TranslationService final : public QObject, public ITranslationService {
 public:
     // The endpoint the program talks to. Tests hand a server of their own on

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace tolva {
+
+// One end of a connected Unix stream socket, driven by the event loop: what
+// arrives is read as it comes, what is written goes out as the socket takes
+// it. The launch-forwarding socket and the video page's socket pair use it;
+// it needs nothing beyond Qt Core (Qt's own local sockets would map the
+// network module, and the libraries it needs, at every start).
+class UnixStream final : public QObject {
+    Q_OBJECT
+public:
+    // Takes ownership of `fd`, a connected stream socket; it is made
+    // non-blocking and closed on exec.
+    explicit UnixStream(int fd, QObject* parent = nullptr);
+    ~UnixStream() override;
+    UnixStream(const UnixStream&) = delete;
+    UnixStream& operator=(const UnixStream&) = delete;
+
+    // Connects to the socket at `path`; null when nothing listens there or
+    // the listener did not take the connection within `timeoutMs`.
+    static std::unique_ptr<UnixStream> connectTo(const QString& path, int timeoutMs);
+
+    bool isOpen() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
+    // The user id of the process at the other end; -1 when unknown.
+    qint64 peerUserId() const;
+
+    // What has arrived and not been taken yet.
+    QByteArray readAll();
+    qsizetype bytesAvailable() const { return input_.size(); }
+    // Queues `data`; it is sent as the socket takes it, in order.
+    void write(const QByteArray& data);
+    // Sends everything queued, waiting up to `timeoutMs`; false when the
+    // time ran out or the other end went away.
+    bool flush(int timeoutMs = 30000);
+    // Waits up to `timeoutMs` for more to arrive and reads it (for readAll;
+    // readyRead is not emitted for it). False when nothing came or the
+    // other end went away.
+    bool waitForReadyRead(int timeoutMs);
+    // Closes at once; what was queued and not sent is dropped.
+    void close();
+
+signals:
+    // More has arrived.
+    void readyRead();
+    // The other end closed, or the socket failed; emitted once, on a later
+    // turn of the event loop, after which the stream is closed.
+    void disconnected();
+
+private:
+    // Reads what the socket has; false when the other end is gone.
+    bool readAvailable();
+    // Writes what the socket takes now; false when the other end is gone.
+    bool writePending();
+    void lost();
+    void updateWriteNotifier();
+
+    int fd_ = -1;
+    QByteArray input_;
+    QByteArray output_;
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+};
+
+// A listening Unix stream socket at a path in a folder of the user's own,
+// open to the same user only.
+class UnixListener final : public QObject {
+    Q_OBJECT
+public:
+    explicit UnixListener(QObject* parent = nullptr);
+    ~UnixListener() override;
+
+    // Listens at `path`, replacing whatever socket file is there (the caller
+    // knows no other listener uses it). The socket file is made with
+    // permissions for the user alone before it appears at `path`.
+    bool listen(const QString& path);
+    QString errorString() const { return error_; }
+    void close();
+
+signals:
+    // A later process connected; the stream is the receiver's to own (it
+    // is parented to the listener until then).
+    void newConnection(UnixStream* stream);
+
+private:
+    void acceptAll();
+
+    int fd_ = -1;
+    QString path_;
+    QString error_;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace tolva
