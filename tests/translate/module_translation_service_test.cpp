@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "capture/log_recorder.h"
 #include "platform/fake/fake_scheduler.h"
 #include "translate/local_http_server.h"
 #include "translate/module_translation_service.h"
@@ -32,32 +33,6 @@ QString describe(const std::optional<Outcome>& o) {
     return QStringLiteral("<result> %1 (%2)")
         .arg(result.text, result.detectedSourceLanguage.value_or(QString()));
 }
-
-// The warnings of the "app" category while it exists.
-class AppWarnings {
-public:
-    AppWarnings() {
-        current() = this;
-        previous_ = qInstallMessageHandler(&AppWarnings::handle);
-    }
-    ~AppWarnings() {
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
-    }
-    std::vector<QString> lines;
-
-private:
-    static AppWarnings*& current() {
-        static AppWarnings* log = nullptr;
-        return log;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-        if (current() && type == QtWarningMsg && ctx.category &&
-            QByteArray(ctx.category) == "com.brellin.tarnwick.app")
-            current()->lines.push_back(msg);
-    }
-    QtMessageHandler previous_ = nullptr;
-};
 
 // The real module against a server on the loopback interface: the first
 // path holds nothing, so the module is found at the second. The endpoint and
@@ -150,10 +125,10 @@ TEST(ModuleTranslationServiceTest, WithoutAModuleEveryCallIsAnsweredLaterWithAnE
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AppWarnings warnings;
+        const test::LogRecorder appLog("com.brellin.tarnwick.app");
         FakeScheduler clock;
         ModuleTranslationService service(clock, c.paths);
-        EXPECT_TRUE(warnings.lines.empty()) << "nothing is looked for before the first call";
+        EXPECT_TRUE(appLog.lines().empty()) << "nothing is looked for before the first call";
 
         // The first call's receiver goes before the loop runs; the second's
         // answer, posted after it, shows that the first was dropped.
@@ -181,8 +156,8 @@ TEST(ModuleTranslationServiceTest, WithoutAModuleEveryCallIsAnsweredLaterWithAnE
             describe(outcome),
             QStringLiteral(
                 "Google Translate could not be reached. Translation is not available in this installation."));
-        ASSERT_EQ(warnings.lines.size(), 1u);
-        EXPECT_TRUE(warnings.lines[0].contains(c.cause)) << warnings.lines[0].toStdString();
+        ASSERT_EQ(appLog.lines().size(), 1u);
+        EXPECT_TRUE(appLog.lines()[0].contains(c.cause)) << appLog.lines()[0].toStdString();
         EXPECT_EQ(clock.pendingCount(), 0u);
     }
 }
