@@ -486,11 +486,13 @@ int runTarnwick(int argc, char** argv) {
         if (state == Qt::ApplicationActive) env.applicationDidBecomeActive();
     });
 
+    // The windows' icon is set on the first turn of the event loop, once the
+    // tray icon is shown (the tray's own window would otherwise carry every
+    // size of it to the X server before it docks). An alert of the start runs
+    // a loop of its own, so it gets the icon as it opens.
+    QMetaObject::invokeMethod(
+        &app, [] { QApplication::setWindowIcon(AppInfo::icon()); }, Qt::QueuedConnection);
     env.start();
-    // The windows' icon follows the tray icon: the tray's own window would
-    // otherwise carry every size of it to the X server before it docks.
-    // Windows opened during the start get it now too.
-    QApplication::setWindowIcon(AppInfo::icon());
     if (!launch.isReopen()) handleMessage(env, launch);
     // Posted now, when no alert of the start is up any more, so it runs in
     // the main loop itself.
