@@ -3,8 +3,6 @@
 #include <mutex>
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QLibrary>
 
 #include "ocr/ocr_backend.h"
 #include "ocr/ocr_log.h"
@@ -51,20 +49,10 @@ IOcrBackend* OcrBackendModule::backend() {
     QElapsedTimer timer;
     timer.start();
     QStringList problems;
-    for (const QString& path : candidatePaths()) {
-        if (!QFile::exists(path)) continue;
-        // Stays loaded for the rest of the run: the recognisers' code and
-        // Tesseract's own threads live there.
-        QLibrary library(path);
-        if (!library.load()) {
-            problems << library.errorString();
-            continue;
-        }
-        auto entry = reinterpret_cast<TolvaOcrBackendEntry>(library.resolve(TOLVA_OCR_BACKEND_ENTRY));
-        if (!entry) {
-            problems << QStringLiteral("%1 has no entry point").arg(path);
-            continue;
-        }
+    // Stays loaded for the rest of the run: the recognisers' code and
+    // Tesseract's own threads live there.
+    if (auto entry = reinterpret_cast<TolvaOcrBackendEntry>(
+            InstallLocation::openModule(candidatePaths(), TOLVA_OCR_BACKEND_ENTRY, &problems))) {
         s.backend = entry();
         qCDebug(ocrLog, "Opened the text recognition module in %lld ms", static_cast<long long>(timer.elapsed()));
         return s.backend;

@@ -1,8 +1,6 @@
 #include "translate/module_translation_service.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QLibrary>
 #include <QMetaObject>
 
 #include "platform/linux/install_location.h"
@@ -30,24 +28,12 @@ ITranslationService* ModuleTranslationService::service() {
     QElapsedTimer timer;
     timer.start();
     QStringList problems;
-    for (const QString& path : modulePaths_) {
-        if (!QFile::exists(path)) continue;
-        // Stays loaded for the rest of the run: the service's code, and the
-        // answers it has queued, live there.
-        QLibrary library(path);
-        if (!library.load()) {
-            problems << library.errorString();
-            continue;
-        }
-        auto create =
-            reinterpret_cast<TolvaCreateTranslationService>(library.resolve(TOLVA_TRANSLATION_SERVICE_ENTRY));
-        if (!create) {
-            problems << QStringLiteral("%1 has no entry point").arg(path);
-            continue;
-        }
+    // Stays loaded for the rest of the run: the service's code, and the
+    // answers it has queued, live there.
+    if (auto create = reinterpret_cast<TolvaCreateTranslationService>(
+            InstallLocation::openModule(modulePaths_, TOLVA_TRANSLATION_SERVICE_ENTRY, &problems))) {
         service_.reset(create(&scheduler_, endpoint_.isEmpty() ? nullptr : &endpoint_));
-        qCDebug(Log::app, "Opened the translation module in %lld ms",
-                static_cast<long long>(timer.elapsed()));
+        qCDebug(Log::app, "Opened the translation module in %lld ms", static_cast<long long>(timer.elapsed()));
         return service_.get();
     }
     const QString failure = problems.isEmpty()
