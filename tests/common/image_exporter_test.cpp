@@ -165,11 +165,16 @@ TEST(ImageExporterTest, DefaultFileNameIgnoresTheUsersLocale) {
 }
 
 TEST(ImageExporterTest, DefaultFileNameUsesTheLocalTimeZone) {
+    const QByteArray previous = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
     qputenv("TZ", "Asia/Kathmandu");
     tzset();
     const QDateTime utc(QDate(2025, 3, 5), QTime(14, 7, 9), QTimeZone::utc());
     const QString name = ImageExporter::defaultFileName(utc);
-    qunsetenv("TZ");
+    if (hadZone)
+        qputenv("TZ", previous);
+    else
+        qunsetenv("TZ");
     tzset();
     EXPECT_EQ(name, QStringLiteral("Pin 2025-03-05 at 19.52.09.png"));
 }
