@@ -84,10 +84,12 @@ bool OcrRegionCoordinator::takeOverlay(const ISelectionOverlay* overlay) {
 
 void OcrRegionCoordinator::finish(const Rect& selection, const DisplayGeometry& display,
                                   const std::vector<DisplaySnapshot>& snapshots) {
-    const std::optional<QImage> image =
+    std::optional<QImage> image =
         CaptureGate::cutSelection(snapshots, selection, display, "recognize text",
                                   [this](const QString& message) { reportError(message); });
     if (!image) return;
+    // The recogniser reads the text's size from the pixels per point.
+    if (display.scale > 0) image->setDevicePixelRatio(display.scale);
     s_.hud.show(QStringLiteral("Recognizing text\u2026"), kRecognizeToastSeconds, kFade);
     const std::uint64_t token = generation_;
     recognition_ = std::make_unique<QObject>();

@@ -16,6 +16,7 @@
 #include "support/alert.h"
 #include "support/dialogs.h"
 #include "support/hud.h"
+#include "support/icon_registry.h"
 #include "support/settings_store.h"
 #include "support/window_fade.h"
 
@@ -298,9 +299,10 @@ void OcrTextPreviewController::showActionsMenu(QPoint at) {
             menu->addSeparator();
             continue;
         }
-        menu->addAction(action.title, menu, [self, action] {
+        QAction* item = menu->addAction(action.title, menu, [self, action] {
             if (self) self->perform(action);
         });
+        item->setIcon(IconRegistry::icon(action.symbol, menu->palette().color(QPalette::Text)));
     }
     menu->popup(at);
 }

@@ -11,7 +11,9 @@
 #include <QWheelEvent>
 
 #include "core/translate_languages.h"
+#include "ocr/ocr_preview_spinner.h"
 #include "ocr/ocr_preview_text_layout.h"
+#include "support/icon_registry.h"
 #include "support/tolva_theme.h"
 
 namespace tolva {
@@ -29,11 +31,16 @@ QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
     return f;
 }
 
-QPushButton* smallButton(QWidget* parent, const QString& title, int pixelSize) {
+QPushButton* smallButton(QWidget* parent, const QString& title, int pixelSize, const QColor& tint,
+                         QFont::Weight weight = QFont::DemiBold) {
     auto* b = new QPushButton(title, parent);
-    b->setFont(systemFont(pixelSize, QFont::DemiBold));
+    b->setFont(systemFont(pixelSize, weight));
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
+    // The tint colours the title (and the symbol, drawn in it).
+    QPalette palette = b->palette();
+    palette.setColor(QPalette::ButtonText, tint);
+    b->setPalette(palette);
     return b;
 }
 
@@ -50,11 +57,11 @@ OcrTextPreviewView::OcrTextPreviewView(QString text, QStringList barcodes, QStri
     const int measured = OcrPreviewTextLayout(bodyText(), systemFont(12), kBodyWidth, 1 << 20).fullHeight();
     bodyHeight_ = std::clamp(measured, kMinBodyHeight, kMaxBodyHeight);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("Copied text preview. Swipe horizontally to dismiss."));
-    setToolTip(QStringLiteral("Swipe to dismiss"));
+    setAccessibleName(QStringLiteral("Copied text preview. Drag sideways to dismiss."));
+    setToolTip(QStringLiteral("Drag sideways to dismiss"));
     setFocusPolicy(Qt::ClickFocus);
 
-    actionsButton_ = smallButton(this, QStringLiteral("Actions"), 10);
+    actionsButton_ = smallButton(this, QStringLiteral("Actions"), 10, TolvaTheme::appNS());
     actionsButton_->setToolTip(QStringLiteral("Open links, email, call, search, or copy as Markdown/table"));
     actionsButton_->setAccessibleName(QStringLiteral("Text actions"));
     connect(actionsButton_, &QPushButton::clicked, this, [this] {
@@ -64,7 +71,9 @@ OcrTextPreviewView::OcrTextPreviewView(QString text, QStringList barcodes, QStri
                 mapToGlobal(QPoint(actionsButton_->x(), actionsButton_->geometry().bottom() + 4)));
     });
 
-    translateButton_ = smallButton(this, QStringLiteral("Translate"), 11);
+    translateButton_ = smallButton(this, QStringLiteral("Translate"), 11, TolvaTheme::translateNS());
+    translateButton_->setIcon(IconRegistry::icon(QStringLiteral("character.bubble"), TolvaTheme::translateNS()));
+    translateButton_->setIconSize(QSize(14, 14));
     connect(translateButton_, &QPushButton::clicked, this, &OcrTextPreviewView::toggleTranslation);
 
     targetPopup_ = new QComboBox(this);
@@ -78,7 +87,11 @@ OcrTextPreviewView::OcrTextPreviewView(QString text, QStringList barcodes, QStri
     if (index >= 0) targetPopup_->setCurrentIndex(index);
     connect(targetPopup_, &QComboBox::activated, this, [this](int) { targetChanged(); });
 
-    copyButton_ = smallButton(this, QStringLiteral("Copy"), 11);
+    spinner_ = new OcrPreviewSpinner(this);
+    spinner_->setColor(TolvaTheme::translateNS());
+    spinner_->hide();
+
+    copyButton_ = smallButton(this, QStringLiteral("Copy"), 11, TolvaTheme::calendarNS(), QFont::Normal);
     copyButton_->setAccessibleName(QStringLiteral("Copy translation"));
     connect(copyButton_, &QPushButton::clicked, this, [this] {
         if (cb_.onCopyTranslation) cb_.onCopyTranslation(translationText_);
@@ -128,6 +141,8 @@ void OcrTextPreviewView::updateSubviews() {
                                                             : QStringLiteral("Translate copied text"));
     targetPopup_->setVisible(translationVisible_);
     copyButton_->setVisible(translationVisible_ && !translationText_.isEmpty());
+    spinner_->setVisible(translationVisible_ && isTranslating_);
+    spinner_->setSpinning(translationVisible_ && isTranslating_);
     update();
 }
 
@@ -146,6 +161,7 @@ void OcrTextPreviewView::placeControls() {
     const int y0 = bodyHeight_ + kBodyTop + 12;
     targetPopup_->setGeometry(90, y0, 154, 24);
     copyButton_->setGeometry(w - 64, y0, 48, 24);
+    spinner_->setGeometry(targetPopup_->geometry().right() + 1 + 8, y0 + 5, 14, 14);
 }
 
 void OcrTextPreviewView::resizeEvent(QResizeEvent*) { placeControls(); }
@@ -167,10 +183,12 @@ void OcrTextPreviewView::toggleTranslation() {
             targetLanguage_ = *code;
             if (cb_.onTargetLanguageChanged) cb_.onTargetLanguageChanged(*code);
         }
-        if (cb_.onTranslate) cb_.onTranslate(targetLanguage_);
     }
+    // Laid out before the request goes out: the request may ask the user
+    // first, and the preview shows its open section meanwhile.
     updateSubviews();
     updateHeight();
+    if (translationVisible_ && cb_.onTranslate) cb_.onTranslate(targetLanguage_);
 }
 
 void OcrTextPreviewView::selectTarget(const QString& code) {
@@ -217,7 +235,7 @@ void OcrTextPreviewView::showNotice(const QString& notice) {
 }
 
 QString OcrTextPreviewView::footerText() const {
-    return notice_.isEmpty() ? QStringLiteral("Copied to clipboard \u00B7 Swipe to dismiss") : notice_;
+    return notice_.isEmpty() ? QStringLiteral("Copied to clipboard \u00B7 Drag sideways to dismiss") : notice_;
 }
 
 QString OcrTextPreviewView::translationAreaText() const {

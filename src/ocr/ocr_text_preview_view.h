@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace tolva {
 
+class OcrPreviewSpinner;
+
 // The content of the copied-text preview: a rounded card that says what was
 // copied, shows the text (or the barcode payloads), and offers the "Actions"
 // menu, the inline translation and dismissal by its close control, a
@@ -72,6 +74,7 @@ public:
     QPushButton* translateButton() const { return translateButton_; }
     QPushButton* copyButton() const { return copyButton_; }
     QComboBox* targetPopup() const { return targetPopup_; }
+    OcrPreviewSpinner* spinner() const { return spinner_; }
     QRect closeRect() const { return QRect(width() - 30, 6, 24, 24); }
     // A line in place of the footer, for something that went wrong after
     // the copy (a link nothing could open).
@@ -108,6 +111,7 @@ private:
     QPushButton* translateButton_;
     QPushButton* copyButton_;
     QComboBox* targetPopup_;
+    OcrPreviewSpinner* spinner_;
     bool translationVisible_ = false;
     QString translationText_;
     QString notice_;

@@ -40,7 +40,8 @@ ScreenshotThumbnailView::ScreenshotThumbnailView(QImage image, std::optional<QBy
     setWindowTitle(QStringLiteral("Screenshot thumbnail"));
     setAccessibleName(QStringLiteral("Screenshot thumbnail"));
     setAccessibleDescription(QStringLiteral(
-        "Screenshot thumbnail. Click to edit, drag to share, Ctrl-click to copy, or scroll sideways to dismiss."));
+        "Screenshot thumbnail. Click to edit, drag to share, Ctrl-click to copy, or click its close button or "
+        "tilt the mouse wheel sideways to dismiss."));
     setToolTip(QStringLiteral("Click to edit · Drag to share · Ctrl-click to copy"));
 }
 
@@ -95,7 +96,7 @@ void ScreenshotThumbnailView::drawHoverChrome(QPainter& p) const {
     font.setPixelSize(10);
     font.setWeight(QFont::Medium);
     p.setFont(font);
-    const QString hint = QStringLiteral("Scroll sideways to dismiss");
+    const QString hint = QStringLiteral("Click \u00D7 or tilt the wheel to dismiss");
     const QFontMetricsF metrics(font);
     const double tw = metrics.horizontalAdvance(hint);
     const double th = metrics.height();

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QDir>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -166,6 +167,88 @@ TEST(OcrServiceAccuracy, ColumnsReadOneAfterTheOtherAsTheEngineOrdersThem) {
     ASSERT_TRUE(outcome.ok()) << outcome.error().message().toStdString();
     const double similarity = test::characterSimilarity(expected.join(u'\n'), outcome.value().text);
     EXPECT_GE(similarity, 0.97) << outcome.value().text.toStdString();
+}
+
+// The words of each line of `text`.
+std::vector<QStringList> wordsByLine(const QString& text) {
+    std::vector<QStringList> out;
+    for (const QString& line : text.split(u'\n')) out.push_back(line.split(u' ', Qt::SkipEmptyParts));
+    return out;
+}
+
+TEST(OcrServiceAccuracy, ScreenTextOfEverySizeKeepsEveryWordAndEveryLineInItsPlace) {
+    // Lines that start with the same word, and log lines whose level stands
+    // two spaces apart: the engine takes such first words for a column of
+    // their own, and at a scan's resolution drops them.
+    QStringList rows;
+    for (int i = 1; i <= 12; ++i) rows << QStringLiteral("Row number %1 has words here").arg(i);
+    const QStringList logs = {
+        QStringLiteral("INFO  server started on port 8080"),  QStringLiteral("WARN  cache miss for key user"),
+        QStringLiteral("INFO  request served in 12 ms"),      QStringLiteral("ERROR  connection reset by peer"),
+        QStringLiteral("DEBUG  retrying the upload now"),     QStringLiteral("INFO  shutting down cleanly"),
+    };
+    const QString sans = test::sansFamily();
+    const QString mono = test::monoFamily();
+    const std::vector<TextFixture> fixtures = {
+        {sans, 11, 1, false, rows}, {sans, 13, 1, true, rows},  {sans, 16, 1, false, rows},
+        {sans, 20, 1, false, rows}, {sans, 27, 1, false, rows}, {sans, 36, 1, false, rows},
+        {sans, 13, 2, false, rows}, {mono, 13, 1, false, logs}, {mono, 16, 1, true, logs},
+        {mono, 21, 1, false, logs}, {mono, 16, 2, false, logs},
+    };
+    for (const TextFixture& f : fixtures) {
+        const OcrOutcome<OcrResult> outcome = recognize(sharedService(), test::renderText(f));
+        ASSERT_TRUE(outcome.ok()) << describe(f) << ": " << outcome.error().message().toStdString();
+        // Spaces between words come out as one.
+        QStringList simplified;
+        for (const QString& line : f.lines) simplified << line.simplified();
+        const QString expected = simplified.join(u'\n');
+        const QString& read = outcome.value().text;
+        // Every line in its place with all its words (a misread letter may
+        // pass; a lost or moved word, or a line cut in two, does not).
+        const std::vector<QStringList> want = wordsByLine(expected);
+        const std::vector<QStringList> got = wordsByLine(read);
+        ASSERT_EQ(got.size(), want.size()) << describe(f) << "\n" << read.toStdString();
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].size(), want[i].size()) << describe(f) << " line " << i << ": " << read.toStdString();
+        }
+        EXPECT_GE(test::characterSimilarity(expected, read), 0.98) << describe(f) << "\n" << read.toStdString();
+    }
+}
+
+TEST(OcrServiceAccuracy, ALineCutByTheSelectionsEdgeHidesNoWholeLineBeside) {
+    // A terminal's small, tightly set text; the selection's top (or bottom)
+    // edge runs through a line at several heights.
+    const QStringList lines = {QStringLiteral("$ ls"), QStringLiteral("notes.txt  report.pdf"),
+                               QStringLiteral("$ abcecho hello"), QStringLiteral("bash: abcecho: command not found"),
+                               QStringLiteral("$ echo done")};
+    for (const int pixelSize : {11, 13}) {
+        const int pitch = pixelSize + 2;
+        QImage terminal(760, 6 * pitch, QImage::Format_RGB32);
+        terminal.fill(Qt::white);
+        {
+            QPainter p(&terminal);
+            QFont font(test::monoFamily());
+            font.setPixelSize(pixelSize);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            const int ascent = QFontMetrics(font).ascent();
+            for (int i = 0; i < lines.size(); ++i) p.drawText(2, 2 + i * pitch + ascent, lines[i]);
+        }
+        for (const int cut : {3, 5, 7, 9}) {
+            SCOPED_TRACE(testing::Message() << pixelSize << " px, cut " << cut << " px into the line");
+            // From inside "notes.txt …" down to below "bash: …".
+            const int top = 2 + pitch + cut;
+            const QImage topCut = terminal.copy(0, top, 760, 2 + 4 * pitch - top);
+            const OcrOutcome<OcrResult> below = recognize(sharedService(), topCut);
+            ASSERT_TRUE(below.ok()) << below.error().message().toStdString();
+            EXPECT_TRUE(below.value().text.endsWith(lines.mid(2, 2).join(u'\n'))) << below.value().text.toStdString();
+            // From above "$ abcecho" down into "$ echo done".
+            const QImage bottomCut = terminal.copy(0, 2 + 2 * pitch - 2, 760, 2 * pitch + 2 + cut);
+            const OcrOutcome<OcrResult> above = recognize(sharedService(), bottomCut);
+            ASSERT_TRUE(above.ok()) << above.error().message().toStdString();
+            EXPECT_TRUE(above.value().text.startsWith(lines.mid(2, 2).join(u'\n'))) << above.value().text.toStdString();
+        }
+    }
 }
 
 // The threads of this process now.

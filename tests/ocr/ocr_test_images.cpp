@@ -71,6 +71,9 @@ QImage renderText(const TextFixture& fixture) {
         p.drawText(margin, y, line);
         y += lineHeight;
     }
+    p.end();
+    // As a capture of a display at that scale carries it.
+    image.setDevicePixelRatio(fixture.scale);
     return image;
 }
 

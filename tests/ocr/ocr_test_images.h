@@ -17,7 +17,8 @@ struct TextFixture {
 };
 
 // The lines drawn one under another with the family's ordinary line spacing,
-// as a window would show them.
+// as a window would show them; the image carries the scale as its device
+// pixel ratio.
 QImage renderText(const TextFixture& fixture);
 
 // A QR code (or another format) of `payload`, `modulePixels` per module,

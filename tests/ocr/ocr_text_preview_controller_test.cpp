@@ -133,7 +133,7 @@ TEST_F(OcrTextPreviewControllerTest, ALinkNothingOpensIsReportedInThePanelWhichT
     auto late = std::move(openDone);
     preview.show(QStringLiteral("y"), {}, 0, a);
     late(false);
-    EXPECT_EQ(preview.view()->footerText(), QStringLiteral("Copied to clipboard \u00B7 Swipe to dismiss"));
+    EXPECT_EQ(preview.view()->footerText(), QStringLiteral("Copied to clipboard \u00B7 Drag sideways to dismiss"));
 }
 
 TEST_F(OcrTextPreviewControllerTest, TheMenuAsksForHandlersWithoutWaitingAndStartsAskingWhenThePreviewShows) {

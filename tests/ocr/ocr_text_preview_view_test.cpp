@@ -2,7 +2,14 @@
 #include <QFontMetricsF>
 #include <QImage>
 
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include "ocr/ocr_preview_spinner.h"
 #include "ocr/ocr_preview_text_layout.h"
+#include "support/tolva_theme.h"
 #include "ocr/ocr_text_preview_view.h"
 
 namespace tolva {
@@ -113,6 +120,121 @@ TEST(OcrTextPreviewView, TheTranslationIsShownLineByLine) {
     EXPECT_EQ(view->translationLines(), QStringList{QStringLiteral("The translation service is unreachable.")});
     view->toggleTranslation();
     EXPECT_TRUE(view->translationLines().isEmpty());
+}
+
+TEST(OcrTextPreviewView, TheTranslationSectionIsLaidOutBeforeTheRequestGoesOut) {
+    // The request may ask the user first (and wait for the answer): the
+    // preview shows its open section meanwhile, never the old layout with
+    // the section drawn over the footer.
+    OcrTextPreviewView::Callbacks cb;
+    OcrTextPreviewView* seen = nullptr;
+    struct AtRequest {
+        int height;
+        int preferred;
+        QString button;
+        bool popupShown;
+        bool spinning;
+        int resizes;
+    };
+    std::optional<AtRequest> atRequest;
+    int resizes = 0;
+    cb.onResize = [&](QSize) { ++resizes; };
+    cb.onTranslate = [&](const QString&) {
+        atRequest = AtRequest{seen->height(),      seen->preferredHeight(),
+                              seen->translateButton()->text(), !seen->targetPopup()->isHidden(),
+                              seen->spinner()->isSpinning(),   resizes};
+    };
+    OcrTextPreviewView view(QStringLiteral("Good morning"), {}, QStringLiteral("de"), true, cb);
+    seen = &view;
+    const int closedHeight = view.height();
+    view.toggleTranslation();
+    ASSERT_TRUE(atRequest.has_value());
+    EXPECT_EQ(atRequest->height, closedHeight + OcrTextPreviewView::kTranslationHeight);
+    EXPECT_EQ(atRequest->height, atRequest->preferred);
+    EXPECT_EQ(atRequest->resizes, 1) << "the panel has grown";
+    EXPECT_EQ(atRequest->button, QStringLiteral("Hide"));
+    EXPECT_TRUE(atRequest->popupShown);
+    EXPECT_TRUE(atRequest->spinning);
+
+    // Refused: the section closes again, with its spinner.
+    view.abortTranslation();
+    EXPECT_EQ(view.height(), closedHeight);
+    EXPECT_EQ(view.translateButton()->text(), QStringLiteral("Translate"));
+    EXPECT_TRUE(view.spinner()->isHidden());
+    EXPECT_FALSE(view.spinner()->isSpinning());
+}
+
+TEST(OcrTextPreviewView, TheSpinnerTurnsBesideTheLanguageWhileATranslationRuns) {
+    OcrTextPreviewView view(QStringLiteral("Good morning"), {}, QStringLiteral("de"), true, {});
+    EXPECT_TRUE(view.spinner()->isHidden());
+    view.toggleTranslation();
+    EXPECT_FALSE(view.spinner()->isHidden());
+    EXPECT_TRUE(view.spinner()->isSpinning());
+    const QRect popup = view.targetPopup()->geometry();
+    EXPECT_EQ(view.spinner()->geometry(), QRect(popup.right() + 1 + 8, popup.top() + 5, 14, 14));
+    view.setTranslationOutcome(QStringLiteral("Guten Morgen"), std::nullopt);
+    EXPECT_TRUE(view.spinner()->isHidden());
+    EXPECT_FALSE(view.spinner()->isSpinning());
+    // Another language: a new request, the spinner again.
+    view.selectTarget(QStringLiteral("fr"));
+    EXPECT_TRUE(view.spinner()->isSpinning());
+    view.setTranslationOutcome({}, QStringLiteral("The translation service is unreachable."));
+    EXPECT_FALSE(view.spinner()->isSpinning());
+}
+
+TEST(OcrTextPreviewView, ButtonsWearTheirColoursAndTranslateItsSymbol) {
+    OcrTextPreviewView view(QStringLiteral("Good morning"), {}, QStringLiteral("de"), true, {});
+    const struct {
+        QPushButton* button;
+        QColor tint;
+    } cases[] = {
+        {view.actionsButton(), TolvaTheme::appNS()},
+        {view.translateButton(), TolvaTheme::translateNS()},
+        {view.copyButton(), TolvaTheme::calendarNS()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button->text().toStdString());
+        EXPECT_EQ(c.button->palette().color(QPalette::ButtonText), c.tint);
+    }
+    // The symbol is drawn in the translate colour.
+    const QImage symbol = view.translateButton()->icon().pixmap(QSize(16, 16)).toImage();
+    ASSERT_FALSE(symbol.isNull());
+    bool tinted = false;
+    for (int y = 0; y < symbol.height() && !tinted; ++y)
+        for (int x = 0; x < symbol.width() && !tinted; ++x) {
+            const QColor c = symbol.pixelColor(x, y);
+            tinted = c.alpha() == 255 && c.rgb() == TolvaTheme::translateNS().rgb();
+        }
+    EXPECT_TRUE(tinted);
+}
+
+TEST(OcrTextPreviewView, AMouseDragSidewaysDismissesInItsDirectionAndAShortOneDoesNot) {
+    struct Case {
+        int dx;
+        int dy;
+        double direction;  // 0: no dismissal
+    };
+    const Case cases[] = {{60, 3, 1}, {-60, 0, -1}, {20, 0, 0}, {0, 60, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        std::optional<double> dismissed;
+        OcrTextPreviewView::Callbacks cb;
+        cb.onDismiss = [&](double d) { dismissed = d; };
+        OcrTextPreviewView view(QStringLiteral("Good morning"), {}, QStringLiteral("de"), false, cb);
+        const QPoint from(150, 60);
+        QTest::mousePress(&view, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(c.dx, c.dy)),
+                         QPointF(view.mapToGlobal(from + QPoint(c.dx, c.dy))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &move);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, from + QPoint(c.dx, c.dy));
+        if (c.direction == 0) {
+            EXPECT_FALSE(dismissed.has_value());
+        } else {
+            ASSERT_TRUE(dismissed.has_value());
+            EXPECT_EQ(*dismissed > 0 ? 1 : -1, c.direction);
+        }
+    }
 }
 
 }  // namespace

@@ -52,6 +52,17 @@ const char* const kNamedSymbols[] = {
     "cursorarrow.rays",
     "xmark",
     "ellipsis",
+    // copied-text preview: its translate button and its "Actions" menu
+    "character.bubble",
+    "safari",
+    "link",
+    "envelope",
+    "phone",
+    "map",
+    "qrcode",
+    "magnifyingglass",
+    "text.alignleft",
+    "tablecells",
 };
 
 TEST(IconRegistryTest, HasEverySymbolTheProgramNames) {

@@ -1,6 +1,7 @@
 #include "ocr/engine/ocr_engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -33,6 +34,11 @@ ZXing::BarcodeFormats codesWeRead() {
 
 }  // namespace
 
+int OcrEngine::sourceResolution(const QImage& image, double preparedScale) {
+    const double ratio = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    return int(std::lround(kScreenDpi * ratio * preparedScale));
+}
+
 OcrEngine::OcrEngine(Config config) : config_(std::move(config)) {}
 
 OcrEngine::~OcrEngine() {
@@ -64,8 +70,10 @@ QString OcrEngine::recognizeText(const QImage& image) {
     const OcrImagePreparation prepared = OcrImagePreparation::prepare(image);
     const QImage& grey = prepared.image;
     api_->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    // Screens carry no resolution; this keeps Tesseract from guessing one.
-    api_->SetSourceResolution(300);
+    // The resolution the pixels really have: a screen's, not a scan's. Told
+    // a scan's 300 dpi, the engine takes screen type for fine print and drops
+    // words it reads well at the true size.
+    api_->SetSourceResolution(sourceResolution(image, prepared.scale));
     if (api_->Recognize(nullptr) != 0) {
         qCCritical(ocrEngineLog, "Tesseract failed to recognise the image");
         api_->Clear();
@@ -74,9 +82,8 @@ QString OcrEngine::recognizeText(const QImage& image) {
     std::vector<RecognizedLine> lines;
     std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
     constexpr auto level = tesseract::RIL_TEXTLINE;
-    // The engine's own order of blocks and paragraphs is its reading order
-    // (columns read one after the other); each line carries where it
-    // stands in it.
+    // The engine's blocks are where columns may be; each line carries its
+    // block, and the reading order decides which blocks really are columns.
     int block = -1;
     int paragraph = -1;
     if (it && !it->Empty(level)) {
@@ -95,7 +102,8 @@ QString OcrEngine::recognizeText(const QImage& image) {
     }
     api_->Clear();
     QStringList texts;
-    for (const RecognizedLine& line : inReadingOrder(std::move(lines))) texts << line.text;
+    const double imageHeight = grey.height() - 2 * prepared.border;
+    for (const RecognizedLine& line : inReadingOrder(std::move(lines), imageHeight)) texts << line.text;
     return texts.join(QLatin1Char('\n')).trimmed();
 }
 

@@ -35,6 +35,12 @@ public:
     // ascending order. Needs no engine.
     static QStringList readBarcodes(const QImage& image);
 
+    // A screen's logical resolution: what the desktop's text sizes assume.
+    static constexpr double kScreenDpi = 96;
+    // The resolution to tell the engine for `image` (screen pixels at its
+    // device pixel ratio) once enlarged by `preparedScale`.
+    static int sourceResolution(const QImage& image, double preparedScale);
+
 private:
     bool ensureLoaded();
     QString recognizeText(const QImage& image);

@@ -8,7 +8,7 @@
 namespace tolva {
 
 // One line the recogniser read, with its box in image pixels (y down) and
-// the block and paragraph it belongs to, numbered in the recogniser's order.
+// the block it belongs to, numbered in the recogniser's order.
 struct RecognizedLine {
     QString text;
     QRectF box;
@@ -16,11 +16,15 @@ struct RecognizedLine {
     int paragraph = 0;
 };
 
-// Puts lines into reading order. Blocks and paragraphs keep the recogniser's
-// order: it reads a page's columns one after the other. Only within a
-// paragraph are lines ordered, top to bottom, and lines on one row (each
-// one's vertical centre inside the first one's height) left to right. Equal
-// lines keep their order.
-std::vector<RecognizedLine> inReadingOrder(std::vector<RecognizedLine> lines);
+// Puts lines into reading order. Lines on one row (vertical centres at most
+// 2% of `imageHeight` apart, and less than half a line's height) read left
+// to right, rows top to bottom; pieces of a row closer than a gutter are one
+// line, joined with a space. Only a page that really has columns is read
+// column by column: the recogniser's blocks count as columns where they stand
+// side by side, several lines each, apart by a gutter several times the
+// text's height. Blocks apart by a few spaces (a log level and its message,
+// a list marker, a key and its value) are one block. Equal lines keep their
+// order.
+std::vector<RecognizedLine> inReadingOrder(std::vector<RecognizedLine> lines, double imageHeight);
 
 }  // namespace tolva
