@@ -117,11 +117,13 @@ TEST(ReadingOrder, RowsOfATallImageNeverMergeThoughTheyAreWithinTwoPercentOfIt) 
 TEST(ReadingOrder, APageOfFourColumnsUnderAHeadingReadsTheHeadingThenEachColumnInTurn) {
     std::vector<RecognizedLine> lines;
     QStringList expected{QStringLiteral("heading")};
-    // The recogniser's blocks in an order of its own: columns right to left.
+    // The recogniser's blocks in an order of its own: columns right to left,
+    // the last line of each a block of its own, as it sets them apart.
     for (int column = 3; column >= 0; --column)
         for (int row = 0; row < 8; ++row)
             lines.push_back(line(QStringLiteral("c%1r%2").arg(column).arg(row),
-                                 QRectF(30 + column * 440, 60 + row * 28, 260, 16), 10 - column));
+                                 QRectF(30 + column * 440, 60 + row * 28, row == 7 ? 200 : 260, 16),
+                                 row == 7 ? 20 + column : 10 - column));
     lines.push_back(line(QStringLiteral("heading"), QRectF(30, 10, 1500, 20), 11));
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 8; ++row) expected << QStringLiteral("c%1r%2").arg(column).arg(row);

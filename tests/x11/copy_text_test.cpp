@@ -4,8 +4,11 @@
 // shows text, the copy-text shortcut (xdotool) freezes the screens, a drag
 // picks the text, the clipboard (read back with xclip) holds what Tesseract
 // read, and the preview shows in the corner of the display with the actions
-// for the link and the e-mail address in the text; Escape or its timeout
-// closes it. A region without text says so and leaves the clipboard alone.
+// for the link and the e-mail address in the text; Escape, a sideways drag or
+// its timeout closes it. A region without text says so and leaves the
+// clipboard alone. Screens people copy from (rows that start alike, log
+// lines, a page of columns, a selection that cuts a line) come out word for
+// word in reading order.
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -17,6 +20,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QImage>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QProcess>
 
@@ -53,6 +57,27 @@ QImage textPicture(const QStringList& lines = {QStringLiteral("Pay the invoice a
     p.setFont(font);
     p.setPen(QColor(0x1d, 0x1d, 0x1f));
     for (int i = 0; i < lines.size(); ++i) p.drawText(20, 40 + 50 * i, lines[i]);
+    return image;
+}
+
+// `lines` in the font file `fontFile` (of a package the suite installs) at
+// `pixelSize`, one every `pitch` px from `top`, `left` px in, on `size`.
+QImage renderedLines(QSize size, const char* fontFile, int pixelSize, const QStringList& lines, int left = 20,
+                     int top = 20, int pitch = 0, QColor paper = QColor(0xfb, 0xfb, 0xfb),
+                     QColor ink = QColor(0x1d, 0x1d, 0x1f)) {
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +
+                                                     QString::fromLatin1(fontFile));
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(paper);
+    QPainter p(&image);
+    QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+    font.setPixelSize(pixelSize);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    p.setFont(font);
+    p.setPen(ink);
+    const QFontMetrics metrics(font);
+    if (pitch == 0) pitch = metrics.lineSpacing() + pixelSize / 2;
+    for (int i = 0; i < lines.size(); ++i) p.drawText(left, top + metrics.ascent() + i * pitch, lines[i]);
     return image;
 }
 
@@ -180,6 +205,29 @@ protected:
         ASSERT_TRUE(xdotool(args({"mouseup", 1})));
     }
 
+    // Replaces the text on screen with `picture` at `area`.
+    void showText(QRect area, const QImage& picture) {
+        if (text) x.destroyWindow(text);
+        text = x.showPattern(area, [&picture, area](int px, int py) {
+            return picture.pixel(px - area.x(), py - area.y());
+        });
+        x.sync();
+    }
+
+    // Copies the text of `region` and returns what reached the clipboard.
+    std::optional<QString> copiedFrom(QRect region) {
+        putOnClipboard(QStringLiteral("before"));
+        copyText(region);
+        std::optional<QString> copied;
+        waitUntil(
+            [&] {
+                copied = clipboardText();
+                return copied && *copied != QStringLiteral("before");
+            },
+            60000);
+        return copied;
+    }
+
     ForeignXClient x;
     xcb_window_t text = 0;
     TrayHost tray;
@@ -262,6 +310,85 @@ TEST_F(CopyTextTest, ThePreviewClosesAfterItsTimeAndARegionWithoutTextChangesNot
     EXPECT_EQ(clipboardText().value_or(QString()), QStringLiteral("kept"));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     EXPECT_TRUE(waitUntil([&] { return ownFrames().empty(); }, 10000));
+}
+
+TEST_F(CopyTextTest, ADragSidewaysWithTheMouseDismissesThePreview) {
+    start(0);
+    copyText(kTextArea);
+    std::optional<QRect> preview;
+    ASSERT_TRUE(waitUntil([&] { return (preview = previewFrame()).has_value(); }, 30000))
+        << program.output().toStdString();
+    ASSERT_TRUE(xdotool(args({"mousemove", preview->left() + 60, preview->top() + 50})));
+    ASSERT_TRUE(xdotool(args({"mousedown", 1})));
+    ASSERT_TRUE(xdotool(args({"mousemove", preview->left() + 80, preview->top() + 52})));
+    ASSERT_TRUE(xdotool(args({"mousemove", preview->left() + 140, preview->top() + 54})));
+    ASSERT_TRUE(xdotool(args({"mouseup", 1})));
+    EXPECT_TRUE(waitUntil([&] { return !previewFrame().has_value(); }, 10000)) << program.output().toStdString();
+}
+
+TEST_F(CopyTextTest, CommonScreensReachTheClipboardWordForWordInReadingOrder) {
+    start(0);
+    QStringList rows;
+    for (int i = 1; i <= 16; ++i) rows << QStringLiteral("Row number %1 has words here").arg(i);
+    const QStringList logs = {
+        QStringLiteral("INFO  server started on port 8080"),  QStringLiteral("WARN  cache miss for key user"),
+        QStringLiteral("INFO  request served in 12 ms"),      QStringLiteral("ERROR  connection reset by peer"),
+        QStringLiteral("DEBUG  retrying the upload now"),     QStringLiteral("INFO  shutting down cleanly"),
+    };
+    // The recogniser gives one space between words.
+    QStringList oneSpaced;
+    for (const QString& line : logs) oneSpaced << line.simplified();
+    // Four columns of eight lines, as a newspaper page or a board shows them.
+    const QStringList words = {QStringLiteral("amber"), QStringLiteral("birch"), QStringLiteral("cedar"),
+                               QStringLiteral("delta")};
+    QImage page(1560, 300, QImage::Format_RGB32);
+    page.fill(QColor(0xfb, 0xfb, 0xfb));
+    QStringList columns;
+    for (int column = 0; column < 4; ++column) {
+        QStringList lines;
+        for (int row = 1; row <= 8; ++row) lines << QStringLiteral("%1 line %2 of the %1 column").arg(words[column]).arg(row);
+        QPainter(&page).drawImage(column * 390, 0,
+                                  renderedLines(QSize(390, 300), "DejaVuSans.ttf", 15, lines, 20, 20, 30));
+        columns << lines;
+    }
+    // A terminal: the selection's top edge cuts through "notes.txt …".
+    const QStringList terminal = {QStringLiteral("$ ls"), QStringLiteral("notes.txt  report.pdf"),
+                                  QStringLiteral("$ abcecho hello"), QStringLiteral("bash: abcecho: command not found")};
+    struct Case {
+        const char* what;
+        QRect area;
+        QImage picture;
+        QRect selection;
+        QString expected;  // the clipboard, or how it ends where a cut line may add a fragment
+        bool whole;
+    };
+    const QRect rowsArea(40, 20, 520, 560);
+    const QRect logsArea(40, 60, 700, 300);
+    const QRect pageArea(20, 60, 1560, 300);
+    const QRect terminalArea(0, 100, 760, 200);
+    const Case cases[] = {
+        {"lines that start with the same word", rowsArea,
+         renderedLines(rowsArea.size(), "DejaVuSans.ttf", 20, rows, 20, 20, 33), rowsArea, rows.join(u'\n'), true},
+        {"log lines with two spaces after the level", logsArea,
+         renderedLines(logsArea.size(), "DejaVuSansMono.ttf", 21, logs), logsArea, oneSpaced.join(u'\n'), true},
+        {"a page of four columns", pageArea, page, pageArea, columns.join(u'\n'), true},
+        {"a selection whose top edge cuts a line", terminalArea,
+         renderedLines(terminalArea.size(), "DejaVuSansMono.ttf", 13, terminal, 2, 2, 16, Qt::white, Qt::black),
+         QRect(0, terminalArea.top() + 2 + 16 + 9, 760, 45),
+         terminal.mid(2, 2).join(u'\n'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        showText(c.area, c.picture);
+        const std::optional<QString> copied = copiedFrom(c.selection);
+        ASSERT_TRUE(copied.has_value()) << program.output().toStdString();
+        if (c.whole)
+            EXPECT_EQ(copied->toStdString(), c.expected.toStdString());
+        else
+            EXPECT_TRUE(copied->endsWith(c.expected)) << copied->toStdString();
+        // The preview of this copy, before the next copy replaces it.
+        ASSERT_TRUE(waitUntil([&] { return previewFrame().has_value(); }, 10000)) << program.output().toStdString();
+    }
 }
 
 }  // namespace

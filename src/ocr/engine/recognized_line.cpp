@@ -17,6 +17,8 @@ constexpr double kRowShareOfLine = 0.5;
 constexpr double kGutterHeights = 3.0;
 // A column holds at least this many lines.
 constexpr int kColumnLines = 3;
+// Blocks of one column stand at most this many text heights apart.
+constexpr double kParagraphGapHeights = 2.5;
 
 using Lines = std::vector<RecognizedLine>;
 
@@ -63,23 +65,54 @@ std::vector<Group> columns(const Lines& lines, double textHeight) {
         }
     }
     const double gutter = kGutterHeights * textHeight;
+    const double sameRow = kRowShareOfLine * textHeight;
+    auto join = [&groups](std::size_t a, std::size_t b) {
+        Group joined = groups[a];
+        joined.members.insert(joined.members.end(), groups[b].members.begin(), groups[b].members.end());
+        std::sort(joined.members.begin(), joined.members.end());
+        joined.box = groups[a].box.united(groups[b].box);
+        groups[a] = std::move(joined);
+        groups.erase(groups.begin() + std::ptrdiff_t(b));
+    };
+    // Whether `box` would reach into a group beside it other than a and b.
+    auto crossesAnother = [&groups, sameRow](const QRectF& box, std::size_t a, std::size_t b) {
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            if (i != a && i != b && verticalOverlap(box, groups[i].box) > sameRow &&
+                horizontalGap(box, groups[i].box) < 0)
+                return true;
+        return false;
+    };
+    // First the blocks one above the other in a column (its paragraphs, a
+    // last line the recogniser set apart), unless together they would reach
+    // across a gutter into a neighbour (a heading over several columns).
     bool merged = true;
+    while (merged) {
+        merged = false;
+        for (std::size_t a = 0; a < groups.size() && !merged; ++a)
+            for (std::size_t b = a + 1; b < groups.size() && !merged; ++b) {
+                const QRectF& ba = groups[a].box;
+                const QRectF& bb = groups[b].box;
+                const double verticalGap = -verticalOverlap(ba, bb);
+                if (verticalGap < -sameRow || verticalGap > kParagraphGapHeights * textHeight) continue;
+                if (horizontalGap(ba, bb) >= 0 || crossesAnother(ba.united(bb), a, b)) continue;
+                join(a, b);
+                merged = true;
+            }
+    }
+    // Then blocks beside each other: one unless both are several lines tall
+    // and apart by a gutter.
+    merged = true;
     while (merged) {
         merged = false;
         for (std::size_t a = 0; a < groups.size() && !merged; ++a)
             for (std::size_t b = a + 1; b < groups.size() && !merged; ++b) {
                 const Group& ga = groups[a];
                 const Group& gb = groups[b];
-                if (verticalOverlap(ga.box, gb.box) <= kRowShareOfLine * textHeight) continue;
+                if (verticalOverlap(ga.box, gb.box) <= sameRow) continue;
                 const bool apart = horizontalGap(ga.box, gb.box) >= gutter;
                 const bool tall = int(ga.members.size()) >= kColumnLines && int(gb.members.size()) >= kColumnLines;
                 if (apart && tall) continue;
-                Group joined = ga;
-                joined.members.insert(joined.members.end(), gb.members.begin(), gb.members.end());
-                std::sort(joined.members.begin(), joined.members.end());
-                joined.box = ga.box.united(gb.box);
-                groups[a] = std::move(joined);
-                groups.erase(groups.begin() + std::ptrdiff_t(b));
+                join(a, b);
                 merged = true;
             }
     }
