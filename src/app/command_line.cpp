@@ -28,6 +28,24 @@ QString optionName(const QString& argument, bool* hasInlineValue) {
     return name;
 }
 
+// The argument as a terminal can show it: control characters (an escape
+// byte would start a terminal command) are written as \xHH, and a
+// backslash as two, so the text stays unambiguous.
+QString printable(const QString& argument) {
+    QString out;
+    out.reserve(argument.size());
+    for (const QChar c : argument) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            out += QLatin1String("\\x") + QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else
+            out += c;
+    }
+    return out;
+}
+
 template <std::size_t N>
 bool contains(const std::array<const char*, N>& names, const QString& name) {
     for (const char* n : names)
@@ -95,9 +113,9 @@ CommandLine::Reading CommandLine::read(const QStringList& arguments) {
 QString CommandLine::refusal(const Reading& reading) {
     switch (reading.request) {
         case Request::unknownOption:
-            return QStringLiteral("tarnwick: unknown option '%1'").arg(reading.argument);
+            return QStringLiteral("tarnwick: unknown option '%1'").arg(printable(reading.argument));
         case Request::unknownLink:
-            return QStringLiteral("tarnwick: unknown link '%1'").arg(reading.argument);
+            return QStringLiteral("tarnwick: unknown link '%1'").arg(printable(reading.argument));
         default:
             return {};
     }

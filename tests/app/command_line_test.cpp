@@ -58,6 +58,27 @@ TEST(CommandLineTextTest, TheRefusalNamesTheArgumentAndTheUsageShowsTheLinkFormT
     EXPECT_TRUE(CommandLine::usage().startsWith("Usage: tarnwick [FILE…] [tarnwick://LINK]\n"));
 }
 
+// What is printed back never carries a control character to the terminal.
+TEST(CommandLineTextTest, ARefusalShowsControlCharactersEscaped) {
+    using R = CommandLine::Request;
+    const struct {
+        R request;
+        QString argument;
+        QString shown;
+    } cases[] = {
+        {R::unknownLink, QStringLiteral("tarnwick://x\x1b]0;owned\x07"), QStringLiteral("tarnwick://x\\x1B]0;owned\\x07")},
+        {R::unknownOption, QStringLiteral("--a\nb\tc\x7f"), QStringLiteral("--a\\x0Ab\\x09c\\x7F")},
+        {R::unknownLink, QStringLiteral("tarnwick://\u009b31m"), QStringLiteral("tarnwick://\\x9B31m")},
+        {R::unknownLink, QStringLiteral("tarnwick://a\\x1B"), QStringLiteral("tarnwick://a\\\\x1B")},
+        {R::unknownLink, QStringLiteral("tarnwick://ä"), QStringLiteral("tarnwick://ä")},
+    };
+    for (const auto& c : cases) {
+        const QString text = CommandLine::refusal({c.request, c.argument});
+        EXPECT_TRUE(text.endsWith(QLatin1Char('\'') + c.shown + QLatin1Char('\''))) << text.toStdString();
+        for (const QChar ch : text) EXPECT_FALSE(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() < 0xa0));
+    }
+}
+
 // Both link forms reach the running instance as the same link; a file named
 // like an option after "--" stays a file.
 TEST(CommandLineTextTest, TheLaunchMessageReadsBothLinkFormsAlike) {
