@@ -17,6 +17,7 @@
 
 #include "app/command_line.h"
 #include "platform/linux/unix_stream.h"
+#include "platform/qt_scheduler.h"
 
 namespace tolva {
 
@@ -113,11 +114,21 @@ std::optional<InstanceMessage> InstanceMessage::decode(const QByteArray& payload
     return InstanceMessage{*urls, *files};
 }
 
-SingleInstance::SingleInstance(QString runtimeDir, QObject* parent)
-    : QObject(parent), dir_(runtimeDir.isEmpty() ? defaultRuntimeDir() : std::move(runtimeDir)) {}
+struct SingleInstance::Connection {
+    explicit Connection(IScheduler& scheduler) : deadline(scheduler) {}
+    QByteArray buffer;
+    ScheduledTask deadline;
+};
+
+SingleInstance::SingleInstance(QString runtimeDir, IScheduler* scheduler, QObject* parent)
+    : QObject(parent), dir_(runtimeDir.isEmpty() ? defaultRuntimeDir() : std::move(runtimeDir)),
+      ownScheduler_(scheduler ? nullptr : std::make_unique<QtScheduler>()),
+      scheduler_(scheduler ? *scheduler : *ownScheduler_) {}
 
 SingleInstance::~SingleInstance() {
     if (server_) server_->close();
+    // The streams go with this object; their deadlines go first.
+    connections_.clear();
 }
 
 QString SingleInstance::socketPath() const { return dir_ + QLatin1Char('/') + QLatin1String(kSocketName); }
@@ -141,7 +152,7 @@ SingleInstance::Role SingleInstance::claimOrForward(const InstanceMessage& messa
 
 bool SingleInstance::listen() {
     // We hold the lock, so any socket file left behind is stale.
-    server_ = new UnixListener(this);
+    server_ = new UnixListener(scheduler_, this);
     connect(server_, &UnixListener::newConnection, this, &SingleInstance::acceptConnection);
     return server_->listen(socketPath());
 }
@@ -156,10 +167,14 @@ bool SingleInstance::forward(const InstanceMessage& message, int timeoutMs) {
     while (clock.elapsed() < timeoutMs) {
         if (const std::unique_ptr<UnixStream> socket = UnixStream::connectTo(socketPath(), remaining())) {
             socket->write(data);
-            if (!socket->flush(remaining())) return false;
             // The primary answers one byte once it has taken the message.
-            if (!socket->waitForReadyRead(remaining())) return false;
-            return socket->readAll().left(1) == QByteArray("1");
+            const bool answered = socket->flush(remaining()) && socket->waitForReadyRead(remaining());
+            QByteArray answer = socket->readAll();
+            // Giving up: from now on the primary's answer cannot reach us,
+            // and a primary that cannot answer drops the message; an answer
+            // that came just before still counts.
+            if (!answered) answer += socket->stopReading();
+            return answer.left(1) == QByteArray("1");
         }
         QThread::msleep(50);
     }
@@ -172,31 +187,73 @@ void SingleInstance::acceptConnection(UnixStream* socket) {
         socket->deleteLater();
         return;
     }
+    auto connection = std::make_unique<Connection>(scheduler_);
+    connection->deadline.start(kConnectionDeadline, [this, socket] {
+        qCDebug(lcInstance) << "A launch did not send its message in time";
+        drop(socket);
+    });
+    connections_[socket] = std::move(connection);
+    // More would wait in the socket unread; the frame's limit decides.
+    socket->setMaxBuffered(qsizetype(kMaxMessageBytes) + 4);
     connect(socket, &UnixStream::readyRead, this, [this, socket] { readFrom(socket); });
-    connect(socket, &UnixStream::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.erase(socket); });
+    connect(socket, &UnixStream::disconnected, this, [this, socket] { drop(socket); });
+    // Enough held at once: the rest waits in the socket's queue.
+    if (int(connections_.size()) >= kMaxConnections) server_->setPaused(true);
     readFrom(socket);
 }
 
+void SingleInstance::forget(UnixStream* socket) {
+    auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    bufferedBytes_ -= it->second->buffer.size();
+    connections_.erase(it);
+    if (server_ && int(connections_.size()) < kMaxConnections) server_->setPaused(false);
+}
+
+void SingleInstance::drop(UnixStream* socket) {
+    if (!connections_.count(socket)) return;
+    forget(socket);
+    socket->disconnect(this);
+    socket->close();
+    socket->deleteLater();
+}
+
 void SingleInstance::readFrom(UnixStream* socket) {
-    QByteArray& buffer = buffers_[socket];
-    buffer.append(socket->readAll());
+    auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    QByteArray& buffer = it->second->buffer;
+    const QByteArray arrived = socket->readAll();
+    if (bufferedBytes_ + arrived.size() > kMaxBufferedBytes) {
+        qCWarning(lcInstance) << "Too many launch messages at once; one was refused";
+        drop(socket);
+        return;
+    }
+    buffer.append(arrived);
+    bufferedBytes_ += arrived.size();
     if (buffer.size() < 4) return;
     const quint32 length = qFromBigEndian<quint32>(buffer.constData());
     if (length > quint32(kMaxMessageBytes) || buffer.size() > qsizetype(length) + 4) {
         qCWarning(lcInstance) << "Refused a malformed launch message";
-        socket->close();
+        drop(socket);
         return;
     }
     if (buffer.size() < qsizetype(length) + 4) return;
     const auto message = InstanceMessage::decode(buffer.mid(4, length));
-    buffer.clear();
     if (!message) {
         qCWarning(lcInstance) << "Refused a malformed launch message";
-        socket->close();
+        drop(socket);
         return;
     }
+    // The answer goes out before anything is done: a launch that gave up
+    // waiting has stopped reading, the answer fails, and the message is
+    // dropped, as that launch told its user.
     socket->write("1");
+    const bool taken = socket->isOpen() && socket->bytesToWrite() == 0;
+    drop(socket);
+    if (!taken) {
+        qCInfo(lcInstance) << "A launch gave up waiting before its message was taken; it is dropped";
+        return;
+    }
     // Acting on a launch can open an alert with a modal loop of its own; it
     // must not run inside this socket's handler, which that loop could enter
     // again or delete under it.

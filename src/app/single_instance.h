@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/scheduler.h"
+
 namespace tolva {
 
 class UnixListener;
@@ -51,24 +53,43 @@ struct InstanceMessage {
 // Makes sure only one Tarnwick runs per user. The first process holds a lock
 // file and listens on a local socket in $XDG_RUNTIME_DIR (user-only); a later
 // process forwards its arguments there and exits.
+//
+// The running instance takes a message only while its sender still waits for
+// the answer: it answers first and acts only when the answer went out. A
+// sender that gave up stops reading before it says so, so a message is acted
+// on exactly when its sender reported it taken. Every connection has a short
+// deadline, and there are caps on how many are held at once and on the bytes
+// they hold; connections beyond the cap wait in the socket's queue.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
     // Biggest message body either side sends or accepts.
     static constexpr int kMaxMessageBytes = InstanceMessage::kMaxBodyBytes;
+    // A launch sends its whole message at once: one that has not arrived
+    // whole by then never will.
+    static constexpr double kConnectionDeadline = 2.0;
+    static constexpr int kMaxConnections = 16;
+    static constexpr qsizetype kMaxBufferedBytes = 1024 * 1024;
 
     enum class Role { primary, forwarded, failed, tooLarge };
 
     // `runtimeDir` empty means $XDG_RUNTIME_DIR (or Qt's runtime location).
-    explicit SingleInstance(QString runtimeDir = {}, QObject* parent = nullptr);
+    // `scheduler` times the connections; null means a real one of its own.
+    explicit SingleInstance(QString runtimeDir = {}, IScheduler* scheduler = nullptr, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Becomes the primary instance, or forwards `message` to the running one.
     // `failed`: another instance holds the lock but did not take the message
-    // within `timeoutMs` (it hangs); this process must not start a second
-    // instance then. `tooLarge`: another instance runs, and the message is
-    // over the limits (InstanceMessage::fitsLimits), so nothing was sent.
+    // within `timeoutMs` (it hangs, or is stopped); the message is then not
+    // acted on later either, and this process must not start a second
+    // instance. `tooLarge`: another instance runs, and the message is over
+    // the limits (InstanceMessage::fitsLimits), so nothing was sent.
     Role claimOrForward(const InstanceMessage& message, int timeoutMs = 3000);
+
+    // The later launches connected now, and the bytes they sent that wait
+    // for the rest of their message.
+    int connectionCount() const { return int(connections_.size()); }
+    qsizetype bufferedBytes() const { return bufferedBytes_; }
 
     QString socketPath() const;
     QString lockPath() const;
@@ -78,16 +99,23 @@ public:
     std::function<void(const InstanceMessage&)> onMessage;
 
 private:
+    struct Connection;
+
     bool listen();
     bool forward(const InstanceMessage& message, int timeoutMs);
     void acceptConnection(UnixStream* socket);
     void readFrom(UnixStream* socket);
+    void drop(UnixStream* socket);
+    void forget(UnixStream* socket);
 
     QString dir_;
+    std::unique_ptr<IScheduler> ownScheduler_;
+    IScheduler& scheduler_;
     std::unique_ptr<QLockFile> lock_;
     UnixListener* server_ = nullptr;
-    // Bytes received so far from each connected later launch.
-    std::unordered_map<UnixStream*, QByteArray> buffers_;
+    // Each connected later launch: what it sent so far, and its deadline.
+    std::unordered_map<UnixStream*, std::unique_ptr<Connection>> connections_;
+    qsizetype bufferedBytes_ = 0;
 };
 
 }  // namespace tolva

@@ -1,16 +1,63 @@
+#include <csignal>
+#include <cstdio>
 #include <future>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include "app/single_instance.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/linux/unix_stream.h"
 
 namespace tolva {
 namespace {
+
+constexpr const char* kPeerVariable = "TOLVA_SINGLE_INSTANCE_PEER";
+
+// Run again as its own program: the running instance, in the folder named
+// by the variable, printing every message it acts on.
+[[maybe_unused]] const bool kPeer = [] {
+    if (qEnvironmentVariableIsEmpty(kPeerVariable)) return false;
+    static int argc = 1;
+    static char name[] = "single_instance_peer";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    SingleInstance instance(qEnvironmentVariable(kPeerVariable));
+    if (instance.claimOrForward({}) != SingleInstance::Role::primary) std::_Exit(3);
+    instance.onMessage = [](const InstanceMessage& m) {
+        std::printf("took %s\n", qPrintable(m.urls.join(QLatin1Char(' '))));
+        std::fflush(stdout);
+    };
+    std::printf("listening\n");
+    std::fflush(stdout);
+    QCoreApplication::exec();
+    std::_Exit(0);
+}();
+
+// Runs the event loop until `done` or 5 s; `each` is checked on every turn.
+template <typename F>
+bool processUntil(F done, const std::function<void()>& each = {}) {
+    const QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (each) each();
+    }
+    return done();
+}
+
+// A frame header announcing `length` bytes of message.
+QByteArray header(quint32 length) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(length, bytes.data());
+    return bytes;
+}
 
 TEST(InstanceMessageTest, ArgumentsSplitIntoUrlsAndAbsoluteFiles) {
     const auto m = InstanceMessage::fromArguments(
@@ -190,6 +237,151 @@ TEST(SingleInstanceTest, OversizedOrMalformedMessagesAreDropped) {
     qToBigEndian<quint32>(5, garbage.data());
     sendRaw(garbage + "hello");
     EXPECT_EQ(messages, 0);
+}
+
+TEST(SingleInstanceTest, AMessageNotWholeByItsDeadlineIsDroppedAndItsConnectionClosed) {
+    QTemporaryDir dir;
+    FakeScheduler clock;
+    SingleInstance first(dir.path(), &clock);
+    int messages = 0;
+    first.onMessage = [&](const InstanceMessage&) { ++messages; };
+    ASSERT_EQ(first.claimOrForward({}), SingleInstance::Role::primary);
+
+    const auto client = UnixStream::connectTo(first.socketPath(), 1000);
+    ASSERT_TRUE(client);
+    client->write(header(100) + QByteArray(10, 'x'));
+    ASSERT_TRUE(processUntil([&] { return first.bufferedBytes() == 14; }));
+    clock.advance(SingleInstance::kConnectionDeadline - 0.1);
+    EXPECT_EQ(first.connectionCount(), 1);
+    clock.advance(0.2);
+    EXPECT_EQ(first.connectionCount(), 0);
+    EXPECT_EQ(first.bufferedBytes(), 0);
+    EXPECT_TRUE(processUntil([&] { return !client->isOpen(); })) << "the launch is told its connection ended";
+    EXPECT_EQ(messages, 0);
+}
+
+TEST(SingleInstanceTest, ConnectionsBeyondTheCapWaitTheirTurnInTheQueue) {
+    QTemporaryDir dir;
+    FakeScheduler clock;
+    SingleInstance first(dir.path(), &clock);
+    ASSERT_EQ(first.claimOrForward({}), SingleInstance::Role::primary);
+
+    // Silent connections, as a launch that hangs before it writes.
+    std::vector<std::unique_ptr<UnixStream>> silent;
+    for (int i = 0; i < SingleInstance::kMaxConnections + 4; ++i) {
+        silent.push_back(UnixStream::connectTo(first.socketPath(), 1000));
+        ASSERT_TRUE(silent.back());
+    }
+    const auto held = [&] { return first.connectionCount(); };
+    ASSERT_TRUE(processUntil([&] { return held() == SingleInstance::kMaxConnections; },
+                             [&] { ASSERT_LE(held(), SingleInstance::kMaxConnections); }));
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(held(), SingleInstance::kMaxConnections);
+    for (const auto& s : silent) EXPECT_TRUE(s->isOpen()) << "the ones beyond the cap wait, not refused";
+
+    // The held ones run out of time; the waiting ones get their turn.
+    clock.advance(SingleInstance::kConnectionDeadline);
+    ASSERT_TRUE(processUntil([&] { return held() == 4; }));
+}
+
+TEST(SingleInstanceTest, PartialMessagesHoldNoMoreThanTheByteCapAndALaunchStillGetsThrough) {
+    QTemporaryDir dir;
+    FakeScheduler clock;
+    SingleInstance first(dir.path(), &clock);
+    std::vector<InstanceMessage> received;
+    first.onMessage = [&](const InstanceMessage& m) { received.push_back(m); };
+    ASSERT_EQ(first.claimOrForward({}), SingleInstance::Role::primary);
+
+    // Each sends the start of a large message and then nothing more.
+    const QByteArray start = header(SingleInstance::kMaxMessageBytes) + QByteArray(100 * 1024, 'x');
+    const int count = 24;
+    ASSERT_GT(qsizetype(count) * start.size(), SingleInstance::kMaxBufferedBytes);
+    std::vector<std::unique_ptr<UnixStream>> partial;
+    for (int i = 0; i < count; ++i) {
+        partial.push_back(UnixStream::connectTo(first.socketPath(), 1000));
+        ASSERT_TRUE(partial.back());
+        partial.back()->write(start);
+    }
+    const auto settled = [&] {
+        int closed = 0;
+        for (const auto& p : partial) closed += p->isOpen() ? 0 : 1;
+        return closed + first.connectionCount() == count &&
+               first.bufferedBytes() == qsizetype(first.connectionCount()) * start.size();
+    };
+    ASSERT_TRUE(processUntil(settled, [&] { ASSERT_LE(first.bufferedBytes(), SingleInstance::kMaxBufferedBytes); }))
+        << first.connectionCount() << " held, " << first.bufferedBytes() << " bytes";
+    EXPECT_GT(first.connectionCount(), 0);
+    EXPECT_LE(first.bufferedBytes(), SingleInstance::kMaxBufferedBytes);
+
+    const InstanceMessage m{{"tarnwick://notes"}, {}};
+    EXPECT_EQ(forwardFromAnotherThread(dir.path(), m, 3000), SingleInstance::Role::forwarded);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], m);
+
+    clock.advance(SingleInstance::kConnectionDeadline);
+    EXPECT_EQ(first.connectionCount(), 0);
+    EXPECT_EQ(first.bufferedBytes(), 0);
+}
+
+// The running instance in a process of its own, stopped and continued with
+// signals as a frozen program would be.
+class PeerInstance {
+public:
+    explicit PeerInstance(const QString& dir) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kPeerVariable), dir);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.brellin.tarnwick.*=true"));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QCoreApplication::applicationFilePath(), {});
+    }
+    ~PeerInstance() {
+        ::kill(pid_t(process_.processId()), SIGCONT);
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    bool waitFor(const QString& text) {
+        QDeadlineTimer deadline(10000);
+        while (!output().contains(text) && !deadline.hasExpired()) process_.waitForReadyRead(50);
+        return output().contains(text);
+    }
+    QString output() { return output_ += QString::fromUtf8(process_.readAll()); }
+    // Stops it and waits until the system reports it stopped.
+    bool stop() {
+        ::kill(pid_t(process_.processId()), SIGSTOP);
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
+            if (!stat.open(QIODevice::ReadOnly)) return false;
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            if (close > 0 && line.mid(close + 2, 1) == "T") return true;
+        }
+        return false;
+    }
+    void resume() { ::kill(pid_t(process_.processId()), SIGCONT); }
+
+private:
+    QProcess process_;
+    QString output_;
+};
+
+TEST(SingleInstanceTest, ALaunchToAStoppedInstanceThatReportsFailureIsNeverActedOn) {
+    QTemporaryDir dir;
+    PeerInstance peer(dir.path());
+    ASSERT_TRUE(peer.waitFor(QStringLiteral("listening"))) << peer.output().toStdString();
+
+    ASSERT_TRUE(peer.stop());
+    SingleInstance late(dir.path());
+    EXPECT_EQ(late.claimOrForward({{"tarnwick://first"}, {}}, 300), SingleInstance::Role::failed);
+
+    // Once it runs again it finds a message whose sender gave up on it.
+    peer.resume();
+    EXPECT_TRUE(peer.waitFor(QStringLiteral("gave up waiting"))) << peer.output().toStdString();
+    SingleInstance next(dir.path());
+    EXPECT_EQ(next.claimOrForward({{"tarnwick://second"}, {}}, 3000), SingleInstance::Role::forwarded);
+    EXPECT_TRUE(peer.waitFor(QStringLiteral("took tarnwick://second"))) << peer.output().toStdString();
+    EXPECT_FALSE(peer.output().contains(QStringLiteral("took tarnwick://first"))) << peer.output().toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/linux/unix_stream.h"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,10 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include "platform/fake/fake_scheduler.h"
 
 namespace tolva {
 namespace {
@@ -101,7 +105,8 @@ TEST(UnixListenerTest, ListensForItsUserAloneAndHandsOverConnections) {
         QFile stale(path);
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     }
-    UnixListener listener;
+    FakeScheduler clock;
+    UnixListener listener(clock);
     ASSERT_TRUE(listener.listen(path)) << qPrintable(listener.errorString());
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
@@ -126,10 +131,80 @@ TEST(UnixListenerTest, ListensForItsUserAloneAndHandsOverConnections) {
 TEST(UnixListenerTest, APathNoSocketAddressHoldsIsRefused) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QString(120, QLatin1Char('s')));
-    UnixListener listener;
+    FakeScheduler clock;
+    UnixListener listener(clock);
     EXPECT_FALSE(listener.listen(path));
     EXPECT_FALSE(listener.errorString().isEmpty());
     EXPECT_FALSE(UnixStream::connectTo(path, 100));
+}
+
+TEST(UnixListenerTest, OutOfDescriptorsItWaitsInsteadOfSpinningAndTakesTheConnectionLater) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("test.socket"));
+    FakeScheduler clock;
+    UnixListener listener(clock);
+    ASSERT_TRUE(listener.listen(path));
+    int accepted = 0;
+    QObject::connect(&listener, &UnixListener::newConnection, [&](UnixStream* s) {
+        ++accepted;
+        s->deleteLater();
+    });
+    const std::unique_ptr<UnixStream> client = UnixStream::connectTo(path, 1000);
+    ASSERT_TRUE(client);
+
+    // No descriptor is left for the connection: the limit is the lowest
+    // free one, so every descriptor below it is in use.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit low = old;
+    low.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &old); });
+
+    ASSERT_TRUE(processUntil([&] { return listener.isBackingOff(); }));
+    // It stopped watching: turns of the event loop take nothing and try
+    // nothing until the delay has passed.
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    EXPECT_TRUE(listener.isBackingOff());
+    EXPECT_EQ(accepted, 0);
+
+    restore.dismiss();
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    clock.advance(UnixListener::kRetryDelay);
+    EXPECT_TRUE(processUntil([&] { return accepted == 1; }));
+    EXPECT_FALSE(listener.isBackingOff());
+}
+
+TEST(UnixStreamTest, AReaderThatStoppedReadingMakesTheWriterFailAndKeepsWhatCameBefore) {
+    Pair pair = connectedPair();
+    pair.a->write("before");
+    ASSERT_TRUE(pair.a->flush(1000));
+    EXPECT_EQ(pair.b->stopReading(), QByteArray("before"));
+    pair.a->write("after");
+    EXPECT_FALSE(pair.a->isOpen()) << "the writer learns at once that nobody reads";
+}
+
+TEST(UnixStreamTest, AStreamHoldsNoMoreThanItsLimitUntilItIsTaken) {
+    Pair pair = connectedPair();
+    pair.b->setMaxBuffered(1000);
+    const QByteArray data = pattern(5000);
+    pair.a->write(data);
+    ASSERT_TRUE(pair.a->flush(1000));
+    QByteArray received;
+    int wakeUps = 0;
+    QObject::connect(pair.b.get(), &UnixStream::readyRead, [&] { ++wakeUps; });
+    ASSERT_TRUE(processUntil([&] { return pair.b->bytesAvailable() == 1000; }));
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(pair.b->bytesAvailable(), 1000);
+    EXPECT_EQ(wakeUps, 1) << "a full stream is not woken again by what waits";
+    while (received.size() < data.size()) {
+        received += pair.b->readAll();
+        if (received.size() < data.size()) ASSERT_TRUE(processUntil([&] { return pair.b->bytesAvailable() > 0; }));
+    }
+    EXPECT_EQ(received, data);
 }
 
 }  // namespace

@@ -12,12 +12,15 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
 
 namespace tolva {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSocket, "com.brellin.tarnwick.app", QtInfoMsg)
 
 constexpr qsizetype kReadChunk = 64 * 1024;
 
@@ -105,7 +108,12 @@ qint64 UnixStream::peerUserId() const {
     return qint64(credentials.uid);
 }
 
-QByteArray UnixStream::readAll() { return std::exchange(input_, {}); }
+QByteArray UnixStream::readAll() {
+    QByteArray taken = std::exchange(input_, {});
+    // Room again for what waits in the socket.
+    if (readNotifier_ && std::exchange(readFull_, false)) readNotifier_->setEnabled(true);
+    return taken;
+}
 
 void UnixStream::write(const QByteArray& data) {
     if (fd_ < 0 || data.isEmpty()) return;
@@ -147,6 +155,19 @@ bool UnixStream::waitForReadyRead(int timeoutMs) {
     return input_.size() > before;
 }
 
+QByteArray UnixStream::stopReading() {
+    if (fd_ >= 0) {
+        ::shutdown(fd_, SHUT_RD);
+        if (readNotifier_) readNotifier_->setEnabled(false);
+        // What the socket still holds; the end of the stream follows it.
+        const qsizetype limit = std::exchange(maxBuffered_, 0);
+        readAvailable();
+        maxBuffered_ = limit;
+        readFull_ = false;
+    }
+    return std::exchange(input_, {});
+}
+
 void UnixStream::close() {
     if (fd_ < 0) return;
     lost();
@@ -155,8 +176,19 @@ void UnixStream::close() {
 bool UnixStream::readAvailable() {
     for (;;) {
         const qsizetype size = input_.size();
-        input_.resize(size + kReadChunk);
-        const ssize_t n = ::recv(fd_, input_.data() + size, std::size_t(kReadChunk), 0);
+        qsizetype chunk = kReadChunk;
+        if (maxBuffered_ > 0) {
+            chunk = std::min(chunk, maxBuffered_ - size);
+            if (chunk <= 0) {
+                // Full: what else comes waits in the socket, unwatched, so
+                // that it cannot wake us again and again.
+                if (readNotifier_) readNotifier_->setEnabled(false);
+                readFull_ = true;
+                return true;
+            }
+        }
+        input_.resize(size + chunk);
+        const ssize_t n = ::recv(fd_, input_.data() + size, std::size_t(chunk), 0);
         input_.resize(size + std::max<qsizetype>(n, 0));
         if (n > 0) continue;
         if (n == 0) return false;
@@ -197,7 +229,7 @@ void UnixStream::lost() {
 
 // MARK: UnixListener
 
-UnixListener::UnixListener(QObject* parent) : QObject(parent) {}
+UnixListener::UnixListener(IScheduler& scheduler, QObject* parent) : QObject(parent), retry_(scheduler) {}
 
 UnixListener::~UnixListener() { close(); }
 
@@ -235,6 +267,7 @@ bool UnixListener::listen(const QString& path) {
 }
 
 void UnixListener::close() {
+    retry_.cancel();
     if (fd_ < 0) return;
     delete notifier_;
     notifier_ = nullptr;
@@ -243,13 +276,39 @@ void UnixListener::close() {
     ::unlink(QFile::encodeName(path_).constData());
 }
 
+void UnixListener::setPaused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    updateNotifier();
+    // Connections may have queued up while paused; the notifier reports
+    // them on its own, since they are still there.
+}
+
+void UnixListener::updateNotifier() {
+    if (notifier_) notifier_->setEnabled(fd_ >= 0 && !paused_ && !retry_.isPending());
+}
+
 void UnixListener::acceptAll() {
-    while (fd_ >= 0) {
+    while (fd_ >= 0 && !paused_) {
         const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            if (errno == EINTR) continue;
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
+            if (error == EAGAIN || error == EWOULDBLOCK) return;
+            // Out of descriptors or memory (EMFILE, ENFILE, ENOBUFS, ENOMEM):
+            // the connection stays queued and the socket stays readable, so
+            // watching it now would only spin. Try again a little later.
+            if (!failing_)
+                qCWarning(lcSocket) << "Could not take a connection:" << std::strerror(error) << "- trying again shortly";
+            failing_ = true;
+            retry_.start(kRetryDelay, [this] {
+                updateNotifier();
+                acceptAll();
+            });
+            updateNotifier();
             return;
         }
+        failing_ = false;
         emit newConnection(new UnixStream(fd, this));
     }
 }

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/scheduler.h"
+
 class QSocketNotifier;
 
 namespace tolva {
@@ -39,6 +41,10 @@ public:
     // What has arrived and not been taken yet.
     QByteArray readAll();
     qsizetype bytesAvailable() const { return input_.size(); }
+    // Holds at most `bytes` of what arrives until it is taken: the rest waits
+    // in the socket, and nothing more is read (nor readyRead emitted) until
+    // readAll makes room. Unlimited when 0 or less.
+    void setMaxBuffered(qsizetype bytes) { maxBuffered_ = bytes; }
     // Queues `data`; it is sent as the socket takes it, in order.
     void write(const QByteArray& data);
     // Sends everything queued, waiting up to `timeoutMs`; false when the
@@ -48,6 +54,13 @@ public:
     // readyRead is not emitted for it). False when nothing came or the
     // other end went away.
     bool waitForReadyRead(int timeoutMs);
+    // What is queued and not yet taken by the socket.
+    qsizetype bytesToWrite() const { return output_.size(); }
+    // Takes nothing more from the other end, which is told so at its next
+    // write (it fails), and returns what had arrived before, unread or
+    // already read. Whatever the other end sent either arrived before this
+    // or fails for it: nothing is lost unseen in between.
+    QByteArray stopReading();
     // Closes at once; what was queued and not sent is dropped.
     void close();
 
@@ -67,6 +80,9 @@ private:
     void updateWriteNotifier();
 
     int fd_ = -1;
+    qsizetype maxBuffered_ = 0;
+    // Reading stopped at maxBuffered_ until readAll makes room.
+    bool readFull_ = false;
     QByteArray input_;
     QByteArray output_;
     QSocketNotifier* readNotifier_ = nullptr;
@@ -75,10 +91,16 @@ private:
 
 // A listening Unix stream socket at a path in a folder of the user's own,
 // open to the same user only.
+//
+// A failed accept never spins: when the process is out of descriptors or
+// memory the listener stops watching for a while (`kRetryDelay`), and the
+// connections wait in the socket's queue meanwhile.
 class UnixListener final : public QObject {
     Q_OBJECT
 public:
-    explicit UnixListener(QObject* parent = nullptr);
+    static constexpr double kRetryDelay = 0.5;
+
+    explicit UnixListener(IScheduler& scheduler, QObject* parent = nullptr);
     ~UnixListener() override;
 
     // Listens at `path`, replacing whatever socket file is there (the caller
@@ -87,6 +109,13 @@ public:
     bool listen(const QString& path);
     QString errorString() const { return error_; }
     void close();
+    // While paused no connection is taken; those that come wait in the
+    // socket's queue until it resumes.
+    void setPaused(bool paused);
+    bool isPaused() const { return paused_; }
+    // Whether accepting failed for want of descriptors or memory, and waits
+    // to try again.
+    bool isBackingOff() const { return retry_.isPending(); }
 
 signals:
     // A later process connected; the stream is the receiver's to own (it
@@ -95,11 +124,16 @@ signals:
 
 private:
     void acceptAll();
+    void updateNotifier();
 
     int fd_ = -1;
+    bool paused_ = false;
+    // Accepting failed and has not succeeded since (logged once).
+    bool failing_ = false;
     QString path_;
     QString error_;
     QSocketNotifier* notifier_ = nullptr;
+    ScheduledTask retry_;
 };
 
 }  // namespace tolva
