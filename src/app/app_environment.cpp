@@ -804,29 +804,23 @@ void AppEnvironment::presentClipboardItems(const std::vector<ClipboardPinContent
 }
 
 void AppEnvironment::pinFromClipboard() {
-    using namespace ClipboardPinContent;
-    // Only what can become a pin, best first, without waiting on the owner.
-    std::vector<ClipboardWant> wanted{{QStringLiteral("text/uri-list"), 1024 * 1024, false}};
-    for (const char* image : {"image/png", "image/tiff", "image/jpeg", "image/bmp"})
-        wanted.push_back({QString::fromLatin1(image), kMaxFileBytes + 1, true});
-    wanted.push_back({QStringLiteral("text/plain"), kMaxClipboardTextBytes, true});
     qCDebug(Log::app, "Reading the clipboard to pin it");
-    platform_.clipboard.read(std::move(wanted), kClipboardPinDeadlineMs,
+    platform_.clipboard.read(ClipboardPinContent::clipboardWants(), kClipboardPinDeadlineMs,
                              weak<void(ClipboardSnapshot)>([this](ClipboardSnapshot snapshot) {
                                  pinClipboardContents(snapshot);
                              }));
 }
 
 void AppEnvironment::pinClipboardContents(const ClipboardSnapshot& snapshot) {
-    QMimeData clipboard;
-    for (const auto& [type, data] : snapshot.data) {
-        // An image cut off is no image; text cut off still begins the same.
-        if (snapshot.cut.count(type) && type != QLatin1String("text/plain")) continue;
-        clipboard.setData(type, data);
-    }
-    const auto items = ClipboardPinContent::items(clipboard);
+    using Items = std::vector<ClipboardPinContent::Item>;
+    ClipboardPinContent::itemsLater(snapshot, this, weak<void(Items)>([this, complete = snapshot.complete](Items items) {
+        pinClipboardItems(items, complete);
+    }));
+}
+
+void AppEnvironment::pinClipboardItems(const std::vector<ClipboardPinContent::Item>& items, bool complete) {
     if (items.empty()) {
-        if (!snapshot.complete) {
+        if (!complete) {
             qCDebug(Log::app, "The clipboard's owner did not answer in time");
             informational(QStringLiteral("Nothing to pin"),
                           QStringLiteral("The program that holds the clipboard did not answer. Copy again, then try "
@@ -846,7 +840,11 @@ void AppEnvironment::promptPinFile() {
 }
 
 void AppEnvironment::pinChosenFiles(const QList<QUrl>& files) {
-    const auto items = ClipboardPinContent::itemsFromFiles(files);
+    using Items = std::vector<ClipboardPinContent::Item>;
+    ClipboardPinContent::itemsFromFilesLater(files, this, weak<void(Items)>([this](Items items) { pinFileItems(items); }));
+}
+
+void AppEnvironment::pinFileItems(const std::vector<ClipboardPinContent::Item>& items) {
     if (items.empty()) {
         informational(QStringLiteral("Nothing to pin"),
                       QStringLiteral("Tarnwick could not read an image or text file from that selection."));

@@ -123,6 +123,7 @@ public:
     void presentClipboardItems(const std::vector<ClipboardPinContent::Item>& items);
     void pinFromClipboard();
     void pinClipboardContents(const ClipboardSnapshot& snapshot);
+    void pinClipboardItems(const std::vector<ClipboardPinContent::Item>& items, bool complete);
     // How long the clipboard's owner has to hand over what Pin from
     // Clipboard reads.
     static constexpr int kClipboardPinDeadlineMs = 2000;
@@ -168,6 +169,7 @@ private:
     void refreshMediaStatus();
     void wireStatusBar();
     void pinChosenFiles(const QList<QUrl>& files);
+    void pinFileItems(const std::vector<ClipboardPinContent::Item>& items);
     void checkForUpdates();
     void wireSettingsWindows();
     void closeVideoWindow();

@@ -20,8 +20,16 @@ struct ClipboardWant {
     // More than this is cut off: the data holds the first `maxBytes` and the
     // type is listed in `ClipboardSnapshot::cut`.
     qsizetype maxBytes = 1024 * 1024;
-    // The read stops after this type when it gave any data.
+    // The read stops after this type when it gave any data that passes
+    // `usable` (when set; it runs on the reading thread). Data that does not
+    // pass is kept too, and the read goes on to the next type.
     bool enough = true;
+    std::function<bool(const QByteArray&)> usable;
+
+    // Whether the read stops after this type's `bytes`.
+    bool endsReadWith(const QByteArray& bytes) const {
+        return enough && !bytes.isEmpty() && (!usable || usable(bytes));
+    }
 };
 
 // What one read found on the clipboard.
@@ -37,7 +45,8 @@ struct ClipboardSnapshot {
     std::uint64_t changeCount = 0;
 
     // Takes the wanted types that `formats` lists, in order, each from
-    // `readType` and cut to its limit, until one marked `enough` gives data.
+    // `readType` and cut to its limit, until one ends the read
+    // (ClipboardWant::endsReadWith).
     void take(const std::vector<ClipboardWant>& wanted, const std::function<QByteArray(const QString&)>& readType) {
         for (const ClipboardWant& want : wanted) {
             if (!formats.contains(want.type)) continue;
@@ -46,9 +55,9 @@ struct ClipboardSnapshot {
                 bytes.truncate(want.maxBytes);
                 cut.insert(want.type);
             }
-            const bool gotSome = !bytes.isEmpty();
+            const bool done = want.endsReadWith(bytes);
             data[want.type] = std::move(bytes);
-            if (want.enough && gotSome) break;
+            if (done) break;
         }
     }
 };

@@ -7,7 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+#include <set>
+
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +24,8 @@
 #include <QPainter>
 #include <QStringDecoder>
 #include <QTextDocument>
+
+#include "support/log.h"
 
 namespace tolva::ClipboardPinContent {
 namespace {
@@ -54,38 +62,42 @@ QImage decodeImage(const QByteArray& bytes, const QByteArray& format = {}) {
     return image;
 }
 
-// Reads a regular file of at most `kMaxFileBytes` without ever blocking: the
-// file is opened non-blocking and checked on the open descriptor, so a FIFO,
-// a device or a folder (also behind a symlink) is refused.
-std::optional<QByteArray> readRegularFile(const QString& path) {
+// Opens a regular file of at most `kMaxFileBytes` without ever blocking:
+// the file is opened non-blocking and checked on the open descriptor, so a
+// FIFO, a device or a folder (also behind a symlink) is refused. `info`
+// gets what the descriptor says of the file.
+std::unique_ptr<QFile> openRegularFile(const QString& path, struct stat& info) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
+    if (fd < 0) return nullptr;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) {
         ::close(fd);
-        return std::nullopt;
+        return nullptr;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return std::nullopt;
+        return nullptr;
     }
-    // Read at most one byte past the cap so a file that grew is refused too,
-    // in pieces: asking for the whole cap at once would reserve 64 MiB for
-    // every file, however small.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(st.st_size) + 1);
-    char piece[64 * 1024];
-    while (bytes.size() <= kMaxFileBytes) {
-        const qint64 n = file.read(piece, qint64(sizeof piece));
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        bytes.append(piece, qsizetype(n));
-    }
-    if (bytes.size() > kMaxFileBytes || file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+    return file;
 }
+
+// Whether `bytes` start like an image of `format` within the limits; the
+// pixels are not decoded.
+bool looksLikeImage(const QByteArray& bytes, const QByteArray& format) {
+    if (bytes.isEmpty() || bytes.size() > kMaxFileBytes) return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    if (!reader.canRead()) return false;
+    const QSize size = reader.size();
+    if (!size.isValid()) return true;
+    return !size.isEmpty() && qint64(size.width()) * size.height() * 4 <= qint64(kMaxImageMegabytes) * 1024 * 1024;
+}
+
+const std::pair<const char*, const char*> kImageTypes[] = {
+    {"image/png", "png"}, {"image/tiff", "tiff"}, {"image/jpeg", "jpeg"}, {"image/bmp", "bmp"}};
 
 std::optional<Item> imageItem(const QImage& image, const QString& title, bool usePointSize) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
@@ -97,66 +109,199 @@ std::optional<Item> imageItem(const QImage& image, const QString& title, bool us
     return Item{image, pointSize, title};
 }
 
-std::optional<Item> fileItem(const QUrl& url) {
-    if (!url.isLocalFile()) return std::nullopt;
+// What a file or the clipboard gives before text becomes a card, which
+// needs the fonts of the GUI thread.
+struct Loaded {
+    QImage image;
+    bool usePointSize = false;
+    QString text;
+    QString title;
+};
+
+// What one pinning may take in all: so many items and so many bytes of
+// decoded pixels.
+class Budget {
+public:
+    bool hasRoomForAnItem() const { return items_ < kMaxItems; }
+    bool hasRoomFor(qint64 bytes) const { return hasRoomForAnItem() && bytes_ + bytes <= kMaxTotalImageBytes; }
+    void take(qint64 bytes) {
+        ++items_;
+        bytes_ += bytes;
+    }
+
+private:
+    int items_ = 0;
+    qint64 bytes_ = 0;
+};
+
+// The pixels of an image file within the limits; its size is read from its
+// header before anything is decoded. Null when it is no image, too large or
+// over what is left of the budget.
+QImage readImage(QFile& file, const QString& path, const Budget& budget, bool* refused) {
+    QImageReader reader(&file);
+    reader.setAllocationLimit(kMaxImageMegabytes);
+    if (!reader.canRead()) return {};
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const qint64 bytesNeeded = qint64(size.width()) * size.height() * 4;
+        if (size.isEmpty() || bytesNeeded > qint64(kMaxImageMegabytes) * 1024 * 1024 || !budget.hasRoomFor(bytesNeeded)) {
+            *refused = true;
+            return {};
+        }
+    }
+    QImage image;
+    if (!reader.read(&image)) return {};
+    // "name@2x.png" files carry their density in the name.
+    if (path.contains(QLatin1String("@2x."))) image.setDevicePixelRatio(2.0);
+    return image;
+}
+
+// One file, read only as far as the limits allow: an image is decoded only
+// when its header says it fits, and text over its cap is never read. A file
+// already taken in this pinning (the same file named twice) gives nothing.
+std::optional<Loaded> loadFile(const QUrl& url, Budget& budget, std::set<std::pair<dev_t, ino_t>>& taken) {
+    if (!url.isLocalFile() || !budget.hasRoomForAnItem()) return std::nullopt;
     const QString path = url.toLocalFile();
-    const std::optional<QByteArray> bytes = readRegularFile(path);
-    if (!bytes) return std::nullopt;
+    struct stat info {};
+    const std::unique_ptr<QFile> file = openRegularFile(path, info);
+    if (!file || !taken.insert({info.st_dev, info.st_ino}).second) return std::nullopt;
     const QString title = QFileInfo(path).fileName();
 
-    if (QImage image = decodeImage(*bytes); !image.isNull()) {
-        // "name@2x.png" files carry their density in the name.
-        if (path.contains(QLatin1String("@2x."))) image.setDevicePixelRatio(2.0);
-        if (auto item = imageItem(image, title, true)) return item;
+    bool refused = false;
+    const QImage image = readImage(*file, path, budget, &refused);
+    if (refused) return std::nullopt;
+    if (!image.isNull() && image.width() > 0 && image.height() > 0) {
+        if (!budget.hasRoomFor(image.sizeInBytes())) return std::nullopt;
+        budget.take(image.sizeInBytes());
+        return Loaded{image, true, {}, title};
     }
-    if (bytes->size() > kMaxTextBytes) return std::nullopt;
+    if (info.st_size > kMaxTextBytes || !file->seek(0)) return std::nullopt;
+    // One byte past the cap, so that a file that grew meanwhile is refused.
+    const QByteArray bytes = file->read(qint64(info.st_size) + 1);
+    if (bytes.size() > kMaxTextBytes || file->error() != QFileDevice::NoError) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(*bytes);
+    const QString text = decoder(bytes);
     if (decoder.hasError() || isBlank(text)) return std::nullopt;
-    return textItem(text, title);
+    budget.take(0);
+    return Loaded{{}, false, text, title};
 }
 
-}  // namespace
-
-std::vector<Item> itemsFromFiles(const QList<QUrl>& files) {
-    std::vector<Item> result;
+std::vector<Loaded> loadFiles(const QList<QUrl>& files) {
+    std::vector<Loaded> loaded;
+    Budget budget;
+    std::set<std::pair<dev_t, ino_t>> taken;
     for (const QUrl& url : files) {
-        if (auto item = fileItem(url)) result.push_back(std::move(*item));
+        if (!budget.hasRoomForAnItem()) {
+            qCInfo(Log::pins, "Only the first %d files are pinned at once", kMaxItems);
+            break;
+        }
+        if (auto item = loadFile(url, budget, taken)) loaded.push_back(std::move(*item));
     }
-    return result;
+    return loaded;
 }
 
-std::vector<Item> items(const QMimeData& clipboard) {
+// The clipboard's contents in order (see `items`), without the text cards.
+std::vector<Loaded> loadClipboard(const QMimeData& clipboard) {
     // 1. Files (local file URLs only).
     if (clipboard.hasUrls()) {
         QList<QUrl> files;
         for (const QUrl& url : clipboard.urls()) {
             if (url.isLocalFile()) files.append(url);
         }
-        if (std::vector<Item> fromFiles = itemsFromFiles(files); !fromFiles.empty()) return fromFiles;
+        if (std::vector<Loaded> fromFiles = loadFiles(files); !fromFiles.empty()) return fromFiles;
     }
     // 2. An image the platform already decoded.
     if (clipboard.hasImage()) {
         const QImage image = qvariant_cast<QImage>(clipboard.imageData());
-        if (auto item = imageItem(image, kClipboardImage, true)) return {std::move(*item)};
+        if (!image.isNull()) return {Loaded{image, true, {}, kClipboardImage}};
     }
     // 3. PNG, TIFF, JPEG, then BMP data, at its pixel size.
-    static const std::pair<const char*, const char*> kFormats[] = {
-        {"image/png", "png"}, {"image/tiff", "tiff"}, {"image/jpeg", "jpeg"}, {"image/bmp", "bmp"}};
-    for (const auto& [mime, format] : kFormats) {
+    for (const auto& [mime, format] : kImageTypes) {
         const QString type = QString::fromLatin1(mime);
         if (!clipboard.hasFormat(type)) continue;
         const QByteArray data = clipboard.data(type);
         if (data.isEmpty() || data.size() > kMaxFileBytes) continue;
-        if (auto item = imageItem(decodeImage(data, format), kClipboardImage, false)) return {std::move(*item)};
+        const QImage image = decodeImage(data, format);
+        if (!image.isNull()) return {Loaded{image, false, {}, kClipboardImage}};
     }
     // 4. Text that is not blank.
     if (clipboard.hasText()) {
         const QString text = clipboard.text();
-        if (!isBlank(text)) return {textItem(text, kClipboardText)};
+        if (!isBlank(text)) return {Loaded{{}, false, text, kClipboardText}};
     }
     return {};
 }
+
+std::vector<Item> finish(std::vector<Loaded> loaded) {
+    std::vector<Item> result;
+    for (Loaded& l : loaded) {
+        if (!l.image.isNull()) {
+            if (auto item = imageItem(l.image, l.title, l.usePointSize)) result.push_back(std::move(*item));
+        } else {
+            result.push_back(textItem(l.text, l.title));
+        }
+    }
+    return result;
+}
+
+std::unique_ptr<QMimeData> mimeDataOf(const ClipboardSnapshot& snapshot) {
+    auto clipboard = std::make_unique<QMimeData>();
+    for (const auto& [type, data] : snapshot.data) {
+        // An image cut off is no image; text cut off still begins the same.
+        if (snapshot.cut.count(type) && type != QLatin1String("text/plain")) continue;
+        clipboard->setData(type, data);
+    }
+    return clipboard;
+}
+
+// Runs `load` on a worker thread; its result becomes items on the thread of
+// `context` and goes to `done`, unless `context` is gone by then.
+void later(std::function<std::vector<Loaded>()> load, QObject* context, std::function<void(std::vector<Item>)> done) {
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([load = std::move(load), guard, context, done = std::move(done)]() mutable {
+        std::vector<Loaded> loaded = load();
+        // The application outlives the pool's work (it waits for it as it
+        // goes); the context may not, so it is checked on its own thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done = std::move(done), loaded = std::move(loaded)]() mutable {
+                if (guard) done(finish(std::move(loaded)));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace
+
+std::vector<Item> itemsFromFiles(const QList<QUrl>& files) { return finish(loadFiles(files)); }
+
+std::vector<Item> items(const QMimeData& clipboard) { return finish(loadClipboard(clipboard)); }
+
+void itemsFromFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(std::vector<Item>)> done) {
+    later([files] { return loadFiles(files); }, context, std::move(done));
+}
+
+void itemsLater(const ClipboardSnapshot& snapshot, QObject* context, std::function<void(std::vector<Item>)> done) {
+    later(
+        [snapshot] {
+            // Made and dropped on the worker thread it belongs to.
+            return loadClipboard(*mimeDataOf(snapshot));
+        },
+        context, std::move(done));
+}
+
+std::vector<ClipboardWant> clipboardWants() {
+    std::vector<ClipboardWant> wanted{{QStringLiteral("text/uri-list"), 1024 * 1024, false},
+                                      {QStringLiteral("text/plain"), kMaxClipboardTextBytes, false}};
+    for (const auto& [mime, format] : kImageTypes) {
+        const QByteArray name(format);
+        wanted.push_back({QString::fromLatin1(mime), kMaxFileBytes + 1, true,
+                          [name](const QByteArray& bytes) { return looksLikeImage(bytes, name); }});
+    }
+    return wanted;
+}
+
+std::vector<Item> items(const ClipboardSnapshot& snapshot) { return items(*mimeDataOf(snapshot)); }
 
 Item textItem(const QString& fullText, const QString& title) {
     // The card shows no more than this; laying out the rest would only cost.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QImage>
@@ -8,7 +9,10 @@
 #include <QString>
 #include <QUrl>
 
+#include "platform/clipboard.h"
+
 class QMimeData;
+class QObject;
 
 namespace tolva {
 
@@ -31,6 +35,11 @@ struct Item {
 inline constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 inline constexpr qint64 kMaxTextBytes = 4LL * 1024 * 1024;
 inline constexpr int kMaxImageMegabytes = 256;
+// What one pinning of files or of the clipboard may make in all: this many
+// items, and this many bytes of decoded pixels. A file named twice is taken
+// once.
+inline constexpr int kMaxItems = 50;
+inline constexpr qint64 kMaxTotalImageBytes = 512LL * 1024 * 1024;
 // A text card is at most 1200 pt high: this much of a text fills it, so a
 // longer text is cut to it before its layout.
 inline constexpr int kMaxCardLines = 100;
@@ -43,12 +52,29 @@ inline constexpr qint64 kMaxClipboardTextBytes = 256 * 1024;
 inline constexpr double kCardTextTop = 50;
 
 // The clipboard's items in order, possibly none: its local files (when they
-// give anything), else its image, else PNG, TIFF, JPEG or BMP data, else
-// non-blank text.
+// give anything), else its image, else PNG, TIFF, JPEG or BMP data that
+// decodes, else non-blank text.
 std::vector<Item> items(const QMimeData& clipboard);
 
-// One item per file holding an image or non-blank UTF-8 text, in order.
+// What Pin from Clipboard asks another program's clipboard for
+// (`IClipboard::read`): the file list and the text, then the image types in
+// order until one holds an image within the limits. An image that turns out
+// not to decode then still leaves the text to pin.
+std::vector<ClipboardWant> clipboardWants();
+// The items of what such a read found; types cut off at their limit count
+// as absent, except text, which still begins the same.
+std::vector<Item> items(const ClipboardSnapshot& snapshot);
+
+// One item per file holding an image or non-blank UTF-8 text, in order,
+// within the budget above. An image's size is read from its header before
+// it is decoded, and text over its cap is never read.
 std::vector<Item> itemsFromFiles(const QList<QUrl>& files);
+
+// The same as itemsFromFiles and items(snapshot), with the files read and
+// the images decoded on a worker thread: `done` gets the items on the thread
+// of `context` (the GUI thread), unless `context` is gone by then.
+void itemsFromFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(std::vector<Item>)> done);
+void itemsLater(const ClipboardSnapshot& snapshot, QObject* context, std::function<void(std::vector<Item>)> done);
 
 // The white card for `text` (exposed for tests and for pinning typed text):
 // only its beginning that fills the card is laid out.

@@ -40,11 +40,15 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
-// Whether the elements of `html` nest deeper than `limit`: open tags count
-// up, their closing tags down; void elements, elements whose end tag may be
-// left out (p, li, td, …), comments, declarations and the contents of script
-// and style count nothing. Linear in the size.
-bool nestsDeeperThan(const QString& html, int limit) {
+// Whether `html` is too much for the rich-text parser, which cannot be
+// stopped once it runs: its elements nest deeper than `maxDepth`, or there
+// are more than `maxElements` of them. The open elements are followed as the
+// parser follows them: an open tag opens one, a closing tag closes the
+// innermost open element of its name and every one inside it, and a closing
+// tag with no such element open changes nothing. Void elements, elements
+// whose end tag may be left out (p, li, td, …), comments, declarations and
+// the contents of script and style open nothing. Linear in the size.
+bool tooMuchHtml(const QString& html, int maxDepth, int maxElements) {
     static const QStringList uncounted = {
         QStringLiteral("area"),     QStringLiteral("base"),  QStringLiteral("br"),    QStringLiteral("col"),
         QStringLiteral("embed"),    QStringLiteral("hr"),    QStringLiteral("img"),   QStringLiteral("input"),
@@ -54,7 +58,9 @@ bool nestsDeeperThan(const QString& html, int limit) {
         QStringLiteral("th"),       QStringLiteral("thead"), QStringLiteral("tbody"), QStringLiteral("tfoot"),
         QStringLiteral("colgroup"), QStringLiteral("option"), QStringLiteral("optgroup"), QStringLiteral("html"),
         QStringLiteral("head"),     QStringLiteral("body")};
-    int depth = 0;
+    // The open elements, innermost last; never longer than `maxDepth`.
+    QStringList open;
+    int elements = 0;
     const qsizetype n = html.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (html[i] != QLatin1Char('<')) continue;
@@ -76,15 +82,18 @@ bool nestsDeeperThan(const QString& html, int limit) {
         if (end < 0) break;
         const bool selfClosing = html[end - 1] == QLatin1Char('/');
         i = end;
+        if (!closing && ++elements > maxElements) return true;
         if (uncounted.contains(name)) continue;
         if (closing) {
-            depth = std::max(0, depth - 1);
+            const qsizetype match = open.lastIndexOf(name);
+            if (match >= 0) open.erase(open.begin() + match, open.end());
         } else if (name == QLatin1String("script") || name == QLatin1String("style")) {
             const qsizetype close = html.indexOf(QLatin1String("</") + name, i, Qt::CaseInsensitive);
             if (close < 0) break;
             i = close - 1;
-        } else if (!selfClosing && ++depth > limit) {
-            return true;
+        } else if (!selfClosing) {
+            if (open.size() >= maxDepth) return true;
+            open.append(name);
         }
     }
     return false;
@@ -281,7 +290,7 @@ std::optional<QString> ClipboardTextService::textOfRichData(const QString& mimeT
         const auto encoding = QStringConverter::encodingForHtml(data).value_or(QStringConverter::Utf8);
         QStringDecoder decoder(encoding);
         const QString html = decoder(data);
-        if (nestsDeeperThan(html, kMaxHtmlDepth)) return std::nullopt;
+        if (tooMuchHtml(html, kMaxHtmlDepth, kMaxHtmlElements)) return std::nullopt;
         DetachedDocument document;
         document.setHtml(html);
         QString text = document.toPlainText();

@@ -58,9 +58,11 @@ public:
     static constexpr double kToastFadeDuration = 1.0;
     // Rich data larger than this is not parsed.
     static constexpr qsizetype kMaxRichBytes = 4 * 1024 * 1024;
-    // HTML whose elements nest deeper than this is not parsed: the time the
-    // parser takes grows with the square of the depth.
+    // HTML whose elements nest deeper than this, or that has more elements
+    // than this, is not parsed: the time the parser takes grows with the
+    // square of the depth, and once it runs it cannot be stopped.
     static constexpr int kMaxHtmlDepth = 256;
+    static constexpr int kMaxHtmlElements = 100000;
     // How long the owner of the clipboard has to hand over what is read.
     static constexpr int kReadDeadlineMs = 1000;
     // How long a conversion may take before the clipboard is left alone.

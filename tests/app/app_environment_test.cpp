@@ -743,6 +743,8 @@ TEST(AppEnvironmentShellTest, PinningClipboardAndFilesOnTheDisplayUnderThePointe
     // Clipboard text: one card centred on the visible frame of the display.
     h.clipboard.setContents({{QStringLiteral("text/plain"), QByteArray("hello")}});
     h.env->pinFromClipboard();
+    // Read and decoded on a worker thread, then presented.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !floats->presented.empty(); }));
     ASSERT_EQ(floats->presented.size(), 1u);
     EXPECT_DOUBLE_EQ(floats->presented[0].selection.midX(), 1300);
     EXPECT_DOUBLE_EQ(floats->presented[0].selection.midY(), 590);
@@ -759,13 +761,15 @@ TEST(AppEnvironmentShellTest, PinningClipboardAndFilesOnTheDisplayUnderThePointe
         paths << path;
     }
     h.env->pinFiles(paths);
-    EXPECT_EQ(floats->presented.size(), 4u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return floats->presented.size() == 4u; }));
     EXPECT_EQ(h.hud.message(), "Pinned 3 items");
 
     // Nothing pinnable.
     h.clipboard.setContents({{QStringLiteral("text/plain"), QByteArray("   ")}});
     h.env->pinFromClipboard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.alertTitles().size() == 1u; }));
     h.env->pinFiles({dir.path()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.alertTitles().size() == 2u; }));
     EXPECT_EQ(h.alertTitles(), (std::vector<QString>{"Nothing to pin", "Nothing to pin"}));
     EXPECT_EQ(h.alerts.shown[0].informativeText,
               "Copy an image, image file, or text first, then try Pin from Clipboard again.");
@@ -776,11 +780,12 @@ TEST(AppEnvironmentShellTest, PinningClipboardAndFilesOnTheDisplayUnderThePointe
     h.env->promptPinFile();
     ASSERT_TRUE(h.fileChooser);
     h.fileChooser({QUrl::fromLocalFile(paths[0])});
-    EXPECT_EQ(floats->presented.size(), 5u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return floats->presented.size() == 5u; }));
 
     // No display at all.
     h.displays.setDisplays({});
     h.env->pinFiles({paths[0]});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.alertTitles().size() == 3u; }));
     EXPECT_EQ(h.alerts.shown.back().message, "Could not pin");
     EXPECT_EQ(h.alerts.shown.back().informativeText, "No display is available.");
 }

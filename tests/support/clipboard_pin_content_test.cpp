@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +10,11 @@
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
+#include "platform/fake/fake_clipboard.h"
 #include "support/clipboard_pin_content.h"
 
 namespace tolva {
@@ -122,6 +127,112 @@ TEST_F(ClipboardPinContentTest, OversizedClipboardImageIsRefused) {
     QMimeData data;
     data.setData(QStringLiteral("image/png"), pngClaimingSize(60000, 60000));
     EXPECT_TRUE(Pin::items(data).empty());
+}
+
+// Another program's clipboard, read as Pin from Clipboard reads it: an image
+// that does not decode, or one over the limits, leaves the next image or the
+// text to pin.
+TEST_F(ClipboardPinContentTest, AClipboardImageThatCannotBePinnedFallsBackToTheNextTypeThenToTheText) {
+    const QByteArray png = encode(solidImage(30, 20, Qt::blue), "png");
+    const QByteArray jpeg = encode(solidImage(16, 9, Qt::green), "jpeg");
+    const QByteArray words("plain words here");
+    // A valid header before a body that does not decode.
+    const QByteArray broken = png.left(png.size() / 2);
+    const struct {
+        const char* name;
+        std::map<QString, QByteArray> offered;
+        QString title;
+        QSizeF size;
+    } cases[] = {
+        {"bytes that are no PNG", {{"image/png", "not a png"}, {"text/plain", words}}, "Clipboard text", {}},
+        {"a PNG cut short", {{"image/png", broken}, {"text/plain", words}}, "Clipboard text", {}},
+        {"a PNG over the limit", {{"image/png", pngClaimingSize(60000, 60000)}, {"text/plain", words}},
+         "Clipboard text", {}},
+        {"a bad PNG before a JPEG", {{"image/png", "not a png"}, {"image/jpeg", jpeg}, {"text/plain", words}},
+         "Clipboard image", {16, 9}},
+        {"a good PNG", {{"image/png", png}, {"text/plain", words}}, "Clipboard image", {30, 20}},
+        {"a bad PNG alone", {{"image/png", "not a png"}}, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClipboard clipboard;
+        clipboard.setContents(c.offered);
+        std::optional<ClipboardSnapshot> read;
+        clipboard.read(Pin::clipboardWants(), 1000, [&](ClipboardSnapshot s) { read = std::move(s); });
+        ASSERT_TRUE(read);
+        const auto items = Pin::items(*read);
+        if (c.title.isEmpty()) {
+            EXPECT_TRUE(items.empty());
+            continue;
+        }
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].title, c.title);
+        if (!c.size.isEmpty()) EXPECT_EQ(items[0].pointSize, c.size);
+    }
+}
+
+TEST_F(ClipboardPinContentTest, APinnableImageEndsTheReadBeforeTheOtherImageTypes) {
+    FakeClipboard clipboard;
+    clipboard.setContents({{"image/png", encode(solidImage(3, 3, Qt::red), "png")},
+                           {"image/bmp", encode(solidImage(3, 3, Qt::red), "bmp")},
+                           {"text/plain", "words"}});
+    std::optional<ClipboardSnapshot> read;
+    clipboard.read(Pin::clipboardWants(), 1000, [&](ClipboardSnapshot s) { read = std::move(s); });
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->data.count("image/png"));
+    EXPECT_FALSE(read->data.count("image/bmp"));
+}
+
+TEST_F(ClipboardPinContentTest, OnePinningOfFilesTakesEachFileOnceAndNoMoreThanItsBudget) {
+    const QString png = write(QStringLiteral("shot.png"), encode(solidImage(30, 20, Qt::blue), "png"));
+    const QString link = dir.filePath(QStringLiteral("same.png"));
+    ASSERT_EQ(::link(QFile::encodeName(png).constData(), QFile::encodeName(link).constData()), 0);
+    QList<QUrl> many;
+    for (int i = 0; i < Pin::kMaxItems + 10; ++i)
+        many << QUrl::fromLocalFile(write(QStringLiteral("n%1.txt").arg(i), "note"));
+    QList<QUrl> sameEightTimes;
+    for (int i = 0; i < 8; ++i) sameEightTimes << QUrl::fromLocalFile(png);
+    const struct {
+        const char* name;
+        QList<QUrl> files;
+        std::size_t items;
+    } cases[] = {
+        {"the same file eight times", sameEightTimes, 1},
+        {"a file and a hard link to it", {QUrl::fromLocalFile(png), QUrl::fromLocalFile(link)}, 1},
+        {"more files than one pinning takes", many, std::size_t(Pin::kMaxItems)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Pin::itemsFromFiles(c.files).size(), c.items);
+    }
+}
+
+TEST_F(ClipboardPinContentTest, FilesAreReadOnAWorkerAndTheItemsComeBackOnTheCallersThread) {
+    const QString png = write(QStringLiteral("shot.png"), encode(solidImage(30, 20, Qt::blue), "png"));
+    const QString text = write(QStringLiteral("note.txt"), "a note");
+    QObject context;
+    std::optional<std::vector<Pin::Item>> items;
+    Qt::HANDLE thread = nullptr;
+    Pin::itemsFromFilesLater({QUrl::fromLocalFile(png), QUrl::fromLocalFile(text)}, &context,
+                             [&](std::vector<Pin::Item> got) {
+                                 thread = QThread::currentThreadId();
+                                 items = std::move(got);
+                             });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items.has_value(); }));
+    EXPECT_EQ(thread, QThread::currentThreadId());
+    ASSERT_EQ(items->size(), 2u);
+    EXPECT_EQ((*items)[0].title, QStringLiteral("shot.png"));
+    EXPECT_EQ((*items)[1].title, QStringLiteral("note.txt"));
+
+    // Nobody left to hear it: the answer is dropped.
+    bool heard = false;
+    {
+        QObject gone;
+        Pin::itemsFromFilesLater({QUrl::fromLocalFile(text)}, &gone, [&](std::vector<Pin::Item>) { heard = true; });
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(heard);
 }
 
 TEST_F(ClipboardPinContentTest, FilesThatCannotBePinnedAreSkippedWithoutBlocking) {

@@ -283,6 +283,11 @@ TEST_F(ClipboardTextServiceTest, HtmlNestedTooDeeplyOrTooLargeIsNotParsed) {
         {"larger than the limit", "<p>" + QByteArray(ClipboardTextService::kMaxRichBytes, 'a') + "</p>", false},
         {"nesting within the limit", repeat("<div><span>", 100, "x", "</span></div>"), true},
         {"many unclosed paragraphs and cells", repeat("<p>a<table><tr><td>b</table>", 500), true},
+        // A closing tag with no open element of its name closes nothing.
+        {"closing tags that match nothing", repeat("<div></i>", 1000), false},
+        {"a closing tag closes what is open inside it", repeat("<div><b><i>x</div>", 2000), true},
+        {"more elements than the limit", repeat("<b>x</b>", ClipboardTextService::kMaxHtmlElements + 1), false},
+        {"many elements within the limit", repeat("<b>x</b>", ClipboardTextService::kMaxHtmlElements / 2), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,8 +23,9 @@ constexpr const char* kTextTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8
 
 class Reader {
 public:
-    Reader(int deadlineMs, const std::atomic<bool>& cancel)
-        : deadline_(Clock::now() + std::chrono::milliseconds(deadlineMs)), cancel_(cancel) {}
+    Reader(int deadlineMs, const std::atomic<bool>& cancel, const char* selection)
+        : deadline_(Clock::now() + std::chrono::milliseconds(deadlineMs)), cancel_(cancel),
+          selectionName_(selection) {}
     ~Reader() {
         if (c_) xcb_disconnect(c_);
     }
@@ -37,7 +38,7 @@ public:
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        clipboard_ = atom("CLIPBOARD");
+        clipboard_ = atom(selectionName_);
         property_ = atom("TARNWICK_CLIPBOARD");
         incr_ = atom("INCR");
         return true;
@@ -211,6 +212,7 @@ private:
     bool incrPending_ = false;
     Clock::time_point deadline_;
     const std::atomic<bool>& cancel_;
+    const char* selectionName_;
 };
 
 QByteArray latin1ToUtf8(const QByteArray& latin1) {
@@ -226,8 +228,9 @@ ClipboardSnapshot readWith(Reader& reader, const std::vector<ClipboardWant>& wan
 
 ClipboardSnapshot readX11Clipboard(const std::vector<ClipboardWant>& wanted, int deadlineMs,
                                    const std::atomic<bool>& cancel,
-                                   const std::function<void(const ClipboardSnapshot&)>& answered) {
-    Reader reader(deadlineMs, cancel);
+                                   const std::function<void(const ClipboardSnapshot&)>& answered,
+                                   const char* selection) {
+    Reader reader(deadlineMs, cancel, selection);
     ClipboardSnapshot snapshot = readWith(reader, wanted);
     if (answered) answered(snapshot);
     // A transfer cut off is taken to its end (or given up after a while)
@@ -279,9 +282,9 @@ ClipboardSnapshot readWith(Reader& reader, const std::vector<ClipboardWant>& wan
         }
         if (target == "STRING") *data = latin1ToUtf8(*data);
         if (cut) snapshot.cut.insert(want.type);
-        const bool gotSome = !data->isEmpty();
+        const bool done = want.endsReadWith(*data);
         snapshot.data[want.type] = std::move(*data);
-        if (want.enough && gotSome) break;
+        if (done) break;
     }
     return snapshot;
 }

@@ -19,8 +19,12 @@ namespace tolva {
 // cut off at its size cap is then still taken to its end and dropped (for at
 // most 10 s, or until `cancel`), since some owners quit when a transfer
 // breaks off and the user's clipboard would go with them.
+//
+// `selection` names the selection read: "CLIPBOARD", or "PRIMARY" for what
+// is selected (the middle button's paste).
 ClipboardSnapshot readX11Clipboard(const std::vector<ClipboardWant>& wanted, int deadlineMs,
                                    const std::atomic<bool>& cancel,
-                                   const std::function<void(const ClipboardSnapshot&)>& answered = {});
+                                   const std::function<void(const ClipboardSnapshot&)>& answered = {},
+                                   const char* selection = "CLIPBOARD");
 
 }  // namespace tolva
