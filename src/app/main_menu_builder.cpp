@@ -14,6 +14,7 @@
 
 #include "support/app_info.h"
 #include "support/menu_key_scope.h"
+#include "support/safe_paste_text_edit.h"
 
 namespace tolva {
 
@@ -251,7 +252,9 @@ void MainMenuShortcuts::run(MainMenuCommand command) {
                                QStringLiteral("Tarnwick ") + AppInfo::version());
             return;
         case C::pasteAsPlainText:
-            if (hasSlot(focus, "insertPlainText(QString)")) {
+            if (auto* editor = qobject_cast<SafePasteTextEdit*>(focus)) {
+                editor->pastePlainText();
+            } else if (hasSlot(focus, "insertPlainText(QString)")) {
                 QMetaObject::invokeMethod(focus, "insertPlainText",
                                           Q_ARG(QString, QGuiApplication::clipboard()->text()));
             } else if (hasSlot(focus, "paste()")) {

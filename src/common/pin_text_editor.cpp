@@ -86,7 +86,7 @@ bool isWhitespaceOrBreak(QChar c) {
 }  // namespace
 
 PinTextEditor::PinTextEditor(QWidget* parent)
-    : QPlainTextEdit(parent), pillColor_(QColor::fromRgbF(0.84f, 0.84f, 0.84f, 0.95f)) {
+    : SafePasteTextEdit(parent), pillColor_(QColor::fromRgbF(0.84f, 0.84f, 0.84f, 0.95f)) {
     setFrameStyle(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -475,15 +475,7 @@ void PinTextEditor::mousePressEvent(QMouseEvent* event) {
         selecting_ = true;
         return;
     }
-    if (event->button() == Qt::MiddleButton) {
-        const QClipboard* clipboard = QGuiApplication::clipboard();
-        if (!clipboard->supportsSelection() || isReadOnly()) return;
-        const QString pasted = clipboard->text(QClipboard::Selection);
-        if (pasted.isEmpty()) return;
-        cursor.setPosition(position);
-        cursor.insertText(pasted);
-        setTextCursor(cursor);
-    }
+    if (event->button() == Qt::MiddleButton) pasteSelectionAt(position);
 }
 
 void PinTextEditor::mouseMoveEvent(QMouseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "core/annotation_text_renderer.h"
+#include "support/safe_paste_text_edit.h"
 
 namespace tolva {
 
@@ -28,7 +29,7 @@ class PinTextResizeHandle;
 // both run their callback on the next turn of the event loop, never inside
 // the key event, and are swallowed when their callback is not set. Return,
 // Shift+Return and Alt+Return insert a line break.
-class PinTextEditor : public QPlainTextEdit {
+class PinTextEditor : public SafePasteTextEdit {
     Q_OBJECT
 public:
     // Lays the given text out as it will be drawn; lengths in editor units.

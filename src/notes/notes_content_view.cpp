@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+
+#include "support/safe_paste_text_edit.h"
 #include <QSlider>
 #include <QToolButton>
 
@@ -78,7 +80,7 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
     rightFrame_ = new NotesDragView(this);
     bottomBar_ = new NotesDragView(this);
 
-    textView_ = new QPlainTextEdit(this);
+    textView_ = new SafePasteTextEdit(this);
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setUndoRedoEnabled(true);
     textView_->setTabChangesFocus(false);

@@ -7,19 +7,16 @@
 #include "platform/x11/x11_clipboard_reader.h"
 
 namespace tolva {
-namespace {
 
-const QMimeData* contents() {
+const QMimeData* QtClipboard::contents() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    return clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    return clipboard ? clipboard->mimeData(mode_) : nullptr;
 }
 
-}  // namespace
-
-QtClipboard::QtClipboard(QObject* parent) : QObject(parent) {
+QtClipboard::QtClipboard(QClipboard::Mode mode, QObject* parent) : QObject(parent), mode_(mode) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-            if (mode != QClipboard::Clipboard) return;
+            if (mode != mode_) return;
             ++changeCount_;
             if (handler_) handler_();
         });
@@ -48,7 +45,7 @@ void QtClipboard::read(std::vector<ClipboardWant> wanted, int deadlineMs,
     const std::uint64_t count = changeCount_;
     QClipboard* clipboard = QGuiApplication::clipboard();
     const bool foreignX11Owner = QGuiApplication::platformName() == QLatin1String("xcb") && clipboard &&
-                                 !clipboard->ownsClipboard();
+                                 !(mode_ == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard());
     if (!foreignX11Owner) {
         // Our own contents (or a platform without X11) answer at once.
         ClipboardSnapshot snapshot;
@@ -64,7 +61,8 @@ void QtClipboard::read(std::vector<ClipboardWant> wanted, int deadlineMs,
     }
     Worker worker;
     auto finished = worker.finished;
-    worker.thread = std::thread([this, finished, count, wanted = std::move(wanted), deadlineMs,
+    const char* selection = mode_ == QClipboard::Selection ? "PRIMARY" : "CLIPBOARD";
+    worker.thread = std::thread([this, finished, count, selection, wanted = std::move(wanted), deadlineMs,
                                  done = std::move(done)]() mutable {
         // The destructor joins this thread before the object goes, so `this`
         // is alive here; the call is dropped if the object goes before it runs.
@@ -74,7 +72,7 @@ void QtClipboard::read(std::vector<ClipboardWant> wanted, int deadlineMs,
             QMetaObject::invokeMethod(
                 this, [done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(std::move(snapshot)); },
                 Qt::QueuedConnection);
-        });
+        }, selection);
         finished->store(true);
     });
     workers_.push_back(std::move(worker));
@@ -98,7 +96,7 @@ QString QtClipboard::text() const {
 bool QtClipboard::setText(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return false;
-    clipboard->setText(text, QClipboard::Clipboard);
+    clipboard->setText(text, mode_);
     const QMimeData* data = contents();
     return data && data->text() == text;
 }

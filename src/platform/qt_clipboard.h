@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include <QClipboard>
 #include <QObject>
 
 #include "platform/clipboard.h"
@@ -18,10 +19,14 @@ namespace tolva {
 // with its own connection (`readX11Clipboard`), since QClipboard waits up to
 // 5 s for every answer on the GUI thread; what the program owns itself is
 // read from QClipboard.
+//
+// It serves the CLIPBOARD selection, or with `QClipboard::Selection` the
+// PRIMARY one (what is selected, pasted with the middle button).
 class QtClipboard final : public QObject, public IClipboard {
     Q_OBJECT
 public:
-    explicit QtClipboard(QObject* parent = nullptr);
+    explicit QtClipboard(QObject* parent = nullptr) : QtClipboard(QClipboard::Clipboard, parent) {}
+    explicit QtClipboard(QClipboard::Mode mode, QObject* parent = nullptr);
     // Ends the reads still running (they give up at once) and waits for them.
     ~QtClipboard() override;
 
@@ -41,7 +46,9 @@ private:
         std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
     };
     void joinFinishedWorkers();
+    const QMimeData* contents() const;
 
+    QClipboard::Mode mode_;
     std::function<void()> handler_;
     std::vector<Worker> workers_;
     std::atomic<bool> cancel_{false};

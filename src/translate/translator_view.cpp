@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+
+#include "support/safe_paste_text_edit.h"
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -120,7 +122,7 @@ TranslatorView::TranslatorView(TranslatorModel& model, QWidget* parent) : QWidge
     auto* sourcePane = new TranslatorPane(0.55, 0.045, 0.20, sourceHolder);
     auto* sourceLayout = new QVBoxLayout(sourcePane);
     sourceLayout->setContentsMargins(2, 2, 2, 2);
-    source_ = new QPlainTextEdit(sourcePane);
+    source_ = new SafePasteTextEdit(sourcePane);
     source_->setFrameShape(QFrame::NoFrame);
     source_->viewport()->setAutoFillBackground(false);
     source_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; font-size: 14px; }"));

@@ -5,7 +5,9 @@
 // or with an owner that never answers, a Ctrl+C and Pin from Clipboard leave
 // the snip shortcut opening its overlay within a second; the HTML stays on
 // the clipboard as it was; 50 MB of text pins at once as one card, and the
-// program that copied it still holds it.
+// program that copied it still holds it. Ctrl+V in the notepad pastes what
+// another program holds, and with an owner that never answers leaves the
+// note as it was and the program running.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -13,12 +15,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "x11/support/foreign_window.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/selection_owner.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/waiting.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
@@ -86,6 +90,12 @@ QByteArray clipboardAs(const QString& type) {
     return out;
 }
 
+QByteArray noteBytes() {
+    QFile f(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+            QStringLiteral("/com.brellin.tarnwick/notes.txt"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 class HostileClipboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,6 +125,18 @@ protected:
         const int gone = int(program.output().count(kOverlayGone));
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         ASSERT_TRUE(waitUntil([&] { return program.output().count(kOverlayGone) > gone; }, 10000));
+    }
+
+    // Opens the notepad with its link and waits until it has the focus.
+    bool openNotepad() {
+        if (TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}) != 0) return false;
+        QString window;
+        if (!waitFor([&] {
+                window = xdotoolOutput({"search", "--onlyvisible", "--name", "^Notes$"}).section('\n', 0, 0);
+                return !window.isEmpty();
+            }))
+            return false;
+        return waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; });
     }
 
     QTemporaryDir dir;
@@ -169,6 +191,31 @@ TEST_F(HostileClipboardTest, FiftyMegabytesOfTextPinAtOnceAsOneCard) {
     expectTheOverlayWithinASecond();
     // Only the beginning was needed, and the owner still holds all of it.
     EXPECT_EQ(clipboardAs(QStringLiteral("UTF8_STRING")), text);
+}
+
+TEST_F(HostileClipboardTest, CtrlVInTheNotepadPastesAnotherProgramsTextAndNothingFromAnOwnerThatNeverAnswers) {
+    ASSERT_TRUE(openNotepad()) << program.output().toStdString();
+    ASSERT_TRUE(xdotool({"type", "--delay", "15", "kept "}));
+    ASSERT_TRUE(waitFor([] { return noteBytes() == "kept "; })) << noteBytes().toStdString();
+
+    {  // Another program's text arrives at the caret.
+        XclipOwner owner(write(QStringLiteral("words.txt"), "pasted words"), QStringLiteral("UTF8_STRING"));
+        ASSERT_TRUE(owner.started());
+        ASSERT_TRUE(waitUntil([] { return selectionOwner("CLIPBOARD") != 0; }));
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
+        ASSERT_TRUE(waitFor([] { return noteBytes() == "kept pasted words"; })) << noteBytes().toStdString();
+    }
+
+    SilentOwner owner;
+    ASSERT_TRUE(waitUntil([&] { return selectionOwner("CLIPBOARD") == owner.window(); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("did not answer; nothing was pasted"), 10000))
+        << program.output().toStdString();
+    // Still running and still taking keys; the note holds what was typed.
+    ASSERT_TRUE(xdotool({"type", "--delay", "15", " end"}));
+    EXPECT_TRUE(waitFor([] { return noteBytes() == "kept pasted words end"; })) << noteBytes().toStdString();
+    expectTheOverlayWithinASecond();
+    EXPECT_NE(program.processId(), 0) << "still running";
 }
 
 }  // namespace
