@@ -36,6 +36,7 @@
 #include "core/app_settings.h"
 #include "platform/linux/a11y_screen_reader_state.h"
 #include "platform/linux/canberra_sound_player.h"
+#include "platform/linux/enchant_spell_checker.h"
 #include "platform/linux/external_opener.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/linux/install_location.h"
@@ -236,7 +237,8 @@ public:
             NotesFileStore(NotesFileStore::defaultUrl(AppInfo::bundleIdentifier())), s.scheduler);
         return std::make_unique<NotesWindowController>(
             NotesWindowController::Services{s.settings, s.scheduler, s.focus, s.windowSystem, s.dialogs, HUD::shared(),
-                                            s.defaults, notesSavePrompt_, [] { return QCursor::pos(); }},
+                                            s.defaults, notesSavePrompt_, [] { return QCursor::pos(); },
+                                            [] { return EnchantSpellChecker::forLocale(); }},
             std::move(store));
     }
     std::unique_ptr<IMediaController> makeMedia(const ShellServices& s) override {

@@ -12,9 +12,11 @@
 
 #include "common/i_save_file_prompt.h"
 #include "notes/notes_content_view.h"
+#include "notes/notes_spell_checking.h"
 #include "notes/notes_store.h"
 #include "notes/notes_window_geometry.h"
 #include "platform/defaults_store.h"
+#include "platform/spell_checker.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
 #include "support/alert.h"
@@ -76,6 +78,10 @@ void NotesWindowController::ensurePanel() {
     panel_->installEventFilter(this);
 
     content_ = new NotesContentView(notes_->text(), resolvedOpacity(s_.settings), panel_.get());
+    if (s_.spellChecker) {
+        if (std::unique_ptr<ISpellChecker> checker = s_.spellChecker())
+            new NotesSpellChecking(content_->textView(), std::move(checker));
+    }
     content_->onTextChange = [this](const QString& text) { notes_->update(text); };
     content_->onOpacityChange = [this](double opacity) {
         AppSettings next = s_.settings.settings();

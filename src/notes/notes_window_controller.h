@@ -22,6 +22,7 @@ class FocusRestorer;
 class HUD;
 class IDefaultsStore;
 class ISaveFilePrompt;
+class ISpellChecker;
 class IWindowSystem;
 class NotesContentView;
 class NotesStore;
@@ -46,6 +47,9 @@ public:
         ISaveFilePrompt& savePrompt;
         // The pointer in Qt's screen coordinates, to open on the display under it.
         std::function<QPoint()> pointer;
+        // The dictionary of the user's language, asked for once, when the
+        // window is built; none (or no answer) means no spell checking.
+        std::function<std::unique_ptr<ISpellChecker>()> spellChecker;
     };
 
     NotesWindowController(Services services, std::unique_ptr<NotesStore> notes);

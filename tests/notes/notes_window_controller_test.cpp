@@ -32,7 +32,7 @@ protected:
         auto store = std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(file())), scheduler);
         controller = std::make_unique<NotesWindowController>(
             NotesWindowController::Services{settings, scheduler, focus, windows, dialogs, hud, defaults,
-                                            savePrompt, [] { return QPoint(10, 10); }},
+                                            savePrompt, [] { return QPoint(10, 10); }, nullptr},
             std::move(store));
         controller->onChange = [this] { ++changes; };
     }

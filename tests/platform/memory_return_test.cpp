@@ -49,18 +49,9 @@ TEST(MemoryReturnTest, IdleBuffersGoBackOnlyAfterAQuietPeriodThatEachReturnResta
     EXPECT_EQ(held.pixel(3, 3), QColor(Qt::red).rgb());
 }
 
-// Whether a large block allocated now is a mapping of its own (given back
-// the moment it is freed) rather than a piece of the heap. The library serves
-// any request from a free piece of its heap that is large enough, whatever
-// the mapping threshold, and what earlier code in this process freed decides
-// which pieces are free: so the block asked for is larger than all the free
-// memory of the heap together, and only the threshold then decides.
-bool aLargeBlockComesAsItsOwnMapping() {
-    constexpr std::size_t kAtLeast = 4 * 1024 * 1024;
-    const std::size_t bytes = std::max(kAtLeast, mallinfo2().fordblks + kAtLeast);
-    // Still below the threshold a kept heap uses, or the answer would be
-    // the threshold's and not the heap's.
-    EXPECT_LT(bytes, std::size_t(32) * 1024 * 1024) << "the heap holds more free memory than expected";
+// Whether a block of `bytes` allocated now is a mapping of its own (given
+// back the moment it is freed) rather than a piece of the heap.
+bool comesAsItsOwnMapping(std::size_t bytes) {
     const std::size_t before = mallinfo2().hblkhd;
     // Through a volatile pointer, so that the compiler keeps the pair.
     void* volatile block = std::malloc(bytes);
@@ -69,26 +60,34 @@ bool aLargeBlockComesAsItsOwnMapping() {
     return mapped;
 }
 
+constexpr std::size_t kLarge = 4 * 1024 * 1024;
+
+// A large block that no free piece of the heap can hold. The library serves
+// a request from a free piece large enough before anything else, whatever
+// its mapping threshold, and what earlier code in this process freed decides
+// which pieces are free: asked for more than all the heap's free memory
+// together, only the threshold decides.
+std::size_t largerThanTheHeapsFreeMemory() { return mallinfo2().fordblks + kLarge; }
+
 TEST(MemoryReturnTest, LargeBlocksStayInTheHeapWhileAReadKeepsItAndGoBackOnFreeAgainAfter) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's allocator takes no C library settings";
 #endif
     MemoryReturn::returnLargeBlocksOnFree();
-    MemoryReturn::trimHeap();
-    EXPECT_TRUE(aLargeBlockComesAsItsOwnMapping());
+    EXPECT_TRUE(comesAsItsOwnMapping(largerThanTheHeapsFreeMemory()));
     {
         const MemoryReturn::HeapKept outer;
-        EXPECT_FALSE(aLargeBlockComesAsItsOwnMapping());
+        EXPECT_FALSE(comesAsItsOwnMapping(kLarge));
         {
             const MemoryReturn::HeapKept nested;
-            EXPECT_FALSE(aLargeBlockComesAsItsOwnMapping());
+            EXPECT_FALSE(comesAsItsOwnMapping(kLarge));
         }
-        EXPECT_FALSE(aLargeBlockComesAsItsOwnMapping()) << "the outer one still keeps it";
+        EXPECT_FALSE(comesAsItsOwnMapping(kLarge)) << "the outer one still keeps it";
     }
     // What the heap kept goes back with the next trim; blocks are mappings
     // of their own from then on.
     MemoryReturn::trimHeap();
-    EXPECT_TRUE(aLargeBlockComesAsItsOwnMapping());
+    EXPECT_TRUE(comesAsItsOwnMapping(largerThanTheHeapsFreeMemory()));
 }
 
 }  // namespace

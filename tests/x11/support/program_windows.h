@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+namespace tolva::test {
+
+// The visible window with exactly this title, or an empty string.
+QString visibleWindow(const QString& title);
+
+// Where `window` stands on the root, without its frame.
+QRect windowGeometry(const QString& window);
+
+// Opens a panel of the running program with its link, as a user's launcher
+// would; its window once it shows and has the focus, or an empty string.
+QString openWithLink(const QString& link, const QString& title);
+
+}  // namespace tolva::test
