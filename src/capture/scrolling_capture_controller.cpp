@@ -6,6 +6,7 @@
 
 #include "capture/scrolling_capture_panel.h"
 #include "common/capture_error.h"
+#include "common/capture_log.h"
 #include "common/i_screen_capture_service.h"
 #include "core/scrolling_stitcher.h"
 #include "core/snip_geometry.h"
@@ -22,6 +23,12 @@ constexpr double kToastFade = 0.18;
 constexpr double kCapturingToastSeconds = 3;
 constexpr double kStitchingToastSeconds = 8;
 const QString kCannotStitch = QStringLiteral("The scrolling frames could not be stitched.");
+const QString kScrolledBack =
+    QStringLiteral("This frame shows what lies above the last one. Scroll down again, then Add Frame.");
+const QString kTooTall =
+    QStringLiteral("The scrolling screenshot cannot grow any taller. Finish to pin what it holds.");
+const QString kNothingNew = QStringLiteral("Nothing new since the last frame");
+constexpr double kNoteToastSeconds = 1.5;
 // How long after begin the program in front is taken as the one being
 // scrolled, when this program was in front at begin.
 constexpr double kTargetLookupDelay = 0.18;
@@ -77,6 +84,7 @@ void ScrollingCaptureController::begin(const QImage& initialImage, const Rect& s
     selection_ = selection;
     display_ = display;
     frames_ = {initialImage};
+    placedHeight_ = initialImage.height();
     target_ = focus_.remember();
     showPanel();
     updateStatus();
@@ -138,15 +146,15 @@ void ScrollingCaptureController::addFrame() {
 void ScrollingCaptureController::frameCaptured(int generation, std::optional<QImage> frame,
                                                std::optional<QString> error) {
     const bool current = generation == generation_;
+    std::optional<QString> note;
     if (frame && current && panelVisible()) {
-        // A frame taken after scrolling back up would be stacked below in
-        // the wrong order: it is refused, and the capture stays open.
-        if (!frames_.empty() && ScrollingStitcher::scrolledBack(frames_.back(), *frame)) {
-            error = kCannotStitch;
-        } else {
+        if (frames_.empty()) {
+            placedHeight_ = frame->height();
             frames_.push_back(std::move(*frame));
-            updateStatus();
+        } else {
+            placeFrame(std::move(*frame), error, note);
         }
+        updateStatus();
     }
     // A failure is reported even when the capture was cancelled meanwhile.
     if (error && onError) onError(*error);
@@ -159,8 +167,40 @@ void ScrollingCaptureController::frameCaptured(int generation, std::optional<QIm
     }
     isCapturing_ = false;
     setButtonsEnabled(true);
-    hud_.hide();
+    if (note)
+        hud_.show(*note, kNoteToastSeconds, kToastFade);
+    else
+        hud_.hide();
     reactivateTarget();
+}
+
+void ScrollingCaptureController::placeFrame(QImage frame, std::optional<QString>& error,
+                                            std::optional<QString>& note) {
+    // Only frames that the stitch will place are kept, so that the strip's
+    // count is the count of the result.
+    const ScrollingStitcher::Join join = ScrollingStitcher::join(frames_.back(), frame);
+    switch (join.kind) {
+        case ScrollingStitcher::Join::scrolledBack:
+            // Stacked below, it would put the page out of order; the capture
+            // stays open for a frame further down.
+            qCDebug(captureLog, "Scrolling frame refused: it lies above the last one.");
+            error = kScrolledBack;
+            return;
+        case ScrollingStitcher::Join::nothingNew:
+            qCDebug(captureLog, "Scrolling frame left out: nothing new.");
+            note = kNothingNew;
+            return;
+        case ScrollingStitcher::Join::below:
+            break;
+    }
+    if (placedHeight_ + join.addedRows > ScrollingStitcher::heightLimit(frames_.front().width())) {
+        qCDebug(captureLog, "Scrolling frame refused: the height limit is reached.");
+        error = kTooTall;
+        return;
+    }
+    placedHeight_ += join.addedRows;
+    frames_.push_back(std::move(frame));
+    qCDebug(captureLog, "Scrolling frame added: %d frames, %d rows.", int(frames_.size()), placedHeight_);
 }
 
 void ScrollingCaptureController::finish() {
@@ -179,6 +219,8 @@ void ScrollingCaptureController::finish() {
         if (onError) onError(kCannotStitch);
         return;
     }
+    qCDebug(captureLog, "Scrolling screenshot stitched from %d frames, %d rows.", result->frameCount,
+            result->image.height());
     frames_.clear();
     display_.reset();
     reactivateTarget();

@@ -63,6 +63,7 @@ private:
     void setButtonsEnabled(bool enabled);
     bool panelVisible() const;
     void frameCaptured(int generation, std::optional<QImage> frame, std::optional<QString> error);
+    void placeFrame(QImage frame, std::optional<QString>& error, std::optional<QString>& note);
     void lookUpTargetLater();
     bool thisProgramIsFrontmost();
     void reactivateTarget();
@@ -75,7 +76,10 @@ private:
     // The stitched canvas's buffer; may be null.
     ImageBufferPool* imagePool_;
     std::unique_ptr<ScrollingCapturePanel> panel_;
+    // The frames the stitch will place, the first from the selection.
     std::vector<QImage> frames_;
+    // The height of those frames stitched.
+    int placedHeight_ = 0;
     Rect selection_;
     std::optional<DisplayGeometry> display_;
     std::optional<RunningApplication> target_;

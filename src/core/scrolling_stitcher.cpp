@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include <QColorSpace>
 #include <QPainter>
@@ -22,11 +24,28 @@ constexpr double kMatchThreshold = 14;
 // A frame adding fewer new rows than this is left out.
 constexpr int kMinimumAddedRows = 4;
 
+// Two candidate overlaps whose signature scores are this close (mean
+// difference per sample) cannot be told apart by the signatures: lines that
+// differ only outside the sampled columns (numbered lines, a code gutter)
+// score the same at every whole-line shift.
+constexpr double kTieMargin = 2;
+// At full width, two pixels differ when their grey levels are further apart
+// than the match threshold: the noise the signatures tolerate on average is
+// tolerated in each pixel, while a digit against another digit is not.
+constexpr int kPixelTolerance = int(kMatchThreshold);
+
 // 48 grey samples per row, taken from the middle 70 % of the width so that
 // scroll bars and fixed side panels at the edges do not count.
 struct Signature {
     int height = 0;
     std::vector<std::uint8_t> samples;
+    // The frame's pixels as premultiplied or opaque 32-bit rows, for the
+    // full-width comparison.
+    QImage pixels;
+    // Whether each row is one colour throughout (1), or not (0), worked out
+    // on first use (-1 until then): most joins never need it. Blank rows say
+    // nothing about where an overlap lies.
+    mutable std::vector<std::int8_t> uniform;
 
     const std::uint8_t* row(int r) const { return samples.data() + std::size_t(r) * kSamplesPerRow; }
 };
@@ -60,7 +79,29 @@ Signature signatureOf(const QImage& image) {
             out[k] = std::uint8_t((qRed(p) + qGreen(p) + qBlue(p)) / 3);
         }
     }
+    s.pixels = std::move(pixels);
     return s;
+}
+
+// The unused byte of an RGB32 pixel may hold anything.
+inline QRgb colourOf(QRgb p, bool opaque) { return opaque ? (p | 0xff000000u) : p; }
+
+bool rowIsUniform(const Signature& s, int r) {
+    if (s.uniform.empty()) s.uniform.assign(std::size_t(s.height), -1);
+    std::int8_t& known = s.uniform[std::size_t(r)];
+    if (known < 0) {
+        const auto* line = reinterpret_cast<const QRgb*>(s.pixels.constScanLine(r));
+        const int w = s.pixels.width();
+        bool same = true;
+        if (s.pixels.format() == QImage::Format_RGB32) {
+            const QRgb first = colourOf(line[0], true);
+            for (int x = 1; x < w && same; ++x) same = colourOf(line[x], true) == first;
+        } else {
+            same = w < 2 || std::memcmp(line, line + 1, std::size_t(w - 1) * sizeof(QRgb)) == 0;
+        }
+        known = same ? 1 : 0;
+    }
+    return known == 1;
 }
 
 // Sum of absolute differences of two rows of samples.
@@ -81,37 +122,42 @@ inline std::uint32_t rowDifference(const std::uint8_t* a, const std::uint8_t* b)
 #endif
 }
 
-// The number of rows at the bottom of A that repeat at the top of B; 0 when no
-// candidate is close enough. Every candidate is scored by the mean sample
-// difference of its rows (every second row); of equal scores the larger
-// overlap wins. The full height is a candidate too: a frame taken without
-// scrolling in between then matches entirely and adds nothing, instead of
-// being stacked below again when no shorter overlap matches.
-//
-// A candidate's sum only grows row by row, so its comparison stops as soon as
-// the sum is past the best score so far or past the match threshold: the
-// answer is the exhaustive search's, while content that does not match (most
-// candidates) is left after a few rows. Scores are compared as exact integer
-// fractions.
-int bestOverlap(const Signature& a, const Signature& b) {
-    const int ha = a.height, hb = b.height;
-    const int m = std::min(ha, hb);
-    const int minimumOverlap = m < 8 ? 1 : std::min(m / 8, 40);
-    if (ha - minimumOverlap <= 0) return 0;
+// A candidate overlap of n rows with its signature score, sum / rows (the
+// mean difference per row compared, times the 48 samples of a row).
+struct Candidate {
+    int n = 0;
+    std::uint64_t sum = 0;
+    std::uint64_t rows = 0;
+};
 
-    // Over the threshold: sum > kMatchThreshold * samples of the rows
-    // compared (the threshold is a whole number of sample steps).
-    static_assert(kMatchThreshold == double(int(kMatchThreshold)));
-    constexpr std::uint64_t kThresholdPerRow = std::uint64_t(kMatchThreshold) * kSamplesPerRow;
-    std::uint64_t bestSum = 0, bestRows = 0;  // no best yet while bestRows is 0
-    int bestN = 0;
-    for (int i = 0; i <= ha - minimumOverlap; ++i) {
+// Over the threshold: sum > kMatchThreshold * samples of the rows compared
+// (the threshold and the margin are whole numbers of sample steps).
+static_assert(kMatchThreshold == double(int(kMatchThreshold)));
+static_assert(kTieMargin == double(int(kTieMargin)));
+constexpr std::uint64_t kThresholdPerRow = std::uint64_t(kMatchThreshold) * kSamplesPerRow;
+constexpr std::uint64_t kTieMarginPerRow = std::uint64_t(kTieMargin) * kSamplesPerRow;
+
+int leastOverlap(const Signature& a, const Signature& b) {
+    const int m = std::min(a.height, b.height);
+    return m < 8 ? 1 : std::min(m / 8, 40);
+}
+
+// Scores the candidates, largest overlap first, and hands each whose mean
+// stays within the limit to `found`, which returns the limit (a sum per row
+// compared) for the candidates after it. A candidate's sum only grows row by
+// row, so its comparison stops as soon as the sum is past the limit: content
+// that does not match (most candidates) is left after a few rows.
+template <typename Found>
+void scoreCandidates(const Signature& a, const Signature& b, Found found) {
+    const int ha = a.height, hb = b.height;
+    const int least = leastOverlap(a, b);
+    if (ha - least <= 0) return;
+    std::uint64_t limitPerRow = kThresholdPerRow;
+    for (int i = 0; i <= ha - least; ++i) {
         const int n = ha - i;
         if (n > hb) continue;
         const std::uint64_t rows = std::uint64_t(n + 1) / 2;
-        // The sum past which this candidate can no longer be the answer.
-        std::uint64_t limit = kThresholdPerRow * rows;
-        if (bestRows > 0) limit = std::min(limit, bestSum * rows / bestRows);
+        const std::uint64_t limit = limitPerRow * rows;
         std::uint64_t sum = 0;
         bool over = false;
         for (int j = 0; j < n; j += 2) {
@@ -121,13 +167,182 @@ int bestOverlap(const Signature& a, const Signature& b) {
                 break;
             }
         }
-        // sum/rows < bestSum/bestRows, exactly.
-        if (over || (bestRows > 0 && sum * bestRows >= bestSum * rows)) continue;
-        bestSum = sum;
-        bestRows = rows;
-        bestN = n;
+        if (!over) limitPerRow = found(Candidate{n, sum, rows});
     }
-    return bestN;
+}
+
+// sum/rows of x < sum/rows of y, exactly.
+bool scoresLower(const Candidate& x, const Candidate& y) { return x.sum * y.rows < y.sum * x.rows; }
+
+// How candidate n compares on full rows at full width.
+struct FullComparison {
+    int n = 0;
+    // Rows with a pixel whose grey level is off by more than the tolerance.
+    std::uint64_t differing = 0;
+    // The grey-level differences of every pixel compared.
+    std::uint64_t difference = 0;
+    // Rows that are not blank in both frames alike.
+    std::uint64_t content = 0;
+    bool complete = false;
+};
+
+// x matches better than y: a smaller share of differing rows, then a smaller
+// mean difference, then (the caller's order) the larger overlap.
+bool fitsBetter(const FullComparison& x, const FullComparison& y) {
+    if (x.differing * std::uint64_t(y.n) != y.differing * std::uint64_t(x.n))
+        return x.differing * std::uint64_t(y.n) < y.differing * std::uint64_t(x.n);
+    return x.difference * std::uint64_t(y.n) < y.difference * std::uint64_t(x.n);
+}
+
+// Compares rows ha - n ... ha - 1 of A with rows 0 ... n - 1 of B, pixel by
+// pixel; gives up (incomplete) once the candidate can no longer be taken:
+// when more than a quarter of its rows differ, or when it cannot fit better
+// than `best`.
+FullComparison compareFullRows(const Signature& a, const Signature& b, int n, const FullComparison* best) {
+    const int i = a.height - n;
+    const int width = std::min(a.pixels.width(), b.pixels.width());
+    const bool opaqueA = a.pixels.format() == QImage::Format_RGB32;
+    const bool opaqueB = b.pixels.format() == QImage::Format_RGB32;
+    // Rows of the same bytes are the same colours.
+    const bool bytewise = a.pixels.width() == b.pixels.width() && a.pixels.format() == b.pixels.format();
+    const bool bestIsExact = best && best->differing == 0 && best->difference == 0;
+    const auto sameRow = [&](int j) {
+        const auto* la = a.pixels.constScanLine(i + j);
+        const auto* lb = b.pixels.constScanLine(j);
+        // Two blank rows: one pixel tells.
+        const std::int8_t ua = a.uniform.empty() ? -1 : a.uniform[std::size_t(i + j)];
+        const std::int8_t ub = b.uniform.empty() ? -1 : b.uniform[std::size_t(j)];
+        if (ua == 1 && ub == 1)
+            return colourOf(*reinterpret_cast<const QRgb*>(la), opaqueA) ==
+                   colourOf(*reinterpret_cast<const QRgb*>(lb), opaqueB);
+        return bytewise && std::memcmp(la, lb, std::size_t(width) * sizeof(QRgb)) == 0;
+    };
+    // Rows blank in both frames alike are counted only as far as the verdict
+    // needs.
+    std::uint64_t unchangedContent = 0;
+    const auto countContent = [&](int j) {
+        if (rowIsUniform(a, i + j)) {
+            if (b.uniform.empty()) b.uniform.assign(std::size_t(b.height), -1);
+            b.uniform[std::size_t(j)] = 1;
+            return;
+        }
+        ++unchangedContent;
+    };
+    FullComparison c{n};
+    std::vector<int> unchanged;
+    for (int j = 0; j < n; ++j) {
+        if (sameRow(j)) {
+            if (unchangedContent == 0 && c.content == 0)
+                countContent(j);
+            else
+                unchanged.push_back(j);
+            continue;
+        }
+        ++c.content;
+        const auto* la = reinterpret_cast<const QRgb*>(a.pixels.constScanLine(i + j));
+        const auto* lb = reinterpret_cast<const QRgb*>(b.pixels.constScanLine(j));
+        bool differs = false;
+        for (int x = 0; x < width; ++x) {
+            const QRgb pa = colourOf(la[x], opaqueA), pb = colourOf(lb[x], opaqueB);
+            if (pa == pb) continue;
+            const int d =
+                std::abs((qRed(pa) + qGreen(pa) + qBlue(pa)) / 3 - (qRed(pb) + qGreen(pb) + qBlue(pb)) / 3);
+            c.difference += std::uint64_t(d);
+            differs = differs || d > kPixelTolerance;
+        }
+        if (bestIsExact && c.difference > 0) return c;
+        if (!differs) continue;
+        ++c.differing;
+        // Its share of differing rows only grows from here.
+        if (c.differing * 4 > std::uint64_t(n)) return c;
+        if (best && c.differing * std::uint64_t(best->n) > best->differing * std::uint64_t(n)) return c;
+    }
+    // Enough rows with content for the verdict: at least one, and four for
+    // every differing row.
+    const std::uint64_t needed = std::max<std::uint64_t>(1, 4 * c.differing);
+    for (std::size_t k = 0; k < unchanged.size() && c.content + unchangedContent < needed; ++k)
+        countContent(unchanged[k]);
+    c.content += unchangedContent;
+    c.complete = true;
+    return c;
+}
+
+// The overlap that full rows confirm among `candidates` (most alike by their
+// signatures first), or 0 when none does. A candidate is confirmed when at
+// most a quarter of its rows with content differ: a few changed rows (a
+// blinking caret, a hover) are allowed, while rows that only looked alike in
+// the sampled columns differ nearly all. Rows blank in both frames confirm
+// nothing, so an overlap of blank rows alone is taken only when it covers
+// the whole new frame (a repeat that adds nothing).
+int confirmAtFullWidth(const Signature& a, const Signature& b, std::vector<Candidate> candidates) {
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+        if (scoresLower(x, y)) return true;
+        if (scoresLower(y, x)) return false;
+        return x.n > y.n;
+    });
+    std::optional<FullComparison> best;
+    for (const Candidate& candidate : candidates) {
+        const int n = candidate.n;
+        // Once an exact match is found, only a larger one can beat it.
+        if (best && best->differing == 0 && best->difference == 0 && n < best->n) continue;
+        const FullComparison c = compareFullRows(a, b, n, best ? &*best : nullptr);
+        if (!c.complete) continue;
+        if (c.content == 0) {
+            // The new frame, all of it, repeats blank rows: it adds nothing.
+            if (n == b.height) return n;
+            continue;
+        }
+        if (c.differing * 4 > c.content) continue;
+        if (!best || fitsBetter(c, *best) || (!fitsBetter(*best, c) && n > best->n)) best = c;
+    }
+    return best ? best->n : 0;
+}
+
+// The number of rows at the bottom of A that repeat at the top of B; 0 when no
+// candidate is close enough. Every candidate is scored by the mean sample
+// difference of its rows (every second row); of equal scores the larger
+// overlap wins. The full height is a candidate too: a frame taken without
+// scrolling in between then matches entirely and adds nothing, instead of
+// being stacked below again when no shorter overlap matches.
+//
+// Where the signatures cannot decide - several candidates score within a
+// hair of the best, or the best is no near-exact match - every candidate
+// within the threshold is compared on full rows at full width, and the one
+// that matches is taken; when none does, there is no overlap.
+int bestOverlap(const Signature& a, const Signature& b) {
+    // The best so far, and the candidates within the tie margin of it.
+    std::optional<Candidate> best;
+    std::vector<Candidate> near;
+    scoreCandidates(a, b, [&](const Candidate& c) {
+        if (!best || scoresLower(c, *best)) best = c;
+        near.push_back(c);
+        // Later candidates matter only within the tie margin of the best.
+        return std::min(kThresholdPerRow, best->sum / best->rows + kTieMarginPerRow + 1);
+    });
+    if (!best) return 0;
+
+    const auto withinMargin = [&](const Candidate& c) {
+        return c.sum * best->rows <= (best->sum + kTieMarginPerRow * best->rows) * c.rows;
+    };
+    const long ties = std::count_if(near.begin(), near.end(), withinMargin);
+    const bool nearExact = best->sum <= kTieMarginPerRow * best->rows;
+    if (ties <= 1 && nearExact) return best->n;
+
+    std::vector<Candidate> candidates;
+    scoreCandidates(a, b, [&](const Candidate& c) {
+        candidates.push_back(c);
+        return kThresholdPerRow;
+    });
+    return confirmAtFullWidth(a, b, std::move(candidates));
+}
+
+// What stitching `next` right after `previous` does with it.
+ScrollingStitcher::Join joinOf(const Signature& previous, const Signature& next) {
+    const int overlap = bestOverlap(previous, next);
+    if (overlap == 0 && bestOverlap(next, previous) > 0) return {ScrollingStitcher::Join::scrolledBack, 0};
+    const int added = next.height - overlap;
+    if (added < kMinimumAddedRows) return {ScrollingStitcher::Join::nothingNew, added};
+    return {ScrollingStitcher::Join::below, added};
 }
 
 struct Placement {
@@ -171,14 +386,14 @@ bool paint(const std::vector<Placement>& placements, QImage& canvas) {
     return true;
 }
 
-bool scrolledBack(const Signature& previous, const Signature& next) {
-    return bestOverlap(previous, next) == 0 && bestOverlap(next, previous) > 0;
-}
-
 }  // namespace
 
+Join join(const QImage& previous, const QImage& next) {
+    return joinOf(signatureOf(previous), signatureOf(next));
+}
+
 bool scrolledBack(const QImage& previous, const QImage& next) {
-    return scrolledBack(signatureOf(previous), signatureOf(next));
+    return join(previous, next).kind == Join::scrolledBack;
 }
 
 int heightLimit(int width) {
@@ -202,13 +417,13 @@ std::optional<Result> stitch(const std::vector<QImage>& frames, ImageBufferPool*
     for (std::size_t f = 1; f < frames.size(); ++f) {
         const QImage& frame = frames[f];
         Signature next = signatureOf(frame);
-        const int overlap = bestOverlap(previous, next);
-        if (overlap == 0 && bestOverlap(next, previous) > 0) return std::nullopt;
-        const int added = frame.height() - overlap;
-        if (added < kMinimumAddedRows) {
+        const Join j = joinOf(previous, next);
+        if (j.kind == Join::scrolledBack) return std::nullopt;
+        if (j.kind == Join::nothingNew) {
             previous = std::move(next);
             continue;
         }
+        const int overlap = frame.height() - j.addedRows;
         const int top = total - overlap;
         if (top + frame.height() > limit) break;
         placements.push_back({&frame, top});

@@ -18,7 +18,8 @@ struct Result {
 
 // Joins captures of one screen region taken while its content scrolled
 // upwards, oldest first. Each frame is placed below the one before minus the
-// rows the two have in common, found by comparing compact row signatures;
+// rows the two have in common, found by comparing compact row signatures
+// (and full rows where the signatures cannot tell candidates apart);
 // frames that add almost nothing (or repeat the previous frame entirely) are
 // left out, and the canvas stops growing at a height limit that keeps it
 // near 40 megapixels. Nullopt when there are no frames, when a frame went
@@ -26,6 +27,17 @@ struct Result {
 // One frame comes back as that very image. With a `pool` the canvas is one
 // of its buffers.
 std::optional<Result> stitch(const std::vector<QImage>& frames, ImageBufferPool* pool = nullptr);
+
+// What stitching `next` right after `previous` does with it: places it below
+// with `addedRows` new rows (all of them when no overlap was found), leaves
+// it out because it adds almost nothing, or finds that it went back up the
+// page.
+struct Join {
+    enum Kind { below, nothingNew, scrolledBack };
+    Kind kind = below;
+    int addedRows = 0;
+};
+Join join(const QImage& previous, const QImage& next);
 
 // True when `next` does not continue `previous` down the page but shows what
 // lies above it: no rows at the bottom of `previous` repeat at the top of

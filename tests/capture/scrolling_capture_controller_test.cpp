@@ -255,14 +255,16 @@ TEST_F(ScrollingCaptureControllerTest, FinishStitchesTheFrames) {
     EXPECT_EQ(differing, 0);
 }
 
-// A frame taken after scrolling back up is refused with the stitching
-// message, never stacked; the capture stays open for a frame further down.
+// A frame taken after scrolling back up is refused with a message that says
+// what to do, never stacked; the capture stays open for a frame further down.
 TEST_F(ScrollingCaptureControllerTest, AFrameScrolledBackUpIsRefusedAndTheCaptureGoesOn) {
     controller.begin(noisyPageOfA(0).image.copy(100, 200, 300, 200), selection, kA);
     controller.addFrame();
     capture.answer(0, noisyPageOfA(-60));
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], QStringLiteral("The scrolling frames could not be stitched."));
+    EXPECT_EQ(
+        errors[0],
+        QStringLiteral("This frame shows what lies above the last one. Scroll down again, then Add Frame."));
     EXPECT_EQ(controller.frames().size(), 1u);
     EXPECT_EQ(status(), QStringLiteral("1 frame"));
     EXPECT_TRUE(buttonsEnabled());
@@ -274,6 +276,40 @@ TEST_F(ScrollingCaptureControllerTest, AFrameScrolledBackUpIsRefusedAndTheCaptur
     controller.finish();
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0].image.size(), QSize(300, 260));
+}
+
+// The strip counts the frames the stitch places, so that its count and the
+// result's agree: a frame that adds nothing is left out with a short note,
+// and one that would take the picture past its height limit is refused.
+TEST_F(ScrollingCaptureControllerTest, TheStripCountsTheFramesTheResultHolds) {
+    beginOnA();
+    const auto add = [&](int shift) {
+        controller.addFrame();
+        capture.answer(capture.requests.size() - 1, snapshotOfA(shift));
+    };
+    add(50);
+    add(50);  // not scrolled in between
+    EXPECT_EQ(status(), QStringLiteral("2 frames"));
+    EXPECT_TRUE(hud.isOnScreen());
+    EXPECT_EQ(hud.message(), QStringLiteral("Nothing new since the last frame"));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(buttonsEnabled());
+
+    // Frames of 200 rows with nothing in common go below one another: from
+    // 250 rows, 118 of them reach 23850 of the 24000 rows a 300-pixel-wide
+    // picture may have; the next is refused.
+    for (int i = 1; i <= 119; ++i) add(50 + 200 * i);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(
+        errors[0],
+        QStringLiteral("The scrolling screenshot cannot grow any taller. Finish to pin what it holds."));
+    EXPECT_EQ(status(), QStringLiteral("120 frames"));
+    EXPECT_EQ(controller.frames().size(), 120u);
+
+    controller.finish();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].count, 120);
+    EXPECT_EQ(finished[0].image.height(), 23850);
 }
 
 TEST_F(ScrollingCaptureControllerTest, AFailedStitchKeepsTheFramesUntilTheNextStart) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QTextDocument>
 
@@ -289,6 +290,179 @@ TEST(ScrollingStitcherTest, ALaterNarrowerFrameIsDrawnAtItsOwnWidthFromTheLeft) 
     EXPECT_EQ(result->image.pixel(0, 250), QColor(0, 0, 200).rgb());
     EXPECT_EQ(result->image.pixel(149, 299), QColor(0, 0, 200).rgb());
     EXPECT_EQ(qAlpha(result->image.pixel(150, 250)), 0);
+}
+
+// Lines of text set in DejaVu Sans Mono, loaded from the file
+// fonts-dejavu-core installs, one line every kLinePitch rows: the kinds of
+// page on which lines differ little, or only near the left edge, outside the
+// columns the row signatures sample.
+constexpr int kLinePitch = 16;
+constexpr int kTextWidth = 480;
+
+QFont monospaceFont() {
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    QFont font(family);
+    font.setPixelSize(12);
+    return font;
+}
+
+enum class Text { numbered, codeWithGutter, repeatedHeader, sparse };
+
+QImage textLines(Text kind, int lineCount) {
+    QImage page(kTextWidth, lineCount * kLinePitch, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    p.setFont(monospaceFont());
+    p.setPen(Qt::black);
+    static const char* const code[] = {
+        "    total += values[i];", "    if (total > limit)", "        break;", "    ++count;", "",
+        "    log(total, count);"};
+    for (int i = 0; i < lineCount; ++i) {
+        const int number = i + 1;
+        const QRect row(0, i * kLinePitch, kTextWidth, kLinePitch);
+        const int baseline = row.top() + 12;
+        switch (kind) {
+            case Text::numbered:
+                p.drawText(4, baseline,
+                           QStringLiteral("line %1 of the scrolling test, with some words").arg(number));
+                break;
+            case Text::codeWithGutter:
+                // Six statements over and over; only the gutter's numbers change.
+                p.fillRect(0, row.top(), 40, kLinePitch, QColor(236, 236, 236));
+                p.setPen(QColor(120, 120, 120));
+                p.drawText(QRect(0, row.top(), 34, kLinePitch), Qt::AlignRight | Qt::AlignVCenter,
+                           QString::number(number));
+                p.setPen(QColor(30, 30, 90));
+                p.drawText(48, baseline, QLatin1String(code[i % 6]));
+                p.setPen(Qt::black);
+                break;
+            case Text::repeatedHeader:
+                // A table whose header row comes back every eight rows.
+                if (i % 8 == 0) {
+                    p.fillRect(row, QColor(210, 220, 240));
+                    p.drawText(4, baseline, QStringLiteral("   # | name        | size  | state"));
+                } else {
+                    p.drawText(4, baseline, QStringLiteral("%1 | report.txt  | 4 kB  | done").arg(number, 4));
+                }
+                break;
+            case Text::sparse:
+                // A short note every nine lines, blank paper between.
+                if (i % 9 == 4)
+                    p.drawText(40 + (i * 53) % 300, baseline, QStringLiteral("note %1").arg(number));
+                break;
+        }
+    }
+    return page;
+}
+
+const char* nameOf(Text kind) {
+    switch (kind) {
+        case Text::numbered:
+            return "numbered";
+        case Text::codeWithGutter:
+            return "code";
+        case Text::repeatedHeader:
+            return "header";
+        case Text::sparse:
+            return "sparse";
+    }
+    return "";
+}
+
+// Frames of 18 lines taken at these scroll positions (in rows from the top
+// of the text) join back into the text: every line once, in order.
+struct TextScrollCase {
+    Text kind;
+    std::vector<int> offsets;
+};
+
+TEST(ScrollingStitcherTest, RebuildsTextWhoseLinesDifferOnlyAtTheEdges) {
+    constexpr int kFrameHeight = 18 * kLinePitch;
+    constexpr int L = kLinePitch;
+    const TextScrollCase cases[] = {
+        // Half a page at a time, as `d` in a pager scrolls, across the
+        // numbers' change from one digit to two.
+        {Text::numbered, {0, 9 * L, 18 * L, 27 * L, 36 * L}},
+        // A line at a time, and steps that are no whole number of lines.
+        {Text::numbered, {0, L, 2 * L, 10 * L, 11 * L}},
+        {Text::numbered, {0, 40, 130, 250, 263}},
+        // Steps of the code's own period: every shift by six lines matches
+        // outside the gutter.
+        {Text::codeWithGutter, {0, 6 * L, 12 * L, 24 * L, 30 * L}},
+        {Text::codeWithGutter, {0, 9 * L, 18 * L, 27 * L}},
+        // Steps of the header's period, and others.
+        {Text::repeatedHeader, {0, 8 * L, 16 * L, 24 * L, 38 * L}},
+        {Text::repeatedHeader, {0, 5 * L, 13 * L, 27 * L}},
+        // Each overlap holds a note: blank paper alone tells nothing.
+        {Text::sparse, {0, 9 * L, 18 * L, 27 * L}},
+        {Text::sparse, {0, 7 * L, 20 * L, 31 * L}},
+    };
+    for (const TextScrollCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << nameOf(c.kind) << " at " << testing::PrintToString(c.offsets));
+        const QImage text = textLines(c.kind, 60);
+        std::vector<QImage> frames;
+        for (int offset : c.offsets) frames.push_back(rows(text, offset, kFrameHeight));
+        const auto result = ScrollingStitcher::stitch(frames);
+        EXPECT_TRUE(result);
+        if (!result) continue;
+        EXPECT_EQ(result->frameCount, int(c.offsets.size()));
+        EXPECT_EQ(differingPixels(result->image, rows(text, 0, c.offsets.back() + kFrameHeight)), 0);
+    }
+}
+
+// Where no overlap can be found - the text scrolled further than a frame, so
+// the signatures' look-alike candidates are all wrong - the frame goes below
+// in full, never laid over rows it does not repeat. A frame further up the
+// text than the one before is refused: below it, it would put lines out of
+// order.
+TEST(ScrollingStitcherTest, FramesWithoutAFoundOverlapAreNeverLaidOverOthers) {
+    constexpr int kFrameHeight = 18 * kLinePitch;
+    constexpr int L = kLinePitch;
+    struct Case {
+        Text kind;
+        int first, second;  // scroll positions
+        bool refused;
+    };
+    const Case cases[] = {
+        {Text::numbered, 10 * L, 30 * L, false},      {Text::codeWithGutter, 0, 24 * L, false},
+        {Text::repeatedHeader, 0, 24 * L, false},     {Text::sparse, 0, 20 * L, false},
+        {Text::numbered, 30 * L, 21 * L, true},       {Text::codeWithGutter, 24 * L, 12 * L, true},
+        {Text::repeatedHeader, 24 * L, 16 * L, true}, {Text::sparse, 20 * L, 11 * L, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << nameOf(c.kind) << " from " << c.first << " to " << c.second);
+        const QImage text = textLines(c.kind, 60);
+        const QImage first = rows(text, c.first, kFrameHeight), second = rows(text, c.second, kFrameHeight);
+        EXPECT_EQ(ScrollingStitcher::scrolledBack(first, second), c.refused);
+        const auto result = ScrollingStitcher::stitch({first, second});
+        EXPECT_EQ(result.has_value(), !c.refused);
+        if (!result) continue;
+        EXPECT_EQ(result->frameCount, 2);
+        EXPECT_EQ(result->image.size(), QSize(kTextWidth, 2 * kFrameHeight));
+        if (result->image.size() != QSize(kTextWidth, 2 * kFrameHeight)) continue;
+        EXPECT_EQ(differingPixels(result->image.copy(0, 0, kTextWidth, kFrameHeight), first), 0);
+        EXPECT_EQ(differingPixels(result->image.copy(0, kFrameHeight, kTextWidth, kFrameHeight), second), 0);
+    }
+}
+
+// The same text captured twice without scrolling adds nothing, although
+// every whole-line shift of it looks the same to the signatures.
+TEST(ScrollingStitcherTest, ATextFrameTakenWithoutScrollingAddsNothing) {
+    for (Text kind : {Text::numbered, Text::codeWithGutter, Text::repeatedHeader, Text::sparse}) {
+        SCOPED_TRACE(nameOf(kind));
+        const QImage text = textLines(kind, 60);
+        const QImage frame = rows(text, 12 * kLinePitch, 18 * kLinePitch);
+        const ScrollingStitcher::Join j = ScrollingStitcher::join(frame, frame);
+        EXPECT_EQ(j.kind, ScrollingStitcher::Join::nothingNew);
+        const auto result = ScrollingStitcher::stitch({frame, frame});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->frameCount, 1);
+    }
 }
 
 // A real document, laid out as a reader would see it, cut into frames at

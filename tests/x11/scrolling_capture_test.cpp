@@ -5,11 +5,22 @@
 // (xdotool) by less than a window each time and clicks the strip's buttons,
 // and the stitched picture is the whole list, pixel for pixel, although the
 // strip and one of our pins lie over the region while the frames are taken.
+//
+// And the real program over a real terminal: numbered lines in `less` in an
+// xterm, the scrolling screenshot's shortcut and a drag, `d` (half a page)
+// and Add Frame four times, Finish; the pin, copied to the clipboard, holds
+// every line once and in order, row for row as the terminal draws them.
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -21,15 +32,21 @@
 #include "capture/scrolling_capture_controller.h"
 #include "capture/scrolling_capture_panel.h"
 #include "common/floating_snip_panel.h"
+#include "core/app_settings.h"
 #include "core/snip_geometry.h"
+#include "harness/test_environment.h"
 #include "platform/qt_display_list.h"
 #include "platform/qt_scheduler.h"
 #include "platform/x11/x11_screen_grabber.h"
+#include "platform/x11/x11_window_list.h"
 #include "platform/x11/x11_window_system.h"
 #include "support/focus_restorer.h"
 #include "support/hud.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/foreign_x_client.h"
 #include "x11/support/scrolling_list_client.h"
+#include "x11/support/seeded_settings.h"
+#include "x11/support/tarnwick_process.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva {
@@ -127,21 +144,304 @@ TEST(ScrollingCaptureX11Test, StitchesAScrolledForeignListIntoTheWholeList) {
         expected = std::min(expected + kWheelStep * kNotchesPerScroll, kContentHeight - viewport.height());
         ASSERT_TRUE(list->waitForOffset(expected)) << "list at " << list->offset();
         addFrame();
-        // Once, a second frame without scrolling in between.
-        if (controller.frames().size() == 2) addFrame();
+        // Once, a second frame without scrolling in between: it is left out,
+        // and a short note says so.
+        if (controller.frames().size() == 2) {
+            const QPushButton* add = strip->addButton();
+            ASSERT_TRUE(clickAt(add->mapToGlobal(add->rect().center())));
+            ASSERT_TRUE(test::waitUntil(
+                [&] {
+                    return hud.message() == QStringLiteral("Nothing new since the last frame") &&
+                           !controller.isCapturing();
+                },
+                10000));
+            EXPECT_EQ(controller.frames().size(), 2u);
+        }
     }
     EXPECT_TRUE(errors.empty());
-    // At 0, 720, 1440 and 1740 (the end), and 720 a second time.
-    EXPECT_EQ(controller.frames().size(), 5u);
+    // At 0, 720, 1440 and 1740 (the end).
+    EXPECT_EQ(controller.frames().size(), 4u);
 
     const QPushButton* finish = strip->finishButton();
     ASSERT_TRUE(clickAt(finish->mapToGlobal(finish->rect().center())));
     ASSERT_TRUE(test::waitUntil([&] { return stitched.has_value(); }, 10000));
-    EXPECT_EQ(stitchedFrames, 4);  // the repeated frame adds nothing
+    EXPECT_EQ(stitchedFrames, 4);
 
     const QImage whole = test::scrollingListContent(viewport.width(), kContentHeight);
     ASSERT_EQ(stitched->size(), whole.size());
     EXPECT_EQ(differingPixels(stitched->convertToFormat(QImage::Format_RGB32), whole), 0);
+}
+
+// --- The real program over a terminal ------------------------------------
+
+// The terminals: DejaVu Sans Mono 12 (the only monospaced font the test
+// run's font configuration offers), a 2-pixel inner border, 60 columns.
+constexpr int kColumns = 60;
+constexpr int kInnerBorder = 2;
+constexpr int kSourceRows = 20;  // 19 lines of text and less's prompt
+constexpr int kSelectedLines = 18;
+constexpr int kSteps = 4;
+// The reference terminals on display B: lines 1-47 and 40-86.
+constexpr int kReferenceRows = 48;
+constexpr int kSecondReferenceFrom = 40;
+
+QString run(const QString& program, const QStringList& arguments, int timeoutMs = 10000) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+std::uint32_t visibleWindow(const QString& title) {
+    return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"})
+        .section('\n', 0, 0)
+        .toUInt();
+}
+
+// Where a window's own area (without the window manager's frame) lies on
+// the desktop.
+QRect clientArea(test::ForeignXClient& x, std::uint32_t window) {
+    xcb_connection_t* c = x.connection();
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    auto* origin =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr);
+    QRect r;
+    if (geometry && origin) r = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(origin);
+    return r;
+}
+
+// The mapped override-redirect windows of the desktop.
+std::vector<QRect> overrideRedirectWindows(test::ForeignXClient& x) {
+    std::vector<QRect> out;
+    xcb_connection_t* c = x.connection();
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr);
+    if (!tree) return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+        if (a && g && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE)
+            out.emplace_back(g->x, g->y, g->width, g->height);
+        std::free(a);
+        std::free(g);
+    }
+    std::free(tree);
+    return out;
+}
+
+std::optional<QRect> overrideRedirectWindowOfSize(test::ForeignXClient& x, QSize size) {
+    for (const QRect& r : overrideRedirectWindows(x))
+        if (r.size() == size) return r;
+    return std::nullopt;
+}
+
+// The program's pins: its ordinary, visible windows.
+std::optional<QRect> pinFrame() {
+    for (const ListedWindow& w : X11WindowList().frontToBack())
+        if (w.className == QStringLiteral("Tarnwick") && !w.hidden && !w.overrideRedirect)
+            return w.frame.toRect();
+    return std::nullopt;
+}
+
+// The PNG on the CLIPBOARD, read by another program.
+std::optional<QImage> clipboardPicture() {
+    if (!run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "TARGETS"})
+             .contains(QStringLiteral("image/png")))
+        return std::nullopt;
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "image/png"});
+    if (!xclip.waitForFinished(10000)) return std::nullopt;
+    const QImage image = QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+    if (image.isNull()) return std::nullopt;
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage stacked(const std::vector<QImage>& strips) {
+    int height = 0;
+    for (const QImage& s : strips) height += s.height();
+    QImage out(strips.front().width(), height, QImage::Format_RGB32);
+    QPainter p(&out);
+    int y = 0;
+    for (const QImage& s : strips) {
+        p.drawImage(0, y, s);
+        y += s.height();
+    }
+    return out;
+}
+
+class ScrollingCaptureProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.ok());
+        test::seedSettings();
+        QFile lines(QDir(test::sandboxRoot()).filePath(QStringLiteral("numbered-lines.txt")));
+        ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+        for (int n = 1; n <= 200; ++n)
+            lines.write(QStringLiteral("line %1 of the scrolling test, with some words\n").arg(n).toUtf8());
+        lines.close();
+        path = lines.fileName();
+
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("Started Tarnwick"), 10000))
+            << program.output().toStdString();
+        // The references first, the terminal being scrolled last (in front).
+        startTerminal(
+            firstReference, QStringLiteral("reference one"), kReferenceRows, QPoint(1610, 0),
+            QStringLiteral("sed -n '1,%1p' '%2'; exec sleep 600").arg(kReferenceRows - 1).arg(path));
+        startTerminal(secondReference, QStringLiteral("reference two"), kReferenceRows, QPoint(2230, 0),
+                      QStringLiteral("sed -n '%1,%2p' '%3'; exec sleep 600")
+                          .arg(kSecondReferenceFrom)
+                          .arg(kSecondReferenceFrom + kReferenceRows - 2)
+                          .arg(path));
+        startTerminal(source, QStringLiteral("numbered lines"), kSourceRows, QPoint(40, 240),
+                      QStringLiteral("exec less '%1'").arg(path));
+    }
+
+    void TearDown() override {
+        for (QProcess* p : {&source, &firstReference, &secondReference}) {
+            p->kill();
+            p->waitForFinished(2000);
+        }
+        program.terminate(2000);
+    }
+
+    void startTerminal(QProcess& terminal, const QString& title, int rows, QPoint at,
+                       const QString& command) {
+        terminal.start(
+            QStringLiteral("xterm"),
+            {"-title", title, "-fa", "DejaVu Sans Mono", "-fs", "12", "-b", QString::number(kInnerBorder),
+             "-geometry", QStringLiteral("%1x%2+%3+%4").arg(kColumns).arg(rows).arg(at.x()).arg(at.y()), "-e",
+             "sh", "-c", command});
+        ASSERT_TRUE(terminal.waitForStarted(5000));
+        ASSERT_TRUE(test::waitUntil([&] { return visibleWindow(title) != 0; }, 10000)) << title.toStdString();
+    }
+
+    // The text area of a terminal: its window less the inner border.
+    QRect textArea(const QString& title) {
+        return clientArea(x, visibleWindow(title))
+            .adjusted(kInnerBorder, kInnerBorder, -kInnerBorder, -kInnerBorder);
+    }
+
+    test::ForeignXClient x;
+    test::TarnwickProcess program;
+    QProcess source, firstReference, secondReference;
+    QString path;
+};
+
+TEST_F(ScrollingCaptureProgramTest, AScrolledTerminalIsPinnedWithEveryLineOnceAndInOrder) {
+    const QRect sourceText = textArea(QStringLiteral("numbered lines"));
+    ASSERT_EQ(sourceText.height() % kSourceRows, 0) << sourceText.height();
+    const int pitch = sourceText.height() / kSourceRows;
+    const int width = sourceText.width();
+    ASSERT_EQ(width % kColumns, 0);
+
+    // Every line as the terminal draws it, from the references.
+    const QRect references[] = {textArea(QStringLiteral("reference one")),
+                                textArea(QStringLiteral("reference two"))};
+    const auto strip = [&](int line) {
+        const bool second = line >= kSecondReferenceFrom;
+        const QRect area = references[second ? 1 : 0];
+        const int row = second ? line - kSecondReferenceFrom : line - 1;
+        return x.screenPixels(QRect(area.x(), area.y() + row * pitch, width, pitch));
+    };
+    const auto inked = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int xx = 1; xx < image.width(); ++xx)
+                if (image.pixel(xx, y) != image.pixel(0, y)) return true;
+        return false;
+    };
+    // The references have drawn their last lines.
+    ASSERT_TRUE(test::waitUntil([&] { return inked(strip(kReferenceRows - 1)) && inked(strip(85)); }, 10000));
+    std::vector<QImage> lines(86 + 1);
+    for (int n = 1; n <= 86; ++n) lines[std::size_t(n)] = strip(n);
+    const auto linesFrom = [&](int first, int count) {
+        return stacked(std::vector<QImage>(lines.begin() + first, lines.begin() + first + count));
+    };
+    const QRect selection(sourceText.topLeft(), QSize(width, kSelectedLines * pitch));
+    // The first line the terminal shows in the selection, once it shows
+    // whole lines from `from` on.
+    const auto topLine = [&](int from) -> std::optional<int> {
+        const QImage shown = x.screenPixels(selection);
+        for (int first = from; first + kSelectedLines - 1 <= 86; ++first)
+            if (differingPixels(shown, linesFrom(first, kSelectedLines)) == 0) return first;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return topLine(1) == 1; }, 10000));
+
+    const std::uint32_t terminal = visibleWindow(QStringLiteral("numbered lines"));
+    ASSERT_TRUE(test::activateWithXdotool(terminal));
+    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
+
+    // Scrolling Screenshot, and a drag over 18 lines.
+    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+g")}));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return overrideRedirectWindowOfSize(x, QSize(1600, 900)).has_value(); }, 10000))
+        << program.output().toStdString();
+    ASSERT_TRUE(
+        test::dragPointer(selection.topLeft(), selection.topLeft() + QPoint(width, selection.height())));
+    std::optional<QRect> strip_;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return (strip_ = overrideRedirectWindowOfSize(
+                        x, QSize(ScrollingCapturePanel::kWidth, ScrollingCapturePanel::kHeight)))
+                .has_value();
+        },
+        10000))
+        << program.output().toStdString();
+    // The scrolled program has the keyboard again.
+    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
+
+    // The strip's buttons lie where the strip's own layout puts them.
+    ScrollingCapturePanel layout(false);
+    layout.ensurePolished();
+    layout.layout()->activate();
+    const auto centreOf = [&](const QPushButton* b) { return strip_->topLeft() + b->geometry().center(); };
+
+    std::vector<int> tops{1};
+    for (int step = 1; step <= kSteps; ++step) {
+        ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("d")}));
+        std::optional<int> top;
+        ASSERT_TRUE(test::waitUntil([&] { return (top = topLine(tops.back() + 1)).has_value(); }, 10000))
+            << "step " << step;
+        tops.push_back(*top);
+        ASSERT_TRUE(clickAt(centreOf(layout.addButton())));
+        ASSERT_TRUE(
+            program.waitForOutput(QStringLiteral("Scrolling frame added: %1 frames").arg(step + 1), 10000))
+            << program.output().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
+    }
+    ASSERT_LE(tops.back() + kSelectedLines - 1, 86);
+    ASSERT_TRUE(clickAt(centreOf(layout.finishButton())));
+    // The toast reads the count of the result, the strip the count of frames
+    // added: both are the five frames placed.
+    ASSERT_TRUE(program.waitForOutput(
+        QStringLiteral("Scrolling screenshot stitched from %1 frames").arg(kSteps + 1), 10000))
+        << program.output().toStdString();
+
+    // The pin, copied to the clipboard as a user would.
+    std::optional<QRect> pin;
+    ASSERT_TRUE(test::waitUntil([&] { return (pin = pinFrame()).has_value(); }, 10000));
+    // A tall pin may reach past the bottom of the display: its visible part.
+    ASSERT_TRUE(clickAt(pin->intersected(QRect(0, 0, 1600, 900)).center()));
+    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+    std::optional<QImage> pinned;
+    ASSERT_TRUE(test::waitUntil([&] { return (pinned = clipboardPicture()).has_value(); }, 10000))
+        << program.output().toStdString();
+
+    const int last = tops.back() + kSelectedLines - 1;
+    const QImage expected = linesFrom(1, last);
+    ASSERT_EQ(pinned->size(), expected.size()) << "lines 1-" << last << " at " << pitch << " rows a line";
+    // Line by line, so that a failure names the first line that is wrong.
+    for (int n = 1; n <= last; ++n) {
+        const QImage row = pinned->copy(0, (n - 1) * pitch, width, pitch);
+        ASSERT_EQ(differingPixels(row, lines[std::size_t(n)]), 0) << "line " << n;
+    }
 }
 
 }  // namespace
