@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include <QColorSpace>
@@ -241,17 +242,23 @@ FullComparison compareFullRows(const Signature& a, const Signature& b, int n, co
         ++c.content;
         const auto* la = reinterpret_cast<const QRgb*>(a.pixels.constScanLine(i + j));
         const auto* lb = reinterpret_cast<const QRgb*>(b.pixels.constScanLine(j));
+        // A row that differs is left at its first pixel off by more than the
+        // tolerance; the differences within it are summed for the others.
         bool differs = false;
-        for (int x = 0; x < width; ++x) {
+        std::uint64_t difference = 0;
+        for (int x = 0; x < width && !differs; ++x) {
             const QRgb pa = colourOf(la[x], opaqueA), pb = colourOf(lb[x], opaqueB);
             if (pa == pb) continue;
             const int d =
                 std::abs((qRed(pa) + qGreen(pa) + qBlue(pa)) / 3 - (qRed(pb) + qGreen(pb) + qBlue(pb)) / 3);
-            c.difference += std::uint64_t(d);
-            differs = differs || d > kPixelTolerance;
+            difference += std::uint64_t(d);
+            differs = d > kPixelTolerance;
         }
-        if (bestIsExact && c.difference > 0) return c;
-        if (!differs) continue;
+        if (bestIsExact && (differs || difference > 0)) return c;
+        if (!differs) {
+            c.difference += difference;
+            continue;
+        }
         ++c.differing;
         // Its share of differing rows only grows from here.
         if (c.differing * 4 > std::uint64_t(n)) return c;
@@ -306,9 +313,9 @@ int confirmAtFullWidth(const Signature& a, const Signature& b, std::vector<Candi
 // being stacked below again when no shorter overlap matches.
 //
 // Where the signatures cannot decide - several candidates score within a
-// hair of the best, or the best is no near-exact match - every candidate
-// within the threshold is compared on full rows at full width, and the one
-// that matches is taken; when none does, there is no overlap.
+// hair of the best, or the best is no near-exact match - those candidates
+// are compared on full rows at full width, and the one that matches is
+// taken; when none does, there is no overlap.
 int bestOverlap(const Signature& a, const Signature& b) {
     // The best so far, and the candidates within the tie margin of it.
     std::optional<Candidate> best;
@@ -324,16 +331,11 @@ int bestOverlap(const Signature& a, const Signature& b) {
     const auto withinMargin = [&](const Candidate& c) {
         return c.sum * best->rows <= (best->sum + kTieMarginPerRow * best->rows) * c.rows;
     };
-    const long ties = std::count_if(near.begin(), near.end(), withinMargin);
+    std::vector<Candidate> ties;
+    std::copy_if(near.begin(), near.end(), std::back_inserter(ties), withinMargin);
     const bool nearExact = best->sum <= kTieMarginPerRow * best->rows;
-    if (ties <= 1 && nearExact) return best->n;
-
-    std::vector<Candidate> candidates;
-    scoreCandidates(a, b, [&](const Candidate& c) {
-        candidates.push_back(c);
-        return kThresholdPerRow;
-    });
-    return confirmAtFullWidth(a, b, std::move(candidates));
+    if (ties.size() <= 1 && nearExact) return best->n;
+    return confirmAtFullWidth(a, b, std::move(ties));
 }
 
 // What stitching `next` right after `previous` does with it.
