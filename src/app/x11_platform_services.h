@@ -11,6 +11,7 @@
 #include "platform/x11/x11_global_hotkeys.h"
 #include "platform/x11/x11_key_down_monitor.h"
 #include "platform/x11/x11_permission_probe.h"
+#include "platform/x11/x11_stacking_keeper.h"
 #include "platform/x11/x11_window_system.h"
 #include "support/qt_alert_presenter.h"
 
@@ -31,6 +32,7 @@ struct X11PlatformServices {
     X11KeyDownMonitor keyDownMonitor;
     XdgAutostartLoginItem loginItem{QCoreApplication::applicationFilePath()};
     QtDisplayList displays;
+    X11StackingKeeper stacking;
 };
 
 }  // namespace tolva

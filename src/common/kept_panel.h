@@ -2,8 +2,12 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include <QElapsedTimer>
+#include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -21,9 +25,11 @@ class IDefaultsStore;
 class IWindowSystem;
 
 // The life of a floating panel whose close button only hides it: its frame
-// is kept under a defaults key (saved a moment after a move or resize, and
-// at once when it hides), and the program in front when it opened gets the
-// focus back when it hides, unless the user has gone to another meanwhile.
+// (the window with the window manager's decorations) is kept under a
+// defaults key (saved a moment after a move or resize, and at once when it
+// hides) and restored on every showing, and the program in front when it
+// opened gets the focus back when it hides, unless the user has gone to
+// another meanwhile.
 class KeptPanel final : public QObject {
 public:
     struct Services {
@@ -33,20 +39,38 @@ public:
         FocusRestorer& focus;
     };
 
+    // How much of a frame's top counts as its title bar where the window
+    // manager says nothing about its decorations.
+    static constexpr int kTitleStrip = 32;
+
     // `closeRequested` runs when the user closes the panel; the owner hides
     // it through `hide()` there, with whatever else hiding means to it.
     KeptPanel(Services services, QString frameKey, std::function<void()> closeRequested);
 
-    // Starts following `panel` (owned by the caller).
+    // Starts following `panel` (owned by the caller; its native window
+    // exists).
     void watch(QWidget* panel);
 
     // The stored frame, when it is at least `minimum` and still on a
-    // display (a display may have gone since).
+    // display (a display may have gone since), moved so that its title bar
+    // can be reached.
     std::optional<QRect> savedFrame(QSize minimum) const;
+
+    // Before the hidden panel shows: puts it where its stored frame was, or
+    // at the frame `fallback` when none fits, and sees after the window
+    // manager's placing that the frame lands there.
+    void placeForShowing(QSize minimum, const QRect& fallback);
 
     // The work area of the display under `pointer` (the primary one when
     // none is), where a panel without a stored frame opens.
     static QRect visibleAreaUnder(QPoint pointer);
+
+    // `frame` moved (and shrunk to the area where larger) so that its top
+    // `titleHeight` pixels lie wholly in the work area that shows most of
+    // it; unchanged when they lie in one already; none when no area touches
+    // the frame at all.
+    static std::optional<QRect> reachableFrame(const QRect& frame, int titleHeight,
+                                               const std::vector<QRect>& areas);
 
     // Before the panel shows: the program in front is the one to return to.
     void rememberFrontmost();
@@ -59,6 +83,10 @@ protected:
 
 private:
     void panelLostFocus();
+    QRect currentFrame() const;
+    QMargins knownExtents() const;
+    void settlePlacement();
+    bool anotherOwnWindowInFront() const;
 
     Services s_;
     QString frameKey_;
@@ -67,6 +95,17 @@ private:
     FocusReturn focusReturn_{s_.focus};
     ScheduledTask frameSave_;
     bool hiding_ = false;
+
+    // The placing of the last showing: the frame wanted, the client area
+    // asked for, and how the window manager's own placing differed from
+    // that request (i3 puts the frame, not the client, where the client
+    // asked to be), learnt once and applied to later requests.
+    std::optional<QRect> placing_;
+    QRect requestedClient_;
+    std::optional<QPoint> mapShift_;
+    std::optional<QMargins> extents_;
+    QElapsedTimer sinceShow_;
+    int corrections_ = 0;
 };
 
 }  // namespace tolva

@@ -53,11 +53,12 @@ QWidget* NotesWindowController::panel() const { return panel_.get(); }
 
 bool NotesWindowController::isPanelVisible() const { return panel_ && panel_->isVisible(); }
 
+QRect NotesWindowController::defaultFrame() const {
+    return NotesWindowGeometry::defaultFrame(KeptPanel::visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint()));
+}
+
 QRect NotesWindowController::initialFrame() const {
-    if (const std::optional<QRect> saved = keeper_.savedFrame(NotesWindowGeometry::kMinimumSize))
-        return *saved;
-    return NotesWindowGeometry::defaultFrame(
-        KeptPanel::visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint()));
+    return keeper_.savedFrame(NotesWindowGeometry::kMinimumSize).value_or(defaultFrame());
 }
 
 void NotesWindowController::ensurePanel() {
@@ -102,6 +103,7 @@ void NotesWindowController::ensurePanel() {
 void NotesWindowController::show() {
     ensurePanel();
     keeper_.rememberFrontmost();
+    keeper_.placeForShowing(NotesWindowGeometry::kMinimumSize, defaultFrame());
     applyPreferences();
     panel_->show();
     panel_->raise();

@@ -76,6 +76,7 @@ protected:
 
 private:
     void ensurePanel();
+    QRect defaultFrame() const;
     QRect initialFrame() const;
 
     Services s_;

@@ -52,8 +52,8 @@ QRect TranslatorController::defaultFrame(const QRect& area, QSize size) {
 }
 
 QRect TranslatorController::initialFrame() const {
-    if (const std::optional<QRect> saved = keeper_.savedFrame(TranslatorView::kMinimumSize)) return *saved;
-    return defaultFrame(KeptPanel::visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint()));
+    return keeper_.savedFrame(TranslatorView::kMinimumSize)
+        .value_or(defaultFrame(KeptPanel::visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint())));
 }
 
 void TranslatorController::ensurePanel() {
@@ -78,6 +78,8 @@ void TranslatorController::ensurePanel() {
 void TranslatorController::show() {
     ensurePanel();
     keeper_.rememberFrontmost();
+    keeper_.placeForShowing(TranslatorView::kMinimumSize,
+                            defaultFrame(KeptPanel::visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint())));
     panel_->show();
     panel_->raise();
     s_.windowSystem.activateOwnWindow(panel_->windowHandle());

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "support/settings_store.h"
@@ -27,6 +28,10 @@ OnboardingWindowController::OnboardingWindowController(SettingsStore& settings,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     window_->setFixedSize(OnboardingView::kWidth, OnboardingView::kHeight);
+    // Some window managers (i3) draw no close button: Escape closes it too.
+    // A shortcut being recorded in the tour takes Escape first.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_.get());
+    connect(escape, &QShortcut::activated, window_.get(), &QWidget::close);
 }
 
 OnboardingWindowController::~OnboardingWindowController() = default;

@@ -139,6 +139,31 @@ TEST_F(NotesWindowControllerTest, FocusGoesBackOnlyToTheProgramLastSwitchedToAnd
     EXPECT_TRUE(windows.activated.empty());
 }
 
+TEST_F(NotesWindowControllerTest, AQuestionOfOursInBetweenKeepsTheProgramToGoBackTo) {
+    controller->show();
+    // "Clear the note?" takes the focus, is answered, and the notepad has it
+    // again when it closes.
+    windows.frontmost = kOurs;
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(controller->panel(), &deactivate);
+    controller->hide();
+    ASSERT_EQ(windows.activated.size(), 1u);
+    EXPECT_EQ(windows.activated[0], kEditor);
+
+    // The user went on in a pin of ours and closed the notepad from there:
+    // the pin keeps the focus.
+    windows.activated.clear();
+    windows.frontmost = kEditor;
+    controller->show();
+    QWidget pin;
+    pin.show();
+    windows.frontmost = RunningApplication{std::uint32_t(pin.winId()), FakeWindowSystem::kOwnPid,
+                                           QStringLiteral("Tarnwick")};
+    QApplication::sendEvent(controller->panel(), &deactivate);
+    controller->hide();
+    EXPECT_TRUE(windows.activated.empty());
+}
+
 TEST_F(NotesWindowControllerTest, OpacityFollowsTheSliderAndTheSettingWithoutLooping) {
     controller->show();
     NotesContentView* content = controller->content();

@@ -12,7 +12,6 @@
 #include <functional>
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -30,6 +29,7 @@
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/waiting.h"
+#include "x11/support/window_tree.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
@@ -58,33 +58,6 @@ QString notesFile() {
 QByteArray noteBytes() {
     QFile f(notesFile());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Where the top-level holding `window` (itself or the window manager's frame
-// around it) stands among the root's children, bottom first; -1 when not
-// found.
-int stackingIndex(std::uint32_t window) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    int index = -1;
-    xcb_window_t root = XCB_NONE;
-    xcb_window_t topLevel = window;
-    for (xcb_window_t w = window; w != XCB_NONE;) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-        if (!tree) break;
-        root = tree->root;
-        const xcb_window_t parent = tree->parent;
-        free(tree);
-        if (parent == root || parent == XCB_NONE) break;
-        topLevel = w = parent;
-    }
-    if (xcb_query_tree_reply_t* tree = root ? xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr) : nullptr) {
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-            if (children[i] == topLevel) index = i;
-        free(tree);
-    }
-    xcb_disconnect(c);
-    return index;
 }
 
 class NotesCalendarX11Test : public testing::Test {
@@ -151,6 +124,58 @@ TEST_F(NotesCalendarX11Test, TheNotepadOpensAboveTheFocusedWindowItCovers) {
     ASSERT_FALSE(notes.isEmpty()) << program.output().toStdString();
     EXPECT_TRUE(waitFor([&] { return stackingIndex(notes.toUInt()) > stackingIndex(editor->window()); }))
         << stackingIndex(notes.toUInt()) << " below " << stackingIndex(editor->window());
+    ASSERT_TRUE(program.terminate(2000));
+}
+
+// Closes the notepad with its shortcut and opens it again with its link.
+bool reopenNotepad(const QString& notes) {
+    if (!xdotool({"key", "ctrl+alt+n"})) return false;
+    if (!waitFor([] { return visibleWindow(QStringLiteral("Notes")).isEmpty(); })) return false;
+    return openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes")) == notes;
+}
+
+TEST_F(NotesCalendarX11Test, TheNotepadOpensAndReopensAtTheSameFrame) {
+    TarnwickProcess program;
+    ASSERT_TRUE(program.startAndWaitUntilStarted());
+    ASSERT_TRUE(xdotool({"mousemove", "800", "450"}));
+    const QString notes = openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
+    ASSERT_FALSE(notes.isEmpty()) << program.output().toStdString();
+    // The frame, title bar included, stands 24 px inside the top-right
+    // corner of monitor A (1600 px wide; the docks of the window managers
+    // tried lie at the bottom).
+    QRect first;
+    EXPECT_TRUE(waitFor([&] {
+        first = topLevelRect(notes.toUInt());
+        return first.top() == 24 && first.right() == 1600 - 1 - 24;
+    })) << first.x() << "," << first.y() << " " << first.width() << "x" << first.height();
+    for (int reopening = 1; reopening <= 3; ++reopening) {
+        SCOPED_TRACE(reopening);
+        ASSERT_TRUE(reopenNotepad(notes)) << program.output().toStdString();
+        QRect now;
+        EXPECT_TRUE(waitFor([&] { return (now = topLevelRect(notes.toUInt())) == first; }))
+            << now.x() << "," << now.y() << " " << now.width() << "x" << now.height() << " instead of " << first.x()
+            << "," << first.y() << " " << first.width() << "x" << first.height();
+    }
+    ASSERT_TRUE(program.terminate(2000));
+}
+
+TEST_F(NotesCalendarX11Test, ANotepadLeftAboveTheScreenReopensWithItsTitleBarOnIt) {
+    TarnwickProcess program;
+    ASSERT_TRUE(program.startAndWaitUntilStarted());
+    ASSERT_TRUE(xdotool({"mousemove", "800", "450"}));
+    const QString notes = openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
+    ASSERT_FALSE(notes.isEmpty()) << program.output().toStdString();
+    // As a user drags it with Alt held, most of it above the screen.
+    ASSERT_TRUE(xdotool({"windowmove", notes, "300", "-400"}));
+    ASSERT_TRUE(waitFor([&] { return topLevelRect(notes.toUInt()).top() < -300; }))
+        << topLevelRect(notes.toUInt()).top();
+    const QRect moved = topLevelRect(notes.toUInt());
+    ASSERT_TRUE(reopenNotepad(notes)) << program.output().toStdString();
+    QRect now;
+    EXPECT_TRUE(waitFor([&] {
+        now = topLevelRect(notes.toUInt());
+        return now.top() == 0 && now.left() == moved.left() && now.size() == moved.size();
+    })) << now.x() << "," << now.y() << " " << now.width() << "x" << now.height();
     ASSERT_TRUE(program.terminate(2000));
 }
 

@@ -1,0 +1,60 @@
+// x11-layouts: single
+// x11-wms: openbox i3
+//
+// The welcome tour can be closed without finishing it, also where the window
+// manager draws no close button (i3): by Escape, and by the window manager's
+// own close. Either way the tour is not recorded as done.
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QProcess>
+
+#include "core/app_settings.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "support/settings_store.h"
+#include "x11/support/foreign_window.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/waiting.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+std::uint32_t visibleWindow(const QString& title) {
+    return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"})
+        .section('\n', 0, 0)
+        .toUInt();
+}
+
+bool storedOnboardingDone() {
+    return IniDefaultsStore()
+        .value(SettingsStore::settingsKey)
+        .toByteArray()
+        .contains("\"hasCompletedOnboarding\":true");
+}
+
+TEST(WelcomeWindowCloseX11Test, EscapeAndTheWindowManagersCloseCloseTheTour) {
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "the window manager's close");
+        QFile::remove(IniDefaultsStore::standardPath());
+        TarnwickProcess app;
+        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(app.waitForOutput("Welcome step 1 of 3", 10000)) << app.output().toStdString();
+        std::uint32_t window = 0;
+        ASSERT_TRUE(waitFor([&] {
+            window = visibleWindow(QStringLiteral("Welcome to Tarnwick"));
+            return window != 0 && activeWindow() == window;
+        })) << app.output().toStdString();
+        if (byEscape) {
+            ASSERT_TRUE(xdotool(args({"key", "Escape"})));
+        } else {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("wmctrl"), {"-i", "-c", QString::number(window)}), 0);
+        }
+        EXPECT_TRUE(waitFor([] { return visibleWindow(QStringLiteral("Welcome to Tarnwick")) == 0; }))
+            << app.output().toStdString();
+        EXPECT_FALSE(storedOnboardingDone());
+        ASSERT_TRUE(app.terminate(2000));
+    }
+}
+
+}  // namespace
+}  // namespace tolva::test
