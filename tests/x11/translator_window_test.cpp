@@ -18,6 +18,7 @@
 #include "x11/support/foreign_window.h"
 #include "x11/support/screenshot_artefacts.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/window_tree.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
@@ -66,11 +67,11 @@ TEST_F(TranslatorWindowX11Test, OpensByItsLinkHidesOnCloseAndKeepsTheText) {
     ASSERT_TRUE(xdotool({"mousemove", "700", "400"}));
     QString window = open();
     ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
-    const QString geometry = output(QStringLiteral("xdotool"), {"getwindowgeometry", window});
-    EXPECT_TRUE(geometry.contains(QStringLiteral("Geometry: 560x480"))) << geometry.toStdString();
-    const int x = geometry.section("Position: ", 1).section(',', 0, 0).toInt();
-    EXPECT_GE(x, 400) << geometry.toStdString();
-    EXPECT_LE(x + 560, 1600) << "on the display under the pointer: " << geometry.toStdString();
+    // The window with its title bar is 560 x 480.
+    const QRect frame = topLevelRect(window.toUInt());
+    EXPECT_EQ(frame.size(), QSize(560, 480));
+    EXPECT_GE(frame.x(), 400) << frame.x();
+    EXPECT_LE(frame.x() + 560, 1600) << "on the display under the pointer: " << frame.x();
 
     // The text editor has the focus.
     ASSERT_TRUE(xdotool({"type", "--delay", "15", "Guten Morgen"}));
