@@ -10,6 +10,7 @@
 // xterm, the scrolling screenshot's shortcut and a drag, `d` (half a page)
 // and Add Frame four times, Finish; the pin, copied to the clipboard, holds
 // every line once and in order, row for row as the terminal draws them.
+// Keeps a photograph in build/test/artefacts/scrolling-screenshot-of-a-terminal.png.
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@
 #include "support/hud.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/scrolling_list_client.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
@@ -427,6 +429,7 @@ TEST_F(ScrollingCaptureProgramTest, AScrolledTerminalIsPinnedWithEveryLineOnceAn
     // The pin, copied to the clipboard as a user would.
     std::optional<QRect> pin;
     ASSERT_TRUE(test::waitUntil([&] { return (pin = pinFrame()).has_value(); }, 10000));
+    test::photographDesktop(QStringLiteral("scrolling-screenshot-of-a-terminal.png"));
     // A tall pin may reach past the bottom of the display: its visible part.
     ASSERT_TRUE(clickAt(pin->intersected(QRect(0, 0, 1600, 900)).center()));
     ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
