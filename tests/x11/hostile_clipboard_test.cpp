@@ -8,13 +8,19 @@
 // program that copied it still holds it. Ctrl+V in the notepad pastes what
 // another program holds, and with an owner that never answers leaves the
 // note as it was and the program running.
+#include <sys/socket.h>
+
 #include <cstdlib>
+#include <map>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -55,6 +61,81 @@ public:
 private:
     xcb_connection_t* c_;
     xcb_window_t window_ = 0;
+};
+
+// Another client that offers an image and text at once and answers every
+// request, from a thread of its own, with what it holds under that type.
+class TwoTypeOwner {
+public:
+    explicit TwoTypeOwner(std::map<QByteArray, QByteArray> offers)
+        : c_(xcb_connect(nullptr, nullptr)), offers_(std::move(offers)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        clipboard_ = atom("CLIPBOARD");
+        targets_ = atom("TARGETS");
+        for (const auto& [type, bytes] : offers_) atoms_[atom(type)] = type;
+        xcb_set_selection_owner(c_, window_, clipboard_, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~TwoTypeOwner() {
+        // Closing the connection ends the thread's wait for events.
+        xcb_destroy_window(c_, window_);
+        xcb_flush(c_);
+        ::shutdown(xcb_get_file_descriptor(c_), SHUT_RDWR);
+        thread_.join();
+        xcb_disconnect(c_);
+    }
+    std::uint32_t window() const { return window_; }
+
+private:
+    xcb_atom_t atom(const QByteArray& name) {
+        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(name.size()), name.constData()),
+                                            nullptr);
+        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return a;
+    }
+    void serve() {
+        while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
+            if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST) answer(*reinterpret_cast<xcb_selection_request_event_t*>(e));
+            std::free(e);
+        }
+    }
+    void answer(const xcb_selection_request_event_t& request) {
+        xcb_atom_t property = request.property;
+        if (request.target == targets_) {
+            std::vector<xcb_atom_t> list{targets_};
+            for (const auto& [a, type] : atoms_) list.push_back(a);
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                                std::uint32_t(list.size()), list.data());
+        } else if (auto it = atoms_.find(request.target); it != atoms_.end()) {
+            const QByteArray& bytes = offers_.at(it->second);
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+                                std::uint32_t(bytes.size()), bytes.constData());
+        } else {
+            property = XCB_ATOM_NONE;
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = property;
+        xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+        xcb_flush(c_);
+    }
+
+    xcb_connection_t* c_;
+    std::map<QByteArray, QByteArray> offers_;
+    std::map<xcb_atom_t, QByteArray> atoms_;
+    xcb_window_t window_ = 0;
+    xcb_atom_t clipboard_ = 0;
+    xcb_atom_t targets_ = 0;
+    std::thread thread_;
 };
 
 // xclip serving one file under one type until it is ended.
@@ -191,6 +272,17 @@ TEST_F(HostileClipboardTest, FiftyMegabytesOfTextPinAtOnceAsOneCard) {
     expectTheOverlayWithinASecond();
     // Only the beginning was needed, and the owner still holds all of it.
     EXPECT_EQ(clipboardAs(QStringLiteral("UTF8_STRING")), text);
+}
+
+TEST_F(HostileClipboardTest, PinFromClipboardPinsTheTextWhenTheImageBesideItDoesNotDecode) {
+    TwoTypeOwner owner({{"image/png", "these bytes are no PNG"}, {"UTF8_STRING", "plain words here"}});
+    ASSERT_TRUE(waitUntil([&] { return selectionOwner("CLIPBOARD") == owner.window(); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+v")}));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Presented pin at"), 10000)) << program.output().toStdString();
+    // A text card is 560 points wide.
+    EXPECT_TRUE(program.output().contains(QRegularExpression(QStringLiteral(R"(Presented pin at \{\{[-\d.]+, [-\d.]+\}, \{560,)"))))
+        << program.output().toStdString();
+    EXPECT_FALSE(program.output().contains(QStringLiteral("Nothing to pin")));
 }
 
 TEST_F(HostileClipboardTest, CtrlVInTheNotepadPastesAnotherProgramsTextAndNothingFromAnOwnerThatNeverAnswers) {
