@@ -9,7 +9,6 @@
 #include <QImageWriter>
 #include <QLocale>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "common/i_save_file_prompt.h"
@@ -108,15 +107,10 @@ std::optional<ImageExporter::SaveResult> ImageExporter::finishSave(const std::op
     return SaveResult{*path, std::nullopt};
 }
 
-std::optional<ExportError> ImageExporter::writeAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return ExportError::writeFailed(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return ExportError::writeFailed(reason);
-    }
-    if (!file.commit()) return ExportError::writeFailed(file.errorString());
+std::optional<ExportError> ImageExporter::writeAtomically(const QString& path, const QByteArray& bytes,
+                                                           AtomicFileAccess access) {
+    if (std::optional<AtomicFileError> error = AtomicFile::write(path, bytes, access))
+        return ExportError::writeFailed(error->message());
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/export_error.h"
 #include "core/annotation_document.h"
+#include "core/atomic_file.h"
 
 class QClipboard;
 class QWidget;
@@ -67,9 +68,10 @@ public:
     static std::optional<SaveResult> finishSave(const std::optional<QString>& path, const QImage& base,
                                                 const AnnotationDocument& document, std::optional<QSizeF> pointSize);
 
-    // Writes `bytes` to `path` through a temporary file moved into place, so
-    // an existing file is either fully replaced or left as it was.
-    static std::optional<ExportError> writeAtomically(const QString& path, const QByteArray& bytes);
+    // Writes `bytes` to `path` through `AtomicFile`, so an existing file is
+    // either fully replaced or left as it was (also on a full disk).
+    static std::optional<ExportError> writeAtomically(const QString& path, const QByteArray& bytes,
+                                                      AtomicFileAccess access = AtomicFileAccess::ordinary);
 };
 
 }  // namespace tolva

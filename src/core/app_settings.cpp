@@ -1,7 +1,10 @@
 #include "core/app_settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -314,6 +317,126 @@ std::optional<AppSettings> AppSettings::fromJson(const Json& doc, SettingsCoding
     if (!readStrict(doc, "hasCompletedOnboarding", s.hasCompletedOnboarding, json_fields::readBool, error))
         return std::nullopt;
     return s;
+}
+
+namespace {
+
+// Other encoders write numbers that are not finite as bare words, which are
+// no JSON, and a number no double holds fails the whole parse.
+QByteArray nonFiniteNumbersAsText(QByteArrayView bytes) {
+    static constexpr std::string_view kWords[] = {"-Infinity", "Infinity", "NaN"};
+    QByteArray out;
+    out.reserve(bytes.size() + 16);
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < bytes.size()) out += bytes[++i];
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        if ((c == '-' || (c >= '0' && c <= '9')) && (i == 0 || !std::isalnum(static_cast<unsigned char>(bytes[i - 1])))) {
+            qsizetype end = i + 1;
+            while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == '.' ||
+                                          bytes[end] == 'e' || bytes[end] == 'E' || bytes[end] == '+' ||
+                                          bytes[end] == '-'))
+                ++end;
+            const std::string token(bytes.data() + i, std::size_t(end - i));
+            if (!std::isfinite(std::strtod(token.c_str(), nullptr))) {
+                out += '"' + QByteArray::fromStdString(token) + '"';
+                i = end - 1;
+                continue;
+            }
+        }
+        bool replaced = false;
+        for (std::string_view word : kWords) {
+            if (bytes.size() - i >= qsizetype(word.size()) &&
+                std::string_view(bytes.data() + i, word.size()) == word) {
+                out += '"';
+                out += QByteArray(word.data(), qsizetype(word.size()));
+                out += '"';
+                i += qsizetype(word.size()) - 1;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += c;
+    }
+    return out;
+}
+
+// Whether `name` reads in `doc`: the record reads without naming it.
+bool sectionReads(const nlohmann::ordered_json& doc, const std::string& name) {
+    SettingsCodingError failure;
+    std::vector<std::string> sections;
+    if (AppSettings::fromJson(doc, &failure, &sections))
+        return std::find(sections.begin(), sections.end(), name) == sections.end();
+    return failure.where != name;
+}
+
+}  // namespace
+
+std::optional<AppSettings> AppSettings::decodeSalvaging(QByteArrayView bytes, SettingsCodingError* error,
+                                                        std::vector<std::string>* absorbed) {
+    if (!nestingWithin(bytes, kMaxNesting)) {
+        if (error) *error = {SettingsCodingError::Kind::notJson, {}};
+        return std::nullopt;
+    }
+    nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) {
+        // As texts, the words fail their fields' readers, which name them.
+        const QByteArray cleaned = nonFiniteNumbersAsText(bytes);
+        parsed = nlohmann::json::parse(cleaned.begin(), cleaned.end(), nullptr, /*allow_exceptions=*/false);
+    }
+    if (parsed.is_discarded()) {
+        if (error) *error = {SettingsCodingError::Kind::notJson, {}};
+        return std::nullopt;
+    }
+    Json doc(parsed);
+    std::vector<std::string> dropped;
+    std::set<std::string> rebuilt;
+    // Each round takes the section the reader names (failed, or fell back to
+    // its default) and rebuilds it member by member, keeping each member
+    // that reads; a section named again after that, or not an object, goes.
+    for (std::size_t round = 0; round <= 2 * doc.size() + 1; ++round) {
+        SettingsCodingError failure;
+        std::vector<std::string> sections;
+        std::optional<AppSettings> read = fromJson(doc, &failure, &sections);
+        if (read && sections.empty()) {
+            if (absorbed) absorbed->insert(absorbed->end(), dropped.begin(), dropped.end());
+            return read;
+        }
+        if (!read && failure.kind != SettingsCodingError::Kind::unreadableValue) {
+            if (error) *error = failure;
+            return std::nullopt;
+        }
+        const std::string name = read ? sections.front() : failure.where;
+        const auto it = doc.find(name);
+        if (it == doc.end()) break;
+        // Each member costs a reading of the whole record: a section far
+        // larger than any we write goes whole.
+        constexpr std::size_t kMaximumMembers = 256;
+        if (!it->is_object() || it->size() > kMaximumMembers || rebuilt.count(name)) {
+            dropped.push_back(name);
+            doc.erase(name);
+            continue;
+        }
+        rebuilt.insert(name);
+        const Json section = *it;
+        Json kept = Json::object();
+        for (auto member = section.begin(); member != section.end(); ++member) {
+            Json trial = kept;
+            trial[member.key()] = member.value();
+            doc[name] = trial;
+            if (sectionReads(doc, name)) kept = std::move(trial);
+            else dropped.push_back(name + "." + member.key());
+        }
+        doc[name] = kept;
+    }
+    if (error) *error = {SettingsCodingError::Kind::notJson, {}};
+    return std::nullopt;
 }
 
 std::optional<AppSettings> AppSettings::decode(QByteArrayView bytes, SettingsCodingError* error,

@@ -89,6 +89,13 @@ struct AppSettings {
                                                std::vector<std::string>* absorbed = nullptr);
     static std::optional<AppSettings> decode(QByteArrayView bytes, SettingsCodingError* error = nullptr,
                                              std::vector<std::string>* absorbed = nullptr);
+    // As decode, but damage anywhere puts back only what is damaged: a
+    // member of a section that cannot be read takes its default alone (its
+    // path, "capture.delay", joins `absorbed`), and a number written as
+    // NaN or Infinity reads as absent. Fails only when the bytes are no JSON
+    // object at all.
+    static std::optional<AppSettings> decodeSalvaging(QByteArrayView bytes, SettingsCodingError* error = nullptr,
+                                                      std::vector<std::string>* absorbed = nullptr);
 
     // Field by field: maps and sets ignore order, texts compare by canonical
     // equivalence, doubles by value (not-a-number equals nothing).

@@ -1,11 +1,13 @@
 #include "core/notes_file_store.h"
 
+#include "core/atomic_file.h"
+#include "core/regular_file.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -31,15 +33,21 @@ QUrl NotesFileStore::defaultUrl(const QString& bundleIdentifier) {
 QString NotesFileStore::load() const { return read().text; }
 
 NotesFileContent NotesFileStore::read() const {
-    const QString file = path();
-    if (!somethingAt(file)) return {};
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return {QString(), NotesFileState::Unreadable};
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) return {QString(), NotesFileState::Unreadable};
+    // Never an ordinary open: a FIFO put in the note's place would block the
+    // start for good.
+    const RegularFileContent file = RegularFile::read(path());
+    switch (file.state) {
+        case RegularFileContent::State::absent:
+            return {};
+        case RegularFileContent::State::notRegular:
+        case RegularFileContent::State::unreadable:
+            return {QString(), NotesFileState::Unreadable};
+        case RegularFileContent::State::readable:
+            break;
+    }
     // Stateless: a sequence cut off at the end is an error too.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(file.bytes);
     if (decoder.hasError()) return {QString(), NotesFileState::Unreadable};
     return {std::move(text), NotesFileState::Readable};
 }
@@ -72,21 +80,10 @@ std::optional<NotesFileError> NotesFileStore::save(const QString& text) const {
         return NotesFileError{QStringLiteral("Could not create the folder ") + folder};
     if (auto error = moveAsideIfUnreadable()) return error;
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return NotesFileError{out.errorString()};
-    // A note is private: readable by its owner only, whatever the umask.
-    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        return NotesFileError{reason};
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (out.write(bytes) != bytes.size()) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        return NotesFileError{reason};
-    }
-    if (!out.commit()) return NotesFileError{out.errorString()};
+    // A note is private: readable by its owner only, whatever the umask (a
+    // note the user keeps elsewhere through a link keeps its own mode).
+    if (auto error = AtomicFile::write(file, text.toUtf8(), AtomicFileAccess::ownerOnly))
+        return NotesFileError{error->message()};
     return std::nullopt;
 }
 
@@ -94,6 +91,13 @@ std::optional<NotesFileError> NotesFileStore::remove() const {
     const QString file = path();
     if (!somethingAt(file)) return std::nullopt;
     if (read().state == NotesFileState::Unreadable) return moveAsideIfUnreadable();
+    // A note kept elsewhere through a link is emptied, not unlinked: the link
+    // is the user's.
+    if (QFileInfo(file).isSymLink()) {
+        if (auto error = AtomicFile::write(file, {}, AtomicFileAccess::ownerOnly))
+            return NotesFileError{error->message()};
+        return std::nullopt;
+    }
     QFile existing(file);
     if (!existing.remove()) return NotesFileError{existing.errorString()};
     return std::nullopt;

@@ -31,7 +31,12 @@ struct NotesFileError {
 // A file that exists but cannot be read as UTF-8 text (another editor's
 // Latin-1, no permission) is never overwritten or deleted: the first save or
 // remove moves it aside as "<name>.unreadable-<date>" and logs it, so the
-// user's text survives.
+// user's text survives. Something that is not a regular file (a FIFO, a
+// folder) counts as unreadable and is never opened for reading.
+//
+// A note that is a symbolic link (a dotfiles repository) is written through:
+// the file it names is replaced, keeping its mode, and is emptied rather
+// than deleted when the note is.
 class NotesFileStore {
 public:
     explicit NotesFileStore(QUrl fileUrl) : fileUrl_(std::move(fileUrl)) {}

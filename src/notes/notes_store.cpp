@@ -39,12 +39,15 @@ void NotesStore::write() {
     if (keepUnreadableFile_) return;
     const auto error = text_.isEmpty() ? fileStore_.remove() : fileStore_.save(text_);
     if (!error) {
+        if (lastWriteFailed_) qCInfo(Log::app, "The notes are saved again");
         lastWriteFailed_ = false;
         return;
     }
     qCCritical(Log::app, "Could not save notes: %s", qUtf8Printable(error->message()));
-    if (!lastWriteFailed_ && onWriteFailed) onWriteFailed(error->message());
+    saveTask_.start(kRetryDelay, [this] { write(); });
+    const bool first = !lastWriteFailed_;
     lastWriteFailed_ = true;
+    if (first && onWriteFailed) onWriteFailed(error->message());
 }
 
 }  // namespace tolva

@@ -15,12 +15,15 @@ class NotesStore final : public QObject {
     Q_OBJECT
 public:
     static constexpr double kSaveDelay = 0.35;
+    // While writing fails, it is tried again this often (and after every edit).
+    static constexpr double kRetryDelay = 10;
 
     NotesStore(NotesFileStore fileStore, IScheduler& scheduler);
 
     const QString& text() const { return text_; }
     const NotesFileStore& fileStore() const { return fileStore_; }
     bool hasPendingSave() const { return saveTask_.isPending(); }
+    bool isWriteFailing() const { return lastWriteFailed_; }
 
     // The editor's whole text after an edit. The same text (canonically
     // equivalent Unicode counts as the same) changes nothing.
@@ -34,7 +37,8 @@ public:
     // Told only when the store itself changes the note (clear()).
     std::function<void(const QString&)> onChange;
     // Told the system's text when writing the note starts failing (once per
-    // run of failures, so typing on a full disk does not repeat it).
+    // run of failures, so typing on a full disk does not repeat it). The
+    // note stays in memory and is written again until that works.
     std::function<void(const QString&)> onWriteFailed;
 
 signals:

@@ -5,12 +5,12 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
 
 #include "common/i_save_file_prompt.h"
+#include "core/atomic_file.h"
 #include "notes/notes_content_view.h"
 #include "notes/notes_spell_checking.h"
 #include "notes/notes_store.h"
@@ -145,25 +145,15 @@ void NotesWindowController::saveAs() {
     QPointer<QObject> alive(this);
     s_.savePrompt.ask(nullptr, request, [this, alive, text](std::optional<QString> path) {
         if (!alive || !path) return;
-        QSaveFile out(*path);
-        const QByteArray bytes = text.toUtf8();
-        QString reason;
-        if (!out.open(QIODevice::WriteOnly)) {
-            reason = out.errorString();
-        } else if (out.write(bytes) != bytes.size()) {
-            reason = out.errorString();
-            out.cancelWriting();
-        } else if (!out.commit()) {
-            reason = out.errorString();
-        }
-        if (reason.isEmpty()) {
+        const std::optional<AtomicFileError> error = AtomicFile::write(*path, text.toUtf8());
+        if (!error) {
             s_.hud.show(QStringLiteral("Notes saved"), HUD::kDefaultDuration, HUD::kDefaultFadeDuration);
             return;
         }
         Alert alert;
         alert.style = AlertStyle::warning;
         alert.message = QStringLiteral("Could not save the note");
-        alert.informativeText = reason;
+        alert.informativeText = error->message();
         alert.buttons = {QStringLiteral("OK")};
         s_.dialogs.runModal(alert);
     });

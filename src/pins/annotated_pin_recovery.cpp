@@ -77,9 +77,8 @@ int AnnotatedPinRecovery::save(const std::vector<RecoveryItem>& items) {
             error = ExportError::encodingFailed();
         } else {
             const QString path = QDir(folder).filePath(QStringLiteral("Pin %1.png").arg(i + 1));
-            error = ImageExporter::writeAtomically(path, *png);
             // A pin and the notes drawn on it are the user's own: owner only.
-            if (!error) QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            error = ImageExporter::writeAtomically(path, *png, AtomicFileAccess::ownerOnly);
         }
         if (error) {
             qCCritical(Log::pins).noquote()

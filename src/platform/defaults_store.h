@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -23,6 +26,15 @@ public:
     // Why the last write that failed failed, in words for the user ("the
     // disk is full"); empty when the store cannot tell.
     virtual QString lastError() const { return {}; }
+    // Keeps bytes that could not be read apart from the values, written once
+    // and never again with every later write; where they went (for the log),
+    // or nullopt when they could not be written (lastError says why) or this
+    // store keeps nothing apart (lastError empty).
+    virtual std::optional<QString> keepAside(const QString& name, const QByteArray& bytes) {
+        (void)name;
+        (void)bytes;
+        return std::nullopt;
+    }
 };
 
 }  // namespace tolva

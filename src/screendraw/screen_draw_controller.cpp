@@ -72,10 +72,6 @@ void logFrozenBackdropOnce() {
 ScreenDrawController::ScreenDrawController(Services services)
     : s_(services), store_(services.storePath, services.scheduler) {
     store_.onSaveFailed = [this](const ScreenDrawingSaveError& error) {
-        // A failing disk fails every save: tell the user once, until a save
-        // succeeds again.
-        if (saveFailureShown_) return;
-        saveFailureShown_ = true;
         s_.hud.show(QStringLiteral("Could not save the screen drawing: ") + error.message(), 4, kFade);
     };
     connect(&s_.displays, &IDisplayList::changed, this, [this] {

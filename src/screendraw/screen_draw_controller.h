@@ -143,7 +143,6 @@ private:
     // one (or after stop) is dropped.
     std::uint64_t inspectionGeneration_ = 0;
     std::uint64_t backdropGeneration_ = 0;
-    bool saveFailureShown_ = false;
 };
 
 }  // namespace tolva

@@ -4,9 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include "core/atomic_file.h"
+#include "core/regular_file.h"
 #include "support/app_info.h"
 #include "support/log.h"
 
@@ -49,9 +50,10 @@ QString ScreenDrawingStore::defaultPath() {
 ScreenDrawingStore::ScreenDrawingStore(QString filePath, IScheduler& scheduler)
     : filePath_(std::move(filePath)), scheduler_(scheduler), saveTask_(scheduler) {
     if (!somethingAt(filePath_)) return;
-    QFile file(filePath_);
+    // Never an ordinary open: a FIFO in the file's place would block.
+    const RegularFileContent file = RegularFile::read(filePath_);
     std::optional<AnnotationDocument> read;
-    if (file.open(QIODevice::ReadOnly)) read = decodeAnnotationDocument(file.readAll());
+    if (file.state == RegularFileContent::State::readable) read = decodeAnnotationDocument(file.bytes);
     if (read) {
         document_ = *read;
         return;
@@ -77,10 +79,18 @@ std::optional<ScreenDrawingSaveError> ScreenDrawingStore::flush() {
 
 std::optional<ScreenDrawingSaveError> ScreenDrawingStore::write() {
     std::optional<ScreenDrawingSaveError> error = writeFile();
-    if (error) {
-        qCCritical(Log::app, "Could not save the screen drawing: %s", qUtf8Printable(error->message()));
-        if (onSaveFailed) onSaveFailed(*error);
+    if (!error) {
+        if (failing_) qCInfo(Log::app, "The screen drawing is saved again");
+        failing_ = false;
+        return error;
     }
+    qCCritical(Log::app, "Could not save the screen drawing: %s", qUtf8Printable(error->message()));
+    // Kept in memory and tried again until it is written; told once for the
+    // whole run of failures.
+    saveTask_.start(kRetryDelay, [this] { write(); });
+    const bool first = !failing_;
+    failing_ = true;
+    if (first && onSaveFailed) onSaveFailed(*error);
     return error;
 }
 
@@ -122,21 +132,9 @@ std::optional<ScreenDrawingSaveError> ScreenDrawingStore::writeFile() {
     const std::optional<QByteArray> bytes = encodeAnnotationDocument(document_);
     if (!bytes) return ScreenDrawingSaveError{ScreenDrawingSaveError::Kind::encoding, {}};
     if (auto error = moveAside()) return error;
-    QSaveFile out(filePath_);
-    if (!out.open(QIODevice::WriteOnly))
-        return ScreenDrawingSaveError{ScreenDrawingSaveError::Kind::write, out.errorString()};
     // What the user drew is theirs alone, whatever the umask.
-    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        return ScreenDrawingSaveError{ScreenDrawingSaveError::Kind::write, reason};
-    }
-    if (out.write(*bytes) != bytes->size()) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        return ScreenDrawingSaveError{ScreenDrawingSaveError::Kind::write, reason};
-    }
-    if (!out.commit()) return ScreenDrawingSaveError{ScreenDrawingSaveError::Kind::write, out.errorString()};
+    if (auto error = AtomicFile::write(filePath_, *bytes, AtomicFileAccess::ownerOnly))
+        return ScreenDrawingSaveError{ScreenDrawingSaveError::Kind::write, error->message()};
     return std::nullopt;
 }
 

@@ -29,6 +29,8 @@ struct ScreenDrawingSaveError {
 class ScreenDrawingStore {
 public:
     static constexpr double kSaveDelay = 0.35;
+    // While saving fails, it is tried again this often (and on every change).
+    static constexpr double kRetryDelay = 10;
 
     // "screen-drawing.json" in the folder named after the bundle identifier
     // in the user's data folder ($XDG_DATA_HOME, else ~/.local/share).
@@ -42,14 +44,16 @@ public:
     // True while an unreadable file waits to be moved aside.
     bool hasUnreadableFile() const { return unreadable_; }
     bool isSavePending() const { return saveTask_.isPending(); }
+    bool isSaveFailing() const { return failing_; }
 
     // Stores a different document and schedules a save; an equal one changes
     // nothing.
     void update(const AnnotationDocument& document);
     void scheduleSave();
     // Writes now; nothing on success. Failures are logged and reported
-    // through onSaveFailed; the drawing in memory stays, the next save tries
-    // again.
+    // through onSaveFailed once for each run of failures (again only after a
+    // save worked in between); the drawing in memory stays and is written
+    // again every kRetryDelay until that works.
     std::optional<ScreenDrawingSaveError> write();
     // Cancels the pending save and writes now.
     std::optional<ScreenDrawingSaveError> flush();
@@ -64,6 +68,7 @@ private:
     IScheduler& scheduler_;
     AnnotationDocument document_;
     bool unreadable_ = false;
+    bool failing_ = false;
     ScheduledTask saveTask_;
 };
 

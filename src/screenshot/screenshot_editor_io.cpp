@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
+#include "core/atomic_file.h"
 #include "support/log.h"
 
 namespace tolva {
@@ -56,16 +56,10 @@ std::optional<ScreenshotEditorIOError> ScreenshotEditorIO::write(const QImage& i
         if (image.isNull() || !writer.write(image)) return ScreenshotEditorIOError::writeFailed;
     }
 
-    // QSaveFile gives the temporary file the permissions of the file it
-    // replaces, and renames it into place only after every byte is down.
-    QSaveFile file(*finalPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(Log::app, "Could not write the screenshot: %s", qUtf8Printable(file.errorString()));
-        return ScreenshotEditorIOError::writeFailed;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(Log::app, "Could not write the screenshot: %s", qUtf8Printable(file.errorString()));
-        file.cancelWriting();
+    // The replaced file keeps its permissions; it is renamed into place only
+    // after every byte is on the disk.
+    if (const std::optional<AtomicFileError> error = AtomicFile::write(*finalPath, bytes)) {
+        qCWarning(Log::app, "Could not write the screenshot: %s", qUtf8Printable(error->message()));
         return ScreenshotEditorIOError::writeFailed;
     }
     return std::nullopt;

@@ -17,7 +17,37 @@ SettingsStore::SettingsStore(IDefaultsStore& defaults, IScheduler& scheduler, QO
 
 SettingsStore::~SettingsStore() = default;
 
+namespace {
+
+qsizetype sizeOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().size();
+    if (value.typeId() == QMetaType::QString) return value.toString().size();
+    return 0;
+}
+
+QByteArray bytesOf(const QVariant& value) {
+    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+}
+
+}  // namespace
+
+bool SettingsStore::keepUnreadable(const QVariant& stored) {
+    if (sizeOf(stored) > unreadableInlineBytes) {
+        if (const std::optional<QString> place = defaults_.keepAside(unreadableKey, bytesOf(stored))) {
+            qCWarning(Log::settings).noquote() << "The unreadable settings are kept in" << *place;
+            return true;
+        }
+        if (!defaults_.lastError().isEmpty()) return false;
+    }
+    return defaults_.setValue(unreadableKey, stored);
+}
+
 void SettingsStore::load() {
+    // Kept inline by an earlier version, however large: moved apart once.
+    const QVariant kept = defaults_.value(unreadableKey);
+    if (sizeOf(kept) > unreadableInlineBytes && defaults_.keepAside(unreadableKey, bytesOf(kept)))
+        defaults_.remove(unreadableKey);
+
     const QVariant stored = defaults_.value(settingsKey);
     if (!stored.isValid()) return;
     if (stored.typeId() != QMetaType::QByteArray) {
@@ -29,7 +59,7 @@ void SettingsStore::load() {
     const QByteArray bytes = stored.toByteArray();
     SettingsCodingError error;
     std::vector<std::string> absorbed;
-    const auto decoded = AppSettings::decode(bytes, &error, &absorbed);
+    const auto decoded = AppSettings::decodeSalvaging(bytes, &error, &absorbed);
     if (!decoded) {
         qCCritical(Log::settings).noquote() << "Cannot read the stored settings:" << error.message()
                                          << "Running on the defaults; the stored bytes are kept under"
@@ -49,7 +79,11 @@ void SettingsStore::load() {
         qCWarning(Log::settings).noquote() << "Some settings could not be read and took their defaults:"
                                            << sections.join(QStringLiteral(", ")) + QStringLiteral(";")
                                            << "the stored bytes are kept under" << unreadableKey;
-        defaults_.setValue(unreadableKey, stored);
+        // When they cannot be kept now, the first save keeps them.
+        if (!keepUnreadable(stored)) {
+            unreadable_ = stored;
+            return;
+        }
     }
     defaults_.setValue(settingsKey, *reencoded);
 }
@@ -98,7 +132,7 @@ bool SettingsStore::store() {
         return false;
     }
     if (unreadable_) {
-        if (!defaults_.setValue(unreadableKey, *unreadable_)) {
+        if (!keepUnreadable(*unreadable_)) {
             saveFailed();
             return false;
         }

@@ -26,15 +26,19 @@ public:
     // The user-defaults key of the record's JSON bytes.
     static const QString settingsKey;
     // Where stored bytes that could not be read are kept, once, before the
-    // first save replaces them.
+    // first save replaces them. Bytes larger than unreadableInlineBytes are
+    // kept apart through IDefaultsStore::keepAside instead, so that later
+    // saves do not write them again and again.
     static const QString unreadableKey;
+    static constexpr qsizetype unreadableInlineBytes = 64 * 1024;
     static constexpr double saveDelaySeconds = 0.35;
     // While saving fails, it is tried again this often (and on every change).
     static constexpr double saveRetrySeconds = 10;
 
     // Loads the record: stored bytes that decode become the record (written
-    // back at once when the repairs of reading changed them); anything else
-    // gives the defaults. Never fails; calls no callback.
+    // back at once when the repairs of reading changed them), a value that
+    // cannot be read taking its default alone; bytes that are no settings at
+    // all give the defaults. Never fails; calls no callback.
     SettingsStore(IDefaultsStore& defaults, IScheduler& scheduler, QObject* parent = nullptr);
     ~SettingsStore() override;
 
@@ -79,6 +83,8 @@ private:
     void scheduleSave();
     bool store();
     void saveFailed();
+    // Keeps stored bytes that could not be read; false when that failed.
+    bool keepUnreadable(const QVariant& stored);
 
     IDefaultsStore& defaults_;
     AppSettings settings_;

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -129,6 +130,59 @@ TEST(AppSettingsJsonTest, DecodingRules) {
         AppSettings expected = AppSettings::defaults();
         c.expected(expected);
         EXPECT_EQ(*read, expected) << c.json;
+    }
+}
+
+TEST(AppSettingsJsonTest, SalvagingPutsBackOnlyWhatIsDamaged) {
+    struct Case {
+        const char* name;
+        const char* json;
+        std::function<void(AppSettings&)> expected;  // empty: nothing reads
+        std::vector<std::string> absorbed;
+    };
+    const Case cases[] = {
+        {"a bare NaN in a strict section",
+         R"({"windowGap":7,"float":{"defaultOpacity":NaN,"openAtActualSize":false},"launchAtLogin":true})",
+         [](AppSettings& s) {
+             s.windowGap = 7;
+             s.floating.openAtActualSize = false;
+             s.launchAtLogin = true;
+         },
+         {"float.defaultOpacity"}},
+        {"infinities at the top and in a lenient section",
+         R"({"windowGap":-Infinity,"screenDraw":{"penWidth":Infinity,"colorIndex":3},"hasCompletedOnboarding":true})",
+         [](AppSettings& s) {
+             s.screenDraw.colorIndex = 3;
+             s.hasCompletedOnboarding = true;
+         },
+         {"windowGap", "screenDraw.penWidth"}},
+        {"a number no double holds", R"({"windowGap":1e400,"launchAtLogin":true})",
+         [](AppSettings& s) { s.launchAtLogin = true; }, {"windowGap"}},
+        {"one bad binding keeps the others",
+         R"({"hotkeys":{"snip":{"keyCode":-1,"modifiers":3},"notes":{"keyCode":45,"modifiers":11}}})",
+         [](AppSettings& s) { s.setCombo(combo(45, 11), HotkeyAction::notes); }, {"hotkeys.snip"}},
+        {"words inside texts are texts", R"({"media":{"lastURL":"NaN \" Infinity"},"windowGap":NaN})",
+         [](AppSettings& s) { s.media.lastURL = QStringLiteral("NaN \" Infinity"); }, {"windowGap"}},
+        {"a section that is no object goes whole", R"({"capture":[1],"windowGap":3})",
+         [](AppSettings& s) { s.windowGap = 3; }, {"capture"}},
+        {"a sound record reads as it is", R"({"windowGap":3})", [](AppSettings& s) { s.windowGap = 3; }, {}},
+        {"not an object", R"([NaN])", {}, {}},
+        {"not JSON", R"({"windowGap":)", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> absorbed;
+        const auto read = AppSettings::decodeSalvaging(QByteArrayView(c.json, qsizetype(std::strlen(c.json))),
+                                                       nullptr, &absorbed);
+        if (!c.expected) {
+            EXPECT_FALSE(read);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        AppSettings expected = AppSettings::defaults();
+        c.expected(expected);
+        EXPECT_EQ(*read, expected);
+        EXPECT_EQ(absorbed, c.absorbed);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "core/notes_file_store.h"
 #include "qt_printers.h"
 
@@ -29,7 +31,7 @@ protected:
         return QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     }
     QStringList asideFiles() const {
-        return QDir(folder()).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::Hidden,
+        return QDir(folder()).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::Hidden | QDir::System,
                                         QDir::Name);
     }
 
@@ -176,6 +178,41 @@ TEST_F(NotesFileStoreTest, FolderInPlaceOfTheFileIsKept) {
     EXPECT_EQ(bytesOf(file()), "note");
     ASSERT_EQ(asideFiles().size(), 1);
     EXPECT_EQ(bytesOf(folder() + "/" + asideFiles().first() + "/inside.txt"), "keep me");
+}
+
+TEST_F(NotesFileStoreTest, AFifoInPlaceOfTheFileNeitherBlocksNorIsLost) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file()).constData(), 0600), 0);
+    // A FIFO without a writer blocks an ordinary open for good.
+    EXPECT_EQ(store().read().state, NotesFileState::Unreadable);
+    ASSERT_EQ(store().save("note"), std::nullopt);
+    EXPECT_EQ(bytesOf(file()), "note");
+    ASSERT_EQ(asideFiles().size(), 1);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder() + "/" + asideFiles().first()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(NotesFileStoreTest, ALinkedNoteIsWrittenThroughKeepingItsTargetAndMode) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QString target = dir_.path() + "/dotfiles/notes.txt";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    writeBytes(target, "old");
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(target, mode));
+    ASSERT_TRUE(QFile::link("../dotfiles/notes.txt", file()));
+
+    EXPECT_EQ(store().load(), "old");
+    ASSERT_EQ(store().save("new"), std::nullopt);
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+    EXPECT_EQ(bytesOf(target), "new");
+    EXPECT_EQ(QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
+
+    // An empty note empties the file the link names; the link stays.
+    ASSERT_EQ(store().remove(), std::nullopt);
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+    EXPECT_EQ(bytesOf(target), "");
+    EXPECT_EQ(entries(), QStringList{"notes.txt"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "harness/small_file_system.h"
 #include "notes/notes_store.h"
 #include "platform/fake/fake_scheduler.h"
 
@@ -164,6 +165,43 @@ TEST_F(NotesStoreTest, AFailedWriteIsToldOnceAndTheTextStays) {
     store->update("third");
     store->flush();
     EXPECT_EQ(failures.size(), 2) << "a new run of failures is told again";
+}
+
+TEST_F(NotesStoreTest, AFullDiskKeepsTheOldNoteIsToldOnceAndTheNoteIsWrittenWhenThereIsRoom) {
+    test::SmallFileSystem disk;
+    if (!disk.isAvailable()) GTEST_SKIP() << "no small file system to fill: " << disk.unavailableReason().toStdString();
+    const QString path = disk.root() + "/data/notes.txt";
+    NotesStore store(NotesFileStore(QUrl::fromLocalFile(path)), scheduler_);
+    QStringList failures;
+    store.onWriteFailed = [&](const QString& reason) { failures << reason; };
+    store.update("first line");
+    store.flush();
+    const auto bytesAt = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    ASSERT_EQ(bytesAt(path), "first line");
+
+    ASSERT_TRUE(disk.fill());
+    store.update("first line\nsecond line " + QString(20000, 'x'));
+    scheduler_.advance(NotesStore::kSaveDelay);
+    EXPECT_EQ(bytesAt(path), "first line") << "the old note stays whole";
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(store.isWriteFailing());
+    store.update("first line\nthird");
+    scheduler_.advance(NotesStore::kSaveDelay + 2 * NotesStore::kRetryDelay);
+    EXPECT_EQ(failures.size(), 1) << "told once for the run of failures";
+    EXPECT_EQ(bytesAt(path), "first line");
+
+    disk.release();
+    scheduler_.advance(NotesStore::kRetryDelay);
+    EXPECT_EQ(bytesAt(path), "first line\nthird") << "written again without another edit";
+    EXPECT_FALSE(store.isWriteFailing());
+
+    ASSERT_TRUE(disk.fill());
+    store.update("fourth " + QString(20000, 'y'));
+    scheduler_.advance(NotesStore::kSaveDelay);
+    EXPECT_EQ(failures.size(), 2) << "a later failure is told again";
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <QRect>
 #include <QDateTime>
 
+#include <sys/stat.h>
+
+#include "harness/small_file_system.h"
 #include "harness/test_environment.h"
 #include "platform/linux/ini_defaults_store.h"
 
@@ -158,6 +161,17 @@ TEST(IniDefaultsStoreTest, WhatCountsAsOurs) {
         {"[General]\n=v\n", false},
         {"[General]\nk=\x01\x02\n", false},
         {"[General]\nk=\xff\xfe\n", false},
+        // Headers and keys QSettings reads under names it would write back
+        // differently.
+        {"[]General]\nk=v\n", false},
+        {"[]\nk=v\n", false},
+        {"[a]b]\nk=v\n", false},
+        {"[/a]\nk=v\n", false},
+        {"[a%2F]\nk=v\n", false},
+        {"[General]\n/k=v\n", false},
+        {"[General]\na\\\\b=v\n", false},
+        {"[%General]\nk=v\n", true},
+        {"[a]\nb\\c=v\n", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IniDefaultsStore::looksLikeOurs(QByteArray(c.bytes)), c.ours) << c.bytes;
@@ -179,6 +193,117 @@ TEST(IniDefaultsStoreTest, NothingIsWrittenWhenTheDamagedFileCannotBeKept) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\x01\x02 not ours"));
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+TEST(IniDefaultsStoreTest, AFullDiskLeavesTheFileWholeAndTheValuesAreWrittenOnceThereIsRoom) {
+    test::SmallFileSystem disk;
+    if (!disk.isAvailable()) GTEST_SKIP() << "no small file system to fill: " << disk.unavailableReason().toStdString();
+    const QString folder = disk.root() + QStringLiteral("/config");
+    const QString path = folder + QStringLiteral("/defaults.ini");
+    IniDefaultsStore store(path);
+    ASSERT_TRUE(store.setValue(QStringLiteral("Tarnwick.settings.v1"), QByteArray(3000, 's')));
+    ASSERT_TRUE(store.setValue(QStringLiteral("Tarnwick.radialMenu.enabled"), true));
+    const QByteArray before = fileBytes(path);
+
+    ASSERT_TRUE(disk.fill());
+    EXPECT_FALSE(store.setValue(QStringLiteral("Tarnwick.settings.v1"), QByteArray(5000, 't')));
+    EXPECT_EQ(store.lastError(), QStringLiteral("the disk is full"));
+    EXPECT_FALSE(store.remove(QStringLiteral("Tarnwick.radialMenu.enabled")));
+    EXPECT_EQ(fileBytes(path), before) << "the old file stays whole";
+    EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("defaults.ini")}) << "nothing left beside it";
+    EXPECT_EQ(store.value(QStringLiteral("Tarnwick.settings.v1")).toByteArray(), QByteArray(5000, 't'))
+        << "kept in memory";
+
+    disk.release();
+    ASSERT_TRUE(store.setValue(QStringLiteral("Tarnwick.NotesWindow.v2"), QRect(1, 2, 3, 4)));
+    EXPECT_TRUE(store.lastError().isEmpty());
+    IniDefaultsStore reread(path);
+    EXPECT_EQ(reread.value(QStringLiteral("Tarnwick.settings.v1")).toByteArray(), QByteArray(5000, 't'));
+    EXPECT_FALSE(reread.contains(QStringLiteral("Tarnwick.radialMenu.enabled")));
+    EXPECT_EQ(reread.value(QStringLiteral("Tarnwick.NotesWindow.v2")).toRect(), QRect(1, 2, 3, 4));
+}
+
+TEST(IniDefaultsStoreTest, SomethingOtherThanAFileIsMovedAsideWithoutBlocking) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // A FIFO without a writer blocks an ordinary open for good.
+    IniDefaultsStore store(path);
+    EXPECT_FALSE(store.contains(QStringLiteral("k")));
+    ASSERT_TRUE(store.setValue(QStringLiteral("k"), 1));
+    const QString kept = store.keptUnreadablePath();
+    ASSERT_FALSE(kept.isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO itself is kept";
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(IniDefaultsStore(path).value(QStringLiteral("k")).toInt(), 1);
+}
+
+TEST(IniDefaultsStoreTest, ALinkedFileIsWrittenThroughAndKeepsItsMode) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("dotfiles")));
+    const QString target = dir.path() + QStringLiteral("/dotfiles/defaults.ini");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nkept=1\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("config")));
+    const QString path = dir.path() + QStringLiteral("/config/defaults.ini");
+    ASSERT_TRUE(QFile::link(QStringLiteral("../dotfiles/defaults.ini"), path));
+
+    IniDefaultsStore store(path);
+    ASSERT_TRUE(store.setValue(QStringLiteral("k"), QByteArray("v")));
+    EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link stays";
+    EXPECT_EQ(QFileInfo(target).permissions() & kGroupOrOther, QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    IniDefaultsStore reread(target);
+    EXPECT_EQ(reread.value(QStringLiteral("kept")).toInt(), 1);
+    EXPECT_EQ(reread.value(QStringLiteral("k")).toByteArray(), QByteArray("v"));
+}
+
+TEST(IniDefaultsStoreTest, AHeaderReadUnderAnotherNameIsKeptAsideNotRewritten) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.ini");
+    const QByteArray odd("[]General]\nTarnwick.radialMenu.enabled=false\n");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(odd);
+    }
+    IniDefaultsStore store(path);
+    ASSERT_TRUE(store.setValue(QStringLiteral("Tarnwick.settings.v1"), QByteArray("{}")));
+    EXPECT_EQ(fileBytes(store.keptUnreadablePath()), odd);
+    IniDefaultsStore reread(path);
+    EXPECT_FALSE(reread.contains(QStringLiteral("Tarnwick.radialMenu.enabled")));
+    EXPECT_EQ(reread.value(QStringLiteral("Tarnwick.settings.v1")).toByteArray(), QByteArray("{}"));
+}
+
+TEST(IniDefaultsStoreTest, BytesKeptAsideGoBesideTheFileOnceAndPrivately) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.ini");
+    IniDefaultsStore store(path);
+    ASSERT_TRUE(store.setValue(QStringLiteral("k"), 1));
+    const QByteArray bytes(100000, 'b');
+    const std::optional<QString> first = store.keepAside(QStringLiteral("Tarnwick.settings.v1.unreadable"), bytes);
+    const std::optional<QString> second = store.keepAside(QStringLiteral("Tarnwick.settings.v1.unreadable"), "2");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second) << "an earlier copy is never replaced";
+    EXPECT_TRUE(QFileInfo(*first).fileName().startsWith(QStringLiteral("defaults.ini.Tarnwick.settings.v1.unreadable-")));
+    EXPECT_EQ(fileBytes(*first), bytes);
+    EXPECT_EQ(QFileInfo(*first).permissions() & kGroupOrOther, QFileDevice::Permissions());
+    EXPECT_LT(QFileInfo(path).size(), 100) << "not among the values";
 }
 
 }  // namespace

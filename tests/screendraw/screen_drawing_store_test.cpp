@@ -96,6 +96,24 @@ TEST_F(ScreenDrawingStoreTest, AFailedSaveSaysSoAndKeepsTheDrawing) {
     EXPECT_TRUE(store.flush());
     EXPECT_EQ(failures, 1);
     EXPECT_FALSE(store.document().isEmpty());
+
+    // Retried until it works, told once for the whole run of failures.
+    scheduler.advance(3 * ScreenDrawingStore::kRetryDelay);
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(store.isSaveFailing());
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("blocked"))));
+    scheduler.advance(ScreenDrawingStore::kRetryDelay);
+    EXPECT_FALSE(store.isSaveFailing());
+    EXPECT_EQ(ScreenDrawingStore(dir.filePath(QStringLiteral("blocked/screen-drawing.json")), scheduler).document(),
+              store.document());
+
+    // A new run of failures is told again.
+    ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("blocked"))).removeRecursively());
+    writeBytes(dir.filePath(QStringLiteral("blocked")), "x");
+    store.update(AnnotationDocument());
+    store.update(oneStroke());
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(failures, 2);
 }
 
 // --- Screenshot -------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/small_file_system.h"
 #include "platform/fake/fake_defaults_store.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/linux/ini_defaults_store.h"
@@ -18,6 +19,11 @@ const QString kKey = QStringLiteral("Tarnwick.settings.v1");
 const QString kUnreadableKey = QStringLiteral("Tarnwick.settings.v1.unreadable");
 
 QByteArray bytesOf(const AppSettings& s) { return *s.encode(); }
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
 
 QStringList* capturedMessages = nullptr;
 void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
@@ -209,7 +215,7 @@ TEST(SettingsStoreTest, UnreadableStoredValueIsKeptBeforeTheFirstSave) {
         QVariant stored;
     } cases[] = {
         {"not JSON", QByteArray("{\"hotkeys\":")},
-        {"strict section damaged", QByteArray(R"({"capture":{"presets":[{"name":"A"}]},"windowGap":7})")},
+        {"not an object", QByteArray(R"([{"windowGap":7}])")},
         {"not data", QVariant(QStringLiteral("edited by hand"))},
     };
     for (const auto& c : cases) {
@@ -228,6 +234,81 @@ TEST(SettingsStoreTest, UnreadableStoredValueIsKeptBeforeTheFirstSave) {
         h.store->write();
         EXPECT_EQ(h.defaults.writeCount(kUnreadableKey), 1);
         EXPECT_EQ(h.defaults.value(kUnreadableKey), c.stored);
+    }
+}
+
+TEST(SettingsStoreTest, AFullDiskKeepsTheSettingsFileWholeIsToldOnceAndTheSaveIsRetried) {
+    test::SmallFileSystem disk;
+    if (!disk.isAvailable()) GTEST_SKIP() << "no small file system to fill: " << disk.unavailableReason().toStdString();
+    const QString path = disk.root() + QStringLiteral("/config/defaults.ini");
+    FakeScheduler scheduler;
+    IniDefaultsStore defaults(path);
+    SettingsStore store(defaults, scheduler);
+    QStringList told;
+    store.setOnSaveFailed([&](const QString& reason) { told << reason; });
+    store.setSettings(withGap(3));
+    ASSERT_TRUE(store.write());
+    const QByteArray before = fileBytes(path);
+
+    ASSERT_TRUE(disk.fill());
+    store.setSettings(withGap(4));
+    scheduler.advance(SettingsStore::saveDelaySeconds);
+    EXPECT_EQ(told, QStringList{QStringLiteral("the disk is full")});
+    EXPECT_EQ(fileBytes(path), before) << "the old file stays whole";
+    store.setSettings(withGap(5));
+    scheduler.advance(SettingsStore::saveDelaySeconds + 2 * SettingsStore::saveRetrySeconds);
+    EXPECT_EQ(told.size(), 1) << "told once for the run of failures";
+    EXPECT_EQ(fileBytes(path), before);
+
+    disk.release();
+    scheduler.advance(SettingsStore::saveRetrySeconds);
+    EXPECT_FALSE(store.isSaveFailing()) << "retried without another change";
+    EXPECT_EQ(IniDefaultsStore(path).value(kKey).toByteArray(), bytesOf(withGap(5)));
+
+    ASSERT_TRUE(disk.fill());
+    store.setSettings(withGap(6));
+    scheduler.advance(SettingsStore::saveDelaySeconds);
+    EXPECT_EQ(told.size(), 2) << "a later failure is told again";
+}
+
+TEST(SettingsStoreTest, ADamagedValueTakesItsDefaultAloneAndTheStoredBytesAreKept) {
+    const QByteArray stored(
+        R"({"capture":{"presets":[{"name":"A"}],"includeCursor":true},"float":{"defaultOpacity":NaN},"windowGap":7})");
+    Harness h{QVariant(stored)};
+    AppSettings expected = withGap(7);
+    expected.capture.includeCursor = true;
+    EXPECT_EQ(h.store->settings(), expected);
+    EXPECT_EQ(h.defaults.value(kUnreadableKey).toByteArray(), stored);
+    EXPECT_EQ(h.stored(), bytesOf(expected)) << "what reading repaired is written back at once";
+}
+
+TEST(SettingsStoreTest, LargeUnreadableBytesAreKeptApartOnceAndNeverRewritten) {
+    QByteArray huge(SettingsStore::unreadableInlineBytes + 1, 'x');
+    huge.prepend("{\"windowGap\":");
+    {
+        Harness h{QVariant(huge)};
+        h.store->setSettings(withGap(5));
+        h.scheduler.advance(SettingsStore::saveDelaySeconds);
+        h.store->setSettings(withGap(6));
+        h.store->write();
+        ASSERT_EQ(h.defaults.keptAside().count(kUnreadableKey), 1u);
+        EXPECT_EQ(h.defaults.keptAside().at(kUnreadableKey), std::vector<QByteArray>{huge});
+        EXPECT_FALSE(h.defaults.contains(kUnreadableKey)) << "not among the values every save writes";
+        EXPECT_EQ(h.stored(), bytesOf(withGap(6)));
+    }
+    {
+        // Kept among the values by an earlier version: moved apart at load.
+        FakeDefaultsStore defaults;
+        defaults.setValue(kUnreadableKey, huge);
+        defaults.setValue(kKey, bytesOf(withGap(4)));
+        FakeScheduler scheduler;
+        SettingsStore store(defaults, scheduler);
+        EXPECT_EQ(store.settings(), withGap(4));
+        EXPECT_FALSE(defaults.contains(kUnreadableKey));
+        EXPECT_EQ(defaults.keptAside().at(kUnreadableKey), std::vector<QByteArray>{huge});
+        defaults.setValue(kUnreadableKey, QByteArray("small"));
+        SettingsStore again(defaults, scheduler);
+        EXPECT_EQ(defaults.value(kUnreadableKey).toByteArray(), QByteArray("small")) << "small ones stay";
     }
 }
 

@@ -23,6 +23,13 @@ bool FakeDefaultsStore::remove(const QString& key) {
     return true;
 }
 
+std::optional<QString> FakeDefaultsStore::keepAside(const QString& name, const QByteArray& bytes) {
+    ++totalWrites_;
+    if (!failure_.isEmpty()) return std::nullopt;
+    kept_[name].push_back(bytes);
+    return QStringLiteral("kept:") + name;
+}
+
 int FakeDefaultsStore::writeCount(const QString& key) const {
     const auto it = writes_.find(key);
     return it == writes_.end() ? 0 : it->second;

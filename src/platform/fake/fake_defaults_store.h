@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "platform/defaults_store.h"
 
@@ -15,6 +16,9 @@ public:
     bool remove(const QString& key) override;
 
     QString lastError() const override { return failure_; }
+    std::optional<QString> keepAside(const QString& name, const QByteArray& bytes) override;
+    // What keepAside was given, by name, in order.
+    const std::map<QString, std::vector<QByteArray>>& keptAside() const { return kept_; }
 
     // While `reason` is not empty every write fails with it (nothing stored).
     void failWrites(const QString& reason) { failure_ = reason; }
@@ -27,6 +31,7 @@ private:
     std::map<QString, int> writes_;
     int totalWrites_ = 0;
     QString failure_;
+    std::map<QString, std::vector<QByteArray>> kept_;
 };
 
 }  // namespace tolva

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "core/atomic_file.h"
 #include "platform/linux/desktop_entry.h"
 
 namespace tolva {
@@ -61,10 +61,8 @@ std::optional<QString> XdgAutostartLoginItem::registerItem() {
     const QString folder = QFileInfo(entryPath_).absolutePath();
     if (!QDir().mkpath(folder))
         return writeFailure(entryPath_, QStringLiteral("the folder cannot be created"));
-    QSaveFile file(entryPath_);
-    if (!file.open(QIODevice::WriteOnly)) return writeFailure(entryPath_, file.errorString());
-    file.write(entryContents());
-    if (!file.commit()) return writeFailure(entryPath_, file.errorString());
+    if (const std::optional<AtomicFileError> error = AtomicFile::write(entryPath_, entryContents()))
+        return writeFailure(entryPath_, error->message());
     return std::nullopt;
 }
 
