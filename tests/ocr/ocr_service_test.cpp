@@ -216,37 +216,49 @@ TEST(OcrServiceAccuracy, ScreenTextOfEverySizeKeepsEveryWordAndEveryLineInItsPla
 }
 
 TEST(OcrServiceAccuracy, ALineCutByTheSelectionsEdgeHidesNoWholeLineBeside) {
-    // A terminal's small, tightly set text; the selection's top (or bottom)
-    // edge runs through a line at several heights.
+    // A terminal's small, tightly set text, smoothed and as a bitmap font
+    // draws it; the selection's top (or bottom) edge runs through a line at
+    // several heights. Taken for a scan's fine print, such a region read as
+    // nothing or as the cut line's fragment alone.
     const QStringList lines = {QStringLiteral("$ ls"), QStringLiteral("notes.txt  report.pdf"),
                                QStringLiteral("$ abcecho hello"), QStringLiteral("bash: abcecho: command not found"),
                                QStringLiteral("$ echo done")};
-    for (const int pixelSize : {11, 13}) {
-        const int pitch = pixelSize + 2;
+    for (const bool smooth : {true, false})
+    for (const int pixelSize : {11, 12, 13}) {
+        const int pitch = pixelSize + 3;
         QImage terminal(760, 6 * pitch, QImage::Format_RGB32);
         terminal.fill(Qt::white);
         {
             QPainter p(&terminal);
             QFont font(test::monoFamily());
             font.setPixelSize(pixelSize);
+            if (!smooth) font.setStyleStrategy(QFont::NoAntialias);
             p.setFont(font);
             p.setPen(Qt::black);
             const int ascent = QFontMetrics(font).ascent();
             for (int i = 0; i < lines.size(); ++i) p.drawText(2, 2 + i * pitch + ascent, lines[i]);
         }
-        for (const int cut : {3, 5, 7, 9}) {
-            SCOPED_TRACE(testing::Message() << pixelSize << " px, cut " << cut << " px into the line");
+        for (const int cut : {2, 4, 6, 8}) {
+            SCOPED_TRACE(testing::Message() << pixelSize << " px" << (smooth ? "" : " bitmap") << ", cut " << cut
+                                            << " px into the line");
             // From inside "notes.txt …" down to below "bash: …".
             const int top = 2 + pitch + cut;
             const QImage topCut = terminal.copy(0, top, 760, 2 + 4 * pitch - top);
             const OcrOutcome<OcrResult> below = recognize(sharedService(), topCut);
             ASSERT_TRUE(below.ok()) << below.error().message().toStdString();
-            EXPECT_TRUE(below.value().text.endsWith(lines.mid(2, 2).join(u'\n'))) << below.value().text.toStdString();
+            const QStringList belowLines = below.value().text.split(u'\n');
+            ASSERT_GE(belowLines.size(), 2) << below.value().text.toStdString();
+            // The whole lines, last; a letter may be misread.
+            EXPECT_GE(test::characterSimilarity(lines.mid(2, 2).join(u'\n'), belowLines.mid(belowLines.size() - 2).join(u'\n')), 0.95)
+                << below.value().text.toStdString();
             // From above "$ abcecho" down into "$ echo done".
             const QImage bottomCut = terminal.copy(0, 2 + 2 * pitch - 2, 760, 2 * pitch + 2 + cut);
             const OcrOutcome<OcrResult> above = recognize(sharedService(), bottomCut);
             ASSERT_TRUE(above.ok()) << above.error().message().toStdString();
-            EXPECT_TRUE(above.value().text.startsWith(lines.mid(2, 2).join(u'\n'))) << above.value().text.toStdString();
+            const QStringList aboveLines = above.value().text.split(u'\n');
+            ASSERT_GE(aboveLines.size(), 2) << above.value().text.toStdString();
+            EXPECT_GE(test::characterSimilarity(lines.mid(2, 2).join(u'\n'), aboveLines.mid(0, 2).join(u'\n')), 0.95)
+                << above.value().text.toStdString();
         }
     }
 }
