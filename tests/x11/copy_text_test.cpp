@@ -257,12 +257,17 @@ TEST_F(CopyTextTest, DraggedTextReachesTheClipboardAndThePreviewOffersItsLinks) 
 
     // "Actions": open the link, copy it, write the e-mail, then search and
     // Markdown.
+    const QRect underActions(preview->left() + kPreviewWidth - 198, preview->top() + 40, 160, 80);
+    const QImage before = x.screenPixels(underActions);
     ASSERT_TRUE(
         xdotool(args({"mousemove", preview->left() + kPreviewWidth - 198 + 32, preview->top() + 18})));
     ASSERT_TRUE(xdotool(args({"click", 1})));
     EXPECT_TRUE(program.waitForOutput(
         QStringLiteral("Actions menu: safari link envelope  magnifyingglass text.alignleft"), 10000))
         << program.output().toStdString();
+    // The menu with its symbols, once it covers the preview's body.
+    if (waitUntil([&] { return x.screenPixels(underActions) != before; }, 10000))
+        photographDesktop(QStringLiteral("copy-text-actions-menu.png"));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
 
     // A click gives the preview the keyboard; Escape closes it.
@@ -389,6 +394,39 @@ TEST_F(CopyTextTest, CommonScreensReachTheClipboardWordForWordInReadingOrder) {
         // The preview of this copy, before the next copy replaces it.
         ASSERT_TRUE(waitUntil([&] { return previewFrame().has_value(); }, 10000)) << program.output().toStdString();
     }
+}
+
+TEST_F(CopyTextTest, TheTranslationSectionIsOpenWhileTheConsentQuestionIsAsked) {
+    start(0);
+    copyText(kTextArea);
+    std::optional<QRect> preview;
+    ASSERT_TRUE(waitUntil([&] { return (preview = previewFrame()).has_value(); }, 30000))
+        << program.output().toStdString();
+    const QRect closed = *preview;
+    // "Translate", 126 px in from the preview's right edge, 90 wide.
+    ASSERT_TRUE(xdotool(args({"mousemove", closed.right() + 1 - 126 + 45, closed.top() + 18})));
+    ASSERT_TRUE(xdotool(args({"click", 1})));
+    // The question, a window of ours beside the preview.
+    ASSERT_TRUE(waitUntil([&] { return ownFrames().size() >= 2; }, 10000)) << program.output().toStdString();
+    std::optional<QRect> open;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            open = previewFrame();
+            return open && open->height() == closed.height() + 162;
+        },
+        10000))
+        << "the section is laid out while the question is open";
+    if (open) EXPECT_EQ(open->bottom(), closed.bottom()) << "it grows at its top";
+    photographDesktop(QStringLiteral("copy-text-preview-consent.png"));
+    // Refused: the section closes again.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            open = previewFrame();
+            return ownFrames().size() == 1 && open && open->height() == closed.height();
+        },
+        10000))
+        << program.output().toStdString();
 }
 
 }  // namespace
