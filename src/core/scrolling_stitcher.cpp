@@ -335,6 +335,9 @@ int bestOverlap(const Signature& a, const Signature& b) {
     std::copy_if(near.begin(), near.end(), std::back_inserter(ties), withinMargin);
     const bool nearExact = best->sum <= kTieMarginPerRow * best->rows;
     if (ties.size() <= 1 && nearExact) return best->n;
+    // Pixels that could not be read (an all-black signature) leave the
+    // signatures' answer.
+    if (a.pixels.isNull() || b.pixels.isNull()) return best->n;
     return confirmAtFullWidth(a, b, std::move(ties));
 }
 
