@@ -4,8 +4,8 @@
 // written as a temporary file and renamed into place floats as a card at the
 // bottom right, a newer one replaces it, hostile files in the folder (a FIFO,
 // a huge file, a loop of links, a truncated PNG) neither block nor crash the
-// watcher, and a click on the card opens the editor, whose save raises no
-// new card. A screenshot folder made after the start and a Flameshot save
+// watcher, a click on the card opens the editor, whose save raises no new
+// card, and the mouse wheel tilted sideways dismisses the card. A screenshot folder made after the start and a Flameshot save
 // folder set after the start are followed.
 #include <gtest/gtest.h>
 
@@ -107,6 +107,18 @@ TEST_F(ScreenshotThumbnailX11Test, ANewScreenshotFloatsANewerOneReplacesItAndACl
         << program.output().toStdString();
     EXPECT_TRUE(visibleWindows(QStringLiteral("Screenshot thumbnail")).isEmpty());
     photograph(QStringLiteral("screenshot-editor.png"));
+}
+
+TEST_F(ScreenshotThumbnailX11Test, TiltingTheMouseWheelSidewaysDismissesTheCard) {
+    saveScreenshot(QStringLiteral("Screenshot from 2026-12-16 09-30-00.png"), QColor(40, 120, 200));
+    ASSERT_TRUE(waitForShown(1)) << program.output().toStdString();
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Screenshot thumbnail")));
+    const QString card = visibleWindows(QStringLiteral("Screenshot thumbnail")).value(0);
+    ASSERT_TRUE(xdotool(args({"mousemove", "--window", card, 60, 40})));
+    // Buttons 6 and 7: the wheel tilted left or right; two notches.
+    ASSERT_TRUE(xdotool(args({"click", "--repeat", 2, 7})));
+    EXPECT_TRUE(waitFor([&] { return visibleWindows(QStringLiteral("Screenshot thumbnail")).isEmpty(); }, 5000))
+        << program.output().toStdString();
 }
 
 TEST_F(ScreenshotThumbnailX11Test, HostileFilesNeitherBlockNorCrashTheWatcher) {
