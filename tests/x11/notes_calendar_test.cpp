@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include "core/app_settings.h"
+#include "notes/notes_window_controller.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
@@ -65,6 +66,8 @@ protected:
     void SetUp() override {
         QFile::remove(notesFile());
         seedSettings();
+        // Every test starts without a notepad frame another one left.
+        IniDefaultsStore().remove(NotesWindowController::frameKey);
     }
 
     // Starts the program and opens the notepad with its link, as a user's

@@ -1,4 +1,5 @@
 #include "platform/x11/x11_window_system.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
 #include <cerrno>
@@ -122,6 +123,12 @@ bool X11WindowSystem::isTerminated(const RunningApplication& app) {
 }
 
 void X11WindowSystem::sendActivation(std::uint32_t window) {
+    // What the toolkit's own connection asked before (a window of ours
+    // hidden as the focus leaves it) is done first: the window manager then
+    // sees that window go before this request, rather than after it, when
+    // it would hand the focus to whatever window comes next in its order.
+    if (xcb_connection_t* toolkit = programX11Connection(); toolkit && toolkit != connection_)
+        xcbOwn(xcb_get_input_focus_reply(toolkit, xcb_get_input_focus(toolkit), nullptr));
     xcb_client_message_event_t message;
     std::memset(&message, 0, sizeof message);
     message.response_type = XCB_CLIENT_MESSAGE;
