@@ -5,9 +5,9 @@
 // or with an owner that never answers, a Ctrl+C and Pin from Clipboard leave
 // the snip shortcut opening its overlay within a second; the HTML stays on
 // the clipboard as it was; 50 MB of text pins at once as one card, and the
-// program that copied it still holds it. Ctrl+V in the notepad pastes what
-// another program holds, and with an owner that never answers leaves the
-// note as it was and the program running.
+// program that copied it still holds it. Ctrl+V and the middle button in the
+// notepad paste what another program holds, and with an owner that never
+// answers leave the note as it was and the program running.
 #include <sys/socket.h>
 
 #include <cstdlib>
@@ -141,9 +141,9 @@ private:
 // xclip serving one file under one type until it is ended.
 class XclipOwner {
 public:
-    XclipOwner(const QString& file, const QString& type) {
+    XclipOwner(const QString& file, const QString& type, const QString& selection = QStringLiteral("clipboard")) {
         process_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                                 QStringLiteral("clipboard"), QStringLiteral("-t"), type,
+                                                 selection, QStringLiteral("-t"), type,
                                                  QStringLiteral("-i"), file});
     }
     ~XclipOwner() {
@@ -211,7 +211,6 @@ protected:
     // Opens the notepad with its link and waits until it has the focus.
     bool openNotepad() {
         if (TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}) != 0) return false;
-        QString window;
         if (!waitFor([&] {
                 window = xdotoolOutput({"search", "--onlyvisible", "--name", "^Notes$"}).section('\n', 0, 0);
                 return !window.isEmpty();
@@ -219,6 +218,8 @@ protected:
             return false;
         return waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; });
     }
+
+    QString window;
 
     QTemporaryDir dir;
     TarnwickProcess program;
@@ -297,6 +298,16 @@ TEST_F(HostileClipboardTest, CtrlVInTheNotepadPastesAnotherProgramsTextAndNothin
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
         ASSERT_TRUE(waitFor([] { return noteBytes() == "kept pasted words"; })) << noteBytes().toStdString();
     }
+    {  // What another program has selected arrives with the middle button,
+       // here below the one line of text: at its end.
+        XclipOwner owner(write(QStringLiteral("selected.txt"), " and selected"), QStringLiteral("UTF8_STRING"),
+                         QStringLiteral("primary"));
+        ASSERT_TRUE(owner.started());
+        ASSERT_TRUE(waitUntil([] { return selectionOwner("PRIMARY") != 0; }));
+        ASSERT_TRUE(xdotool({"mousemove", "--window", window, "150", "150", "click", "2"}));
+        ASSERT_TRUE(waitFor([] { return noteBytes() == "kept pasted words and selected"; }))
+            << noteBytes().toStdString();
+    }
 
     SilentOwner owner;
     ASSERT_TRUE(waitUntil([&] { return selectionOwner("CLIPBOARD") == owner.window(); }));
@@ -305,7 +316,8 @@ TEST_F(HostileClipboardTest, CtrlVInTheNotepadPastesAnotherProgramsTextAndNothin
         << program.output().toStdString();
     // Still running and still taking keys; the note holds what was typed.
     ASSERT_TRUE(xdotool({"type", "--delay", "15", " end"}));
-    EXPECT_TRUE(waitFor([] { return noteBytes() == "kept pasted words end"; })) << noteBytes().toStdString();
+    EXPECT_TRUE(waitFor([] { return noteBytes() == "kept pasted words and selected end"; }))
+        << noteBytes().toStdString();
     expectTheOverlayWithinASecond();
     EXPECT_NE(program.processId(), 0) << "still running";
 }
