@@ -494,7 +494,7 @@ bool AppEnvironment::shouldTerminate() {
             // one recovery folder.
             if (!savedForQuit_) {
                 savedForQuit_ = true;
-                saveUnsavedAnnotationsForUpdate();
+                saveUnsavedAnnotationsForUpdate(situation.installingUpdate);
             }
             return true;
         case QuitDecision::askToDiscard: {
@@ -765,9 +765,10 @@ void AppEnvironment::announceRecoveredAnnotationsIfNeeded() {
                        }));
 }
 
-int AppEnvironment::saveUnsavedAnnotationsForUpdate() {
+int AppEnvironment::saveUnsavedAnnotationsForUpdate(bool updating) {
     const int saved = features_.floats ? features_.floats->saveAnnotatedPinsForUpdate() : 0;
-    if (saved > 0) qCInfo(Log::app, "Saved %d annotated pin(s) before updating", saved);
+    if (saved > 0)
+        qCInfo(Log::app, "Saved %d annotated pin(s) before %s", saved, updating ? "updating" : "quitting");
     return saved;
 }
 
@@ -799,7 +800,7 @@ void AppEnvironment::presentClipboardItems(const std::vector<ClipboardPinContent
         features_.floats->present(item.image, Rect(center.x - width / 2, center.y - height / 2, width, height),
                                   *display, nullptr);
     }
-    toast(items.size() == 1 ? QStringLiteral("Pinned ") + items.front().title
+    toast(items.size() == 1 ? AppStrings::pinnedItem(items.front().title)
                             : QStringLiteral("Pinned %1 items").arg(items.size()));
 }
 
@@ -841,13 +842,17 @@ void AppEnvironment::promptPinFile() {
 
 void AppEnvironment::pinChosenFiles(const QList<QUrl>& files) {
     using Items = std::vector<ClipboardPinContent::Item>;
-    ClipboardPinContent::itemsFromFilesLater(files, this, weak<void(Items)>([this](Items items) { pinFileItems(items); }));
+    ClipboardPinContent::itemsFromFilesLater(
+        files, this, weak<void(Items)>([this, files](Items items) { pinFileItems(items, files); }));
 }
 
-void AppEnvironment::pinFileItems(const std::vector<ClipboardPinContent::Item>& items) {
+void AppEnvironment::pinFileItems(const std::vector<ClipboardPinContent::Item>& items, const QList<QUrl>& files) {
     if (items.empty()) {
-        informational(QStringLiteral("Nothing to pin"),
-                      QStringLiteral("Tarnwick could not read an image or text file from that selection."));
+        // Which file failed and why, read off this thread as the files were.
+        ClipboardPinContent::fileRefusalsLater(
+            files, this, weak<void(ClipboardPinContent::FileRefusals)>([this](ClipboardPinContent::FileRefusals refused) {
+                informational(QStringLiteral("Nothing to pin"), AppStrings::filesNotPinned(refused));
+            }));
         return;
     }
     presentClipboardItems(items);
@@ -879,8 +884,27 @@ void AppEnvironment::contactSupport() {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Tarnwick support"));
     link.setQuery(query);
-    if (!link.isValid() || !platform_.openUrl) return;
-    platform_.openUrl(link);
+    if (!link.isValid()) return;
+    if (platform_.openLink) {
+        platform_.openLink(link, weak<void(bool)>([this](bool opened) {
+                               if (!opened) explainNoMailProgram();
+                           }));
+        return;
+    }
+    if (!platform_.openUrl || !platform_.openUrl(link)) explainNoMailProgram();
+}
+
+void AppEnvironment::explainNoMailProgram() {
+    qCInfo(Log::app, "No program took the support mail link");
+    Alert a;
+    a.style = AlertStyle::informational;
+    a.message = QStringLiteral("No email program is set up");
+    a.informativeText =
+        QStringLiteral("Write to %1 from the email program or web mail you use.").arg(kSupportAddress);
+    a.buttons = {QStringLiteral("Copy Address"), QStringLiteral("OK")};
+    if (alert(a) != Alert::kFirstButton) return;
+    platform_.clipboard.setText(kSupportAddress);
+    toast(QStringLiteral("Copied %1").arg(kSupportAddress));
 }
 
 void AppEnvironment::comparePins() {

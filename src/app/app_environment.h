@@ -74,6 +74,11 @@ struct AppPlatform {
     // Starts a program detached from us ("Quit and Reopen" runs the helper
     // that opens the new copy once this one has gone).
     std::function<bool(const QString& program, const QStringList& arguments, QString* error)> startDetached;
+    // Hands a link to the desktop's program for its scheme and says
+    // afterwards whether one took it (never while that program runs in the
+    // foreground). Unset: `openUrl` is used, whose answer only says that the
+    // hand-over started.
+    std::function<void(const QUrl&, std::function<void(bool opened)>)> openLink = {};
 };
 
 // The composition root: owns every service and feature of the run, builds
@@ -117,7 +122,9 @@ public:
     void warnAboutAccessibility();
     void reportHotkeyFailuresIfNeeded();
     void announceRecoveredAnnotationsIfNeeded();
-    int saveUnsavedAnnotationsForUpdate();
+    // `updating`: an update is being installed, else the program quits (a
+    // signal, the end of the session) with nobody to ask.
+    int saveUnsavedAnnotationsForUpdate(bool updating);
     void comparePins();
     std::optional<DisplayGeometry> displayUnderPointer() const;
     void presentClipboardItems(const std::vector<ClipboardPinContent::Item>& items);
@@ -130,6 +137,9 @@ public:
     void promptPinFile();
     void promptSaveLastSnipAsPreset();
     void contactSupport();
+    // No program took the support mail link: the address to write to, with a
+    // button that copies it.
+    void explainNoMailProgram();
     void copyDiagnostics();
     void unlockClickThrough();
     QString diagnosticsReport() const;
@@ -169,7 +179,7 @@ private:
     void refreshMediaStatus();
     void wireStatusBar();
     void pinChosenFiles(const QList<QUrl>& files);
-    void pinFileItems(const std::vector<ClipboardPinContent::Item>& items);
+    void pinFileItems(const std::vector<ClipboardPinContent::Item>& items, const QList<QUrl>& files);
     void checkForUpdates();
     void wireSettingsWindows();
     void closeVideoWindow();

@@ -1,5 +1,7 @@
 #include "app/app_strings.h"
 
+#include <QStringList>
+
 namespace tolva::AppStrings {
 
 QString scrollingScreenshotReady(int frames) {
@@ -104,6 +106,25 @@ QString knownLimitations() {
         "video window loads remote pages in Qt WebEngine. DRM-protected services "
         "(Netflix, Disney+) and some videos that disallow embedding may not play; links to other sites open in "
         "your browser.");
+}
+
+QString pinnedItem(const QString& title) {
+    // The clipboard's titles are common words inside the sentence; a file's
+    // name is written as the file is named.
+    if (title == QLatin1String("Clipboard text") || title == QLatin1String("Clipboard image"))
+        return QStringLiteral("Pinned ") + title.toLower();
+    return QStringLiteral("Pinned ") + title;
+}
+
+QString filesNotPinned(const std::vector<std::pair<QString, QString>>& refused) {
+    if (refused.empty())
+        return QStringLiteral("Tarnwick could not read an image or text file from that selection.");
+    if (refused.size() == 1)
+        return QStringLiteral("Tarnwick could not pin “%1”: %2.")
+            .arg(refused.front().first, refused.front().second);
+    QStringList lines{QStringLiteral("Tarnwick could not pin these files:")};
+    for (const auto& [name, why] : refused) lines << QStringLiteral("“%1”: %2.").arg(name, why);
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace tolva::AppStrings

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -24,6 +26,12 @@ QString systemLinePrefix();
 // The quick-start help; `shortcut` gives an action's key text or "Not set".
 QString quickStart(const std::function<QString(HotkeyAction)>& shortcut);
 QString knownLimitations();
+// The toast after pinning one item titled `title` ("Clipboard text" or a
+// file's name).
+QString pinnedItem(const QString& title);
+// Why nothing could be pinned from the chosen files: each file's name with
+// the reason it gave (`{name, reason}`); the general sentence when none did.
+QString filesNotPinned(const std::vector<std::pair<QString, QString>>& refused);
 
 }  // namespace AppStrings
 }  // namespace tolva

@@ -75,8 +75,10 @@ CommandLine::Reading CommandLine::read(int argc, char** argv) {
 }
 
 CommandLine::Reading CommandLine::read(const QStringList& arguments) {
+    // The version is answered first, wherever it stands and whatever else
+    // stands beside it: scripts ask for it among any arguments.
+    if (arguments.contains(QStringLiteral("--version"))) return {Request::version, {}};
     Reading refused;
-    bool version = false;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
@@ -86,10 +88,6 @@ CommandLine::Reading CommandLine::read(const QStringList& arguments) {
         }
         if (!optionsEnded && arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {
             if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) return {Request::help, {}};
-            if (arg == QLatin1String("--version")) {
-                version = true;
-                continue;
-            }
             bool inlineValue = false;
             const QString name = optionName(arg, &inlineValue);
             if (contains(kToolkitOptionsWithValue, name)) {
@@ -106,8 +104,7 @@ CommandLine::Reading CommandLine::read(const QStringList& arguments) {
             !DeepLink::parse(normalizedLink(arg)))
             refused = {Request::unknownLink, arg};
     }
-    if (refused.request != Request::run) return refused;
-    return {version ? Request::version : Request::run, {}};
+    return refused;
 }
 
 QString CommandLine::refusal(const Reading& reading) {

@@ -25,8 +25,9 @@ struct CommandLine {
         QString argument;
     };
 
-    // --help (-h) wins over everything, then an unknown option or link,
-    // then --version; anything else runs the program. The toolkit's own
+    // An argument exactly "--version" wins over everything, wherever it
+    // stands (after "--" too); then --help (-h), then an unknown option or
+    // link; anything else runs the program. The toolkit's own
     // options (-platform, -session and the like, with their values) are
     // left to it; after "--" every argument is a file.
     static Reading read(int argc, char** argv);

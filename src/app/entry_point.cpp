@@ -155,11 +155,10 @@ public:
         // The capture service is built after the wheel; it is looked up when
         // a wheel opens.
         const FeatureSet& built = s.built;
-        screenReader_ = std::make_unique<A11yScreenReaderState>();
         return std::make_unique<RadialMenuController>(RadialMenuController::Services{
-            inputMonitor_, keyboard_, s.scheduler, s.defaults, displays_, s.windowSystem, [this] { return pointer(); },
-            [&built] { return built.capture.get(); },
-            [reader = screenReader_.get()] { return reader->isRunning(); }});
+            inputMonitor_, keyboard_, s.scheduler, s.defaults, displays_, s.windowSystem,
+            [this] { return pointer(); }, [&built] { return built.capture.get(); },
+            [reader = &screenReader()] { return reader->isRunning(); }});
     }
 
     std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices& s) override {
@@ -306,10 +305,22 @@ public:
     }
 
 private:
-    static SettingsWindowServices windowServices(const ShellServices& s) {
-        return SettingsWindowServices{s.settings,  s.permissions,       s.dialogs,
-                                      s.focus,     s.windowSystem,      s.defaults,
-                                      &s.recorderNotifier, s.built.notes.get()};
+    SettingsWindowServices windowServices(const ShellServices& s) {
+        return SettingsWindowServices{s.settings,
+                                      s.permissions,
+                                      s.dialogs,
+                                      s.focus,
+                                      s.windowSystem,
+                                      s.defaults,
+                                      &s.recorderNotifier,
+                                      s.built.notes.get(),
+                                      [reader = &screenReader()] { return reader->isRunning(); }};
+    }
+    // One reader of the desktop's screen-reader switch for the wheel and the
+    // settings, made by whichever asks first.
+    A11yScreenReaderState& screenReader() {
+        if (!screenReader_) screenReader_ = std::make_unique<A11yScreenReaderState>();
+        return *screenReader_;
     }
     Point pointer() const { return displays_.screenSpace().pixelToModel(QCursor::pos()); }
 
@@ -357,6 +368,9 @@ struct Program : X11PlatformServices {
     ImageBufferPool imagePool;
     MemoryReturn memoryReturn{imagePool, scheduler};
     ProgramFeatureFactory factory{displays, imagePool, memoryReturn, alerts};
+    // The support mail link: unlike QDesktopServices, it says when no
+    // program took the link.
+    XdgLinkOpener linkOpener;
     AppPlatform platform{scheduler,
                          defaults,
                          windowSystem,
@@ -373,16 +387,20 @@ struct Program : X11PlatformServices {
                          loginItem,
                          displays,
                          [](IDefaultsStore& defaults, Dialogs& dialogs) -> std::unique_ptr<IUpdater> {
+                             const QString source = QString::fromUtf8(build_info::kSourceDir);
                              return std::make_unique<NoFeedUpdater>(
-                                 updateSourceOf(QCoreApplication::applicationFilePath()),
-                                 QString::fromUtf8(build_info::kSourceDir), defaults, dialogs);
+                                 updateSourceOf(QCoreApplication::applicationFilePath(), source), source,
+                                 defaults, dialogs);
                          },
                          [] { return QPointF(QCursor::pos()); },
                          [](const QUrl& url) { return QDesktopServices::openUrl(url); },
                          [this](std::function<void(const QList<QUrl>&)> done) {
                              PinFileChooser::open(std::move(done), &windowSystem);
                          },
-                         startDetached};
+                         startDetached,
+                         [this](const QUrl& url, std::function<void(bool)> done) {
+                             linkOpener.open(url, &linkOpener, std::move(done));
+                         }};
     AppEnvironment environment{platform, factory};
 
     // Every quit (menu, signal, logout) passes the decision about pins with

@@ -98,8 +98,9 @@ std::vector<MainMenu> MainMenuBuilder::build() {
              item(QStringLiteral("Cut"), C::cut, ctrl(Qt::Key_X)),
              item(QStringLiteral("Copy"), C::copy, ctrl(Qt::Key_C)),
              item(QStringLiteral("Paste"), C::paste, ctrl(Qt::Key_V)),
-             item(QStringLiteral("Paste and Match Style"), C::pasteAsPlainText,
-                  ctrl(Qt::Key_V, Qt::AltModifier | Qt::ShiftModifier)),
+             // No key: Ctrl+Alt+Shift+V is grabbed for the whole desktop by
+             // Pin from Clipboard, so it would never reach this window.
+             item(QStringLiteral("Paste and Match Style"), C::pasteAsPlainText),
              item(QStringLiteral("Delete"), C::deleteSelection),
              item(QStringLiteral("Select All"), C::selectAll, ctrl(Qt::Key_A)),
          }},

@@ -170,7 +170,9 @@ std::optional<QImage> FloatingPin::flattenedImage() const {
     return AnnotationFlattener::flattenedImage(image_, currentDocument(), services_.imagePool);
 }
 
-RecoveryItem FloatingPin::recoveryItem() const { return {image_, currentDocument(), canvas_->naturalSize()}; }
+RecoveryItem FloatingPin::recoveryItem() const {
+    return {image_, currentDocument(), canvas_->naturalSize(), panel_->windowTitle()};
+}
 
 // --- Click-through and annotation mode ---------------------------------------
 

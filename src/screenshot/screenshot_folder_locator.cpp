@@ -51,6 +51,19 @@ const QString kScrotPattern = QStringLiteral(R"(^\d{4}-\d{2}-\d{2}-\d{6}_\d+x\d+
 const QString kFlameshotTemplate = QStringLiteral("%F_%H-%M");
 const QString kKsnipTemplate = QStringLiteral("ksnip_$Y$M$D-$T");
 
+// The names the common tools give their files when never told otherwise:
+// "Screenshot from …" (GNOME), "Screenshot_…" (KDE, XFCE) and the other
+// languages' words, Flameshot's, ksnip's and scrot's. A user may save with
+// any tool into any of the folders, so they count in every one.
+ScreenshotNameRules commonRules() {
+    ScreenshotNameRules rules;
+    rules.commonPrefixes = true;
+    rules.addPattern(kScrotPattern);
+    rules.addTemplate(kFlameshotTemplate, ScreenshotNameRules::Template::percent);
+    rules.addTemplate(kKsnipTemplate, ScreenshotNameRules::Template::dollar);
+    return rules;
+}
+
 }  // namespace
 
 ScreenshotFolderLocator::Sources ScreenshotFolderLocator::systemSources() {
@@ -134,14 +147,19 @@ ScreenshotFolderLocator::Result ScreenshotFolderLocator::locatePlaces(const Sour
     };
     const QString pictures = isFolder(s.pictures) ? s.pictures : QString();
     const QString picturesOrHome = pictures.isEmpty() ? s.home : pictures;
+    const QString picturesPath = s.pictures.isEmpty() ? s.home + QStringLiteral("/Pictures") : s.pictures;
+    const ScreenshotNameRules common = commonRules();
 
     // The desktop's own tool, with a name template of Spectacle's when it
-    // has one; scrot's names wherever it was told to save.
-    ScreenshotNameRules desktopRules;
-    desktopRules.addPattern(kScrotPattern);
+    // has one.
+    ScreenshotNameRules desktopRules = common;
     const QString spectaclerc = s.configHome + QStringLiteral("/spectaclerc");
     if (auto t = spectacleTemplate(readText(spectaclerc))) desktopRules.addTemplate(t->first, t->second);
     if (const std::optional<QString> desktop = locate(s)) add(*desktop, desktopRules);
+    // Pictures/Screenshots and Pictures both, whichever the desktop's tool
+    // prefers: tools differ, and a user saves into either by hand.
+    add(picturesPath + QStringLiteral("/Screenshots"), common);
+    add(picturesPath, common);
 
     // Flameshot: its save folder, else where its dialog starts (Pictures).
     for (const QString& ini : {s.configHome + QStringLiteral("/flameshot/flameshot.ini"),
@@ -149,8 +167,7 @@ ScreenshotFolderLocator::Result ScreenshotFolderLocator::locatePlaces(const Sour
         const bool configured = QFileInfo::exists(ini);
         if (!configured && !installed("flameshot")) continue;
         const QString text = readText(ini);
-        ScreenshotNameRules rules;
-        rules.commonPrefixes = false;
+        ScreenshotNameRules rules = common;
         const QString pattern = unquoted(iniValue(text, {QStringLiteral("filenamePattern")}));
         rules.addTemplate(pattern.isEmpty() ? kFlameshotTemplate : pattern,
                           ScreenshotNameRules::Template::percent);
@@ -166,8 +183,7 @@ ScreenshotFolderLocator::Result ScreenshotFolderLocator::locatePlaces(const Sour
         const QString conf = s.configHome + QStringLiteral("/ksnip/ksnip.conf");
         if (QFileInfo::exists(conf) || installed("ksnip")) {
             const QString text = readText(conf);
-            ScreenshotNameRules rules;
-            rules.commonPrefixes = false;
+            ScreenshotNameRules rules = common;
             const QString name = unquoted(iniValue(text, {QStringLiteral("SaveFilename")}));
             rules.addTemplate(name.isEmpty() ? kKsnipTemplate : name, ScreenshotNameRules::Template::dollar);
             const QString saved =
@@ -179,12 +195,7 @@ ScreenshotFolderLocator::Result ScreenshotFolderLocator::locatePlaces(const Sour
     }
 
     // scrot saves into the folder it runs in: a key binding's is home.
-    if (installed("scrot")) {
-        ScreenshotNameRules rules;
-        rules.commonPrefixes = false;
-        rules.addPattern(kScrotPattern);
-        add(s.home, rules);
-    }
+    if (installed("scrot")) add(s.home, common);
 
     // Where the desktop's tool would save once its folder is there, and the
     // settings that move it.
@@ -192,7 +203,6 @@ ScreenshotFolderLocator::Result ScreenshotFolderLocator::locatePlaces(const Sour
     const QString kde = configuredPath(spectacleFolder(readText(spectaclerc)), s.home);
     const QString xfceRc = s.configHome + QStringLiteral("/xfce4/xfce4-screenshooter");
     const QString xfce = configuredPath(xfceFolder(readText(xfceRc)), s.home);
-    const QString picturesPath = s.pictures.isEmpty() ? s.home + QStringLiteral("/Pictures") : s.pictures;
     for (const QString& path : {configuredGnome, kde, xfce, picturesPath + QStringLiteral("/Screenshots"),
                                 picturesPath, spectaclerc, xfceRc,
                                 s.configHome + QStringLiteral("/flameshot/flameshot.ini"),

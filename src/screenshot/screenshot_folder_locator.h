@@ -14,9 +14,11 @@ namespace tolva {
 // Finds the folder the desktop's screenshot tool saves into: the detected
 // desktop's own tool first (GNOME's auto-save folder, KDE Spectacle's
 // spectaclerc, xfce4-screenshooter's rc file), then the others, then
-// Pictures/Screenshots, then Pictures. Beside it, the folders of the common
-// X11 screenshot tools (Flameshot, ksnip, scrot) when they are installed or
-// configured, each with the names that tool gives its files. Every
+// Pictures/Screenshots, then Pictures. Beside it, Pictures/Screenshots and
+// Pictures themselves, and the folders of the common X11 screenshot tools
+// (Flameshot, ksnip, scrot) when they are installed or configured. In every
+// one of them the common tools' names count (GNOME's, KDE's, XFCE's,
+// Flameshot's, ksnip's, scrot's), and each tool's configured name too. Every
 // configured value is an untrusted path: only a leading "~" is expanded (and
 // file:// URLs read), and only an existing folder counts.
 class ScreenshotFolderLocator {

@@ -1,6 +1,8 @@
 #include "support/clipboard_pin_content.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -65,19 +67,30 @@ QImage decodeImage(const QByteArray& bytes, const QByteArray& format = {}) {
 // Opens a regular file of at most `kMaxFileBytes` without ever blocking:
 // the file is opened non-blocking and checked on the open descriptor, so a
 // FIFO, a device or a folder (also behind a symlink) is refused. `info`
-// gets what the descriptor says of the file.
-std::unique_ptr<QFile> openRegularFile(const QString& path, struct stat& info) {
+// gets what the descriptor says of the file; `why`, when given, what kept
+// the file from being opened.
+std::unique_ptr<QFile> openRegularFile(const QString& path, struct stat& info, QString* why = nullptr) {
+    auto refuse = [why](const QString& reason) -> std::unique_ptr<QFile> {
+        if (why) *why = reason;
+        return nullptr;
+    };
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return refuse(QStringLiteral("the file does not exist"));
+        return refuse(QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) {
         ::close(fd);
-        return nullptr;
+        if (S_ISDIR(info.st_mode)) return refuse(QStringLiteral("it is a folder"));
+        if (!S_ISREG(info.st_mode)) return refuse(QStringLiteral("it is not a regular file"));
+        return refuse(QStringLiteral("it is larger than %1 MB").arg(kMaxFileBytes / (1024 * 1024)));
     }
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return nullptr;
+        return refuse(QStringLiteral("it cannot be read"));
     }
     return file;
 }
@@ -186,6 +199,34 @@ std::optional<Loaded> loadFile(const QUrl& url, Budget& budget, std::set<std::pa
     return Loaded{{}, false, text, title};
 }
 
+// Why one file gives no item, read as `loadFile` reads it; empty when it
+// gives one.
+QString refusalOf(const QUrl& url) {
+    if (!url.isLocalFile()) return QStringLiteral("it is not a file on this computer");
+    const QString path = url.toLocalFile();
+    struct stat info {};
+    QString why;
+    const std::unique_ptr<QFile> file = openRegularFile(path, info, &why);
+    if (!file) return why;
+    bool refused = false;
+    const QImage image = readImage(*file, path, Budget(), &refused);
+    if (refused) return QStringLiteral("the image is too large to pin");
+    if (!image.isNull() && image.width() > 0 && image.height() > 0) return {};
+    if (info.st_size > kMaxTextBytes)
+        return QStringLiteral("it is not an image, and as text it is larger than %1 MB")
+            .arg(kMaxTextBytes / (1024 * 1024));
+    if (info.st_size == 0) return QStringLiteral("the file is empty");
+    if (!file->seek(0)) return QStringLiteral("it cannot be read");
+    const QByteArray bytes = file->read(qint64(info.st_size) + 1);
+    if (file->error() != QFileDevice::NoError)
+        return QStringLiteral("it cannot be read (%1)").arg(file->errorString());
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError()) return QStringLiteral("it is neither an image nor text");
+    if (isBlank(text)) return QStringLiteral("it holds only blank text");
+    return {};
+}
+
 std::vector<Loaded> loadFiles(const QList<QUrl>& files) {
     std::vector<Loaded> loaded;
     Budget budget;
@@ -274,6 +315,27 @@ void later(std::function<std::vector<Loaded>()> load, QObject* context, std::fun
 }  // namespace
 
 std::vector<Item> itemsFromFiles(const QList<QUrl>& files) { return finish(loadFiles(files)); }
+
+QString fileRefusal(const QUrl& file) { return refusalOf(file); }
+
+void fileRefusalsLater(const QList<QUrl>& files, QObject* context, std::function<void(FileRefusals)> done) {
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([files, guard, done = std::move(done)]() mutable {
+        FileRefusals refusals;
+        for (const QUrl& url : files) {
+            QString why = refusalOf(url);
+            if (why.isEmpty()) continue;
+            const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString();
+            refusals.emplace_back(name, std::move(why));
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done = std::move(done), refusals = std::move(refusals)]() mutable {
+                if (guard) done(std::move(refusals));
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 std::vector<Item> items(const QMimeData& clipboard) { return finish(loadClipboard(clipboard)); }
 

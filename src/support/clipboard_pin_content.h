@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -69,6 +70,14 @@ std::vector<Item> items(const ClipboardSnapshot& snapshot);
 // within the budget above. An image's size is read from its header before
 // it is decoded, and text over its cap is never read.
 std::vector<Item> itemsFromFiles(const QList<QUrl>& files);
+// Why a file gives no item ("the file does not exist", "it is neither an
+// image nor text", …), to follow the file's name; empty when it gives one.
+QString fileRefusal(const QUrl& file);
+// Each refused file's name with its reason, in order.
+using FileRefusals = std::vector<std::pair<QString, QString>>;
+// The same for several files, read on a worker thread; `done` runs on the
+// thread of `context`, unless `context` is gone by then.
+void fileRefusalsLater(const QList<QUrl>& files, QObject* context, std::function<void(FileRefusals)> done);
 
 // The same as itemsFromFiles and items(snapshot), with the files read and
 // the images decoded on a worker thread: `done` gets the items on the thread

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace tolva {
@@ -72,8 +73,10 @@ QWidget* SettingsForm::textHeader(const QString& text) {
 QWidget* SettingsForm::addSection(QWidget* header, const QString& footer) {
     const int at = layout_->count() - 1;  // before the stretch
     int index = at;
+    QSpacerItem* spacing = nullptr;
     if (layout_->count() > 1) {
-        layout_->insertSpacing(index++, 14);
+        layout_->insertSpacing(index, 14);
+        spacing = layout_->itemAt(index++)->spacerItem();
     }
     if (header) {
         header->setParent(column_);
@@ -82,6 +85,7 @@ QWidget* SettingsForm::addSection(QWidget* header, const QString& footer) {
     }
     auto* group = new Group(column_);
     layout_->insertWidget(index++, group);
+    if (spacing) spacings_.insert(group, spacing);
     if (!footer.isEmpty()) {
         auto* label = new QLabel(footer, column_);
         label->setWordWrap(true);
@@ -94,6 +98,15 @@ QWidget* SettingsForm::addSection(QWidget* header, const QString& footer) {
         footers_.insert(group, label);
     }
     return group;
+}
+
+void SettingsForm::setSectionVisible(QWidget* group, bool visible) {
+    group->setVisible(visible);
+    if (QLabel* footer = footers_.value(group)) footer->setVisible(visible);
+    if (QSpacerItem* spacing = spacings_.value(group)) {
+        spacing->changeSize(0, visible ? 14 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        layout_->invalidate();
+    }
 }
 
 void SettingsForm::addRow(QWidget* group, QWidget* row) { static_cast<Group*>(group)->addRow(row); }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace tolva {
@@ -26,9 +27,13 @@ public:
     QLabel* footerOf(QWidget* group) const { return footers_.value(group); }
     // A section header of plain text.
     QWidget* textHeader(const QString& text);
+    // Shows or hides a section made by addSection (without a header) with
+    // its footer and the space above it.
+    void setSectionVisible(QWidget* group, bool visible);
 
 private:
     QHash<QWidget*, QLabel*> footers_;
+    QHash<QWidget*, QSpacerItem*> spacings_;
     QWidget* column_;
     QVBoxLayout* layout_;
 };

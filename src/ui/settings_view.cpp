@@ -82,7 +82,7 @@ QWidget* SettingsView::detailContent(SettingsSection section) {
             return new WindowsPane(settings, services_.dialogs);
         case SettingsSection::shortcuts:
             return new ShortcutsPane(settings, coordinator_, services_.recorderNotifier, services_.defaults,
-                                     services_.dialogs);
+                                     services_.dialogs, services_.screenReaderRunning);
         case SettingsSection::about:
             return new AboutPane;
     }

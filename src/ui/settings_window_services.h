@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace tolva {
 
 class Dialogs;
@@ -24,6 +26,8 @@ struct SettingsWindowServices {
     ShortcutRecorderNotifier* recorderNotifier = nullptr;
     // The notepad, for the Widgets section; may be null.
     INotesWindowController* notes = nullptr;
+    // Whether a screen reader runs now (answers at once); may be unset.
+    std::function<bool()> screenReaderRunning = {};
 };
 
 }  // namespace tolva

@@ -24,6 +24,8 @@ namespace tolva {
 namespace {
 
 const QColor kRed(0xd7, 0x26, 0x2a);
+// Dark enough to read on the light form, bright enough on the dark one.
+const QColor kOrange(0xe0, 0x7a, 0x10);
 
 QColor categoryColor(HotkeyAction::Category c) { return TolvaTheme::color(c.title()); }
 
@@ -93,6 +95,8 @@ private:
 }  // namespace
 
 const QString ShortcutsPane::radialMenuEnabledKey = RadialMenuPreference::key;
+const QString ShortcutsPane::screenReaderNote = QStringLiteral(
+    "A screen reader uses Ctrl+Alt. Consider choosing different combinations for these shortcuts.");
 
 std::set<QString> ShortcutsPane::conflictKeys(const SettingsStore& settings) {
     std::set<QString> keys;
@@ -136,16 +140,18 @@ QString ShortcutsPane::categoryFooter(HotkeyAction::Category category) {
 
 ShortcutsPane::ShortcutsPane(SettingsStore& settings, ShortcutRecordingCoordinator& coordinator,
                              ShortcutRecorderNotifier* notifier, IDefaultsStore& defaults, Dialogs& dialogs,
-                             QWidget* parent)
+                             std::function<bool()> screenReaderRunning, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       coordinator_(coordinator),
       notifier_(notifier),
       defaults_(defaults),
-      dialogs_(dialogs) {
+      dialogs_(dialogs),
+      screenReaderRunning_(std::move(screenReaderRunning)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new SettingsForm(this);
+    form_ = form;
     layout->addWidget(form);
 
     // The radial menu.
@@ -153,7 +159,7 @@ ShortcutsPane::ShortcutsPane(SettingsStore& settings, ShortcutRecordingCoordinat
         form->textHeader(QStringLiteral("Radial menu")),
         QStringLiteral(
             "Hold Ctrl+Alt without another key, point at a symbol, and release to run it. The normal "
-            "shortcuts keep working."));
+            "shortcuts keep working. Not shown while a screen reader is running."));
     auto* radialRow = new QWidget;
     auto* radialLayout = new QHBoxLayout(radialRow);
     radialLayout->setContentsMargins(0, 0, 0, 0);
@@ -189,8 +195,19 @@ ShortcutsPane::ShortcutsPane(SettingsStore& settings, ShortcutRecordingCoordinat
         for (HotkeyAction action : actions(category)) form->addRow(group, makeRow(action));
     }
 
+    // A screen reader listens on Ctrl+Alt, which every default shortcut
+    // holds.
+    screenReaderSection_ = form->addSection(nullptr);
+    screenReaderSection_->setObjectName(QStringLiteral("screenReaderSection"));
+    QLabel* screenReaderLabel = nullptr;
+    QWidget* screenReaderLine =
+        symbolLine(QStringLiteral("accessibility"), screenReaderNote, kOrange, &screenReaderLabel, nullptr);
+    screenReaderLabel->setObjectName(QStringLiteral("screenReaderNote"));
+    form->addRow(screenReaderSection_, screenReaderLine);
+
     // Restore.
     QWidget* last = form->addSection(nullptr);
+    restoreSection_ = last;
     auto* restoreRow = new QWidget;
     auto* restoreLayout = new QVBoxLayout(restoreRow);
     restoreLayout->setContentsMargins(0, 0, 0, 0);
@@ -265,7 +282,17 @@ QWidget* ShortcutsPane::makeRow(HotkeyAction action) {
     return row;
 }
 
+void ShortcutsPane::showEvent(QShowEvent* event) {
+    // The screen reader's state is the one thing here that no signal of
+    // ours announces: read it whenever the pane comes on screen.
+    refresh();
+    QWidget::showEvent(event);
+}
+
 void ShortcutsPane::refresh() {
+    const bool screenReader = screenReaderRunning_ && screenReaderRunning_();
+    if (screenReaderSection_->isHidden() == screenReader)
+        form_->setSectionVisible(screenReaderSection_, screenReader);
     const std::set<QString> conflicts = conflictKeys(settings_);
     const std::set<QString>& failed = settings_.failedHotkeyActions();
     for (auto& [value, row] : rows_) {

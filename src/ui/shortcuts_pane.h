@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -16,13 +17,16 @@ class IDefaultsStore;
 class SettingsStore;
 class ShortcutRecorder;
 class ShortcutRecorderNotifier;
+class SettingsForm;
 class ShortcutRecordingCoordinator;
 class ToggleSwitch;
 
 // The Shortcuts section: every global action by category with its recorder,
 // the conflicts and refused combinations, the radial menu's switch, and
 // "Restore Defaults". Bindings go into the settings record (whose change
-// registers the shortcuts again); the radial switch is a user default.
+// registers the shortcuts again); the radial switch is a user default. While
+// a screen reader runs (it listens on Ctrl+Alt), a note says so above
+// "Restore Defaults".
 class ShortcutsPane final : public QWidget {
     Q_OBJECT
 public:
@@ -30,7 +34,9 @@ public:
 
     ShortcutsPane(SettingsStore& settings, ShortcutRecordingCoordinator& coordinator,
                   ShortcutRecorderNotifier* notifier, IDefaultsStore& defaults, Dialogs& dialogs,
-                  QWidget* parent = nullptr);
+                  std::function<bool()> screenReaderRunning = {}, QWidget* parent = nullptr);
+
+    static const QString screenReaderNote;
 
     // Raw values of the actions whose binding shares its text with another's.
     static std::set<QString> conflictKeys(const SettingsStore& settings);
@@ -41,6 +47,9 @@ public:
     QLabel* conflictLabel(HotkeyAction action) const;
     QLabel* unavailableLabel(HotkeyAction action) const;
     ToggleSwitch* radialSwitch() const { return radial_; }
+    // The screen-reader section's group (hidden while none runs).
+    QWidget* screenReaderSection() const { return screenReaderSection_; }
+    QWidget* restoreSection() const { return restoreSection_; }
     void restoreDefaults();
 
 private:
@@ -53,13 +62,18 @@ private:
     };
     QWidget* makeRow(HotkeyAction action);
     void refresh();
+    void showEvent(QShowEvent* event) override;
 
     SettingsStore& settings_;
     ShortcutRecordingCoordinator& coordinator_;
     ShortcutRecorderNotifier* notifier_;
     IDefaultsStore& defaults_;
     Dialogs& dialogs_;
+    std::function<bool()> screenReaderRunning_;
+    SettingsForm* form_;
     ToggleSwitch* radial_;
+    QWidget* screenReaderSection_;
+    QWidget* restoreSection_;
     std::map<HotkeyAction::Value, Row> rows_;
 };
 

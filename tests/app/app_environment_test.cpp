@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSlider>
 #include <QSystemTrayIcon>
@@ -14,6 +15,7 @@
 #include "app/hotkey_manager.h"
 #include "app/status_bar_controller.h"
 #include "app/status_menu_model.h"
+#include "capture/log_recorder.h"
 #include "core/app_settings.h"
 #include "core/display_geometry.h"
 #include "fakes/fake_alert_presenter.h"
@@ -335,6 +337,19 @@ TEST(AppEnvironmentTest, ACancelledLogoutAnnouncesNothingAndTheNextQuitSavesAgai
     EXPECT_TRUE(h.env->shouldTerminate());
     EXPECT_EQ(std::count(h.f.log.calls.begin(), h.f.log.calls.end(), "floats.saveForUpdate"), 2)
         << "a later quit is a quit of its own";
+}
+
+// A signal or the session ending quits the program: the log says so, never
+// that an update is being installed.
+TEST(AppEnvironmentTest, PinsSavedAtASignalAreLoggedAsSavedBeforeQuitting) {
+    Harness h;
+    test::LogRecorder log("com.brellin.tarnwick.app");
+    auto* floats = static_cast<test::FakeFloats*>(h.env->features().floats.get());
+    floats->addPin().unsaved = true;
+    floats->savedForUpdate = 1;
+    EXPECT_TRUE(h.env->shouldTerminate());
+    EXPECT_TRUE(log.contains("Saved 1 annotated pin(s) before quitting"));
+    for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("updating")) << line.toStdString();
 }
 
 TEST(AppEnvironmentTest, QuitAndReopenStartsTheHelperThenQuits) {
@@ -710,6 +725,43 @@ TEST(AppEnvironmentShellTest, ApplicationMenuCommandsLeaveAScrollingCaptureRunni
     EXPECT_EQ(QUrlQuery(h.openedUrls[0]).queryItemValue("subject"), "Tarnwick support");
 }
 
+// Without a mail program the support link goes nowhere: the user is told so
+// and given the address, which a button copies. A program that took the link
+// shows nothing more.
+TEST(AppEnvironmentShellTest, ContactSupportWithoutAMailProgramGivesTheAddressToCopy) {
+    using C = MainMenuCommand;
+    for (const bool taken : {true, false}) {
+        for (const int answer : {Alert::kFirstButton, Alert::kSecondButton}) {
+            SCOPED_TRACE(::testing::Message() << "taken " << taken << ", answer " << answer);
+            Harness h;
+            std::vector<QUrl> links;
+            std::function<void(bool)> answerLater;
+            h.platform.openLink = [&](const QUrl& url, std::function<void(bool)> done) {
+                links.push_back(url);
+                answerLater = std::move(done);
+            };
+            h.clipboard.setText(QStringLiteral("before"));
+            h.alerts.responses = {answer};
+            h.env->performMenuCommand(C::contactSupport);
+            ASSERT_EQ(links.size(), 1u);
+            EXPECT_EQ(links[0].scheme(), "mailto");
+            EXPECT_EQ(links[0].path(), "support@brellin.com");
+            EXPECT_TRUE(h.openedUrls.empty());
+            EXPECT_TRUE(h.alerts.shown.empty()) << "nothing is said before the desktop answers";
+            answerLater(taken);
+            if (taken) {
+                EXPECT_TRUE(h.alerts.shown.empty());
+                continue;
+            }
+            ASSERT_EQ(h.alerts.shown.size(), 1u);
+            EXPECT_EQ(h.alerts.shown[0].message, "No email program is set up");
+            EXPECT_TRUE(h.alerts.shown[0].informativeText.contains("support@brellin.com"));
+            EXPECT_EQ(h.alerts.shown[0].buttons, (QStringList{"Copy Address", "OK"}));
+            EXPECT_EQ(h.clipboard.text(), answer == Alert::kFirstButton ? "support@brellin.com" : "before");
+        }
+    }
+}
+
 TEST(AppEnvironmentShellTest, StateMirrorsIntoTheStatusItem) {
     Harness h;
     h.env->start();
@@ -748,7 +800,7 @@ TEST(AppEnvironmentShellTest, PinningClipboardAndFilesOnTheDisplayUnderThePointe
     ASSERT_EQ(floats->presented.size(), 1u);
     EXPECT_DOUBLE_EQ(floats->presented[0].selection.midX(), 1300);
     EXPECT_DOUBLE_EQ(floats->presented[0].selection.midY(), 590);
-    EXPECT_EQ(h.hud.message(), "Pinned Clipboard text");
+    EXPECT_EQ(h.hud.message(), "Pinned clipboard text");
 
     // Three files at once.
     QTemporaryDir dir;
@@ -773,19 +825,31 @@ TEST(AppEnvironmentShellTest, PinningClipboardAndFilesOnTheDisplayUnderThePointe
     EXPECT_EQ(h.alertTitles(), (std::vector<QString>{"Nothing to pin", "Nothing to pin"}));
     EXPECT_EQ(h.alerts.shown[0].informativeText,
               "Copy an image, image file, or text first, then try Pin from Clipboard again.");
-    EXPECT_EQ(h.alerts.shown[1].informativeText,
-              "Tarnwick could not read an image or text file from that selection.");
+    EXPECT_EQ(
+        h.alerts.shown[1].informativeText,
+        QStringLiteral("Tarnwick could not pin “%1”: it is a folder.").arg(QFileInfo(dir.path()).fileName()));
+    // Each file named with its reason; a file pinned alone is named as it is.
+    h.env->pinFiles({dir.filePath("missing.png"), dir.path()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.alertTitles().size() == 3u; }));
+    EXPECT_EQ(h.alerts.shown.back().informativeText,
+              QStringLiteral(
+                  "Tarnwick could not pin these files:\n“missing.png”: the file does not exist.\n“%1”: it is "
+                  "a folder.")
+                  .arg(QFileInfo(dir.path()).fileName()));
+    h.env->pinFiles({paths[1]});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return floats->presented.size() == 5u; }));
+    EXPECT_EQ(h.hud.message(), "Pinned n1.txt");
 
     // The chooser hands its files over later.
     h.env->promptPinFile();
     ASSERT_TRUE(h.fileChooser);
     h.fileChooser({QUrl::fromLocalFile(paths[0])});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return floats->presented.size() == 5u; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return floats->presented.size() == 6u; }));
 
     // No display at all.
     h.displays.setDisplays({});
     h.env->pinFiles({paths[0]});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.alertTitles().size() == 3u; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.alertTitles().size() == 4u; }));
     EXPECT_EQ(h.alerts.shown.back().message, "Could not pin");
     EXPECT_EQ(h.alerts.shown.back().informativeText, "No display is available.");
 }

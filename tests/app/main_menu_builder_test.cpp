@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,6 +16,8 @@
 #include <QWidget>
 
 #include "app/main_menu_builder.h"
+#include "core/hotkey_action.h"
+#include "core/key_combo.h"
 #include "support/menu_key_scope.h"
 
 namespace tolva {
@@ -63,7 +67,7 @@ TEST(MainMenuBuilderTest, KeysAndTargets) {
         {"Undo", QKeySequence("Ctrl+Z"), C::undo, false},
         {"Redo", QKeySequence("Ctrl+Shift+Z"), C::redo, false},
         {"Copy", QKeySequence("Ctrl+C"), C::copy, false},
-        {"Paste and Match Style", QKeySequence("Ctrl+Alt+Shift+V"), C::pasteAsPlainText, false},
+        {"Paste and Match Style", {}, C::pasteAsPlainText, false},
         {"Delete", {}, C::deleteSelection, false},
         {"Select All", QKeySequence("Ctrl+A"), C::selectAll, false},
         {"Change Video URL…", {}, C::promptVideo, true},
@@ -86,6 +90,20 @@ TEST(MainMenuBuilderTest, KeysAndTargets) {
         EXPECT_EQ(item->command, c.command);
         EXPECT_EQ(item->toTarget, c.toTarget);
     }
+}
+
+// A key the desktop-wide shortcuts grab never reaches a window: no menu item
+// may show one of the default global shortcuts as its key.
+TEST(MainMenuBuilderTest, NoMenuKeyIsAGlobalShortcut) {
+    std::vector<QKeySequence> global;
+    for (const auto& [action, combo] : HotkeyAction::defaultCombos())
+        global.push_back(QKeySequence(combo.nativeText(), QKeySequence::PortableText));
+    // Pin from Clipboard's default, read the way the menu's keys are.
+    ASSERT_NE(std::find(global.begin(), global.end(), QKeySequence("Ctrl+Alt+Shift+V")), global.end());
+    for (const MainMenu& menu : MainMenuBuilder::build())
+        for (const MainMenuItem& item : menu.items)
+            for (const QKeySequence& key : global)
+                EXPECT_TRUE(item.key.isEmpty() || item.key != key) << item.title.toStdString();
 }
 
 // A window of ours: a text field and a view that keeps Ctrl+K for itself.

@@ -103,19 +103,47 @@ TEST_F(FolderLocatorTest, TheX11ToolsFoldersComeWithTheNamesTheyGive) {
              Case{shots, "2026-12-16-230420_2560x1440_scrot.png", true},
              Case{shots, "holiday.png", false},
              Case{home + "/Pictures", "ksnip_20261216-230410.png", true},  // where ksnip saves by default
-             Case{home + "/Pictures", "Screenshot 1.png", false},
+             Case{home + "/Pictures", "Screenshot 1.png", true},
+             Case{home + "/Pictures", "holiday.png", false},
              Case{home + "/Flame", "2026-12-16_23-04.png", true},
              Case{home + "/Flame", "2026-12-16_23-04_1.png", true},
-             Case{home + "/Flame", "Screenshot from 2026.png", false},
+             Case{home + "/Flame", "Screenshot from 2026.png", true},
              Case{home + "/Flame", "2026-12-16 holiday.png", false},
              Case{home, "2026-12-16-230420_2560x1440_scrot.png", true},
-             Case{home, "2026-12-16_23-04.png", false},
+             Case{home, "Screenshot_20261217_120200.png", true},
+             Case{home, "notes.png", false},
          }) {
         EXPECT_EQ(rules[c.folder].matches(QString::fromUtf8(c.name)), c.screenshot) << c.folder.toStdString() << " "
                                                                                    << c.name;
     }
     EXPECT_TRUE(result.watchPaths.contains(home + "/.config/flameshot/flameshot.ini"));
     EXPECT_TRUE(result.watchPaths.contains(home + "/.config/dconf/user"));
+}
+
+// With no tool installed or configured, Pictures/Screenshots and Pictures
+// are both watched, whichever the desktop prefers, and the common tools'
+// names count in each.
+TEST_F(FolderLocatorTest, PicturesAndItsScreenshotsFolderBothCountEveryCommonName) {
+    sources.gnomeAutoSaveDirectory = nullptr;
+    for (const char* desktop : {"GNOME", "KDE", "XFCE", ""}) {
+        sources.desktop = QString::fromLatin1(desktop);
+        const L::Result result = L::locatePlaces(sources);
+        std::vector<QString> folders;
+        for (const ScreenshotPlace& place : result.places) folders.push_back(place.folder);
+        EXPECT_EQ(folders, (std::vector<QString>{home + "/Pictures/Screenshots", home + "/Pictures"}))
+            << desktop;
+        for (const ScreenshotPlace& place : result.places) {
+            for (const char* name :
+                 {"Screenshot from 2026-12-17 12-50-00.png", "Screenshot_20261217_120200.png",
+                  "Screenshot_2026-12-17_12-00-00.png", "2026-12-17_12-00.png", "ksnip_20261217-120000.png",
+                  "2026-12-17-120000_1920x1080_scrot.png"})
+                EXPECT_TRUE(place.rules.matches(QString::fromUtf8(name)))
+                    << place.folder.toStdString() << " " << name;
+            for (const char* name : {"holiday.png", "IMG_20261217_120000.jpg", "scan 2026-12-17.png"})
+                EXPECT_FALSE(place.rules.matches(QString::fromUtf8(name)))
+                    << place.folder.toStdString() << " " << name;
+        }
+    }
 }
 
 TEST_F(FolderLocatorTest, FoldersNotThereYetAreWatchedForAndUntrustedValuesNeverCount) {
@@ -136,7 +164,8 @@ TEST_F(FolderLocatorTest, FoldersNotThereYetAreWatchedForAndUntrustedValuesNever
         ASSERT_EQ(result.places.size(), 1u) << value;
         EXPECT_EQ(result.places.front().folder, home) << value;
         EXPECT_TRUE(result.places.front().rules.matches(QStringLiteral("20261216.png")));
-        EXPECT_FALSE(result.places.front().rules.matches(QStringLiteral("Screenshot 1.png")));
+        EXPECT_TRUE(result.places.front().rules.matches(QStringLiteral("Screenshot 1.png")));
+        EXPECT_FALSE(result.places.front().rules.matches(QStringLiteral("holiday.png")));
     }
 }
 

@@ -267,6 +267,44 @@ TEST_F(ClipboardPinContentTest, FilesThatCannotBePinnedAreSkippedWithoutBlocking
     EXPECT_TRUE(Pin::itemsFromFiles({}).empty());
 }
 
+// Each file that gives no pin says why, so that the user is told more than
+// "nothing"; a file that gives a pin has no reason.
+TEST_F(ClipboardPinContentTest, EachRefusedFileSaysWhy) {
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(dir.path()).mkdir(QStringLiteral("folder.png"));
+    const QString oversized = write(QStringLiteral("oversized.png"), "x");
+    ASSERT_TRUE(QFile::resize(oversized, Pin::kMaxFileBytes + 1));
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("missing.png")), "the file does not exist"},
+        {dir.filePath(QStringLiteral("missing/inside.png")), "the file does not exist"},
+        {dir.filePath(QStringLiteral("folder.png")), "it is a folder"},
+        {fifo, "it is not a regular file"},
+        {QStringLiteral("/dev/zero"), "it is not a regular file"},
+        {oversized, "it is larger than 64 MB"},
+        {write(QStringLiteral("huge.png"), pngClaimingSize(60000, 60000)), "the image is too large to pin"},
+        {write(QStringLiteral("data.bin"), QByteArray("\xff\xfe\x00\x80 bad", 8)),
+         "it is neither an image nor text"},
+        {write(QStringLiteral("long.txt"), QByteArray(Pin::kMaxTextBytes + 1, 'a')),
+         "it is not an image, and as text it is larger than 4 MB"},
+        {write(QStringLiteral("empty.txt"), QByteArray()), "the file is empty"},
+        {write(QStringLiteral("blank.txt"), " \n\n "), "it holds only blank text"},
+        {write(QStringLiteral("note.txt"), "hello"), ""},
+        {write(QStringLiteral("shot.png"), encode(solidImage(5, 6, Qt::black), "png")), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Pin::fileRefusal(QUrl::fromLocalFile(c.path)), QString::fromUtf8(c.reason))
+            << c.path.toStdString();
+        EXPECT_EQ(Pin::itemsFromFiles({QUrl::fromLocalFile(c.path)}).empty(), *c.reason != 0)
+            << c.path.toStdString();
+    }
+    EXPECT_EQ(Pin::fileRefusal(QUrl(QStringLiteral("https://example.com/a.png"))),
+              QStringLiteral("it is not a file on this computer"));
+}
+
 TEST_F(ClipboardPinContentTest, FileOverTheSizeCapIsRefused) {
     const QString path = write(QStringLiteral("big.txt"), QByteArray(Pin::kMaxTextBytes + 1, 'a'));
     EXPECT_TRUE(Pin::itemsFromFiles({QUrl::fromLocalFile(path)}).empty());

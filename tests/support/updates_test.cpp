@@ -1,6 +1,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "fakes/fake_alert_presenter.h"
 #include "fakes/fake_updater.h"
@@ -117,7 +120,7 @@ TEST(NoFeedUpdaterTest, ACheckSaysHowThisCopyIsUpdatedAndOffersNoSwitch) {
     };
     for (const Case& c :
          {Case{UpdateSource::systemPackage, "Updates come with your system’s packages", "software updater"},
-          Case{UpdateSource::sourceBuild, "Tarnwick does not update itself", "git pull in /src/tarnwick"}}) {
+          Case{UpdateSource::gitCheckout, "Tarnwick does not update itself", "git pull in /src/tarnwick"}}) {
         FakeWindowSystem windowSystem;
         FakeAlertPresenter presenter;
         FocusRestorer focus(windowSystem);
@@ -134,6 +137,48 @@ TEST(NoFeedUpdaterTest, ACheckSaysHowThisCopyIsUpdatedAndOffersNoSwitch) {
         EXPECT_EQ(presenter.shown[0].informativeText, updater.howUpdatesArrive());
         EXPECT_EQ(presenter.shown[0].buttons, QStringList{QStringLiteral("OK")});
     }
+}
+
+// "git pull" is said only where it works: the folder the copy was built
+// from is a git work tree now (a checkout, or a linked work tree whose .git
+// is a file); an unpacked release or a folder since removed is said as such.
+TEST(NoFeedUpdaterTest, GitPullIsSaidOnlyForACopyBuiltFromAGitWorkTree) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    ASSERT_TRUE(dir.mkpath("checkout/.git"));
+    ASSERT_TRUE(dir.mkpath("worktree"));
+    QFile gitFile(dir.filePath("worktree/.git"));
+    ASSERT_TRUE(gitFile.open(QIODevice::WriteOnly));
+    gitFile.write("gitdir: /elsewhere/.git/worktrees/w\n");
+    gitFile.close();
+    ASSERT_TRUE(dir.mkpath("release"));
+    struct Case {
+        const char* folder;
+        UpdateSource source;
+        const char* says;
+    };
+    const QString exe = QStringLiteral("/home/ada/.local/bin/tarnwick");
+    for (const Case& c : {Case{"checkout", UpdateSource::gitCheckout, "run git pull in"},
+                          Case{"worktree", UpdateSource::gitCheckout, "run git pull in"},
+                          Case{"release", UpdateSource::sourceBuild, "which is not a git checkout"},
+                          Case{"removed", UpdateSource::sourceBuild, "is no longer there"}}) {
+        const QString folder = dir.filePath(QString::fromUtf8(c.folder));
+        EXPECT_EQ(updateSourceOf(exe, folder), c.source) << c.folder;
+        EXPECT_EQ(updateSourceOf(QStringLiteral("/usr/bin/tarnwick"), folder), UpdateSource::systemPackage);
+        FakeWindowSystem windowSystem;
+        FakeAlertPresenter presenter;
+        FocusRestorer focus(windowSystem);
+        Dialogs dialogs(presenter, focus, [](const QUrl&) { return true; });
+        FakeDefaultsStore defaults;
+        const QString text =
+            NoFeedUpdater(updateSourceOf(exe, folder), folder, defaults, dialogs).howUpdatesArrive();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("git pull")), c.source == UpdateSource::gitCheckout)
+            << c.folder;
+        EXPECT_TRUE(text.contains(QStringLiteral("does not update itself"))) << c.folder;
+    }
+    EXPECT_EQ(updateSourceOf(exe, QString()), UpdateSource::sourceBuild);
 }
 
 }  // namespace

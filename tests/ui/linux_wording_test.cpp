@@ -112,7 +112,8 @@ TEST(LinuxWordingTest, StringTablesAndMenusSpeakLinux) {
         texts << StatusMenuModel::tooltip(state);
     }
 
-    for (UpdateSource source : {UpdateSource::systemPackage, UpdateSource::sourceBuild}) {
+    for (UpdateSource source :
+         {UpdateSource::systemPackage, UpdateSource::sourceBuild, UpdateSource::gitCheckout}) {
         UiHarness h;
         texts << NoFeedUpdater(source, QStringLiteral("/src/tarnwick"), h.defaults, h.dialogs).howUpdatesArrive();
     }

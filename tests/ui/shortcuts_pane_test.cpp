@@ -140,6 +140,46 @@ TEST(ShortcutsPaneTest, RadialSwitchShowsWhatTheWheelReadsFromTheStoredValue) {
     }
 }
 
+// While a screen reader runs (it listens on Ctrl+Alt) a note says so between
+// the last category and "Restore Defaults"; it is read again whenever the
+// pane comes on screen, and never shows without a screen reader.
+TEST(ShortcutsPaneTest, TheScreenReaderNoteFollowsTheScreenReaderWhenThePaneIsShown) {
+    UiHarness h;
+    ShortcutRecordingCoordinator coordinator;
+    bool running = true;
+    ShortcutsPane pane{h.settings, coordinator, &h.notifier, h.defaults, h.dialogs, [&] { return running; }};
+    pane.resize(700, 900);
+    pane.show();
+    QCoreApplication::processEvents();
+    QWidget* section = pane.screenReaderSection();
+    auto* note = pane.findChild<QLabel*>("screenReaderNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(),
+              "A screen reader uses Ctrl+Alt. Consider choosing different combinations for these shortcuts.");
+    EXPECT_TRUE(section->isVisibleTo(&pane));
+    // Below the last category's rows, above the restore section.
+    QWidget* lastRow = pane.recorder(HotkeyAction::commandLauncher);
+    const int sectionTop = section->mapTo(&pane, QPoint(0, 0)).y();
+    EXPECT_GT(sectionTop, lastRow->mapTo(&pane, QPoint(0, lastRow->height())).y());
+    EXPECT_LT(sectionTop + section->height(), pane.restoreSection()->mapTo(&pane, QPoint(0, 0)).y());
+
+    for (const bool now : {false, true, false}) {
+        running = now;
+        pane.hide();
+        pane.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(section->isVisibleTo(&pane), now);
+    }
+    const int restoreTop = pane.restoreSection()->mapTo(&pane, QPoint(0, 0)).y();
+    ShortcutsPane without{h.settings, coordinator, &h.notifier, h.defaults, h.dialogs};
+    without.resize(700, 900);
+    without.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(without.screenReaderSection()->isVisibleTo(&without));
+    EXPECT_EQ(without.restoreSection()->mapTo(&without, QPoint(0, 0)).y(), restoreTop)
+        << "a hidden note leaves no gap";
+}
+
 TEST(ShortcutsPaneTest, RestoreDefaultsAsksFirst) {
     for (const bool restore : {false, true}) {
         SCOPED_TRACE(restore);

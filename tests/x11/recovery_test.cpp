@@ -218,7 +218,8 @@ TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
 
     ASSERT_TRUE(app.terminate(5000)) << app.output().toStdString();
     EXPECT_EQ(app.exitCode(), 0);
-    EXPECT_TRUE(app.output().contains("Saved 1 annotated pin(s)")) << app.output().toStdString();
+    EXPECT_TRUE(app.output().contains("Saved 1 annotated pin(s) before quitting"))
+        << app.output().toStdString();
 
     // One dated folder with "Pin 1.png", named the moment it was saved.
     const QStringList dated = QDir(recoveryRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);

@@ -228,5 +228,37 @@ TEST_F(ScreenshotFolderChangesX11Test, AFolderMadeAfterTheStartAndAFlameshotFold
     EXPECT_EQ(visibleWindows(QStringLiteral("Screenshot thumbnail")).size(), 1);
 }
 
+// The names GNOME, KDE and XFCE give their screenshots float as cards in
+// Pictures and in its Screenshots folder, one made after the start included,
+// and Pictures stays watched once the Screenshots folder is there.
+TEST_F(ScreenshotFolderChangesX11Test, EveryCommonNameFloatsInPicturesAndItsScreenshotsFolder) {
+    const char* names[] = {"Screenshot from 2026-12-17 12-50-0%1.png", "Screenshot_20261217_12020%1.png",
+                           "Screenshot_2026-12-17_12-00-0%1.png"};
+    int shown = 0;
+    auto saveEach = [&](int round) {
+        for (const char* name : names) {
+            const QString file = QString::fromUtf8(name).arg(round);
+            saveScreenshot(file, QColor(30 + 40 * shown, 120, 90));
+            ASSERT_TRUE(waitForShown(++shown)) << file.toStdString() << " in " << folder.toStdString() << "\n"
+                                               << program.output().toStdString();
+        }
+    };
+    folder = pictures;
+    saveEach(1);
+    if (HasFatalFailure()) return;
+
+    folder = pictures + QStringLiteral("/Screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Watching screenshots in ") + folder, 8000))
+        << program.output().toStdString();
+    saveEach(2);
+    if (HasFatalFailure()) return;
+
+    folder = pictures;
+    saveEach(3);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(visibleWindows(QStringLiteral("Screenshot thumbnail")).size(), 1);
+}
+
 }  // namespace
 }  // namespace tolva::test
