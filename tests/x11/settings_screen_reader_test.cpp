@@ -35,6 +35,7 @@
 #include "ui/settings_pane_chrome.h"
 #include "ui/settings_view.h"
 #include "ui/settings_window_controller.h"
+#include "ui/shortcut_recorder.h"
 #include "ui/shortcuts_pane.h"
 #include "x11/support/screenshot_artefacts.h"
 #include "x11/support/waiting.h"
