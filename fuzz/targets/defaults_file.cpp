@@ -14,6 +14,23 @@
 
 using namespace tolva;
 
+namespace {
+
+// As the file holds them: a list of texts QSettings read as a list of
+// variants comes back as a string list.
+bool sameValue(const QVariant& read, const QVariant& expected) {
+    if (read == expected) return true;
+    const auto isList = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
+    };
+    if (!isList(read) || !isList(expected)) return false;
+    for (const QVariant& item : expected.toList())
+        if (item.typeId() != QMetaType::QString) return false;
+    return read.toStringList() == expected.toStringList();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes = fuzz::bytes(data, size);
     const QString folder = fuzz::freshFolder();
@@ -64,14 +81,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (storedSettings.isValid()) {
         const bool decodes = storedSettings.typeId() == QMetaType::QByteArray &&
                              AppSettings::decode(storedSettings.toByteArray()).has_value();
-        if (!decodes)
-            FUZZ_CHECK(after.value(SettingsStore::unreadableKey) == storedSettings,
+        // Large ones are kept in a file of their own beside the defaults.
+        const QStringList apart = fuzz::filesStartingWith(folder, QStringLiteral("defaults.ini.") +
+                                                                       SettingsStore::unreadableKey + QLatin1Char('-'));
+        if (!decodes && !apart.isEmpty()) {
+            const QByteArray expected = storedSettings.typeId() == QMetaType::QByteArray
+                                            ? storedSettings.toByteArray()
+                                            : storedSettings.toString().toUtf8();
+            FUZZ_CHECK(apart.size() == 1 && fuzz::readFile(apart.front()) == expected,
+                       "large stored settings that do not decode are kept apart");
+        } else if (!decodes)
+            FUZZ_CHECK(sameValue(after.value(SettingsStore::unreadableKey), storedSettings),
                        "stored settings that do not decode are kept");
         else
             FUZZ_CHECK(loaded == *AppSettings::decode(storedSettings.toByteArray()),
                        "stored settings that decode are the record");
     }
     for (auto it = others.cbegin(); it != others.cend(); ++it)
-        FUZZ_CHECK(after.value(it.key()) == it.value(), "the other keys keep their values");
+        FUZZ_CHECK(sameValue(after.value(it.key()), it.value()), "the other keys keep their values");
     return 0;
 }

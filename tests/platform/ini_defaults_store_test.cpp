@@ -306,5 +306,25 @@ TEST(IniDefaultsStoreTest, BytesKeptAsideGoBesideTheFileOnceAndPrivately) {
     EXPECT_LT(QFileInfo(path).size(), 100) << "not among the values";
 }
 
+TEST(IniDefaultsStoreTest, ValuesOfEveryFormQSettingsReadsSurviveAWrite) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.ini");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // A quoted text that starts like a typed value, in a list: QSettings
+        // reads a list of variants and writes back a list of texts.
+        file.write("[General]\nlist=\"@a\", b\nplain=x, y\nbytes=@ByteArray(z)\n[group]\nnested=1\n");
+    }
+    IniDefaultsStore store(path);
+    ASSERT_TRUE(store.setValue(QStringLiteral("other"), 1)) << store.lastError().toStdString();
+    IniDefaultsStore reread(path);
+    EXPECT_EQ(reread.value(QStringLiteral("list")).toStringList(), (QStringList{"@a", "b"}));
+    EXPECT_EQ(reread.value(QStringLiteral("plain")).toStringList(), (QStringList{"x", "y"}));
+    EXPECT_EQ(reread.value(QStringLiteral("bytes")).toByteArray(), QByteArray("z"));
+    EXPECT_EQ(reread.value(QStringLiteral("group/nested")).toInt(), 1);
+    EXPECT_EQ(reread.value(QStringLiteral("other")).toInt(), 1);
+}
+
 }  // namespace
 }  // namespace tolva

@@ -116,9 +116,20 @@ std::map<QString, QVariant> readValues(const QString& path) {
     return values;
 }
 
-// Read back from the file, a flag or a number is text.
+bool isList(const QVariant& value) {
+    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
+}
+
+// Read back from the file, a flag or a number is text, and a list of texts
+// comes back as a string list.
 bool sameStored(const QVariant& value, const QVariant& stored) {
     if (stored == value) return true;
+    if (isList(value) && isList(stored)) {
+        const QVariantList items = value.toList();
+        for (const QVariant& item : items)
+            if (item.typeId() != QMetaType::QString) return false;
+        return value.toStringList() == stored.toStringList();
+    }
     switch (value.typeId()) {
         case QMetaType::Bool:
         case QMetaType::Int:
