@@ -106,6 +106,14 @@ auto grabPass(std::shared_ptr<IScreenGrabber> grabber, GrabRequest request) {
 }  // namespace
 
 void ScreenCaptureService::captureDisplays(QObject* receiver, SnapshotsDone done) {
+    captureEveryDisplay(receiver, std::move(done), false);
+}
+
+void ScreenCaptureService::captureDisplaysAsShown(QObject* receiver, SnapshotsDone done) {
+    captureEveryDisplay(receiver, std::move(done), true);
+}
+
+void ScreenCaptureService::captureEveryDisplay(QObject* receiver, SnapshotsDone done, bool asShown) {
     using Result = CaptureResult<std::vector<DisplaySnapshot>>;
     if (!grabber_->hasAccess()) {
         qCWarning(captureLog, "Capture skipped because the desktop does not allow screen capture.");
@@ -120,8 +128,10 @@ void ScreenCaptureService::captureDisplays(QObject* receiver, SnapshotsDone done
         return;
     }
     GrabRequest request;
-    request.includeCursor = includeCursor_ ? includeCursor_() : false;
-    request.ownWindows = ownWindows_ ? ownWindows_() : std::vector<std::uint32_t>{};
+    if (!asShown) {
+        request.includeCursor = includeCursor_ ? includeCursor_() : false;
+        request.ownWindows = ownWindows_ ? ownWindows_() : std::vector<std::uint32_t>{};
+    }
 
     std::function<GrabOutcome()> work = grabPass(grabber_, std::move(request));
     std::function<void(GrabOutcome)> then = [this, geometries, done = std::move(done)](GrabOutcome out) {

@@ -32,6 +32,7 @@ public:
     ~ScreenCaptureService() override;
 
     void captureDisplays(QObject* receiver, SnapshotsDone done) override;
+    void captureDisplaysAsShown(QObject* receiver, SnapshotsDone done) override;
     void captureDisplay(std::uint32_t displayId, QObject* receiver, SnapshotDone done) override;
     void captureLiveFrame(const LivePinSource& source, QObject* receiver, FrameDone done) override;
 
@@ -50,6 +51,7 @@ private:
     template <typename R>
     void runGrab(QObject* receiver, std::function<R()> work, std::function<void(R)> then);
     void captureWindow(std::uint32_t windowId, QObject* receiver, FrameDone done);
+    void captureEveryDisplay(QObject* receiver, SnapshotsDone done, bool asShown);
     // Delivered later on the GUI thread, never from inside the call.
     template <typename T>
     void answerLater(QObject* receiver, std::function<void(CaptureResult<T>)> done, CaptureResult<T> result);

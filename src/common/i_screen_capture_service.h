@@ -28,6 +28,10 @@ public:
     // Every display, in display order, with the cursor when the settings ask
     // for it; our own windows never appear.
     virtual void captureDisplays(QObject* receiver, SnapshotsDone done) = 0;
+    // Every display as the screen shows it now, our own windows included,
+    // never with the cursor: a frozen backdrop that stands in for the screen
+    // under an overlay keeps our windows in sight.
+    virtual void captureDisplaysAsShown(QObject* receiver, SnapshotsDone done) = 0;
     // One display by its id, never with the cursor.
     virtual void captureDisplay(std::uint32_t displayId, QObject* receiver, SnapshotDone done) = 0;
     // The next frame of a live pin.

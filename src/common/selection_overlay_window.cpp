@@ -15,12 +15,17 @@
 
 namespace tolva {
 
-SelectionOverlayWindow::SelectionOverlayWindow(const Rect& displayFrame, const ScreenSpace& space)
+SelectionOverlayWindow::SelectionOverlayWindow(const Rect& displayFrame, const ScreenSpace& space,
+                                               bool translucent)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
                            Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
       displayFrame_(displayFrame) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Qt picks a visual with alpha only for a window that asks before it
+    // exists; asked later, the window stays opaque and the unpainted desktop
+    // shows black.
+    if (translucent) setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Select an area to pin"));
     home_ = space.toQtAligned(displayFrame);
     setGeometry(home_);

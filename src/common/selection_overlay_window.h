@@ -15,7 +15,10 @@ class SelectionOverlayWindow : public QWidget {
     Q_OBJECT
 public:
     // `displayFrame` in model space, placed on the desktop through `space`.
-    SelectionOverlayWindow(const Rect& displayFrame, const ScreenSpace& space);
+    // A `translucent` window lets the desktop show where its view paints
+    // nothing (it needs a compositing manager); the choice is made with the
+    // native window, which the constructor creates.
+    SelectionOverlayWindow(const Rect& displayFrame, const ScreenSpace& space, bool translucent = false);
     ~SelectionOverlayWindow() override;
 
     // The view that fills the window; the window owns it.

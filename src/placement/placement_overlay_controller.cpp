@@ -45,17 +45,21 @@ void PlacementOverlayController::present() {
     }
     QGuiApplication::setOverrideCursor(Qt::CrossCursor);
     if (services_.capture && !services_.windowSystem.compositorRunning()) {
-        // Shown once the frozen displays are in, so nothing flashes black.
+        // Shown once the frozen displays are in, so nothing flashes black;
+        // our own windows (pins, the notepad) stay in the picture, as they
+        // are on the screen the wheel covers.
         waitingForBackground_ = true;
-        services_.capture->captureDisplays(this, [this](CaptureResult<std::vector<DisplaySnapshot>> result) {
-            if (!presented_ || !waitingForBackground_) return;
-            waitingForBackground_ = false;
-            if (result)
-                for (const DisplaySnapshot& snapshot : result.value())
-                    for (std::size_t i = 0; i < windows_.size(); ++i)
-                        if (displays_[i].id == snapshot.display.id) view(i)->setBackground(snapshot.image);
-            orderFront();
-        });
+        services_.capture->captureDisplaysAsShown(
+            this, [this](CaptureResult<std::vector<DisplaySnapshot>> result) {
+                if (!presented_ || !waitingForBackground_) return;
+                waitingForBackground_ = false;
+                if (result)
+                    for (const DisplaySnapshot& snapshot : result.value())
+                        for (std::size_t i = 0; i < windows_.size(); ++i)
+                            if (displays_[i].id == snapshot.display.id)
+                                view(i)->setBackground(snapshot.image);
+                orderFront();
+            });
         return;
     }
     orderFront();
@@ -67,8 +71,7 @@ void PlacementOverlayController::buildWindows() {
     const std::optional<QString> holdText =
         holdCombo_ ? std::optional<QString>(holdCombo_->nativeText()) : std::nullopt;
     for (const DisplayGeometry& display : displays_) {
-        auto* window = new SelectionOverlayWindow(display.frame, space);
-        if (translucent) window->setAttribute(Qt::WA_TranslucentBackground);
+        auto* window = new SelectionOverlayWindow(display.frame, space, translucent);
         auto* view =
             new PlacementOverlayView(display, preferences_, holdText, !holdCombo_, services_.pointer);
         view->setDelegate(this);

@@ -154,14 +154,18 @@ void RadialMenuController::showAt(Point point) {
 
     IScreenCaptureService* capture = s_.capture ? s_.capture() : nullptr;
     if (!translucent && capture) {
-        // Shown once the screen is in, so nothing flashes black.
+        // Shown once the screen is in, so nothing flashes black; our own
+        // windows (pins, the notepad) stay in the picture, as on the screen.
         waitingForBackground_ = true;
-        capture->captureDisplay(screen->id, this, [this, generation](CaptureResult<DisplaySnapshot> result) {
-            if (generation != generation_ || !panel_ || !waitingForBackground_) return;
-            waitingForBackground_ = false;
-            if (result) wheelView_->setBackground(result.value().image);
-            present();
-        });
+        capture->captureDisplaysAsShown(
+            this, [this, generation, id = screen->id](CaptureResult<std::vector<DisplaySnapshot>> result) {
+                if (generation != generation_ || !panel_ || !waitingForBackground_) return;
+                waitingForBackground_ = false;
+                if (result)
+                    for (const DisplaySnapshot& snapshot : result.value())
+                        if (snapshot.display.id == id) wheelView_->setBackground(snapshot.image);
+                present();
+            });
         return;
     }
     present();

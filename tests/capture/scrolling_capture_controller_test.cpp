@@ -32,6 +32,7 @@ public:
     std::vector<Request> requests;
 
     void captureDisplays(QObject*, SnapshotsDone) override { ADD_FAILURE() << "not used"; }
+    void captureDisplaysAsShown(QObject*, SnapshotsDone) override { ADD_FAILURE() << "not used"; }
     void captureDisplay(std::uint32_t id, QObject* receiver, SnapshotDone done) override {
         requests.push_back({id, receiver, std::move(done)});
     }

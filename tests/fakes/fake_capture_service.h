@@ -22,10 +22,15 @@ public:
         SnapshotDone done;
     };
     std::vector<DisplaysCall> displaysCalls;
+    // The calls for the screen as shown, our windows included.
+    std::vector<DisplaysCall> shownCalls;
     std::vector<DisplayCall> displayCalls;
 
     void captureDisplays(QObject* receiver, SnapshotsDone done) override {
         displaysCalls.push_back({receiver, std::move(done)});
+    }
+    void captureDisplaysAsShown(QObject* receiver, SnapshotsDone done) override {
+        shownCalls.push_back({receiver, std::move(done)});
     }
     void captureDisplay(std::uint32_t id, QObject* receiver, SnapshotDone done) override {
         displayCalls.push_back({id, receiver, std::move(done)});
@@ -34,6 +39,10 @@ public:
 
     void answerDisplays(std::size_t i, CaptureResult<std::vector<DisplaySnapshot>> result) {
         DisplaysCall call = displaysCalls.at(i);
+        if (call.receiver) call.done(std::move(result));
+    }
+    void answerShown(std::size_t i, CaptureResult<std::vector<DisplaySnapshot>> result) {
+        DisplaysCall call = shownCalls.at(i);
         if (call.receiver) call.done(std::move(result));
     }
     void answerDisplay(std::size_t i, CaptureResult<DisplaySnapshot> result) {

@@ -54,6 +54,7 @@ const DisplayGeometry kDisplay{7, {0, 0, 1000, 1000}, {0, 0, 1000, 1000}, 1};
 class ScriptedCapture final : public IScreenCaptureService {
 public:
     void captureDisplays(QObject*, SnapshotsDone) override {}
+    void captureDisplaysAsShown(QObject*, SnapshotsDone) override {}
     void captureDisplay(std::uint32_t, QObject*, SnapshotDone) override {}
     void captureLiveFrame(const LivePinSource&, QObject* receiver, FrameDone done) override {
         requests.push_back({receiver, std::move(done)});

@@ -21,6 +21,7 @@ public:
     };
     explicit PendingCaptures(FakeScheduler& clock) : clock_(clock) {}
     void captureDisplays(QObject*, SnapshotsDone) override {}
+    void captureDisplaysAsShown(QObject*, SnapshotsDone) override {}
     void captureDisplay(std::uint32_t, QObject*, SnapshotDone) override {}
     void captureLiveFrame(const LivePinSource&, QObject* receiver, FrameDone done) override {
         requests.push_back({clock_.now(), receiver, std::move(done)});

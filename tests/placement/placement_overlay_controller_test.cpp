@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "fakes/fake_capture_service.h"
 #include "placement/placement_overlay_controller.h"
 #include "platform/fake/fake_display_list.h"
 #include "platform/fake/fake_keyboard_state.h"
@@ -31,7 +32,7 @@ struct PlacementOverlayControllerTestRig {
     std::unique_ptr<PlacementOverlayController> make(std::optional<KeyCombo> hold,
                                                      std::vector<DisplayGeometry> list = {kA, kB}) {
         auto c = std::make_unique<PlacementOverlayController>(
-            PlacementOverlayController::Services{windowSystem, displays, scheduler, &keyboard, nullptr,
+            PlacementOverlayController::Services{windowSystem, displays, scheduler, &keyboard, capture,
                                                  [this] { return pointer; }},
             list, PlacementPreferences(), hold);
         c->onSelect = [this](const Rect& frame, const DisplayGeometry& d) {
@@ -49,12 +50,41 @@ struct PlacementOverlayControllerTestRig {
     FakeDisplayList displays;
     FakeScheduler scheduler;
     FakeKeyboardState keyboard;
+    IScreenCaptureService* capture = nullptr;
     Point pointer{1500, 400};
     std::vector<std::pair<Rect, std::uint32_t>> selected;
     int cancels = 0;
 };
 
 class PlacementOverlayControllerTest : public ::testing::Test, public PlacementOverlayControllerTestRig {};
+
+// Under a compositing manager the wheel shows at once over the live desktop;
+// without one it waits for a picture of the screen as it is shown, our own
+// windows in it, and stands on that.
+TEST_F(PlacementOverlayControllerTest, TheDesktopShowsThroughOrFrozenAsShownUnderTheWheel) {
+    FakeCaptureService screens;
+    capture = &screens;
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing ? "compositing" : "no compositor");
+        windowSystem.compositor = compositing;
+        screens.shownCalls.clear();
+        auto c = make(std::nullopt);
+        c->present();
+        ASSERT_EQ(c->windows().size(), 2u);
+        EXPECT_TRUE(screens.displaysCalls.empty()) << "our windows would be left out of the backdrop";
+        if (compositing) {
+            EXPECT_TRUE(screens.shownCalls.empty());
+            EXPECT_TRUE(c->view(1)->hasWheel());
+        } else {
+            ASSERT_EQ(screens.shownCalls.size(), 1u);
+            EXPECT_FALSE(c->view(1)->hasWheel());
+            QImage a(1000, 800, QImage::Format_RGB32), b(1000, 800, QImage::Format_RGB32);
+            screens.answerShown(0, std::vector<DisplaySnapshot>{{kA, a}, {kB, b}});
+            EXPECT_TRUE(c->view(1)->hasWheel());
+        }
+        c->dismiss();
+    }
+}
 
 TEST_F(PlacementOverlayControllerTest, TheWheelOpensOnTheDisplayUnderThePointerAndMovesWithIt) {
     auto c = make(std::nullopt);

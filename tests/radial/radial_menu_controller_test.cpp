@@ -342,12 +342,16 @@ TEST_F(RadialMenuControllerTest, TheWheelOpensWhereThePointerIsWhenTheWaitEnds) 
 
 TEST_F(RadialMenuControllerTest, WithoutACompositorTheWheelWaitsForTheScreensPicture) {
     windowSystem.compositor = false;
+    const auto picture = [] {
+        return std::vector<DisplaySnapshot>{
+            DisplaySnapshot{kMain, QImage(1440, 900, QImage::Format_ARGB32_Premultiplied)}};
+    };
     openWheel();
-    ASSERT_EQ(capture.displayCalls.size(), 1u);
-    EXPECT_EQ(capture.displayCalls[0].id, kMain.id);
+    ASSERT_EQ(capture.shownCalls.size(), 1u);
+    EXPECT_TRUE(capture.displayCalls.empty());
     EXPECT_FALSE(controller->isVisible());
     EXPECT_FALSE(controller->panel()->isVisible());
-    capture.answerDisplay(0, DisplaySnapshot{kMain, QImage(1440, 900, QImage::Format_ARGB32_Premultiplied)});
+    capture.answerShown(0, picture());
     EXPECT_TRUE(controller->isVisible());
     EXPECT_TRUE(controller->panel()->isVisible());
     EXPECT_DOUBLE_EQ(controller->panel()->windowOpacity(), 1);
@@ -359,9 +363,9 @@ TEST_F(RadialMenuControllerTest, WithoutACompositorTheWheelWaitsForTheScreensPic
     controller->cancelAll();
     input.modifiers({});
     openWheel();
-    capture.answerDisplay(1, DisplaySnapshot{kMain, QImage(1440, 900, QImage::Format_ARGB32_Premultiplied)});
+    capture.answerShown(1, picture());
     EXPECT_FALSE(controller->isVisible());
-    capture.answerDisplay(2, DisplaySnapshot{kMain, QImage(1440, 900, QImage::Format_ARGB32_Premultiplied)});
+    capture.answerShown(2, picture());
     EXPECT_TRUE(controller->isVisible());
 }
 

@@ -1,4 +1,5 @@
 // x11-layouts: side
+// x11-wms: openbox openbox-picom
 //
 // Pins on a real X server with a window manager: a presented image shows on
 // the screen pixel for pixel, Ctrl+S typed into the pin saves exactly the

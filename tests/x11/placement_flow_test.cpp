@@ -1,5 +1,5 @@
 // x11-layouts: side
-// x11-wms: openbox fluxbox i3
+// x11-wms: openbox fluxbox i3 openbox-picom
 // Window placement end to end with the real program: the placement shortcut
 // held with xdotool, the pointer moved toward a zone, the shortcut released;
 // a foreign window moves there, under openbox, fluxbox and i3. Holding with
@@ -20,6 +20,7 @@
 #include "platform/qt_display_list.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/foreign_x_client.h"
 #include "x11/support/screenshot_artefacts.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
@@ -119,6 +120,32 @@ TEST_F(PlacementFlowTest, AHoldEndedByAModifierWhileTheLetterRepeatsTypesNothing
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == window->window(); }));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("y")}));
     EXPECT_TRUE(waitUntil([&] { return window->keyPresses() == before + 1; }));
+}
+
+TEST_F(PlacementFlowTest, TheDesktopAndTheWindowBeingPlacedStayInSightUnderTheWheel) {
+    focusWindow();
+    ForeignXClient x;
+    ASSERT_TRUE(x.ok());
+    // Corners of the display, and the window's own content, away from the
+    // wheel (at the pointer) and the hint (at the bottom's middle).
+    const std::vector<QPoint> probes{{10, 10}, {10, 880}, {1590, 10}, {300, 300}, {600, 470}};
+    std::vector<QRgb> before;
+    for (const QPoint& p : probes) before.push_back(x.screenPixels(QRect(p, QSize(1, 1))).pixel(0, 0));
+    holdShortcut();
+    const auto unchanged = [&] {
+        for (std::size_t i = 0; i < probes.size(); ++i) {
+            const QRgb now = x.screenPixels(QRect(probes[i], QSize(1, 1))).pixel(0, 0);
+            if (std::abs(qRed(now) - qRed(before[i])) > 2 || std::abs(qGreen(now) - qGreen(before[i])) > 2 ||
+                std::abs(qBlue(now) - qBlue(before[i])) > 2)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(unchanged)) << "the screen under the wheel is not the desktop it covers";
+    photographDesktop(QStringLiteral("placement-wheel-over-the-desktop-") +
+                      qEnvironmentVariable("TOLVA_X11_WM"));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(program.waitForOutput(QStringLiteral("Placement wheel closed"), 5000));
 }
 
 TEST_F(PlacementFlowTest, EscapeCancelsWithNothingMoved) {

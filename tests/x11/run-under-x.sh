@@ -8,6 +8,8 @@
 #
 # Window managers (TOLVA_X11_WM tells the test which one runs):
 #   openbox        no compositor (default)
+#   openbox-picom  openbox with picom (xrender back end) compositing, no
+#                  wallpaper: the compositor paints the desktop itself
 #   fluxbox        no compositor
 #   i3             tiling; the tests' own config (tests/x11/i3-config)
 #   xfwm4          with its compositor on
@@ -40,13 +42,15 @@ done
 
 here=$(cd "$(dirname "$0")" && pwd)
 dir=$(mktemp -d /tmp/tolva-x11.XXXXXX)
-xvfb_pid=""; wm_pid=""; cmd_pid=""
+xvfb_pid=""; wm_pid=""; cm_pid=""; cmd_pid=""
 
 cleanup() {
   local rc=$?
   [ -n "$cmd_pid" ] && kill -TERM "$cmd_pid" 2>/dev/null
+  [ -n "$cm_pid" ] && kill "$cm_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$cm_pid" ] && wait "$cm_pid" 2>/dev/null
   [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$dir"
@@ -83,7 +87,8 @@ if [ -n "$b" ]; then
 fi
 
 case "$wm" in
-  openbox)      wm_cmd=(openbox --config-file "$here/openbox-rc.xml") ;;
+  openbox|openbox-picom)
+                wm_cmd=(openbox --config-file "$here/openbox-rc.xml") ;;
   fluxbox)      wm_cmd=(fluxbox -rc "$dir/fluxbox-init")
                 printf 'session.screen0.toolbar.visible: true\nsession.screen0.toolbar.placement: BottomCenter\n' >"$dir/fluxbox-init" ;;
   i3)           wm_cmd=(i3 -c "$here/i3-config") ;;
@@ -113,6 +118,33 @@ for _ in $(seq 200); do
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
   echo "run-under-x: $wm did not start" >&2; cat "$dir/wm.log" >&2; exit 1
+fi
+
+# Whether a compositing manager owns the screen's _NET_WM_CM_S0 selection.
+compositor_running() {
+  python3 - <<'EOF'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_WM_CM_S0", 0)) else 1)
+EOF
+}
+
+if [ "$wm" = openbox-picom ]; then
+  command -v picom >/dev/null || { echo "run-under-x: picom is not installed" >&2; exit 1; }
+  # No configuration file of the machine's: shadows and fading stay off.
+  HOME="$dir/wm-home" picom --backend xrender --config /dev/null >"$dir/cm.log" 2>&1 &
+  cm_pid=$!
+  for _ in $(seq 200); do compositor_running && break; sleep 0.05; done
+  if ! compositor_running; then
+    echo "run-under-x: picom did not start" >&2; cat "$dir/cm.log" >&2; exit 1
+  fi
 fi
 
 export TOLVA_X11_TEST=1 TOLVA_X11_LAYOUT="$layout" TOLVA_X11_WM="$wm" QT_QPA_PLATFORM=xcb

@@ -1,4 +1,5 @@
 // x11-layouts: side
+// x11-wms: openbox openbox-picom
 //
 // Screen drawing in the real program on two monitors, driven as a user
 // drives it: the drawing shortcut, strokes dragged with the real pointer on
@@ -19,6 +20,7 @@
 #include "core/app_settings.h"
 #include "harness/test_environment.h"
 #include "platform/linux/ini_defaults_store.h"
+#include "platform/x11/x11_window_system.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
@@ -78,6 +80,14 @@ TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheI
     ForeignXClient foreign;
     ASSERT_TRUE(foreign.ok());
     foreign.setRootBackground(QColor(50, 100, 150));
+    // The desktop where the toolbar will stand, as the screen shows it (a
+    // compositing manager without a wallpaper paints its own colour).
+    const QPoint underToolbar(800, 35);
+    QColor desktop;
+    ASSERT_TRUE(waitFor([&] {
+        desktop = foreign.screenPixels(QRect(underToolbar, QSize(1, 1))).pixelColor(0, 0);
+        return desktop == foreign.screenPixels(QRect(1500, 800, 1, 1)).pixelColor(0, 0);
+    }));
     const xcb_window_t below = foreign.showCover(kForeignArea, kForeignColor);
     const std::uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
     xcb_change_window_attributes(foreign.connection(), below, XCB_CW_EVENT_MASK, &mask);
@@ -129,7 +139,8 @@ TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheI
     EXPECT_TRUE(isInk(shot.pixelColor(400 * 2, 600 * 2)));
     EXPECT_TRUE(isInk(shot.pixelColor(2100 * 2, 400 * 2)));
     EXPECT_EQ(shot.pixelColor(300 * 2, 700 * 2), kForeignColor);
-    EXPECT_EQ(shot.pixelColor(800 * 2, 35 * 2), QColor(50, 100, 150));  // where the toolbar stands
+    EXPECT_EQ(shot.pixelColor(underToolbar.x() * 2, underToolbar.y() * 2),
+              desktop);  // where the toolbar stands
 
     // The session ends the program; the next start shows the same ink.
     ASSERT_TRUE(app.terminate(5000));
@@ -152,6 +163,8 @@ TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheI
 // ink, while drawing is still on; a click there gives it the focus; back in
 // drawing the overlay is frozen on the desktop as it is now.
 TEST(ScreenDrawEndToEnd, ClickThroughShowsTheLiveDesktopBesideTheInk) {
+    if (X11WindowSystem().compositorRunning())
+        GTEST_SKIP() << "click-through cuts the overlay only without a compositor";
     QFile::remove(drawingPath());
     const QColor changed(210, 180, 40);
     ForeignXClient foreign;

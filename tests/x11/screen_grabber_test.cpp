@@ -16,6 +16,7 @@
 
 #include "core/image_buffer_pool.h"
 #include "platform/display_id.h"
+#include "platform/x11/x11_own_window_watch.h"
 #include "platform/x11/x11_screen_grabber.h"
 #include "x11/support/foreign_x_client.h"
 
@@ -83,8 +84,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(foreign.ok());
         // The grabber starts before any window it must see through appears,
-        // as in the program.
-        grabber = std::make_unique<X11ScreenGrabber>();
+        // and hears of our windows as they show, as in the program.
+        grabber = std::make_shared<X11ScreenGrabber>();
+        watch = std::make_unique<X11OwnWindowWatch>(grabber);
         ASSERT_TRUE(grabber->hasAccess());
         a = screenRect(QStringLiteral("A"));
         b = screenRect(QStringLiteral("B"));
@@ -93,7 +95,8 @@ protected:
     }
 
     ForeignXClient foreign;
-    std::unique_ptr<X11ScreenGrabber> grabber;
+    std::shared_ptr<X11ScreenGrabber> grabber;
+    std::unique_ptr<X11OwnWindowWatch> watch;
     QRect a, b;
     const std::uint32_t idA = displayIdForName(QStringLiteral("A"));
     const std::uint32_t idB = displayIdForName(QStringLiteral("B"));
@@ -195,6 +198,36 @@ TEST_F(ScreenGrabberX11Test, OursOverMostOfAMonitorAndInReusedBuffersStillLeaveO
                         imageOf(out, idB)->constBits() == firstBuffer)
                 << "the second pass did not reuse the first one's buffers";
     }
+}
+
+// Every window goes to the screen the plain way until one of ours shows:
+// then the foreign windows under ours, and only those, keep pixmaps of their
+// own, until ours go.
+TEST_F(ScreenGrabberX11Test, OnlyTheWindowsUnderOursAreRedirectedAndOnlyWhileOursShow) {
+    ASSERT_TRUE(grabber->hasComposite());
+    const QRect under(a.topLeft() + QPoint(100, 100), QSize(500, 400));
+    const QRect away(a.topLeft() + QPoint(900, 100), QSize(300, 300));
+    foreign.showPattern(under, testPattern);
+    foreign.showPattern(away, testPattern);
+    EXPECT_FALSE(grabber->grabMonitors({}).error);
+    EXPECT_EQ(grabber->redirectedWindowCount(), 0u);
+
+    auto ours =
+        showOwnWindow(QRect(under.topLeft() + QPoint(150, 150), QSize(200, 150)), Qt::magenta, foreign);
+    EXPECT_EQ(grabber->redirectedWindowCount(), 1u);
+    GrabRequest request;
+    request.ownWindows = {std::uint32_t(ours->winId())};
+    request.ids = std::set<std::uint32_t>{idA};
+    const GrabOutcome out = grabber->grabMonitors(request);
+    ASSERT_TRUE(imageOf(out, idA));
+    for (const QRect& r : {under, away})
+        EXPECT_EQ(firstDifference(imageOf(out, idA)->copy(r.translated(-a.topLeft())),
+                                  expectedImage(r, testPattern)),
+                  "");
+    EXPECT_EQ(grabber->redirectedWindowCount(), 1u);
+
+    ours->hide();
+    EXPECT_TRUE(test::waitFor([&] { return grabber->redirectedWindowCount() == 0; }));
 }
 
 TEST_F(ScreenGrabberX11Test, AWindowOfOursEmbeddedInAForeignOneLeavesTheForeignOneInThePicture) {

@@ -1,4 +1,5 @@
 // x11-layouts: side stacked-below
+// x11-wms: openbox openbox-picom
 //
 // The selection overlay on a real X server with two monitors: it covers both
 // with the frozen images, holds the keyboard while it is up, turns a real
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include <gtest/gtest.h>
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QProcess>
@@ -22,6 +24,7 @@
 #include "platform/qt_display_list.h"
 #include "platform/qt_scheduler.h"
 #include "platform/x11/x11_screen_grabber.h"
+#include "platform/x11/x11_window_system.h"
 #include "x11/support/foreign_x_client.h"
 #include "x11/support/xdotool.h"
 
@@ -235,12 +238,14 @@ TEST_F(SelectionOverlayX11Test, AKeyboardHeldByAnotherProgramIsWaitedForThenGive
     EXPECT_FALSE(failure);
 }
 
-// With every top-level window redirected, as the program's grabber has them,
+// With every top-level window redirected, as a compositing manager has them,
 // a window kept mapped off the screen keeps its contents: it must show the
 // new frozen images from the moment it is back, never the last snip's.
 TEST_F(SelectionOverlayX11Test, AKeptWindowLeavesTheScreenAndComesBackWithTheNewFrozenImages) {
-    X11ScreenGrabber grabber;
-    ASSERT_TRUE(grabber.hasComposite());
+    xcb_generic_error_t* redirectError = xcb_request_check(
+        foreign.connection(), xcb_composite_redirect_subwindows_checked(foreign.connection(), foreign.root(),
+                                                                        XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+    ASSERT_FALSE(redirectError);
     QtScheduler scheduler;
     OverlayWindowShelf shelf(scheduler);
 
@@ -299,6 +304,8 @@ TEST_F(SelectionOverlayX11Test, AKeptWindowLeavesTheScreenAndComesBackWithTheNew
 // screen in the program), then the view paints the new frozen images; never
 // an earlier snip's picture.
 TEST_F(SelectionOverlayX11Test, ARestingWindowDrawnStraightToTheScreenComesBackAsTheScreenDarkened) {
+    if (X11WindowSystem().compositorRunning())
+        GTEST_SKIP() << "a compositing manager draws every window itself: the view paints first";
     X11ScreenGrabber grabber;
     ASSERT_TRUE(grabber.hasComposite());
     QtScheduler scheduler;

@@ -1,4 +1,5 @@
 // x11-layouts: side
+// x11-wms: openbox openbox-picom
 //
 // The main road of the program, end to end, the way a user walks it: the
 // real program runs with its tray icon docked, another program shows a
@@ -284,6 +285,56 @@ TEST_F(SnipFlowAtScale2Test, ALiveClickPinsTheWindowUnderThePointer) {
         return x.screenPixels(QRect(middle, QSize(1, 1))).pixel(0, 0) == qRgb(0x33, 0x66, 0x99);
     })) << middle.x()
         << "," << middle.y();
+}
+
+// A window of ours inside the region is left out, and what shows in its
+// place is the desktop as the user sees it, also where a compositing manager
+// paints the desktop itself and leaves no wallpaper to read.
+TEST_F(SnipFlowTest, AWindowOfOursInTheRegionLeavesTheDesktopInItsPlace) {
+    x.destroyWindow(pattern);
+    x.setRootBackground(QColor(40, 90, 140));
+    // The bare desktop, as the screen shows it (a compositor may paint it in
+    // its own colour).
+    const QPoint bare(1400, 800);
+    x.sync();
+    QRgb desktop = 0;
+    ASSERT_TRUE(waitFor([&] {
+        desktop = x.screenPixels(QRect(bare, QSize(1, 1))).pixel(0, 0);
+        return x.screenPixels(QRect(600, 100, 1, 1)).pixel(0, 0) == desktop;
+    }));
+
+    const QRect first(900, 300, 200, 160);
+    openOverlay();
+    ASSERT_TRUE(dragPointer(first.topLeft(), first.topLeft() + QPoint(first.width(), first.height())));
+    ASSERT_TRUE(waitFor([&] { return pinFrames() == std::vector<QRect>{first}; }, 10000))
+        << describe(pinFrames()) << program.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA); }));
+
+    // Around the first pin: the second holds only the desktop.
+    const QRect around(820, 220, 400, 320);
+    openOverlay();
+    ASSERT_TRUE(dragPointer(around.topLeft(), around.topLeft() + QPoint(around.width(), around.height())));
+    std::optional<QRect> second;
+    ASSERT_TRUE(waitFor([&] { return (second = pinOfSize(around.size())).has_value(); }, 10000))
+        << describe(pinFrames()) << program.output().toStdString();
+    // Over the middle of the picture, clear of the pin's corners and controls.
+    const QRect inside(second->x() + 20, second->y() + 70, around.width() - 40, around.height() - 90);
+    EXPECT_TRUE(waitFor([&] {
+        const QImage shown = x.screenPixels(inside);
+        for (int yy = 0; yy < shown.height(); ++yy)
+            for (int xx = 0; xx < shown.width(); ++xx) {
+                const QRgb p = shown.pixel(xx, yy);
+                if (std::abs(qRed(p) - qRed(desktop)) > 2 || std::abs(qGreen(p) - qGreen(desktop)) > 2 ||
+                    std::abs(qBlue(p) - qBlue(desktop)) > 2)
+                    return false;
+            }
+        return true;
+    })) << "the pin shows something else than the desktop, "
+        << QColor(desktop).name().toStdString();
+    const QString folder = qEnvironmentVariable("TOLVA_BUILD_DIR") + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    x.screenPixels(kMonitorA).save(folder + QStringLiteral("/snip-flow-around-a-pin-") +
+                                   qEnvironmentVariable("TOLVA_X11_WM") + QStringLiteral(".png"));
 }
 
 TEST_F(SnipFlowTest, TheSnipShortcutFreezesBothMonitorsAndEscapeClosesTheOverlay) {

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
@@ -86,10 +86,11 @@ struct X11ScreenGrabber::Impl {
 
     bool randrMonitors = false;
     bool xfixes = false;
-    bool composite = false;  // Composite and Render, with the root's children redirected
+    bool composite = false;  // Composite, Render and XFixes
     bool shmAvailable = false;
     bool shmEnabled = true;
     bool loggedHiding = false;
+    bool loggedTransparent = false;
 
     // The shared-memory segment for reads that are copied out at once (parts,
     // windows, composed pieces), reused from one grab to the next.
@@ -120,6 +121,19 @@ struct X11ScreenGrabber::Impl {
     xcb_atom_t netWmDesktop = XCB_ATOM_NONE;
     xcb_atom_t netCurrentDesktop = XCB_ATOM_NONE;
     xcb_atom_t rootPixmapId = XCB_ATOM_NONE;
+    xcb_atom_t setRootId = XCB_ATOM_NONE;
+    xcb_atom_t compositorSelection = XCB_ATOM_NONE;
+    xcb_atom_t windowOpacity = XCB_ATOM_NONE;
+
+    // Foreign top-level windows this connection redirected, so that their
+    // contents stay readable under windows of ours; none while no window of
+    // ours is shown (every window then goes to the screen the plain way).
+    std::set<xcb_window_t> redirected;
+    // Foreign windows read one by one (live window pins): kept redirected
+    // while windows of ours are shown.
+    std::set<xcb_window_t> windowReads;
+    // Windows of ours that never need what lies under them read in advance.
+    std::set<xcb_window_t> straight;
 
     Impl(const char* display, ImageBufferPool* imagePool) : pool(imagePool) {
         c = xcb_connect(display, nullptr);
@@ -134,6 +148,9 @@ struct X11ScreenGrabber::Impl {
             {"_NET_WM_DESKTOP", &netWmDesktop},
             {"_NET_CURRENT_DESKTOP", &netCurrentDesktop},
             {"_XROOTPMAP_ID", &rootPixmapId},
+            {"_XSETROOT_ID", &setRootId},
+            {"_NET_WM_CM_S0", &compositorSelection},
+            {"_NET_WM_WINDOW_OPACITY", &windowOpacity},
         };
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (const auto& [name, atom] : atoms)
@@ -266,16 +283,116 @@ struct X11ScreenGrabber::Impl {
         XcbReply<xcb_shm_query_version_reply_t> shm(xcb_shm_query_version_reply(c, shmCookie, nullptr));
         shmAvailable = bool(shm);
 
-        const bool compositeUsable = comp && (comp->major_version > 0 || comp->minor_version >= 2) &&
-                                     render && xfixes && loadPictureFormats();
-        if (compositeUsable) {
-            // From now on every top-level window keeps its own pixmap, so a
-            // window's contents stay readable wherever ours cover it.
-            auto cookie =
-                xcb_composite_redirect_subwindows_checked(c, root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-            XcbReply<xcb_generic_error_t> err(xcb_request_check(c, cookie));
-            composite = !err;
+        // Nothing is redirected yet: that waits for a window of ours.
+        composite = comp && (comp->major_version > 0 || comp->minor_version >= 2) && render && xfixes &&
+                    loadPictureFormats();
+    }
+
+    bool compositorRunning() {
+        if (compositorSelection == XCB_ATOM_NONE) return false;
+        XcbReply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection), nullptr));
+        return owner && owner->owner != XCB_NONE;
+    }
+
+    // --- keeping foreign windows readable ------------------------------------
+
+    // Redirects the foreign top-levels that lie under windows of ours (those
+    // of `ours` that are mapped, and `arriving`, where one is about to map),
+    // plus the windows read one by one, and lets go of every other. A window
+    // redirected before ours covers it keeps all its contents: the server
+    // fills its new pixmap from the screen. One that was already covered has
+    // lost those parts: they are exposed again so that its program repaints
+    // them, and it is returned (the caller waits for the repaint). Without a
+    // compositing manager only: one keeps every window readable itself.
+    std::vector<xcb_window_t> keepReadable(const std::vector<TopLevel>& stack,
+                                           const std::set<xcb_window_t>& ours, const QRegion& arriving,
+                                           bool countStraight) {
+        if (!composite) return {};
+        if (compositorRunning()) {
+            releaseRedirections();
+            return {};
         }
+        QRegion mapped;
+        QRegion cover = arriving;
+        for (const TopLevel& t : stack) {
+            if (!ours.count(t.id) || !t.viewable) continue;
+            mapped += t.outer;
+            if (countStraight || !straight.count(t.id)) cover += t.outer;
+        }
+        std::set<xcb_window_t> want;
+        const bool anyOfOurs = !cover.isEmpty() || !mapped.isEmpty();
+        for (const TopLevel& t : stack) {
+            if (ours.count(t.id) || !t.viewable || !t.inputOutput) continue;
+            if (cover.intersects(t.outer) || (anyOfOurs && windowReads.count(t.id))) want.insert(t.id);
+        }
+        if (!anyOfOurs) windowReads.clear();
+        for (auto it = redirected.begin(); it != redirected.end();) {
+            if (want.count(*it)) {
+                ++it;
+                continue;
+            }
+            xcb_composite_unredirect_window(c, *it, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            it = redirected.erase(it);
+        }
+        std::vector<xcb_window_t> fresh;
+        for (const TopLevel& t : stack) {
+            if (!want.count(t.id) || redirected.count(t.id)) continue;
+            XcbReply<xcb_generic_error_t> err(xcb_request_check(
+                c, xcb_composite_redirect_window_checked(c, t.id, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+            if (err) continue;  // gone meanwhile
+            redirected.insert(t.id);
+            const QRegion lost = mapped.intersected(t.outer);
+            if (lost.isEmpty()) continue;
+            exposeAgain(t.id, lost.translated(-t.outer.topLeft() - QPoint(t.border, t.border)));
+            fresh.push_back(t.id);
+        }
+        xcb_flush(c);
+        discardPendingErrors();
+        return fresh;
+    }
+
+    // Asks the program of window `w` (and of its mapped inner windows) to
+    // paint `region` (in `w`'s coordinates) again.
+    void exposeAgain(xcb_window_t w, const QRegion& region, int depth = 0) {
+        if (region.isEmpty()) return;
+        for (const QRect& r : region)
+            xcb_clear_area(c, 1, w, std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
+                           std::uint16_t(r.height()));
+        if (depth >= 4) return;
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        if (!tree) return;
+        const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+        const int n = std::min(xcb_query_tree_children_length(tree.get()), 64);
+        for (int i = 0; i < n; ++i) {
+            XcbReply<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr));
+            XcbReply<xcb_get_geometry_reply_t> g(
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr));
+            if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE ||
+                a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+                continue;
+            const QPoint inner(g->x + g->border_width, g->y + g->border_width);
+            const QRegion part = region.intersected(QRect(inner, QSize(g->width, g->height)));
+            exposeAgain(kids[i], part.translated(-inner), depth + 1);
+        }
+    }
+
+    // Programs repaint what was exposed within a frame or two; one that does
+    // not in time leaves those parts as the screen last showed them.
+    void awaitRepaint() {
+        XcbReply<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    void releaseRedirections() {
+        for (xcb_window_t w : redirected)
+            xcb_composite_unredirect_window(c, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        redirected.clear();
+        windowReads.clear();
+        xcb_flush(c);
+        discardPendingErrors();
     }
 
     bool loadPictureFormats() {
@@ -535,15 +652,23 @@ struct X11ScreenGrabber::Impl {
 
     // --- composing -----------------------------------------------------------
 
-    // The wallpaper pixmap desktop setters publish on the root
-    // (_XROOTPMAP_ID), drawn under `area`; false when there is none usable.
+    // The wallpaper pixmap desktop setters publish on the root, or none.
+    xcb_pixmap_t wallpaperPixmap() {
+        for (const xcb_atom_t name : {rootPixmapId, setRootId}) {
+            if (name == XCB_ATOM_NONE) continue;
+            XcbReply<xcb_get_property_reply_t> prop(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root(), name, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+            if (prop && prop->type == XCB_ATOM_PIXMAP && xcb_get_property_value_length(prop.get()) >= 4)
+                return *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(prop.get()));
+        }
+        return XCB_NONE;
+    }
+
+    // The wallpaper pixmap (_XROOTPMAP_ID, _XSETROOT_ID), drawn under
+    // `area`; false when there is none usable.
     bool paintWallpaper(xcb_render_picture_t dst, QRect area) {
-        if (rootPixmapId == XCB_ATOM_NONE) return false;
-        XcbReply<xcb_get_property_reply_t> prop(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, root(), rootPixmapId, XCB_ATOM_PIXMAP, 0, 1), nullptr));
-        if (!prop || prop->type != XCB_ATOM_PIXMAP || xcb_get_property_value_length(prop.get()) < 4)
-            return false;
-        const xcb_pixmap_t wallpaper = *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(prop.get()));
+        const xcb_pixmap_t wallpaper = wallpaperPixmap();
+        if (wallpaper == XCB_NONE) return false;
         XcbReply<xcb_get_geometry_reply_t> g(
             xcb_get_geometry_reply(c, xcb_get_geometry(c, wallpaper), nullptr));
         if (!g || g->depth != screen->root_depth || g->width == 0 || g->height == 0) return false;
@@ -692,6 +817,70 @@ struct X11ScreenGrabber::Impl {
         return img;
     }
 
+    // Under a compositing manager that paints the desktop itself (no
+    // wallpaper pixmap to compose over), what lies under our windows is known
+    // only to it: our windows (`windows`, each with its frame) are made fully
+    // see-through for the moment of the grab, and put back at once. The wait
+    // for the compositor to repaint ends when the screen under them changed
+    // and settled, or after a bound.
+    QImage grabWhileTransparent(QRect area, const std::vector<xcb_window_t>& windows, const QRegion& covered,
+                                QString* error, bool pooled) {
+        if (!loggedTransparent) {
+            loggedTransparent = true;
+            qCDebug(lcGrab) << "No wallpaper to compose over: our windows turn see-through while capturing.";
+        }
+        const QRect probe = covered.boundingRect();
+        QImage last = readPixels(root(), probe, error, false);
+        if (last.isNull()) return {};
+        const auto opacityOf = [this](xcb_window_t w) {
+            const std::vector<std::uint32_t> v = cardinals(w, windowOpacity, XCB_ATOM_CARDINAL);
+            return v.empty() ? std::nullopt : std::optional<std::uint32_t>(v.front());
+        };
+        const std::optional<std::uint32_t> clear = 0u;
+        std::vector<std::pair<xcb_window_t, std::optional<std::uint32_t>>> saved;
+        for (xcb_window_t w : windows) saved.emplace_back(w, opacityOf(w));
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+        // Our own fades may set a window's opacity meanwhile: it is made
+        // see-through again until all of them stay so.
+        for (bool allClear = false; !allClear && Clock::now() < deadline;) {
+            for (xcb_window_t w : windows)
+                if (opacityOf(w) != clear)
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, windowOpacity, XCB_ATOM_CARDINAL, 32, 1,
+                                        &*clear);
+            xcb_flush(c);
+            // Settled: unchanged for longer than a compositor's frame (it may
+            // take the windows away over more than one).
+            std::optional<Clock::time_point> lastChange;
+            while (Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(6));
+                QImage now = readPixels(root(), probe, error, false);
+                if (now.isNull()) break;
+                if (now != last) {
+                    lastChange = Clock::now();
+                    last = std::move(now);
+                } else if (lastChange && Clock::now() - *lastChange > std::chrono::milliseconds(50)) {
+                    break;
+                }
+            }
+            allClear = std::all_of(windows.begin(), windows.end(),
+                                   [&](xcb_window_t w) { return opacityOf(w) == clear; });
+        }
+        QImage img = readPixels(root(), area, error, pooled, pooled);
+        for (const auto& [w, old] : saved) {
+            // A value the program set meanwhile stays.
+            if (opacityOf(w) != clear) continue;
+            if (old)
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, windowOpacity, XCB_ATOM_CARDINAL, 32, 1,
+                                    &*old);
+            else
+                xcb_delete_property(c, w, windowOpacity);
+        }
+        xcb_flush(c);
+        discardPendingErrors();
+        return img;
+    }
+
     void drawCursor(QImage& img, QRect area) {
         XcbReply<xcb_xfixes_get_cursor_image_reply_t> cur(
             xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
@@ -741,12 +930,29 @@ void X11ScreenGrabber::releaseBuffers() {
 
 void X11ScreenGrabber::drawStraightToScreen(std::uint32_t window) {
     std::lock_guard lock(d->mutex);
+    d->straight.insert(window);
+}
+
+void X11ScreenGrabber::keepReadableUnder(const std::vector<std::uint32_t>& ownWindows, QRect arriving,
+                                         std::uint32_t arrivingWindow) {
+    std::lock_guard lock(d->mutex);
     if (!d->alive() || !d->composite) return;
-    // Checked: the server has taken it before the window's own connection
-    // maps the window.
-    XcbReply<xcb_generic_error_t> err(xcb_request_check(
-        d->c, xcb_composite_unredirect_window_checked(d->c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
-    if (err) qCDebug(lcGrab) << "Window" << window << "stays redirected:" << describeError(err.get());
+    if (d->straight.count(arrivingWindow)) arriving = QRect();
+    std::set<xcb_window_t> ours;
+    for (std::uint32_t w : ownWindows)
+        if (const xcb_window_t top = d->ownTopLevel(w)) ours.insert(top);
+    const std::vector<TopLevel> stack = d->topLevels();
+    // A window seen before it is mapped has no frame yet: the window
+    // manager's decorations go around it.
+    const int frame = 64;
+    const QRegion incoming =
+        arriving.isEmpty() ? QRegion() : QRegion(arriving.adjusted(-frame, -frame, frame, frame));
+    d->keepReadable(stack, ours, incoming, false);
+}
+
+std::size_t X11ScreenGrabber::redirectedWindowCount() const {
+    std::lock_guard lock(d->mutex);
+    return d->redirected.size();
 }
 
 std::vector<GrabMonitor> X11ScreenGrabber::monitors() {
@@ -777,11 +983,39 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     // Which top-levels are ours, and where they are.
     std::vector<TopLevel> stack;
     std::set<xcb_window_t> ours;
+    std::multimap<xcb_window_t, xcb_window_t> clientsOf;  // our top-levels' own windows
     if (!request.ownWindows.empty()) {
-        for (std::uint32_t w : request.ownWindows)
-            if (const xcb_window_t top = d->ownTopLevel(w)) ours.insert(top);
+        for (std::uint32_t w : request.ownWindows) {
+            if (const xcb_window_t top = d->ownTopLevel(w)) {
+                ours.insert(top);
+                clientsOf.emplace(top, w);
+            }
+        }
         if (!ours.empty()) stack = d->topLevels();
     }
+    // How what lies under our windows is read: composed from the other
+    // windows' pixmaps where they are kept and the desktop's background is
+    // known; else with ours see-through (a compositing manager paints the
+    // desktop) or hidden (no Composite) for the moment of the grab.
+    bool composeAround = d->composite;
+    bool seeThrough = false;
+    if (!ours.empty() && d->composite) {
+        if (!d->keepReadable(stack, ours, {}, true).empty()) d->awaitRepaint();
+        if (d->compositorRunning() && d->wallpaperPixmap() == XCB_NONE) {
+            composeAround = false;
+            seeThrough = true;
+        }
+    }
+    const auto windowsOf = [&](const std::vector<xcb_window_t>& tops) {
+        std::vector<xcb_window_t> all;
+        for (xcb_window_t top : tops) {
+            all.push_back(top);
+            const auto [from, to] = clientsOf.equal_range(top);
+            for (auto it = from; it != to; ++it)
+                if (it->second != top) all.push_back(it->second);
+        }
+        return all;
+    };
     const auto oursOn = [&](QRect area) {
         std::vector<xcb_window_t> hit;
         for (const TopLevel& t : stack)
@@ -821,8 +1055,10 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         const std::vector<xcb_window_t> hidden = oursOn(area);
         if (hidden.empty())
             img = d->readPixels(d->root(), area, &why, pooled, pooled);
-        else if (d->composite)
+        else if (composeAround)
             img = d->grabAround(area, stack, ours, coveredBy(hidden, area), &why, pooled);
+        else if (seeThrough)
+            img = d->grabWhileTransparent(area, windowsOf(hidden), coveredBy(hidden, area), &why, pooled);
         else
             img = d->grabWhileHidden(area, hidden, &why, pooled);
         if (img.isNull()) {
@@ -857,12 +1093,37 @@ WindowGrabOutcome X11ScreenGrabber::grabWindow(std::uint32_t window) {
         return out;
     }
     TopLevel target;
-    for (const TopLevel& t : d->topLevels())
-        if (t.id == top) target = t;
+    QRegion above;  // what the windows over the target hide of it
+    for (const TopLevel& t : d->topLevels()) {
+        if (t.id == top) {
+            target = t;
+            above = QRegion();
+        } else if (t.viewable) {
+            above += t.outer;
+        }
+    }
     if (target.id == 0 || !target.viewable || !target.inputOutput || target.outer.isEmpty()) {
         out.status = WindowGrabOutcome::Status::windowUnavailable;
         return out;
     }
+    if (!d->redirected.count(top) && !d->compositorRunning()) {
+        // Read from now on out of a pixmap of its own, which starts as the
+        // screen shows it: the parts other windows hide are painted anew.
+        XcbReply<xcb_generic_error_t> err(xcb_request_check(
+            d->c, xcb_composite_redirect_window_checked(d->c, top, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+        if (err) {
+            out.status = WindowGrabOutcome::Status::windowUnavailable;
+            return out;
+        }
+        d->redirected.insert(top);
+        const QRegion hiddenPart = above.intersected(target.outer);
+        if (!hiddenPart.isEmpty()) {
+            d->exposeAgain(
+                top, hiddenPart.translated(-target.outer.topLeft() - QPoint(target.border, target.border)));
+            d->awaitRepaint();
+        }
+    }
+    d->windowReads.insert(top);
     // Composed over black, so that translucent windows read as they look
     // over a dark desktop and every window comes back in the same format.
     const QSize size = target.outer.size();

@@ -16,11 +16,18 @@ namespace tolva {
 //   monitor's image is handed out in place, in that segment, which is used
 //   again once every image of it is gone;
 // - where one of our windows covers a monitor, that part is composed from
-//   the other windows' own pixmaps (Composite, with every top-level window
-//   redirected automatically for the grabber's lifetime) over the desktop
-//   background and laid over one grab of the rest (the whole monitor is
-//   composed when ours cover most of it), so our windows never appear in the
-//   image and are never hidden for it, and a toast costs only its own area;
+//   the other windows' own pixmaps over the desktop background and laid
+//   over one grab of the rest (the whole monitor is composed when ours cover
+//   most of it), so our windows never appear in the image and are never
+//   hidden for it, and a toast costs only its own area. The pixmaps are kept
+//   (Composite's automatic redirection) only for the foreign windows under
+//   windows of ours, and only while ours are shown: without a window of ours
+//   no window is redirected, and nothing is copied twice on its way to the
+//   screen. A compositing manager keeps every window's pixmap itself;
+// - where a compositing manager paints the desktop itself (no wallpaper
+//   pixmap on the root), the pixels under our windows are known only to it:
+//   ours turn fully see-through (_NET_WM_WINDOW_OPACITY) for that one grab
+//   and come back at once, never painted black;
 // - a window of ours counts where it is a top-level window or one the window
 //   manager framed; one embedded into another program's window (a tray
 //   icon) leaves that program's window in the picture;
@@ -49,13 +56,20 @@ public:
     // monitor images are read into (one screen's worth, kept so that a grab
     // after a quiet spell costs no fresh memory). Safe on any thread.
     void releaseBuffers();
-    // Takes `window` (one of ours that no grab reads, such as a snip overlay)
-    // out of the redirection that keeps every other top-level window
-    // readable: it is drawn straight to the screen, and the server never
-    // makes it a display-sized buffer of its own, which it would make afresh
-    // each time the window grows back from its rest. Before the window is
-    // first mapped; nothing without Composite.
+    // Marks `window` as one of ours that no grab reads around in advance
+    // (such as a snip overlay, shown over a frozen image): its showing
+    // redirects nothing under it (a display-sized overlay would redirect
+    // every window). A grab while it is shown still leaves it out.
     void drawStraightToScreen(std::uint32_t window);
+    // Keeps the foreign windows under ours readable: `ownWindows` are our
+    // shown windows, `arriving` (device pixels; may be empty) one about to be
+    // mapped (`arrivingWindow`), whose place is made readable before it
+    // covers anything. Lets go of the windows no longer under any of ours.
+    // Safe on any thread.
+    void keepReadableUnder(const std::vector<std::uint32_t>& ownWindows, QRect arriving = {},
+                           std::uint32_t arrivingWindow = 0);
+    // How many foreign windows are redirected now.
+    std::size_t redirectedWindowCount() const;
 
 private:
     struct Impl;

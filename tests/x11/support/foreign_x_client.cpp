@@ -56,7 +56,15 @@ void ForeignXClient::repaintPattern(xcb_window_t w, QRect area, const std::funct
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < area.width(); ++x) line[x] = pattern(area.x() + x, area.y() + y);
     }
-    putImage(w, img);
+    // The picture becomes the window's background, which the server paints
+    // wherever the window is exposed: the window repaints itself as a
+    // program answers its expose events.
+    const xcb_pixmap_t picture = xcb_generate_id(c_);
+    xcb_create_pixmap(c_, depth_, picture, w, std::uint16_t(area.width()), std::uint16_t(area.height()));
+    putImage(picture, img);
+    xcb_change_window_attributes(c_, w, XCB_CW_BACK_PIXMAP, &picture);
+    xcb_free_pixmap(c_, picture);
+    xcb_clear_area(c_, 0, w, 0, 0, 0, 0);
     sync();
 }
 

@@ -1,0 +1,377 @@
+// What the running program costs every other program's windows: the time
+// from a key (pressed with XTest) to another client's screen-sized window on
+// the screen, with the program not running (the floor), running idle (no
+// window of its own shown), and with 10 pins open, in one run. Two cases:
+// - map: the client maps a ready window on the key (a program opening its
+//   window);
+// - repaint: the client fills its window, mapped under the pins before they
+//   opened, with another colour on the key (a program drawing an update).
+// A press counts as answered when a probe pixel shows the new colour on the
+// screen. Medians of each, their ratios to the floor (measured before and
+// after the program ran), and the X server's resident memory with the
+// program idle and with the pins are printed. The target: idle within 1.2x
+// the floor.
+// Run it under the X11 harness, e.g.
+//   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/other_window_bench
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "core/app_settings.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "program_launch.h"
+#include "support/settings_store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+constexpr xcb_keysym_t kF9 = 0xffc6, kF10 = 0xffc7, kF11 = 0xffc8, kF12 = 0xffc9;
+constexpr std::uint16_t kModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT;
+constexpr xcb_keysym_t kControlL = 0xffe3, kAltL = 0xffe9, kShiftL = 0xffe1;
+constexpr std::uint32_t kDesktop = 0xc8c8c8;
+constexpr std::uint32_t kMapped = 0x404040;
+constexpr std::uint32_t kFillA = 0x205080, kFillB = 0x802050;
+
+// The X server of the run (the one whose display this is): its resident
+// memory in MiB, 0 when it cannot be found.
+double serverMegabytes() {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString number = display.mid(display.indexOf(QLatin1Char(':')) + 1).section(QLatin1Char('.'), 0, 0);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmd.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> args = cmd.readAll().split('\0');
+        if (args.isEmpty() || !args.front().endsWith("Xvfb")) continue;
+        // -displayfd leaves the number out of the command line: the only
+        // server of the run is it.
+        const bool named = args.contains(":" + number.toLatin1());
+        const bool unnamed =
+            std::none_of(args.begin(), args.end(), [](const QByteArray& a) { return a.startsWith(':'); });
+        if (named || unnamed) return double(bench::residentKilobytes(pid.toLongLong())) / 1024;
+    }
+    return 0;
+}
+
+// This process's connection: the other program's windows, the key presses
+// and the probe.
+class Desk {
+public:
+    Desk() : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_)) return;
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        symbols_ = xcb_key_symbols_alloc(c_);
+        ok_ = symbols_ != nullptr;
+    }
+    ~Desk() {
+        for (xcb_window_t w : {desktop_, window_, under_})
+            if (w) xcb_destroy_window(c_, w);
+        if (symbols_) xcb_key_symbols_free(symbols_);
+        xcb_disconnect(c_);
+    }
+    bool ok() const { return ok_; }
+    int width() const { return screen_->width_in_pixels; }
+    int height() const { return screen_->height_in_pixels; }
+
+    void prepare() {
+        // Stacked in the order made: the desktop, the window under the pins,
+        // the window mapped on the key; the program's windows come above.
+        desktop_ = makeWindow(kDesktop);
+        xcb_map_window(c_, desktop_);
+        under_ = makeWindow(kFillA);
+        xcb_map_window(c_, under_);
+        window_ = makeWindow(kMapped);
+        for (const xcb_keysym_t candidate : {kF9, kF10, kF11, kF12}) {
+            const xcb_keycode_t key = code(candidate);
+            xcb_generic_error_t* e =
+                xcb_request_check(c_, xcb_grab_key_checked(c_, 1, screen_->root, kModifiers, key,
+                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            std::free(e);
+            if (!e) {
+                key_ = candidate;
+                break;
+            }
+        }
+        sync();
+    }
+
+    bool shown() { return waitForProbe(kFillA, 3000).has_value(); }
+
+    // From the key to the mapped window on the screen; unmapped again after.
+    std::optional<double> mapOnKey() {
+        const Clock::time_point sent = Clock::now();
+        if (!pressAndWait()) return std::nullopt;
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+        const std::optional<Clock::time_point> shown = waitForProbe(kMapped, 3000);
+        xcb_unmap_window(c_, window_);
+        sync();
+        waitForProbe(fill_, 3000);
+        if (!shown) return std::nullopt;
+        return msSince(sent, *shown);
+    }
+
+    // From the key to the window under the pins filled with its other colour.
+    std::optional<double> repaintOnKey() {
+        const Clock::time_point sent = Clock::now();
+        if (!pressAndWait()) return std::nullopt;
+        fill_ = fill_ == kFillA ? kFillB : kFillA;
+        const xcb_gcontext_t gc = xcb_generate_id(c_);
+        xcb_create_gc(c_, gc, under_, XCB_GC_FOREGROUND, &fill_);
+        const xcb_rectangle_t all{0, 0, std::uint16_t(width()), std::uint16_t(height())};
+        xcb_poly_fill_rectangle(c_, under_, gc, 1, &all);
+        xcb_free_gc(c_, gc);
+        xcb_flush(c_);
+        const std::optional<Clock::time_point> shown = waitForProbe(fill_, 3000);
+        if (!shown) return std::nullopt;
+        return msSince(sent, *shown);
+    }
+
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+private:
+    xcb_window_t makeWindow(std::uint32_t colour) {
+        const xcb_window_t w = xcb_generate_id(c_);
+        const std::uint32_t values[] = {colour, 1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, 0, 0, screen_->width_in_pixels,
+                          screen_->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        return w;
+    }
+
+    xcb_keycode_t code(xcb_keysym_t sym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, sym);
+        const xcb_keycode_t k = codes ? codes[0] : 0;
+        std::free(codes);
+        return k;
+    }
+
+    // Presses the client's key with XTest and waits until the key arrives.
+    bool pressAndWait() {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) std::free(e);
+        if (!key_) return false;
+        const xcb_keycode_t mods[] = {code(kControlL), code(kAltL), code(kShiftL)};
+        for (xcb_keycode_t m : mods) fake(XCB_KEY_PRESS, m);
+        fake(XCB_KEY_PRESS, code(key_));
+        fake(XCB_KEY_RELEASE, code(key_));
+        for (xcb_keycode_t m : mods) fake(XCB_KEY_RELEASE, m);
+        xcb_flush(c_);
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) {
+            xcb_generic_event_t* e = xcb_poll_for_event(c_);
+            if (!e) continue;
+            const bool key = (e->response_type & 0x7f) == XCB_KEY_PRESS;
+            std::free(e);
+            if (key) return true;
+        }
+        return false;
+    }
+
+    void fake(std::uint8_t type, xcb_keycode_t key) {
+        xcb_test_fake_input(c_, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+
+    // A pixel near the bottom right corner, clear of the pins.
+    std::optional<Clock::time_point> waitForProbe(std::uint32_t colour, int timeoutMs) {
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end) {
+            xcb_get_image_reply_t* r = xcb_get_image_reply(
+                c_,
+                xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, std::int16_t(width() - 40),
+                              std::int16_t(height() - 40), 1, 1, ~0u),
+                nullptr);
+            std::uint32_t px = 0;
+            if (r && xcb_get_image_data_length(r) >= 4)
+                px = *reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
+            std::free(r);
+            if ((px & 0xffffff) == colour) return Clock::now();
+        }
+        return std::nullopt;
+    }
+
+    xcb_connection_t* c_;
+    xcb_screen_t* screen_ = nullptr;
+    xcb_key_symbols_t* symbols_ = nullptr;
+    xcb_window_t desktop_ = 0, window_ = 0, under_ = 0;
+    xcb_keysym_t key_ = 0;
+    std::uint32_t fill_ = kFillA;
+    bool ok_ = false;
+};
+
+// The program, started as a user would, past its welcome tour; pictures are
+// pinned by a second launch with the file, as from a file manager.
+class Program {
+public:
+    bool start() {
+        if (!home_.isValid()) return false;
+        env_ = bench::isolatedEnvironment(home_);
+        tolva::IniDefaultsStore store(
+            home_.filePath(QStringLiteral("config/com.brellin.tarnwick/defaults.ini")));
+        tolva::AppSettings settings = tolva::AppSettings::defaults();
+        settings.hasCompletedOnboarding = true;
+        store.setValue(tolva::SettingsStore::settingsKey,
+                       QByteArray::fromStdString(settings.toJson()->dump()));
+        env_.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.brellin.tarnwick.*=true"));
+        process_.setProcessEnvironment(env_);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.setStandardOutputFile(home_.filePath(QStringLiteral("output.log")));
+        process_.start(bench::programPath(), {});
+        if (!process_.waitForStarted(5000)) return false;
+        return waitForOutput("Started Tarnwick", 1);
+    }
+    ~Program() { stop(); }
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(2000);
+    }
+    bool pin(int i) {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((i * 36) % 360, 160, 200));
+        const QString file = home_.filePath(QStringLiteral("pin-%1.png").arg(i));
+        if (!image.save(file)) return false;
+        QProcess second;
+        second.setProcessEnvironment(env_);
+        second.start(bench::programPath(), {file});
+        if (!second.waitForFinished(10000) || second.exitCode() != 0) return false;
+        return waitForOutput("Presented pin at", i + 1);
+    }
+    QByteArray output() {
+        QFile log(home_.filePath(QStringLiteral("output.log")));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+private:
+    bool waitForOutput(const char* text, int count) {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < end) {
+            if (output().count(text) >= count) return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    QTemporaryDir home_;
+    QProcessEnvironment env_;
+    QProcess process_;
+};
+
+constexpr int kRounds = 25;
+
+struct Phase {
+    std::vector<double> map, repaint;
+    double serverMb = 0;
+};
+
+bool measure(Desk& desk, Phase& phase) {
+    for (int i = 0; i < kRounds; ++i) {
+        const std::optional<double> m = desk.mapOnKey();
+        const std::optional<double> r = desk.repaintOnKey();
+        if (!m || !r) return false;
+        phase.map.push_back(*m);
+        phase.repaint.push_back(*r);
+    }
+    phase.serverMb = serverMegabytes();
+    return true;
+}
+
+void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
+    Desk desk;
+    if (!desk.ok()) return state.SkipWithError("no X server or key symbols");
+    desk.prepare();
+    if (!desk.shown()) return state.SkipWithError("the other program's windows did not show");
+    Phase floorBefore, idle, pins, floorAfter;
+    for (auto _ : state) {
+        if (!measure(desk, floorBefore))
+            return state.SkipWithError("the other program's window did not show");
+        Program program;
+        if (!program.start()) return state.SkipWithError("the program did not start");
+        // Idle: started a moment ago, nothing of its own on the screen.
+        QThread::msleep(1000);
+        if (!measure(desk, idle)) return state.SkipWithError("the other program's window did not show");
+        for (int i = 0; i < 10; ++i)
+            if (!program.pin(i)) {
+                std::fprintf(stderr, "%s\n", program.output().constData());
+                return state.SkipWithError("a pin did not open");
+            }
+        QThread::msleep(500);
+        if (!measure(desk, pins)) return state.SkipWithError("the other program's window did not show");
+        program.stop();
+        QThread::msleep(500);
+        if (!measure(desk, floorAfter)) return state.SkipWithError("the other program's window did not show");
+    }
+    std::vector<double> floorMap = floorBefore.map, floorRepaint = floorBefore.repaint;
+    floorMap.insert(floorMap.end(), floorAfter.map.begin(), floorAfter.map.end());
+    floorRepaint.insert(floorRepaint.end(), floorAfter.repaint.begin(), floorAfter.repaint.end());
+    const double fm = median(floorMap), fr = median(floorRepaint);
+    const double im = median(idle.map), ir = median(idle.repaint);
+    const double pm = median(pins.map), pr = median(pins.repaint);
+    state.counters["floor_map_ms"] = fm;
+    state.counters["idle_map_ms"] = im;
+    state.counters["pins_map_ms"] = pm;
+    state.counters["floor_repaint_ms"] = fr;
+    state.counters["idle_repaint_ms"] = ir;
+    state.counters["pins_repaint_ms"] = pr;
+    state.counters["idle_map_x_floor"] = fm > 0 ? im / fm : 0;
+    state.counters["pins_map_x_floor"] = fm > 0 ? pm / fm : 0;
+    state.counters["pins_repaint_x_floor"] = fr > 0 ? pr / fr : 0;
+    state.counters["server_mb_idle"] = idle.serverMb;
+    state.counters["server_mb_pins"] = pins.serverMb;
+    std::fprintf(stderr,
+                 "other_window_bench: %dx%d, medians of %d presses each. Map: floor %.2f ms, idle %.2f ms "
+                 "(%.2fx), 10 pins %.2f ms (%.2fx). Repaint under the pins: floor %.2f ms, idle %.2f ms "
+                 "(%.2fx), 10 pins %.2f ms (%.2fx). X server: %.1f MiB floor, %.1f MiB idle, %.1f MiB with "
+                 "10 pins (%.2f MiB a pin)\n",
+                 desk.width(), desk.height(), kRounds * int(state.iterations()), fm, im, im / fm, pm, pm / fm,
+                 fr, ir, ir / fr, pr, pr / fr, floorBefore.serverMb, idle.serverMb, pins.serverMb,
+                 (pins.serverMb - idle.serverMb) / 10);
+    if (fm > 0 && im / fm > 1.2)
+        state.SkipWithError(QStringLiteral("idle %1x the floor, more than 1.2x")
+                                .arg(im / fm, 0, 'f', 2)
+                                .toStdString()
+                                .c_str());
+}
+BENCHMARK(BM_OtherProgramsWindow_FloorIdleAndTenPins)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr,
+                     "other_window_bench needs an X server (run it under tests/x11/run-under-x.sh)\n");
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
