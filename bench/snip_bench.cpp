@@ -12,6 +12,9 @@
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/snip_bench
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout twin-4k -- build/test/bench/snip_bench
 //
+// The first snip after a start (the program idle as long as before a snip
+// after idle) is timed once, beside the later snips after idle, and so is
+// how often each snip paints a whole overlay (the program's debug log).
 // The program keeps what a snip needs for a few seconds after one, so there
 // are two paths, measured in turns within each round:
 // - after idle: the first snip once the program has been quiet for longer
@@ -20,7 +23,9 @@
 // Medians of each path and of the floor, measured in the same rounds, are
 // reported with their ratios; the targets are ratios to the floor (after
 // idle within 1.5x on one monitor, within 2x on two or more), and the
-// benchmark reports an error when they are missed. The load of the machine
+// benchmark reports an error when they are missed; so it does for a warm
+// snip beyond 1.5x the floor or painting a whole overlay more than once, and
+// for a first snip beyond 2x a later one after idle. The load of the machine
 // (its load average at the start and end) is printed beside the figures.
 #include <algorithm>
 #include <chrono>
@@ -39,6 +44,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRect>
+#include <QStringList>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -338,6 +344,14 @@ private:
 // Longer than the program keeps its overlay windows and buffers after a snip.
 constexpr int kIdleMs = 10500;
 constexpr int kWarmGapMs = 1000;
+// Targets beside the after-idle one: a warm snip within this much of the
+// floor, the first snip after a start within this much of a later one.
+constexpr double kWarmLimit = 1.5;
+constexpr double kFirstLimit = 2.0;
+
+// How often the program's log says it painted a whole overlay window so far
+// (its debug log is on in the benchmark).
+int fullPaints(const QByteArray& log) { return int(log.count("Selection overlay painted whole")); }
 
 void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     Desk desk;
@@ -386,21 +400,31 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         return msSince(sent, *shown);
     };
 
-    // The shortcut's grab may reach the server a moment after the program
-    // says it started: one untimed snip first.
-    if (!snip()) {
+    // The first snip after a start, once the program has been idle as long
+    // as before a snip after idle (its shortcut is surely grabbed by then).
+    const std::string loadBefore = loadAverage();
+    QThread::msleep(kIdleMs);
+    const double firstIdleRss = double(bench::residentKilobytes(program.pid())) / 1024;
+    const int fullPaintsBeforeFirst = fullPaints(program.output());
+    const std::optional<SnipTimes> first = snip();
+    if (!first) {
         std::fprintf(stderr, "%s\n", program.output().constData());
         return state.SkipWithError("no overlay appeared");
     }
-    const std::string loadBefore = loadAverage();
+    const int firstFullPaints = fullPaints(program.output()) - fullPaintsBeforeFirst;
+    std::vector<double> coldFullPaints, warmFullPaints;
     std::vector<double> cold, warm, coldPainted, warmPainted, floorTimes, idleRss, warmRss;
     for (auto _ : state) {
         QThread::msleep(kIdleMs);
         idleRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
+        const int beforeCold = fullPaints(program.output());
         const std::optional<SnipTimes> afterIdle = snip();
+        const int beforeWarm = fullPaints(program.output());
+        coldFullPaints.push_back(beforeWarm - beforeCold);
         QThread::msleep(kWarmGapMs);
         warmRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
         const std::optional<SnipTimes> again = snip();
+        warmFullPaints.push_back(fullPaints(program.output()) - beforeWarm);
         QThread::msleep(kWarmGapMs);
         const std::optional<double> bare = floor();
         if (!afterIdle || !again || !bare) {
@@ -426,6 +450,15 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     // Until the overlay's own paint (frozen images, hint) is on every monitor.
     state.counters["after_idle_painted_ms"] = median(coldPainted);
     state.counters["warm_painted_ms"] = median(warmPainted);
+    // The first snip after the start, against a later one after idle.
+    state.counters["first_ms"] = first->shown;
+    state.counters["first_painted_ms"] = first->painted;
+    state.counters["first_x_after_idle"] = coldMs > 0 ? first->shown / coldMs : 0;
+    // Whole-overlay paints per snip (one per monitor is one paint).
+    state.counters["first_full_paints"] = firstFullPaints;
+    state.counters["after_idle_full_paints"] = median(coldFullPaints);
+    state.counters["warm_full_paints"] = median(warmFullPaints);
+    state.counters["first_idle_rss_mb"] = firstIdleRss;
     state.counters["presses_repeated"] = repeated;
     // The program's resident memory just before a snip: after idle, and a
     // second after the last snip.
@@ -438,13 +471,25 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
                  monitors, cold.size(), coldMs, warmMs, floorMs, coldMs / floorMs, warmMs / floorMs,
                  median(coldPainted), median(warmPainted), median(idleRss), median(warmRss), loadBefore.c_str(),
                  loadAverage().c_str());
+    std::fprintf(stderr,
+                 "snip_bench: first snip after the start %.1f ms (%.2fx a later one after idle), painted %.1f ms, "
+                 "RSS before it %.1f MB; whole-overlay paints per monitor: first %.1f, after idle %.1f, warm %.1f\n",
+                 first->shown, coldMs > 0 ? first->shown / coldMs : 0, first->painted, firstIdleRss,
+                 double(firstFullPaints) / double(monitors), median(coldFullPaints) / double(monitors),
+                 median(warmFullPaints) / double(monitors));
     const double limit = monitors > 1 ? 2.0 : 1.5;
+    QStringList missed;
     if (floorMs > 0 && coldMs / floorMs > limit)
-        state.SkipWithError(QStringLiteral("after idle %1x the floor, more than %2x")
-                                .arg(coldMs / floorMs, 0, 'f', 2)
-                                .arg(limit)
-                                .toStdString()
-                                .c_str());
+        missed << QStringLiteral("after idle %1x the floor, more than %2x").arg(coldMs / floorMs, 0, 'f', 2).arg(limit);
+    if (floorMs > 0 && warmMs / floorMs > kWarmLimit)
+        missed << QStringLiteral("warm %1x the floor, more than %2x").arg(warmMs / floorMs, 0, 'f', 2).arg(kWarmLimit);
+    if (coldMs > 0 && first->shown / coldMs > kFirstLimit)
+        missed << QStringLiteral("the first snip %1x a later one after idle, more than %2x")
+                      .arg(first->shown / coldMs, 0, 'f', 2)
+                      .arg(kFirstLimit);
+    if (median(warmFullPaints) > double(monitors))
+        missed << QStringLiteral("a warm snip paints the whole overlay more than once");
+    if (!missed.isEmpty()) state.SkipWithError(missed.join(QStringLiteral("; ")).toStdString().c_str());
 }
 BENCHMARK(BM_SnipOverlay_AfterIdleAndWarm_BesideFloor)
     ->UseManualTime()

@@ -122,6 +122,10 @@ bool displayReachable() {
     return reachable;
 }
 
+// Long enough after start that the tray icon and the shortcuts are done,
+// well before a user's first snip.
+constexpr double kOverlayAheadSeconds = 3;
+
 // The features this build has. Each one joins here as it is built.
 class ProgramFeatureFactory final : public IFeatureFactory {
 public:
@@ -169,6 +173,7 @@ public:
             s.scheduler, OverlayWindowShelf::kKeepSeconds, [weak = grabber_](SelectionOverlayWindow& window) {
                 if (auto g = weak.lock()) g->drawStraightToScreen(std::uint32_t(window.winId()));
             });
+        overlayShelf_->prepareAhead(kOverlayAheadSeconds, displays_);
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
             s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_, HUD::shared(),
             s.scheduler, SelectionOverlayAdapter::factory(displays_, s.scheduler, overlayShelf_.get()), windowList_,

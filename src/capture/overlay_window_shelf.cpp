@@ -8,7 +8,7 @@
 namespace tolva {
 
 OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds, Prepare prepare)
-    : release_(scheduler), keepSeconds_(keepSeconds), prepare_(std::move(prepare)) {}
+    : release_(scheduler), ahead_(scheduler), keepSeconds_(keepSeconds), prepare_(std::move(prepare)) {}
 
 OverlayWindowShelf::~OverlayWindowShelf() { clear(); }
 
@@ -36,6 +36,22 @@ void OverlayWindowShelf::put(SelectionOverlayWindow* window) {
     release_.start(keepSeconds_, [this] { rest(); });
 }
 
+void OverlayWindowShelf::prepareAhead(double afterSeconds, const IDisplayList& displays) {
+    ahead_.start(afterSeconds, [this, &displays] {
+        const ScreenSpace space = displays.screenSpace();
+        for (const DisplayGeometry& d : displays.displays()) {
+            const QRect place = space.toQtAligned(d.frame);
+            if (std::any_of(kept_.begin(), kept_.end(), [&](SelectionOverlayWindow* w) { return w->home() == place; }))
+                continue;
+            if (kept_.size() >= kMostKept) return;
+            auto* made = new SelectionOverlayWindow(d.frame, space);
+            if (prepare_) prepare_(*made);
+            made->showResting();
+            kept_.push_back(made);
+        }
+    });
+}
+
 void OverlayWindowShelf::rest() {
     release_.cancel();
     for (SelectionOverlayWindow* w : kept_) w->rest();
@@ -43,6 +59,7 @@ void OverlayWindowShelf::rest() {
 
 void OverlayWindowShelf::clear() {
     release_.cancel();
+    ahead_.cancel();
     // Later: a window may be put back from inside its own event handler.
     for (SelectionOverlayWindow* w : std::exchange(kept_, {})) w->deleteLater();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/rect.h"
+#include "platform/display_list.h"
 #include "platform/scheduler.h"
 #include "platform/screen_space.h"
 
@@ -37,16 +38,25 @@ public:
     SelectionOverlayWindow* take(const Rect& displayFrame, const ScreenSpace& space);
     // Keeps a hidden window whose content view has been taken out.
     void put(SelectionOverlayWindow* window);
+    // `afterSeconds` from now, on a quiet turn of the event loop, makes a
+    // resting window for every display of `displays` that has none kept, so
+    // that the first snip finds its windows made as a later one does (making
+    // a display-sized window of ours costs far more than bringing one back).
+    // A resting window holds no display-sized buffer; `displays` must outlive
+    // the shelf.
+    void prepareAhead(double afterSeconds, const IDisplayList& displays);
     // Lets every kept window rest now.
     void rest();
     // Deletes every kept window now.
     void clear();
 
     std::size_t keptCount() const { return kept_.size(); }
+    const std::vector<SelectionOverlayWindow*>& kept() const { return kept_; }
 
 private:
     std::vector<SelectionOverlayWindow*> kept_;
     ScheduledTask release_;
+    ScheduledTask ahead_;
     double keepSeconds_;
     Prepare prepare_;
 };

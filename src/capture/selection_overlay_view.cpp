@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "common/capture_log.h"
 #include "common/selection_overlay_window.h"
 #include "core/point.h"
 #include "core/snip_geometry.h"
@@ -226,6 +227,8 @@ void SelectionOverlayView::drawSnapshot(QPainter& p, const QRectF& area) const {
 
 void SelectionOverlayView::paintEvent(QPaintEvent* event) {
     if (auto* overlay = qobject_cast<SelectionOverlayWindow*>(window())) overlay->populateDrawingBuffer();
+    // A whole display of pixels each time: how often is worth knowing.
+    if (event->rect() == rect()) qCDebug(captureLog, "Selection overlay painted whole.");
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRectF dirty = QRectF(event->rect());

@@ -53,11 +53,12 @@ QWidget* SelectionOverlayWindow::takeContentView() { return std::exchange(conten
 void SelectionOverlayWindow::orderFront() {
     if (parked_) {
         parked_ = false;
-        if (resting_) {
-            resting_ = false;
-            if (screenShade_ > 0 && returnShaded()) return;
-            setGeometry(QRect(parkedPlace(home_.size()), home_.size()));
-        }
+        const bool wasResting = std::exchange(resting_, false);
+        // Parked or resting alike: a window drawn straight to the screen
+        // kept no picture off the desktop, and painting it there first
+        // would cost a whole paint and a whole copy to the server more.
+        if (screenShade_ > 0 && returnShaded()) return;
+        if (wasResting) setGeometry(QRect(parkedPlace(home_.size()), home_.size()));
         // The content of now goes into the window before it is back on the
         // display, never the picture it showed last time.
         setUpdatesEnabled(true);
@@ -69,7 +70,7 @@ void SelectionOverlayWindow::orderFront() {
 }
 
 bool SelectionOverlayWindow::returnShaded() {
-    // A resting window keeps no picture: back at its place it shows the
+    // A window off the desktop keeps no picture: back at its place it shows the
     // screen under it, which is the frozen screen the view is about to
     // paint, and the server darkens it before the view's first paint (a
     // full buffer of fresh memory in both processes) is done.
@@ -125,6 +126,16 @@ void SelectionOverlayWindow::rest() {
     // Painted once at that size, so that the drawing buffer shrinks with it.
     setUpdatesEnabled(true);
     setGeometry(QRect(parkedPlace(QSize(1, 1)), QSize(1, 1)));
+    repaint();
+    setUpdatesEnabled(false);
+}
+
+void SelectionOverlayWindow::showResting() {
+    if (isVisible()) return;
+    parked_ = true;
+    resting_ = true;
+    setGeometry(QRect(parkedPlace(QSize(1, 1)), QSize(1, 1)));
+    show();
     repaint();
     setUpdatesEnabled(false);
 }

@@ -43,7 +43,8 @@ public:
     // of that size, tens of megabytes of page faults on 4K displays). Gives
     // the keyboard back; nothing is painted while it is parked.
     // orderFront() paints the current content and brings it back to its
-    // place.
+    // place (drawn straight to the screen, it comes back as the screen
+    // under it darkened, see setScreenShade).
     void park();
     bool isParked() const { return parked_; }
     // While parked: shrinks the window to a pixel, so that the server and
@@ -52,8 +53,11 @@ public:
     // its full size again, still off the desktop, before it comes back.
     void rest();
     bool isResting() const { return resting_; }
+    // Maps a window never shown yet straight into its rest (parked, a pixel
+    // large), so that its first orderFront() is a return from rest.
+    void showResting();
     // The view paints the frozen screen under `alpha` of black. A window
-    // coming back from its rest then shows at once the screen under it with
+    // coming back from parking or its rest then shows at once the screen under it with
     // that shade, darkened by the display server, and the view's own first
     // paint follows (the frozen screen is what the screen showed a moment
     // before); where the server cannot (a compositing manager runs), the

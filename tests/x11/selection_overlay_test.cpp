@@ -21,6 +21,7 @@
 #include "capture/selection_overlay_controller.h"
 #include "common/selection_overlay_window.h"
 #include "platform/display_id.h"
+#include "platform/fake/fake_scheduler.h"
 #include "platform/qt_display_list.h"
 #include "platform/qt_scheduler.h"
 #include "platform/x11/x11_screen_grabber.h"
@@ -238,6 +239,41 @@ TEST_F(SelectionOverlayX11Test, AKeyboardHeldByAnotherProgramIsWaitedForThenGive
     EXPECT_FALSE(failure);
 }
 
+// Windows made ahead of the first snip rest off the desktop, a pixel large
+// and without the keyboard, until that snip takes them; a display with a
+// window kept already gets no second one.
+TEST_F(SelectionOverlayX11Test, WindowsMadeAheadRestUntilTheFirstSnipTakesThem) {
+    FakeScheduler scheduler;
+    OverlayWindowShelf shelf(scheduler);
+    shelf.prepareAhead(3, displays);
+    scheduler.advance(2.9);
+    EXPECT_EQ(shelf.keptCount(), 0u) << "made before their time";
+    scheduler.advance(0.1);
+    const std::vector<SelectionOverlayWindow*> made = shelf.kept();
+    ASSERT_EQ(made.size(), 2u);
+    const QRect desktop(QPoint(0, 0), QGuiApplication::primaryScreen()->virtualSize());
+    for (SelectionOverlayWindow* w : made) {
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->isResting());
+        EXPECT_EQ(w->size(), QSize(1, 1));
+        EXPECT_FALSE(desktop.intersects(w->geometry()));
+    }
+    EXPECT_FALSE(keyboardIsGrabbed(foreign));
+    qtSync();
+    EXPECT_FALSE(bothMonitorsShowRed(115)) << "on the desktop before a snip";
+
+    fillSnapshots(Qt::red);
+    auto snip = present(&shelf);
+    EXPECT_EQ(snip->windows(), made);
+    EXPECT_TRUE(test::waitFor([&] { return bothMonitorsShowRed(115); })) << "no frozen images";
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(test::waitFor([&] { return cancels == 1; }));
+
+    shelf.prepareAhead(3, displays);
+    scheduler.advance(3);
+    EXPECT_EQ(shelf.kept().size(), 2u) << "a second window for a display";
+}
+
 // With every top-level window redirected, as a compositing manager has them,
 // a window kept mapped off the screen keeps its contents: it must show the
 // new frozen images from the moment it is back, never the last snip's.
@@ -299,11 +335,11 @@ TEST_F(SelectionOverlayX11Test, AKeptWindowLeavesTheScreenAndComesBackWithTheNew
 }
 
 // As the program keeps them: windows drawn straight to the screen, so a
-// resting window keeps no picture at all. Back from its rest it shows the
-// screen under it darkened by the server at once (the frozen images are that
-// screen in the program), then the view paints the new frozen images; never
-// an earlier snip's picture.
-TEST_F(SelectionOverlayX11Test, ARestingWindowDrawnStraightToTheScreenComesBackAsTheScreenDarkened) {
+// window off the desktop (parked a moment ago, or resting) keeps no picture
+// at all. Back at its place it shows the screen under it darkened by the
+// server at once (the frozen images are that screen in the program), then
+// the view paints the new frozen images once; never an earlier snip's picture.
+TEST_F(SelectionOverlayX11Test, AWindowDrawnStraightToTheScreenComesBackAsTheScreenDarkened) {
     if (X11WindowSystem().compositorRunning())
         GTEST_SKIP() << "a compositing manager draws every window itself: the view paints first";
     X11ScreenGrabber grabber;
@@ -324,17 +360,30 @@ TEST_F(SelectionOverlayX11Test, ARestingWindowDrawnStraightToTheScreenComesBackA
     ASSERT_TRUE(test::waitFor([&] { return cancels == 1; }));
     ASSERT_TRUE(test::waitFor([&] { return bothMonitorsShow(qRgb(200, 200, 200)); })) << "the desktop came back";
 
-    shelf.rest();
-    fillSnapshots(Qt::blue);
-    auto second = present(&shelf);
-    EXPECT_EQ(second->windows(), kept);
-    qtSync();
-    EXPECT_TRUE(bothMonitorsShow(qRgb(90, 90, 90))) << "not the screen under it, darkened";
-    for (SelectionOverlayWindow* w : kept) EXPECT_EQ(w->geometry(), w->home());
-    EXPECT_TRUE(test::waitFor([&] { return bothMonitorsShow(qRgb(0, 0, 115)); })) << "no frozen images";
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    ASSERT_TRUE(test::waitFor([&] { return cancels == 2; }));
-    EXPECT_TRUE(test::waitFor([&] { return bothMonitorsShow(qRgb(200, 200, 200)); })) << "the desktop came back";
+    struct Case {
+        bool rest;
+        QColor frozen;
+        QRgb shown;
+        const char* name;
+    };
+    const Case cases[] = {{false, Qt::blue, qRgb(0, 0, 115), "parked"},
+                          {true, Qt::green, qRgb(0, 115, 0), "resting"},
+                          {false, Qt::red, qRgb(115, 0, 0), "parked after a rest"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rest) shelf.rest();
+        fillSnapshots(c.frozen);
+        auto again = present(&shelf);
+        EXPECT_EQ(again->windows(), kept);
+        qtSync();
+        EXPECT_TRUE(bothMonitorsShow(qRgb(90, 90, 90))) << "not the screen under it, darkened";
+        for (SelectionOverlayWindow* w : kept) EXPECT_EQ(w->geometry(), w->home());
+        EXPECT_TRUE(test::waitFor([&] { return bothMonitorsShow(c.shown); })) << "no frozen images";
+        const int done = cancels + 1;
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(test::waitFor([&] { return cancels == done; }));
+        EXPECT_TRUE(test::waitFor([&] { return bothMonitorsShow(qRgb(200, 200, 200)); })) << "the desktop came back";
+    }
 }
 
 }  // namespace
