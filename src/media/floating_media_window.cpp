@@ -45,7 +45,8 @@ FloatingMediaWindow::FloatingMediaWindow(Services services)
       fallbackTask_(s_.scheduler),
       rescueTask_(s_.scheduler),
       slideTask_(s_.scheduler),
-      discardTask_(s_.scheduler) {}
+      discardTask_(s_.scheduler),
+      loadTimeoutTask_(s_.scheduler) {}
 
 FloatingMediaWindow::~FloatingMediaWindow() {
     if (animation_) animation_->stop();
@@ -70,9 +71,15 @@ bool FloatingMediaWindow::build() {
     host_.onLoadStarted = [this] {
         newDocument();
         refreshNavigationButtons();
+        watchLoad();
+    };
+    host_.onLoadProgress = [this](int) {
+        if (loadTimeoutTask_.isPending()) watchLoad();
     };
     host_.onUrlChanged = [this] { refreshNavigationButtons(); };
     host_.onLoadFinished = [this](bool ok, bool cancelled, const QString& error) {
+        loadTimeoutTask_.cancel();
+        if (!cancelled) requestedUrl_.clear();
         pageLoadFinished(ok, cancelled, error);
     };
     host_.onRendererGone = [this] { rendererGone(); };
@@ -198,6 +205,7 @@ void FloatingMediaWindow::loadYouTubeWrapper(const QString& id) {
     wakePage();
     content_->clearMessage();
     page_->setSeeThrough(true);
+    requestedUrl_.clear();
     page_->setHtml(html, s_.addresses.playerPageBase);
     scheduleWrapperFallback(id);
 }
@@ -384,7 +392,6 @@ void FloatingMediaWindow::pageLoadFinished(bool ok, bool cancelled, const QStrin
         if (const auto id = MediaLink::youtubeId(page_->url())) currentId_ = *id;
         setBrowsing(mode_ == Mode::browse, currentId_.has_value());
         applyMute();
-        page_->runScript(MediaPageScripts::opacity(content_->opacity()));
         return;
     }
     if (cancelled) return;
@@ -393,10 +400,27 @@ void FloatingMediaWindow::pageLoadFinished(bool ok, bool cancelled, const QStrin
     showUnreachable(page_->url());
 }
 
+void FloatingMediaWindow::watchLoad() {
+    // The engine itself waits on a silent server for as long as the
+    // connection stays open; a load that has not moved for the request
+    // timeout is given up and said like any other failed load.
+    loadTimeoutTask_.start(kRequestTimeout, [this] {
+        // The engine may not show the address yet while nothing has come.
+        const QUrl url = requestedUrl_.isValid() ? requestedUrl_ : page_->url();
+        requestedUrl_.clear();
+        page_->stop();
+        refreshNavigationButtons();
+        qCWarning(Log::app, "Video load failed: no progress for %d s", int(kRequestTimeout));
+        fallbackTask_.cancel();
+        showUnreachable(url);
+    });
+}
+
 void FloatingMediaWindow::loadPage(const QUrl& url) {
     wakePage();
     content_->clearMessage();
     page_->setSeeThrough(false);
+    requestedUrl_ = url;
     page_->load(url);
 }
 
@@ -479,6 +503,8 @@ void FloatingMediaWindow::show(bool activate) {
     }
     moveOnscreenIfNeeded();
     wakePage();
+    // A compositor may have started or gone since the opacity was set.
+    page_->setOpacity(content_->opacity(), s_.windowSystem.compositorRunning());
     panel_->show();
     panel_->raise();
     if (activate) {
@@ -623,7 +649,7 @@ void FloatingMediaWindow::applyOpacity(double value) {
     const double clamped = std::clamp(std::isfinite(value) ? value : 0.9, 0.2, 1.0);
     content_->setOpacity(clamped);
     page_->setBackdrop(QColor::fromRgbF(0, 0, 0, float(clamped)));
-    page_->runScript(MediaPageScripts::opacity(clamped));
+    page_->setOpacity(clamped, s_.windowSystem.compositorRunning());
     content_->toolbar()->setOpacityPercent(int(std::round(clamped * 100)));
     if (std::abs(s_.settings.settings().media.opacity - clamped) > kOpacityTolerance) {
         AppSettings next = s_.settings.settings();

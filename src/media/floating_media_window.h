@@ -72,6 +72,8 @@ public:
     static constexpr double kRevealDuration = 0.3;
     static constexpr double kFallbackDelay = 15;
     static constexpr double kRescueDelay = 0.45;
+    // A load that makes no progress for this long is stopped and fails.
+    static constexpr double kRequestTimeout = 60;
     // Renderer crashes answered by a reload within kCrashWindow seconds.
     static constexpr int kMaxCrashReloads = 3;
     static constexpr double kCrashWindow = 60;
@@ -105,6 +107,8 @@ public:
     bool didFallBack() const { return didFallback_; }
     bool isMuted() const { return muted_; }
     bool fallbackPending() const { return fallbackTask_.isPending(); }
+    // Whether a load is under way and would time out without progress.
+    bool loadTimeoutPending() const { return loadTimeoutTask_.isPending(); }
     // The page's state: frozen once closed, discarded kDiscardDelay later.
     IMediaWebPage::Lifecycle pageLifecycle() const { return lifecycle_; }
     int pageDialogsShown() const { return pageDialogs_; }
@@ -152,6 +156,8 @@ private:
     // own background and a new document may show its own dialogs.
     void loadPage(const QUrl& url);
     void newDocument();
+    // (Re)starts the wait for the current load's next progress.
+    void watchLoad();
     void showUnreachable(const QUrl& url);
     void openExternally(const QUrl& url);
     void pageAlert(const QString& message);
@@ -188,6 +194,9 @@ private:
     bool promptOpen_ = false;
     MediaMessageRateLimit messageLimit_;
     ScheduledTask discardTask_;
+    ScheduledTask loadTimeoutTask_;
+    // The address last asked for, until its load ends.
+    QUrl requestedUrl_;
     IMediaWebPage::Lifecycle lifecycle_ = IMediaWebPage::Lifecycle::active;
     int pageDialogs_ = 0;
     bool dialogsSuppressedNoted_ = false;

@@ -44,13 +44,6 @@ QString MediaPageScripts::mute(bool muted) {
         .arg(muted ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-QString MediaPageScripts::opacity(double value) {
-    return QStringLiteral(
-               "(function () { var r = document.documentElement; if (r) r.style.setProperty('opacity', '%1', "
-               "'important'); })();")
-        .arg(value, 0, 'f', 2);
-}
-
 QString MediaPageScripts::playerPage(const QString& id, const MediaServiceAddresses& addresses) {
     if (!MediaPageMessage::isValidVideoId(id)) return {};
     QString origin = addresses.playerPageBase.toString(QUrl::FullyEncoded);

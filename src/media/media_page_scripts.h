@@ -28,8 +28,6 @@ public:
     // Pauses the player and every video element.
     static QString pause();
     static QString mute(bool muted);
-    // The opacity of the page's content, 0.2 … 1.0.
-    static QString opacity(double value);
 
     // The embedded-player page for `id`; empty when the id is not one the
     // page may hold (letters, digits, "_" and "-"). Its background is

@@ -43,6 +43,8 @@ public:
         // or key press of the user started it.
         std::function<void(const QUrl& url, bool userGesture)> onNewWindowRequest;
         std::function<void()> onLoadStarted;
+        // How far the current load has come, 0 … 100; told whenever it moves.
+        std::function<void(int percent)> onLoadProgress;
         std::function<void()> onUrlChanged;
         // ok false with an error text; a load replaced by a newer one
         // reports `cancelled` instead.
@@ -91,6 +93,12 @@ public:
     // background (our own player page); otherwise a page without a
     // background of its own is drawn on white, as any browser draws it.
     virtual void setSeeThrough(bool on) = 0;
+    // The alpha of the page's content as a whole, 0.2 … 1.0. `blended`
+    // tells whether the window's alpha reaches the screen (a compositor
+    // blends the window with what lies behind it): then the content,
+    // background and all, lets the windows behind show through; otherwise
+    // it fades toward the page's base colour.
+    virtual void setOpacity(double value, bool blended) = 0;
     // Moves the page to `state`; a page that is shown is always active.
     virtual void setLifecycle(Lifecycle state) = 0;
     // Whether a drag that starts on the page moves the window. A page drawn

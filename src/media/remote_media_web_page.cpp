@@ -192,6 +192,7 @@ void RemoteMediaWebPage::start() {
     setSeeThrough(seeThrough_);
     setDragsWindow(dragsWindow_);
     setBackdrop(backdrop_);
+    setOpacity(opacity_, blended_);
     embed();
 }
 
@@ -286,6 +287,8 @@ void RemoteMediaWebPage::handle(const QCborMap& frame) {
             host_.onNewWindowRequest(QUrl(textOf(frame, "url")), frame.value(QLatin1String("gesture")).toBool());
     } else if (type == QLatin1String("loadStarted")) {
         if (host_.onLoadStarted) host_.onLoadStarted();
+    } else if (type == QLatin1String("loadProgress")) {
+        if (host_.onLoadProgress) host_.onLoadProgress(int(frame.value(QLatin1String("percent")).toInteger()));
     } else if (type == QLatin1String("urlChanged")) {
         if (host_.onUrlChanged) host_.onUrlChanged();
     } else if (type == QLatin1String("loadFinished")) {
@@ -466,6 +469,15 @@ void RemoteMediaWebPage::setBackdrop(const QColor& color) {
     backdrop_ = color;
     QCborMap frame = frameOf("backdrop");
     frame[QLatin1String("rgba")] = qint64(color.rgba());
+    send(frame);
+}
+
+void RemoteMediaWebPage::setOpacity(double value, bool blended) {
+    opacity_ = value;
+    blended_ = blended;
+    QCborMap frame = frameOf("opacity");
+    frame[QLatin1String("value")] = value;
+    frame[QLatin1String("blended")] = blended;
     send(frame);
 }
 

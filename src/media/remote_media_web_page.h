@@ -60,6 +60,7 @@ public:
     void setLifecycle(Lifecycle state) override;
     void setDragsWindow(bool on) override;
     void setBackdrop(const QColor& color) override;
+    void setOpacity(double value, bool blended) override;
 
     // The page process's id, 0 when none runs.
     qint64 processId() const;
@@ -103,6 +104,8 @@ private:
     bool seeThrough_ = false;
     bool dragsWindow_ = false;
     QColor backdrop_ = Qt::transparent;
+    double opacity_ = 1;
+    bool blended_ = false;
     Lifecycle lifecycle_ = Lifecycle::active;
 };
 

@@ -41,6 +41,10 @@ public:
     void setLifecycle(Lifecycle state) override { lifecycles.push_back(state); }
     void setDragsWindow(bool on) override { dragsWindow = on; }
     void setBackdrop(const QColor& color) override { backdrop = color; }
+    void setOpacity(double value, bool isBlended) override {
+        opacity = value;
+        blended = isBlended;
+    }
 
     bool ranScriptContaining(const QString& part) const {
         for (const QString& s : scripts)
@@ -60,6 +64,8 @@ public:
     std::vector<Lifecycle> lifecycles;
     bool dragsWindow = false;
     QColor backdrop;
+    double opacity = 1;
+    bool blended = false;
     int reloads = 0;
     int stops = 0;
 };

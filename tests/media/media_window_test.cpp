@@ -347,7 +347,17 @@ TEST_F(MediaWindowTest, OpacityIsClampedShownAndStoredOnlyWhenItChanges) {
     int checked = 0;
     for (const auto& item : w->content()->opacityItems()) checked += item.checked ? 1 : 0;
     EXPECT_EQ(checked, 0);
-    EXPECT_TRUE(page->ranScriptContaining(QStringLiteral("'opacity', '0.85'")));
+    EXPECT_DOUBLE_EQ(page->opacity, 0.85);
+    // The page is told whether a compositor blends the window with what is
+    // behind it, as it is when the opacity is set and when the window shows.
+    EXPECT_TRUE(page->blended);
+    windows.compositor = false;
+    w->applyOpacity(0.4);
+    EXPECT_FALSE(page->blended);
+    windows.compositor = true;
+    w->show(false);
+    EXPECT_TRUE(page->blended);
+    EXPECT_DOUBLE_EQ(page->opacity, 0.4);
     w->applyOpacity(0.9);
     checked = 0;
     for (const auto& item : w->content()->opacityItems())
@@ -428,6 +438,48 @@ TEST_F(MediaWindowTest, AFailedLoadSaysInTheWindowThatTheSiteCannotBeReached) {
     page->host.onLoadFinished(false, false, QStringLiteral("net::ERR_NAME_NOT_RESOLVED"));
     EXPECT_EQ(w->content()->messageLabel()->text(),
               QStringLiteral("Can\u2019t reach YouTube. Check your connection."));
+}
+
+TEST_F(MediaWindowTest, ALoadThatMakesNoProgressForAMinuteIsStoppedAndSaidToHaveFailed) {
+    makeController();
+    controller->open(QUrl(QStringLiteral("https://example.com/")));
+    FloatingMediaWindow* w = controller->window();
+    const double timeout = FloatingMediaWindow::kRequestTimeout;
+    ASSERT_EQ(timeout, 60);
+
+    // A load that keeps moving is never cut short, however long it takes.
+    page->host.onLoadStarted();
+    for (int percent : {10, 40, 70}) {
+        scheduler.advance(timeout - 1);
+        page->host.onLoadProgress(percent);
+    }
+    EXPECT_EQ(page->stops, 0);
+    EXPECT_FALSE(w->content()->isShowingMessage());
+    // A load that ends in time leaves nothing waiting.
+    page->host.onLoadFinished(true, false, {});
+    scheduler.advance(timeout * 2);
+    EXPECT_EQ(page->stops, 0);
+    EXPECT_FALSE(w->content()->isShowingMessage());
+
+    // A silent server: stopped a minute after its last progress and said
+    // like any failed load; the engine's report of the stop adds nothing.
+    page->host.onLoadStarted();
+    page->host.onLoadProgress(10);
+    scheduler.advance(timeout - 0.5);
+    EXPECT_EQ(page->stops, 0);
+    scheduler.advance(0.5);
+    EXPECT_EQ(page->stops, 1);
+    ASSERT_TRUE(w->content()->isShowingMessage());
+    EXPECT_EQ(w->content()->messageLabel()->text(),
+              QStringLiteral("Can\u2019t reach example.com. Check your connection."));
+    page->host.onLoadFinished(false, true, {});
+    scheduler.advance(timeout * 2);
+    EXPECT_EQ(page->stops, 1);
+
+    // Progress of a page not loading (a late report) starts no wait.
+    page->host.onLoadProgress(100);
+    scheduler.advance(timeout * 2);
+    EXPECT_EQ(page->stops, 1);
 }
 
 TEST_F(MediaWindowTest, OnlyThePlayerPageIsSeeThrough) {

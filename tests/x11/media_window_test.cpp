@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
@@ -266,7 +267,9 @@ TEST_F(MediaWindowX11Test, ClickThroughOpacityAndSlideOffOnTheRealWindow) {
     ASSERT_TRUE(xdotool(args({"mousemove", inside.x(), inside.y(), "click", 1})));
     ASSERT_TRUE(pageReports(QStringLiteral("click2")));
 
-    // The page's content takes the opacity.
+    // Without a compositor (as here) the page's content takes the opacity
+    // itself; the test with one is the real program's translucency test.
+    windows.compositor = false;
     window->applyOpacity(0.5);
     runInPage(QStringLiteral(
         "report('op' + getComputedStyle(document.documentElement).opacity.replace('.', '_'));"));
@@ -306,6 +309,55 @@ TEST_F(MediaWindowX11Test, TheBarsShowOverAPageThatFillsTheWindow) {
         const QPoint middle = bar->mapToGlobal(bar->rect().center());
         EXPECT_FALSE(isRed(pixelAt(middle))) << bar->metaObject()->className() << " is covered by the page";
     }
+}
+
+// Accepts connections on 127.0.0.1, reads the requests and never answers.
+class SilentServer : public QObject {
+public:
+    SilentServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++open;
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().isEmpty()) ++requests;
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    --open;
+                    socket->deleteLater();
+                });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/slow").arg(server_.serverPort())); }
+    int requests = 0;
+    int open = 0;
+
+private:
+    QTcpServer server_;
+};
+
+TEST_F(MediaWindowX11Test, APageWhoseServerNeverAnswersFailsAfterTheRequestTimeout) {
+    SilentServer silent;
+    window->load(silent.url());
+    window->show(false);
+    // The engine has asked and waits; so does the window.
+    ASSERT_TRUE(waitFor([&] { return silent.requests > 0 && window->loadTimeoutPending(); }, &scheduler));
+    scheduler.advance(FloatingMediaWindow::kRequestTimeout - 1);
+    EXPECT_FALSE(window->content()->isShowingMessage());
+    EXPECT_TRUE(window->loadTimeoutPending());
+
+    scheduler.advance(1);
+    ASSERT_TRUE(waitFor([&] { return window->content()->isShowingMessage(); }, &scheduler));
+    EXPECT_EQ(window->content()->messageLabel()->text(),
+              QStringLiteral("Can\u2019t reach 127.0.0.1. Check your connection."));
+    // The engine gave the request up: the connection is closed.
+    EXPECT_TRUE(waitFor([&] { return silent.open == 0; }, &scheduler));
+    EXPECT_FALSE(window->loadTimeoutPending());
+
+    // The window still loads: a page that answers shows.
+    ASSERT_TRUE(loadPage("/page"));
+    EXPECT_FALSE(window->content()->isShowingMessage());
 }
 
 TEST_F(MediaWindowX11Test, PlayerPageReportsReadyAndThePlayingVideo) {

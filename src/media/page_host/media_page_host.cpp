@@ -1,5 +1,7 @@
 #include "media/page_host/media_page_host.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCborArray>
 #include <QDeadlineTimer>
@@ -52,6 +54,11 @@ MediaPageHost::MediaPageHost(int socketDescriptor, FloatingMediaWindow::PageFact
         send(frame);
     };
     host_.onLoadStarted = [this] { send(frameOf("loadStarted")); };
+    host_.onLoadProgress = [this](int percent) {
+        QCborMap frame = frameOf("loadProgress");
+        frame[QLatin1String("percent")] = percent;
+        send(frame);
+    };
     host_.onUrlChanged = [this] { send(withHistory(frameOf("urlChanged"))); };
     host_.onLoadFinished = [this](bool ok, bool cancelled, const QString& error) {
         QCborMap frame = withHistory(frameOf("loadFinished"));
@@ -196,6 +203,14 @@ void MediaPageHost::handle(const QCborMap& frame) {
     }
     if (type == QLatin1String("backdrop")) {
         backdrop_ = QColor::fromRgba(QRgb(frame.value(QLatin1String("rgba")).toInteger()));
+        if (page_) page_->setBackdrop(backdrop_);
+        update();
+        return;
+    }
+    if (type == QLatin1String("opacity")) {
+        opacity_ = std::clamp(frame.value(QLatin1String("value")).toDouble(), 0.0, 1.0);
+        blended_ = flagOf(frame, "blended");
+        if (page_) page_->setOpacity(opacity_, blended_);
         update();
         return;
     }
@@ -245,6 +260,8 @@ void MediaPageHost::makePage(const QCborMap& frame) {
         socket_.close();
         return;
     }
+    page_->setBackdrop(backdrop_);
+    page_->setOpacity(opacity_, blended_);
     layout()->addWidget(page_->widget());
     page_->widget()->setFocus(Qt::OtherFocusReason);
 }
@@ -285,7 +302,11 @@ void MediaPageHost::keyPressEvent(QKeyEvent* event) {
 void MediaPageHost::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), backdrop_);
+    // A page blended at less than full opacity draws its own backdrop, at
+    // that opacity together with its content: one drawn here as well would
+    // show through the page a second time.
+    const bool pageDrawsBackdrop = blended_ && opacity_ < 1;
+    p.fillRect(rect(), pageDrawsBackdrop ? QColor(Qt::transparent) : backdrop_);
 }
 
 }  // namespace tolva

@@ -60,6 +60,8 @@ private:
     std::unique_ptr<WindowDragGesture> drag_;
     bool dragsWindow_ = false;
     QColor backdrop_ = Qt::transparent;
+    double opacity_ = 1;
+    bool blended_ = false;
     qint64 nextDecision_ = 1;
     bool deciding_ = false;
 };

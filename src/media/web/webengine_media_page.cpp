@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QWebChannel>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
@@ -53,6 +55,24 @@ const char* const kBridgeScript = R"JS(
   });
 })();
 )JS";
+
+const QString kLookScriptName = QStringLiteral("tarnwick-look");
+
+// Gives the document's root an opacity (1 takes it away again).
+QString opacityScript(double opacity) {
+    return QStringLiteral(R"JS((function () {
+  var opacity = '%1';
+  function apply() {
+    var r = document.documentElement;
+    if (!r) return;
+    if (opacity === '1.00') r.style.removeProperty('opacity');
+    else r.style.setProperty('opacity', opacity, 'important');
+  }
+  apply();
+  document.addEventListener('DOMContentLoaded', apply);
+})();)JS")
+        .arg(opacity, 0, 'f', 2);
+}
 
 IMediaWebPage::NavigationKind kindOf(QWebEnginePage::NavigationType type) {
     using K = IMediaWebPage::NavigationKind;
@@ -165,6 +185,8 @@ WebEngineMediaPage::WebEngineMediaPage(const Config& config, const Host& host) :
     for (const QString& source : config.pageScripts)
         scripts.insert(pageScript(QStringLiteral("tarnwick-script-%1").arg(index++), source));
 
+    applyLook();
+
     channel_ = new QWebChannel(page_);
     bridge_ = new MediaPageBridge(host_, channel_);
     channel_->registerObject(QStringLiteral("tarnwickMedia"), bridge_);
@@ -190,6 +212,8 @@ WebEngineMediaPage::WebEngineMediaPage(const Config& config, const Host& host) :
                      });
     QObject::connect(page_, &QWebEnginePage::loadingChanged, page_,
                      [this](const QWebEngineLoadingInfo& info) {
+                         // The engine may have made its scene again.
+                         applyViewOpacity();
                          switch (info.status()) {
                              case QWebEngineLoadingInfo::LoadStartedStatus:
                                  if (host_.onLoadStarted) host_.onLoadStarted();
@@ -209,6 +233,9 @@ WebEngineMediaPage::WebEngineMediaPage(const Config& config, const Host& host) :
                                  break;
                          }
                      });
+    QObject::connect(page_, &QWebEnginePage::loadProgress, page_, [this](int percent) {
+        if (host_.onLoadProgress) host_.onLoadProgress(percent);
+    });
     QObject::connect(page_, &QWebEnginePage::urlChanged, page_, [this] {
         if (host_.onUrlChanged) host_.onUrlChanged();
     });
@@ -238,7 +265,61 @@ bool WebEngineMediaPage::canGoForward() const { return page_->action(QWebEngineP
 QUrl WebEngineMediaPage::url() const { return page_->url(); }
 qint64 WebEngineMediaPage::rendererProcessId() const { return page_->renderProcessPid(); }
 
-void WebEngineMediaPage::setSeeThrough(bool on) { page_->setBackgroundColor(on ? Qt::transparent : Qt::white); }
+void WebEngineMediaPage::setSeeThrough(bool on) {
+    seeThrough_ = on;
+    applyLook();
+}
+
+void WebEngineMediaPage::setBackdrop(const QColor& color) {
+    backdrop_ = color;
+    applyLook();
+}
+
+void WebEngineMediaPage::setOpacity(double value, bool blended) {
+    opacity_ = value;
+    blended_ = blended;
+    applyLook();
+}
+
+void WebEngineMediaPage::applyLook() {
+    // Blended, the page is drawn on what it would be drawn on (white behind
+    // an ordinary page, the backdrop behind a see-through one) and the
+    // engine's whole picture takes the opacity, so the windows behind show
+    // through the page evenly, its own backgrounds included. The document's
+    // opacity would not do: its root background is drawn outside it.
+    // Without a compositor the window's alpha is lost on the way to the
+    // screen, and the page's content fades toward its base colour instead.
+    const bool translucent = blended_ && opacity_ < 1;
+    QColor base = seeThrough_ ? QColor(Qt::transparent) : QColor(Qt::white);
+    if (translucent && seeThrough_) base = backdrop_.toRgb();
+    if (translucent) base.setAlpha(255);
+    if (page_->backgroundColor() != base) page_->setBackgroundColor(base);
+    const QString source = opacityScript(translucent ? 1.0 : opacity_);
+    QWebEngineScriptCollection& scripts = page_->scripts();
+    for (const QWebEngineScript& old : scripts.find(kLookScriptName)) scripts.remove(old);
+    scripts.insert(pageScript(kLookScriptName, source));
+    page_->runJavaScript(source);
+    applyViewOpacity();
+}
+
+void WebEngineMediaPage::applyViewOpacity() {
+    // The engine draws into a Qt Quick scene of a widget it makes (again
+    // when its renderer is replaced), cleared with the page's base colour:
+    // cleared clear instead and laid over the page process's window with
+    // its alpha, the scene's opacity reaches the screen.
+    const bool translucent = blended_ && opacity_ < 1;
+    for (QQuickWidget* scene : view_->findChildren<QQuickWidget*>()) {
+        if (translucent) {
+            scene->setClearColor(Qt::transparent);
+            scene->setAttribute(Qt::WA_AlwaysStackOnTop, true);
+        } else {
+            scene->setClearColor(page_->backgroundColor());
+            scene->setAttribute(Qt::WA_AlwaysStackOnTop, page_->backgroundColor().alpha() < 255);
+        }
+        if (QQuickItem* root = scene->rootObject()) root->setOpacity(translucent ? opacity_ : 1.0);
+        scene->update();
+    }
+}
 
 QByteArray WebEngineMediaPage::saveHistory() const {
     QByteArray bytes;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QJsonValue>
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 
@@ -51,12 +52,23 @@ public:
     QUrl url() const override;
     qint64 rendererProcessId() const override;
     void setSeeThrough(bool on) override;
+    void setBackdrop(const QColor& color) override;
+    void setOpacity(double value, bool blended) override;
     void setLifecycle(Lifecycle state) override;
     QByteArray saveHistory() const override;
     void restoreHistory(const QByteArray& saved) override;
 
 private:
+    // Puts the base colour, the opacity and the backdrop into the current
+    // document and every later one.
+    void applyLook();
+    void applyViewOpacity();
+
     Host host_;
+    bool seeThrough_ = false;
+    QColor backdrop_ = Qt::black;
+    double opacity_ = 1;
+    bool blended_ = false;
     QWebEngineProfile* profile_ = nullptr;
     QPointer<QWebEngineView> view_;
     WebEngineMediaPageImpl* page_ = nullptr;

@@ -1,0 +1,166 @@
+// x11-layouts: single
+// x11-wms: openbox-picom openbox
+//
+// The real program's video window at 20 % opacity over a window of a known
+// colour: under a compositor the colour behind shows through the page (its
+// own light background included), and the photograph is kept in
+// build/test/artefacts/video-translucent-<wm>.png; without one, nothing can
+// be see-through and the page fades toward white as before.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+#include "x11/support/screenshot_artefacts.h"
+#include "x11/support/seeded_settings.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/waiting.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+constexpr QRgb kPageBackground = 0xfff3e6c4;
+constexpr QRgb kBehind = 0xff0000ff;
+constexpr double kOpacity = 0.2;
+
+// Serves one light page on 127.0.0.1.
+class LightPageServer : public QObject {
+public:
+    LightPageServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    ++hits;
+                    const QByteArray page =
+                        "<html><body style='background:#f3e6c4;color:#1d1d1d;font:18px sans-serif'>"
+                        "<h1>A light page</h1></body></html>";
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                  QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/light").arg(server_.serverPort()); }
+    int hits = 0;
+
+private:
+    QTcpServer server_;
+};
+
+// A plain window painted in one colour, under everything else.
+class ColourWindow : public QWidget {
+public:
+    explicit ColourWindow(QRgb colour) : colour_(colour) {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+        setWindowTitle(QStringLiteral("Behind"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor::fromRgb(colour_)); }
+
+private:
+    QRgb colour_;
+};
+
+QString videoLink(const QString& address) {
+    return QStringLiteral("tarnwick://video?url=") + QString::fromLatin1(QUrl::toPercentEncoding(address));
+}
+
+QRect windowGeometry(const QString& window) {
+    const QString text = xdotoolOutput({"getwindowgeometry", window});
+    const QString position = text.section(QStringLiteral("Position: "), 1).section(' ', 0, 0);
+    const QString size = text.section(QStringLiteral("Geometry: "), 1).section('\n', 0, 0);
+    return QRect(position.section(',', 0, 0).toInt(), position.section(',', 1, 1).toInt(),
+                 size.section('x', 0, 0).toInt(), size.section('x', 1, 1).toInt());
+}
+
+// The screen's colour over a small square at `at`, averaged.
+QRgb averageAt(QPoint at) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x() - 4, at.y() - 4, 9, 9).toImage();
+    if (shot.isNull()) return 0;
+    qint64 r = 0, g = 0, b = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            r += qRed(c);
+            g += qGreen(c);
+            b += qBlue(c);
+        }
+    const qint64 n = qint64(shot.width()) * shot.height();
+    return qRgb(int(r / n), int(g / n), int(b / n));
+}
+
+// `top` at `alpha` over `bottom`.
+QRgb over(QRgb top, double alpha, QRgb bottom) {
+    auto mix = [alpha](int t, int b) { return int(std::lround(t * alpha + b * (1 - alpha))); };
+    return qRgb(mix(qRed(top), qRed(bottom)), mix(qGreen(top), qGreen(bottom)), mix(qBlue(top), qBlue(bottom)));
+}
+
+bool near(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+std::string describe(QRgb c) { return QColor::fromRgb(c).name().toStdString(); }
+
+TEST(VideoWindowTranslucencyX11Test, AtTwentyPercentThePageLetsTheWindowBehindShowWhereACompositorBlends) {
+    seedSettings([](AppSettings& s) { s.media.opacity = kOpacity; });
+    const bool composited = qEnvironmentVariable("TOLVA_X11_WM").endsWith(QLatin1String("picom"));
+    LightPageServer server;
+    ColourWindow behind(kBehind);
+    behind.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    behind.show();
+    ASSERT_TRUE(waitFor([&] { return behind.isVisible() && behind.windowHandle()->isExposed(); }));
+
+    TarnwickProcess program;
+    // The engine's sandbox cannot start for root: only this harness turns it
+    // off, never the program.
+    if (::geteuid() == 0) program.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), "1");
+    ASSERT_TRUE(program.startAndWaitUntilStarted());
+    ASSERT_EQ(TarnwickProcess::runOnce({videoLink(server.url())}), 0);
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotoolOutput({"search", "--onlyvisible", "--name", "^Video$"}).section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        20000))
+        << program.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return server.hits > 0; }, 20000)) << program.output().toStdString();
+    const QRect frame = windowGeometry(window);
+    ASSERT_FALSE(frame.isEmpty());
+    // Well below the bars, on the page's own background.
+    const QPoint onPage(frame.center().x(), frame.bottom() - frame.height() / 4);
+
+    // The page at 20 % over the colour behind; without a compositor, at 20 %
+    // over white (the colour behind cannot show).
+    const QRgb expected = over(kPageBackground, kOpacity, composited ? kBehind : qRgb(255, 255, 255));
+    QRgb seen = 0;
+    const bool shows = waitFor([&] { return near(seen = averageAt(onPage), expected, 24); }, 30000);
+    photographDesktop(QStringLiteral("video-translucent-%1.png").arg(qEnvironmentVariable("TOLVA_X11_WM")));
+    EXPECT_TRUE(shows) << "saw " << describe(seen) << ", expected about " << describe(expected) << "\n"
+                       << program.output().toStdString();
+    if (composited) {
+        // The bars stay opaque: no blue there.
+        const QRgb bar = averageAt(QPoint(frame.center().x(), frame.top() + 14));
+        EXPECT_LT(qBlue(bar) - qRed(bar), 60) << describe(bar);
+    }
+    ASSERT_TRUE(program.terminate(5000));
+}
+
+}  // namespace
+}  // namespace tolva::test
