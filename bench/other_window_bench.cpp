@@ -54,8 +54,9 @@ double median(std::vector<double> v) {
 }
 
 constexpr xcb_keysym_t kF9 = 0xffc6, kF10 = 0xffc7, kF11 = 0xffc8, kF12 = 0xffc9;
-constexpr std::uint16_t kModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT;
-constexpr xcb_keysym_t kControlL = 0xffe3, kAltL = 0xffe9, kShiftL = 0xffe1;
+// Shift only: Control and Alt held together are the program's own wheel.
+constexpr std::uint16_t kModifiers = XCB_MOD_MASK_SHIFT;
+constexpr xcb_keysym_t kShiftL = 0xffe1;
 constexpr std::uint32_t kDesktop = 0xc8c8c8;
 constexpr std::uint32_t kMapped = 0x404040;
 constexpr std::uint32_t kFillA = 0x205080, kFillB = 0x802050;
@@ -177,7 +178,7 @@ private:
     bool pressAndWait() {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) std::free(e);
         if (!key_) return false;
-        const xcb_keycode_t mods[] = {code(kControlL), code(kAltL), code(kShiftL)};
+        const xcb_keycode_t mods[] = {code(kShiftL)};
         for (xcb_keycode_t m : mods) fake(XCB_KEY_PRESS, m);
         fake(XCB_KEY_PRESS, code(key_));
         fake(XCB_KEY_RELEASE, code(key_));

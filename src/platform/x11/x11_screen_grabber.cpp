@@ -134,6 +134,7 @@ struct X11ScreenGrabber::Impl {
     std::set<xcb_window_t> windowReads;
     // Windows of ours that never need what lies under them read in advance.
     std::set<xcb_window_t> straight;
+    std::size_t reported = 0;
 
     Impl(const char* display, ImageBufferPool* imagePool) : pool(imagePool) {
         c = xcb_connect(display, nullptr);
@@ -349,6 +350,10 @@ struct X11ScreenGrabber::Impl {
         }
         xcb_flush(c);
         discardPendingErrors();
+        if (redirected.size() != reported) {
+            reported = redirected.size();
+            qCDebug(lcGrab) << "Foreign windows kept readable under ours:" << reported;
+        }
         return fresh;
     }
 
