@@ -131,7 +131,11 @@ TEST_F(PlacementFlowTest, TheDesktopAndTheWindowBeingPlacedStayInSightUnderTheWh
     const std::vector<QPoint> probes{{10, 10}, {10, 880}, {1590, 10}, {300, 300}, {600, 470}};
     std::vector<QRgb> before;
     for (const QPoint& p : probes) before.push_back(x.screenPixels(QRect(p, QSize(1, 1))).pixel(0, 0));
+    // Where the wheel comes up (the pointer goes to 800,450).
+    const QRect wheel(770, 420, 60, 60);
+    const QImage noWheel = x.screenPixels(wheel);
     holdShortcut();
+    ASSERT_TRUE(waitUntil([&] { return x.screenPixels(wheel) != noWheel; })) << "no wheel on the screen";
     const auto unchanged = [&] {
         for (std::size_t i = 0; i < probes.size(); ++i) {
             const QRgb now = x.screenPixels(QRect(probes[i], QSize(1, 1))).pixel(0, 0);
@@ -141,7 +145,8 @@ TEST_F(PlacementFlowTest, TheDesktopAndTheWindowBeingPlacedStayInSightUnderTheWh
         }
         return true;
     };
-    EXPECT_TRUE(waitUntil(unchanged)) << "the screen under the wheel is not the desktop it covers";
+    // The wheel is on the screen, and so is everything its windows show.
+    EXPECT_TRUE(unchanged()) << "the screen under the wheel is not the desktop it covers";
     photographDesktop(QStringLiteral("placement-wheel-over-the-desktop-") +
                       qEnvironmentVariable("TOLVA_X11_WM"));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
