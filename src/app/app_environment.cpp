@@ -404,6 +404,7 @@ void AppEnvironment::wireStatusBar() {
     b.onOnboarding = w([this] { showOnboarding(); });
     b.onCheckForUpdates = w([this] { checkForUpdates(); });
     b.onQuit = w([this] { quitFromMenu(); });
+    b.isPinFocused = weak<bool()>([this] { return features_.floats && features_.floats->hasKeyPin(); });
     b.onNoTray = w([this] {
         qCWarning(Log::app,
                   "No tray shows the icon; Tarnwick is reachable by its shortcuts and by starting it again.");
@@ -872,9 +873,12 @@ void AppEnvironment::promptSaveLastSnipAsPreset() {
     AlertTextField field;
     field.placeholder = QStringLiteral("Preset name");
     field.text = QStringLiteral("Capture Preset");
-    if (platform_.alerts.runWithTextField(a, field) != Alert::kFirstButton || !features_.snip) return;
-    if (const auto preset = features_.snip->saveLastSnipAsPreset(field.text))
-        toast(QStringLiteral("Saved preset ") + preset->name);
+    platform_.alerts.showWithTextField(
+        a, field, nullptr, weak<void(int, const QString&)>([this](int response, const QString& name) {
+            if (response != Alert::kFirstButton || !features_.snip) return;
+            if (const auto preset = features_.snip->saveLastSnipAsPreset(name))
+                toast(QStringLiteral("Saved preset ") + preset->name);
+        }));
 }
 
 void AppEnvironment::contactSupport() {
@@ -1034,7 +1038,7 @@ void AppEnvironment::informational(const QString& message, const QString& text) 
     a.message = message;
     a.informativeText = text;
     a.buttons = {QStringLiteral("OK")};
-    alert(a);
+    dialogs_->tell(a);
 }
 
 void AppEnvironment::warning(const QString& message, const QString& text) {
@@ -1043,7 +1047,7 @@ void AppEnvironment::warning(const QString& message, const QString& text) {
     a.message = message;
     a.informativeText = text;
     a.buttons = {QStringLiteral("OK")};
-    alert(a);
+    dialogs_->tell(a);
 }
 
 void AppEnvironment::toast(const QString& text, double duration) {

@@ -268,8 +268,10 @@ public:
             {},
             &MediaWebModule::refusal};
         return std::make_unique<MediaController>(
-            std::move(window), [&alerts, &dialogs, &focus, addresses](const QString& current) {
-                return MediaURLPrompt::present(alerts, dialogs, focus, current, addresses.watchPage);
+            std::move(window), [&alerts, &dialogs, &focus, addresses](const QString& current, QWidget* panel,
+                                                                      auto done) {
+                MediaURLPrompt::present(alerts, dialogs, focus, current, addresses.watchPage, panel,
+                                        std::move(done));
             });
     }
     std::unique_ptr<IMiniCalendarController> makeCalendar(const ShellServices& s) override {

@@ -14,6 +14,7 @@
 
 #include "support/app_info.h"
 #include "support/menu_key_scope.h"
+#include "support/qt_alert_presenter.h"
 #include "support/safe_paste_text_edit.h"
 
 namespace tolva {
@@ -248,10 +249,17 @@ void MainMenuShortcuts::run(MainMenuCommand command) {
     QWidget* focus = QApplication::focusWidget();
     QWidget* window = isWindowCommand(command) ? windowCommandReceiver(command) : QApplication::activeWindow();
     switch (command) {
-        case C::about:
-            QMessageBox::about(window, QStringLiteral("About Tarnwick"),
-                               QStringLiteral("Tarnwick ") + AppInfo::version());
+        case C::about: {
+            // Modal to its window only, as every alert of ours: a shortcut
+            // pressed while it is up still reaches its overlay.
+            auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("About Tarnwick"),
+                                        QStringLiteral("Tarnwick ") + AppInfo::version(), QMessageBox::Ok, window);
+            box->setWindowFlags(alertWindowFlags());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(window ? Qt::WindowModal : Qt::NonModal);
+            box->show();
             return;
+        }
         case C::pasteAsPlainText:
             if (auto* editor = qobject_cast<SafePasteTextEdit*>(focus)) {
                 editor->pastePlainText();

@@ -111,9 +111,10 @@ std::vector<StatusMenuItem> StatusMenuModel::build(const StatusMenuState& s, con
               HotkeyAction::calendar, TolvaTheme::notesNS(), true, Cmd::toggleCalendar));
     add(action(QStringLiteral("Open Translator"), QStringLiteral("character.bubble.fill"), TolvaTheme::translateNS(),
                true, Cmd::openTranslator));
-    add(bound(QStringLiteral("Close Focused Pin"), HotkeyAction::closePin, TolvaTheme::pinsNS(), anyPin,
+    const bool focusedPin = anyPin && s.pinFocused;
+    add(bound(QStringLiteral("Close Focused Pin"), HotkeyAction::closePin, TolvaTheme::pinsNS(), focusedPin,
               Cmd::closeFocused));
-    add(bound(QStringLiteral("Annotate Focused Pin"), HotkeyAction::toggleAnnotation, TolvaTheme::pinsNS(), anyPin,
+    add(bound(QStringLiteral("Annotate Focused Pin"), HotkeyAction::toggleAnnotation, TolvaTheme::pinsNS(), focusedPin,
               Cmd::toggleAnnotation));
     add(bound(QStringLiteral("Close All Pins"), HotkeyAction::closeAllPins, TolvaTheme::pinsNS(), anyPin,
               Cmd::closeAll));

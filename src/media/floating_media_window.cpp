@@ -21,6 +21,7 @@
 #include "platform/window_system.h"
 #include "support/hud.h"
 #include "support/log.h"
+#include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
 
 namespace tolva {
@@ -338,12 +339,14 @@ void FloatingMediaWindow::requestNewURL() {
     if (!s_.askForLink) return;
     promptOpen_ = true;
     QPointer<FloatingMediaWindow> alive(this);
-    const auto link = s_.askForLink(s_.settings.settings().media.lastURL.value_or(QString()));
-    if (!alive) return;
-    promptOpen_ = false;
-    if (!link) return;
-    load(*link);
-    makeInteractive();
+    s_.askForLink(s_.settings.settings().media.lastURL.value_or(QString()), panel_.get(),
+                  [this, alive](std::optional<QUrl> link) {
+                      if (!alive) return;
+                      promptOpen_ = false;
+                      if (!link) return;
+                      load(*link);
+                      makeInteractive();
+                  });
 }
 
 // MARK: Navigation
@@ -462,6 +465,7 @@ void FloatingMediaWindow::pageAlert(const QString& message) {
     ++pageDialogs_;
     auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Video"), message.left(2000),
                                 QMessageBox::Ok, panel_.get());
+    box->setWindowFlags(alertWindowFlags());
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);

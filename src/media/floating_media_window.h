@@ -59,8 +59,10 @@ public:
         std::function<bool()> anyMouseButtonPressed;
         // The displays, the main one first, in the model's space.
         std::function<std::vector<FloatingMediaGeometry::Display>()> displays;
-        // Asks the user for a link (prefilled with `current`); none on cancel.
-        std::function<std::optional<QUrl>(const QString& current)> askForLink;
+        // Asks the user for a link (prefilled with `current`), modal to
+        // `window` when given, and hands it to `done`; none on cancel.
+        using LinkAnswer = std::function<void(std::optional<QUrl>)>;
+        std::function<void(const QString& current, QWidget* window, LinkAnswer done)> askForLink;
         // Why the engine cannot run here (empty when it can); asked before
         // the window is first made.
         std::function<QString()> engineRefusal;

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "common/floating_snip_panel.h"
 #include "core/media_link.h"
 #include "support/hud.h"
 #include "support/log.h"
@@ -99,8 +100,11 @@ void MediaController::openLast() {
 void MediaController::promptForURL() {
     if (!prompt_) return;
     QPointer<MediaController> alive(this);
-    const auto link = prompt_(services_.settings.settings().media.lastURL.value_or(QString()));
-    if (alive && link) open(*link);
+    QWidget* panel = window_ && window_->isVisible() ? window_->panel() : nullptr;
+    prompt_(services_.settings.settings().media.lastURL.value_or(QString()), panel,
+            [this, alive](std::optional<QUrl> link) {
+                if (alive && link) open(*link);
+            });
 }
 
 void MediaController::show(bool activate) {

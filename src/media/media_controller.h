@@ -15,8 +15,9 @@ namespace tolva {
 // on the first link (which opens the browser engine) and then kept.
 class MediaController final : public QObject, public IMediaController {
 public:
-    // Asks for a link; none when cancelled or refused.
-    using LinkPrompt = std::function<std::optional<QUrl>(const QString& current)>;
+    // Asks for a link, modal to the video window when there is one; none
+    // when cancelled or refused.
+    using LinkPrompt = decltype(FloatingMediaWindow::Services::askForLink);
 
     MediaController(FloatingMediaWindow::Services windowServices, LinkPrompt prompt);
     ~MediaController() override;

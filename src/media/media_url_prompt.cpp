@@ -1,5 +1,8 @@
 #include "media/media_url_prompt.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include "core/media_link.h"
 #include "support/alert.h"
 #include "support/alert_presenter.h"
@@ -8,8 +11,9 @@
 
 namespace tolva {
 
-std::optional<QUrl> MediaURLPrompt::present(IAlertPresenter& alerts, Dialogs& dialogs, FocusRestorer& focus,
-                                            const QString& current, const QUrl& watchPage) {
+void MediaURLPrompt::present(IAlertPresenter& alerts, Dialogs& dialogs, FocusRestorer& focus,
+                             const QString& current, const QUrl& watchPage, QWidget* window,
+                             std::function<void(std::optional<QUrl>)> done) {
     Alert alert;
     alert.style = AlertStyle::informational;
     alert.message = QStringLiteral("Watch a video");
@@ -22,20 +26,29 @@ std::optional<QUrl> MediaURLPrompt::present(IAlertPresenter& alerts, Dialogs& di
     field.height = 24;
 
     const FocusHolder previous = focus.rememberHolder();
-    const int response = alerts.runWithTextField(alert, field);
-    if (response != Alert::kFirstButton) {
-        focus.giveBack(previous);
-        return std::nullopt;
-    }
-    if (const auto url = MediaLink::webUrl(field.text)) return url;
-    focus.giveBack(previous);
-    Alert refused;
-    refused.style = AlertStyle::warning;
-    refused.message = QString::fromUtf8(kRejectedTitle);
-    refused.informativeText = QString::fromUtf8(kRejectedText);
-    refused.buttons = {QStringLiteral("OK")};
-    dialogs.runModal(refused);
-    return std::nullopt;
+    QPointer<QWidget> asker(window);
+    alerts.showWithTextField(
+        alert, field, window,
+        [&dialogs, &focus, previous, asker, hadWindow = window != nullptr, done = std::move(done)](
+            int response, const QString& text) {
+            const auto url = response == Alert::kFirstButton ? MediaLink::webUrl(text) : std::nullopt;
+            if (url || response != Alert::kFirstButton) {
+                if (!url) focus.giveBack(previous);
+                done(url);
+                return;
+            }
+            focus.giveBack(previous);
+            Alert refused;
+            refused.style = AlertStyle::warning;
+            refused.message = QString::fromUtf8(kRejectedTitle);
+            refused.informativeText = QString::fromUtf8(kRejectedText);
+            refused.buttons = {QStringLiteral("OK")};
+            if (hadWindow && !asker) {
+                done(std::nullopt);
+                return;
+            }
+            dialogs.ask(refused, [done](int) { done(std::nullopt); }, asker.data());
+        });
 }
 
 }  // namespace tolva

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
 #include <QUrl>
+
+class QWidget;
 
 namespace tolva {
 
@@ -21,10 +24,11 @@ public:
     static constexpr const char* kRejectedText =
         "Use an http:// or https:// address, for example a YouTube watch link.";
 
-    // Asks, prefilled with `current`; the normalised link, or none when the
-    // user cancelled or the entry was refused.
-    static std::optional<QUrl> present(IAlertPresenter& alerts, Dialogs& dialogs, FocusRestorer& focus,
-                                       const QString& current, const QUrl& watchPage);
+    // Asks, prefilled with `current`, modal to `window` (the video window)
+    // when given; `done` gets the normalised link, or none when the user
+    // cancelled or the entry was refused.
+    static void present(IAlertPresenter& alerts, Dialogs& dialogs, FocusRestorer& focus, const QString& current,
+                        const QUrl& watchPage, QWidget* window, std::function<void(std::optional<QUrl>)> done);
 };
 
 }  // namespace tolva

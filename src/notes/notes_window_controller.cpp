@@ -142,9 +142,14 @@ void NotesWindowController::saveAs() {
     if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     const ISaveFilePrompt::Request request{QStringLiteral("Save Notes"), QString(), folder,
                                            QStringLiteral("Notes.txt")};
+    // The dialog and what follows it hand the keyboard back to the notepad,
+    // not to the window the window manager would pick next.
+    const FocusHolder previous = s_.focus.rememberHolder();
     QPointer<QObject> alive(this);
-    s_.savePrompt.ask(nullptr, request, [this, alive, text](std::optional<QString> path) {
-        if (!alive || !path) return;
+    s_.savePrompt.ask(panel_.get(), request, [this, alive, text, previous](std::optional<QString> path) {
+        if (!alive) return;
+        s_.focus.giveBack(previous);
+        if (!path) return;
         const std::optional<AtomicFileError> error = AtomicFile::write(*path, text.toUtf8());
         if (!error) {
             s_.hud.show(QStringLiteral("Notes saved"), HUD::kDefaultDuration, HUD::kDefaultFadeDuration);
@@ -155,7 +160,12 @@ void NotesWindowController::saveAs() {
         alert.message = QStringLiteral("Could not save the note");
         alert.informativeText = error->message();
         alert.buttons = {QStringLiteral("OK")};
-        s_.dialogs.runModal(alert);
+        s_.dialogs.ask(
+            alert,
+            [this, alive, previous](int) {
+                if (alive) s_.focus.giveBack(previous);
+            },
+            panel_.get());
     });
 }
 
@@ -173,10 +183,16 @@ void NotesWindowController::clearWithConfirmation(bool focusEditor) {
         QStringLiteral(
             "This removes everything in the floating notepad. Any file you saved elsewhere is not affected."),
         QStringLiteral("Clear"));
-    if (s_.dialogs.runModal(alert) != Alert::kFirstButton) return;
-    notes_->clear();
-    if (content_ && !content_->textView()->toPlainText().isEmpty()) content_->setTextSilently(QString());
-    focusTheEditor();
+    QPointer<QObject> alive(this);
+    s_.dialogs.ask(
+        alert,
+        [this, alive, focusTheEditor](int response) {
+            if (!alive || response != Alert::kFirstButton) return;
+            notes_->clear();
+            if (content_ && !content_->textView()->toPlainText().isEmpty()) content_->setTextSilently(QString());
+            focusTheEditor();
+        },
+        panel_.get());
 }
 
 QString NotesWindowController::noteText() const { return notes_->text(); }

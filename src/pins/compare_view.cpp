@@ -196,6 +196,11 @@ void CompareView::paintEvent(QPaintEvent*) {
     for (int half = 0; half < 2; ++half) paintHalf(p, half);
 }
 
+QString CompareView::paneLabel(int half, const QString& title) {
+    if (title.isEmpty()) return title;
+    return (half == 0 ? QStringLiteral("Newer ") : QStringLiteral("Older ")) + title.at(0).toLower() + title.mid(1);
+}
+
 void CompareView::paintHalf(QPainter& p, int half) {
     const QRectF box = halfRect(half);
     p.save();
@@ -211,7 +216,7 @@ void CompareView::paintHalf(QPainter& p, int half) {
     drawBadge(p, letter, sized(font(), 11, QFont::Bold), box.topLeft() + QPointF(kBadgeInset, kBadgeInset),
               false, withAlpha(TolvaTheme::video(), 0.78), Qt::white, box.width());
     // The title keeps clear of the letter badge.
-    drawBadge(p, item.title, sized(font(), 10, QFont::Medium),
+    drawBadge(p, paneLabel(half, item.title), sized(font(), 10, QFont::Medium),
               QPointF(box.right() - kBadgeInset, box.top() + kBadgeInset), true, withAlpha(Qt::black, 0.58),
               withAlpha(Qt::white, 0.8), box.width() - 3 * kBadgeInset - 30);
     p.restore();

@@ -23,6 +23,10 @@ public:
     static constexpr double kMaximumZoom = 8;
     static constexpr double kZoomStep = 1.25;
 
+    // The label of a half over its picture: the items come newest first, and
+    // two pins of one kind would otherwise carry the same name.
+    static QString paneLabel(int half, const QString& title);
+
     // Exactly two items.
     explicit CompareView(std::vector<ComparisonItem> items, QWidget* parent = nullptr);
 

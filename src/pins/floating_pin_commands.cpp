@@ -320,7 +320,7 @@ void FloatingPin::presentAlert(const QString& title, const QString& message) {
     alert.buttons = {QStringLiteral("OK")};
 
     if (services_.sheets.hasSheet(panel_.get())) {
-        services_.dialogs.runModal(alert);
+        services_.dialogs.tell(alert);
         return;
     }
     const FocusHolder previous = services_.focus.rememberHolder();

@@ -24,9 +24,11 @@ bool QtPinSheets::hasSheet(QWidget* window) const { return !sheetsOn(window).isE
 
 void QtPinSheets::present(QWidget* window, const Alert& alert, int defaultButton, std::function<void(int)> done) {
     auto* box = new QMessageBox(window);
+    box->setWindowFlags(alertWindowFlags());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(QStringLiteral("Tarnwick"));
+    // Titled by its question, as every alert.
+    box->setWindowTitle(alert.message.isEmpty() ? QStringLiteral("Tarnwick") : alert.message);
     box->setIcon(messageBoxIcon(alert.style));
     box->setTextFormat(Qt::PlainText);
     box->setText(alert.message);

@@ -607,7 +607,7 @@ void ScreenDrawController::ensureInspectionReference(bool force) {
 }
 
 void ScreenDrawController::alert(const QString& message, const QString& text) {
-    s_.dialogs.runModal(Alert{AlertStyle::warning, message, text, {QStringLiteral("OK")}});
+    s_.dialogs.tell(Alert{AlertStyle::warning, message, text, {QStringLiteral("OK")}});
 }
 
 // --- Screenshot -------------------------------------------------------------

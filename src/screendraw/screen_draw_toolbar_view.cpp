@@ -215,7 +215,7 @@ ScreenDrawToolbarView::ScreenDrawToolbarView(const QString& drawShortcut, const 
         {ScreenDrawTool::arrow, "arrow.up.right", "Arrow — hold Shift for 45° steps"},
         {ScreenDrawTool::rectangle, "rectangle", "Rectangle — hold Shift for a square"},
         {ScreenDrawTool::ellipse, "circle", "Ellipse — hold Shift for a circle"},
-        {ScreenDrawTool::text, "textformat", "Text — click to type a note, Escape to finish"},
+        {ScreenDrawTool::text, "textformat", "Text — click to type a note, click elsewhere to finish it; Escape ends the screen drawing"},
         {ScreenDrawTool::move, "arrow.up.and.down.and.arrow.left.and.right", "Move — drag ink or text"},
         {ScreenDrawTool::eyedropper, "eyedropper", "Color picker — click to copy a hex color"},
         {ScreenDrawTool::ruler, "ruler", "Ruler — drag to measure points and pixels"},

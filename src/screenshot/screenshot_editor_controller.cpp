@@ -54,7 +54,7 @@ IBackgroundWork& ScreenshotEditorController::saveWork() {
 ScreenshotEditorView* ScreenshotEditorController::editorView() const { return editorView_.data(); }
 
 void ScreenshotEditorController::showAlert(const QString& message, const QString& informativeText) {
-    s_.dialogs.runModal(Alert{AlertStyle::warning, message, informativeText, {QStringLiteral("OK")}});
+    s_.dialogs.tell(Alert{AlertStyle::warning, message, informativeText, {QStringLiteral("OK")}});
 }
 
 void ScreenshotEditorController::open(const QString& filePath) {

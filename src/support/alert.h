@@ -9,7 +9,7 @@ namespace tolva {
 
 enum class AlertStyle { warning = 0, informational = 1, critical = 2 };
 
-// An application-modal alert: its style, message, informative text and
+// An alert: its style, message, informative text and
 // buttons in order. Running one answers with the response of the chosen
 // button: 1000 for the first, 1001 for the second, 1002 for the third.
 // Return answers the default button; a destructive button (one that throws
@@ -40,6 +40,23 @@ struct Alert {
         alert.defaultButton = 1;
         alert.destructiveButton = 0;
         return alert;
+    }
+
+    // The response of the button Escape and the window's close button
+    // answer: "Cancel" or "Not Now", the only button, else the last one.
+    int dismissalResponse() const {
+        const int count = buttons.isEmpty() ? 1 : int(buttons.size());
+        for (int i = 0; i < int(buttons.size()); ++i)
+            if (buttons[i] == QLatin1String("Cancel") || buttons[i] == QLatin1String("Not Now"))
+                return kFirstButton + i;
+        return kFirstButton + count - 1;
+    }
+
+    // Whether `other` asks the same thing with the same buttons.
+    bool sameAs(const Alert& other) const {
+        return style == other.style && message == other.message && informativeText == other.informativeText &&
+               buttons == other.buttons && defaultButton == other.defaultButton &&
+               destructiveButton == other.destructiveButton;
     }
 
     // The button Return answers, or -1 when Return answers none.

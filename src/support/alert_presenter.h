@@ -1,19 +1,49 @@
 #pragma once
 
+#include <functional>
+
+#include <QString>
+
 #include "support/alert.h"
+
+class QWidget;
 
 namespace tolva {
 
-// Brings the program forward, shows the alert above other windows with the
-// keyboard focus, and waits in a modal loop for the answer.
+// Brings the program forward and shows alerts above other windows with the
+// keyboard focus, one at a time. An alert never blocks the program's other
+// windows: one asked by a window is window-modal to it, any other is
+// non-modal, so an overlay opened by a global shortcut while it is up takes
+// the keyboard and the pointer as usual. Alerts that arrive while one is up
+// wait their turn; one equal to an alert already up or waiting joins it and
+// gets the same answer, so a flood of the same message shows it once.
 class IAlertPresenter {
 public:
+    using Answer = std::function<void(int response)>;
+    using FieldAnswer = std::function<void(int response, const QString& text)>;
+
     virtual ~IAlertPresenter() = default;
-    // The response of the chosen button (Alert::kFirstButton and on).
-    virtual int run(const Alert& alert) = 0;
-    // The same with a text field under the text; `field.text` holds what the
-    // user left in it when the alert ends.
-    virtual int runWithTextField(const Alert& alert, AlertTextField& field) = 0;
+
+    // Shows the alert when its turn comes and returns at once; `done` gets
+    // the response of the chosen button (Alert::kFirstButton and on).
+    // `parent`, when given, is the window that asks: the alert is modal to
+    // that window only, and shows on its own if the window is gone by then.
+    virtual void show(const Alert& alert, QWidget* parent, Answer done) = 0;
+    // The same with a text field under the text; `done` also gets what the
+    // user left in the field.
+    virtual void showWithTextField(const Alert& alert, const AlertTextField& field, QWidget* parent,
+                                   FieldAnswer done) = 0;
+
+    // For the few callers that need the answer before they go on: shows the
+    // alert and waits in a local event loop for it. Such waits never nest:
+    // one asked while another waits gets the dismissal at once, unseen.
+    int run(const Alert& alert, QWidget* parent = nullptr);
+    int runWithTextField(const Alert& alert, AlertTextField& field, QWidget* parent = nullptr);
+
+private:
+    int wait(const Alert& alert, AlertTextField* field, QWidget* parent);
+
+    bool waiting_ = false;
 };
 
 }  // namespace tolva

@@ -12,9 +12,19 @@ Dialogs::Dialogs(IAlertPresenter& presenter, FocusRestorer& focus, UrlOpener ope
     if (!openUrl_) openUrl_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
-int Dialogs::runModal(const Alert& alert) {
+void Dialogs::ask(const Alert& alert, std::function<void(int)> done, QWidget* parent) {
     const FocusHolder previous = focus_.rememberHolder();
-    const int response = presenter_.run(alert);
+    presenter_.show(alert, parent, [this, previous, done = std::move(done)](int response) {
+        focus_.giveBack(previous);
+        if (done) done(response);
+    });
+}
+
+void Dialogs::tell(const Alert& alert, QWidget* parent) { ask(alert, {}, parent); }
+
+int Dialogs::runModal(const Alert& alert, QWidget* parent) {
+    const FocusHolder previous = focus_.rememberHolder();
+    const int response = presenter_.run(alert, parent);
     focus_.giveBack(previous);
     return response;
 }
@@ -35,7 +45,7 @@ bool Dialogs::screenRecordingRelaunchNeeded(PermissionsService& service) {
 }
 
 void Dialogs::information(const QString& title, const QString& message) {
-    runModal({AlertStyle::informational, title, message, {QStringLiteral("OK")}});
+    tell({AlertStyle::informational, title, message, {QStringLiteral("OK")}});
 }
 
 void Dialogs::permissionNeeded(PermissionsService::Kind kind, PermissionsService& service) {
@@ -56,10 +66,12 @@ void Dialogs::permissionNeeded(PermissionsService::Kind kind, PermissionsService
     if (!why.isEmpty()) text += QStringLiteral("\n\n") + why;
     buttons << QStringLiteral("Not Now");
 
-    const int response =
-        runModal({AlertStyle::informational,
-                  PermissionsService::title(kind) + QStringLiteral(" access is needed"), text, buttons});
-    if (settings.isValid() && response == Alert::kFirstButton) openUrl_(settings);
+    const UrlOpener open = openUrl_;
+    ask({AlertStyle::informational, PermissionsService::title(kind) + QStringLiteral(" access is needed"), text,
+         buttons},
+        [open, settings](int response) {
+            if (settings.isValid() && response == Alert::kFirstButton) open(settings);
+        });
 }
 
 }  // namespace tolva

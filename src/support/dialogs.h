@@ -7,22 +7,32 @@
 #include "support/alert.h"
 #include "support/permissions_service.h"
 
+class QWidget;
+
 namespace tolva {
 
 class FocusRestorer;
 class IAlertPresenter;
 
-// The application-modal alerts. Every one follows the same pattern: remember
-// the program in front, bring ours forward above other windows, wait for the
-// answer, then give the focus back to that program (unless it has quit).
+// The program's alerts. Every one follows the same pattern: remember the
+// window or program in front, bring ours forward above other windows, and
+// once the user has answered give the focus back to what had it (unless that
+// program has quit). Alerts never block the program's other windows (see
+// IAlertPresenter): the one asked by a window is modal to that window only.
 class Dialogs {
 public:
     using UrlOpener = std::function<bool(const QUrl&)>;
 
     Dialogs(IAlertPresenter& presenter, FocusRestorer& focus, UrlOpener openUrl = {});
 
-    // The pattern itself, for every application-modal alert of the program.
-    int runModal(const Alert& alert);
+    // Asks and returns at once; `done` gets the response once the user has
+    // answered and the focus is back. `parent` is the window that asks.
+    void ask(const Alert& alert, std::function<void(int response)> done, QWidget* parent = nullptr);
+    // An alert whose answer changes nothing ("OK" only).
+    void tell(const Alert& alert, QWidget* parent = nullptr);
+    // For the callers that must have the answer before they go on: waits for
+    // it in a local event loop (see IAlertPresenter::run).
+    int runModal(const Alert& alert, QWidget* parent = nullptr);
 
     // Asked before a capture while a new screen-reading grant may need a
     // relaunch: true to capture now, false to stop (the relaunch, when

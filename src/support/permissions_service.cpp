@@ -90,7 +90,7 @@ QString PermissionsService::relaunchScript(int steps) {
 
 void PermissionsService::relaunch() {
     if (!relaunching_.isInstalled || !relaunching_.isInstalled()) {
-        dialogs_.runModal({AlertStyle::informational,
+        dialogs_.tell({AlertStyle::informational,
                            QStringLiteral("Relaunch needed"),
                            QStringLiteral("Quit and reopen Tarnwick to finish enabling screen capture."),
                            {QStringLiteral("OK")}});
@@ -107,7 +107,7 @@ void PermissionsService::relaunch() {
         if (relaunching_.requestTermination) relaunching_.requestTermination();
         return;
     }
-    dialogs_.runModal({AlertStyle::warning,
+    dialogs_.tell({AlertStyle::warning,
                        QStringLiteral("Could not reopen Tarnwick"),
                        error + QStringLiteral("\n\nQuit the app manually and open it again."),
                        {QStringLiteral("OK")}});

@@ -107,41 +107,106 @@ QList<QAbstractButton*> addAlertButtons(QMessageBox& box, const Alert& alert, in
     return buttons;
 }
 
-int QtAlertPresenter::run(const Alert& alert) { return exec(alert, nullptr); }
+Qt::WindowFlags alertWindowFlags() {
+    // The system menu is what Qt adds to any titled window on its own.
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
+}
 
-int QtAlertPresenter::runWithTextField(const Alert& alert, AlertTextField& field) { return exec(alert, &field); }
+QtAlertPresenter::~QtAlertPresenter() {
+    // The answers are dropped: whoever waited for them is going too.
+    queue_.clear();
+    current_ = nullptr;
+    delete open_.data();
+}
 
-int QtAlertPresenter::exec(const Alert& alert, AlertTextField* field) {
-    if (field || isLongText(alert.informativeText)) return execStacked(alert, field);
-    QMessageBox box;
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setWindowTitle(QStringLiteral("Tarnwick"));
-    box.setIcon(messageBoxIcon(alert.style));
-    box.setText(alert.message);
-    box.setInformativeText(alert.informativeText);
-    box.setTextFormat(Qt::PlainText);
+void QtAlertPresenter::show(const Alert& alert, QWidget* parent, Answer done) {
+    enqueue({alert, std::nullopt, parent, {[done = std::move(done)](int response, const QString&) {
+                 if (done) done(response);
+             }}});
+}
+
+void QtAlertPresenter::showWithTextField(const Alert& alert, const AlertTextField& field, QWidget* parent,
+                                         FieldAnswer done) {
+    enqueue({alert, field, parent, {std::move(done)}});
+}
+
+void QtAlertPresenter::enqueue(Request request) {
+    // The same message again (a flood of launches, a key held down) joins
+    // the alert that already says it; a field's text is the asker's own.
+    if (!request.field) {
+        for (Request& r : queue_) {
+            if (!r.field && r.parent == request.parent && r.alert.sameAs(request.alert)) {
+                for (FieldAnswer& a : request.answers) r.answers.push_back(std::move(a));
+                return;
+            }
+        }
+    }
+    queue_.push_back(std::move(request));
+    showNext();
+}
+
+void QtAlertPresenter::showNext() {
+    if (current_ || queue_.empty()) return;
+    const Request& next = queue_.front();
+    QDialog* box = next.field || isLongText(next.alert.informativeText) ? makeStacked(next) : makeMessageBox(next);
+    open_ = box;
+    current_ = box;
+    box->setObjectName(QString::fromLatin1(kObjectName));
+    // Titled by what it asks, so that window lists tell alerts apart.
+    box->setWindowTitle(next.alert.message.isEmpty() ? QStringLiteral("Tarnwick") : next.alert.message);
+    // Modal to the window that asked, and to nothing else: overlays and
+    // every other window keep their keyboard and pointer.
+    box->setWindowModality(next.parent ? Qt::WindowModal : Qt::NonModal);
+    // Gone without an answer (its window closed under it): answered as
+    // dismissed, so whoever waits is not left waiting.
+    QObject::connect(box, &QObject::destroyed, this, [this, box, dismissal = next.alert.dismissalResponse()] {
+        finish(box, dismissal, QString());
+    });
+    activateWhenExposed(box, windowSystem_);
+    box->show();
+}
+
+void QtAlertPresenter::finish(QDialog* box, int response, const QString& text) {
+    if (!box || box != current_ || queue_.empty()) return;
+    current_ = nullptr;
+    open_ = nullptr;
+    Request done = std::move(queue_.front());
+    queue_.pop_front();
+    box->hide();
+    box->deleteLater();
+    for (FieldAnswer& answer : done.answers)
+        if (answer) answer(response, text);
+    showNext();
+}
+
+QDialog* QtAlertPresenter::makeMessageBox(const Request& request) {
+    const Alert& alert = request.alert;
+    auto* box = new QMessageBox(request.parent ? request.parent->window() : nullptr);
+    box->setWindowFlags(alertWindowFlags());
+    box->setIcon(messageBoxIcon(alert.style));
+    box->setText(alert.message);
+    box->setInformativeText(alert.informativeText);
+    box->setTextFormat(Qt::PlainText);
 
     const QStringList titles = alertTitles(alert);
     const int escape = escapeButton(titles);
-    const QList<QAbstractButton*> buttons = addAlertButtons(box, alert, escape);
-
-    activateWhenExposed(&box, windowSystem_);
-
-    box.exec();
-    const qsizetype index = buttons.indexOf(box.clickedButton());
-    return Alert::kFirstButton + int(index < 0 ? titles.size() - 1 : index);
+    const QList<QAbstractButton*> buttons = addAlertButtons(*box, alert, escape);
+    QObject::connect(box, &QDialog::finished, this, [this, box, buttons, count = titles.size()] {
+        const qsizetype index = buttons.indexOf(box->clickedButton());
+        finish(box, Alert::kFirstButton + int(index < 0 ? count - 1 : index), QString());
+    });
+    return box;
 }
 
 // A message box has no place for a field (its grid puts anything added into
 // the button row) and grows past the screen with a long text. This one
 // stacks the message, the informative text (scrolling when it is long), the
 // field and the buttons, each on its own row, and fits the screen.
-int QtAlertPresenter::execStacked(const Alert& alert, AlertTextField* field) {
-    // An alert's frame: a title and a close button, nothing to minimise
-    // or maximise.
-    QDialog box(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                             Qt::WindowStaysOnTopHint);
-    box.setWindowTitle(QStringLiteral("Tarnwick"));
+QDialog* QtAlertPresenter::makeStacked(const Request& request) {
+    const Alert& alert = request.alert;
+    const AlertTextField* field = request.field ? &*request.field : nullptr;
+    auto* box = new QDialog(request.parent ? request.parent->window() : nullptr, alertWindowFlags());
 
     const QStringList titles = alertTitles(alert);
     const int escape = escapeButton(titles);
@@ -149,16 +214,16 @@ int QtAlertPresenter::execStacked(const Alert& alert, AlertTextField* field) {
     const int textWidth =
         longText ? kLongTextWidth : std::max(field ? field->width : 0, kFieldAlertTextWidth);
 
-    auto* rows = new QVBoxLayout(&box);
+    auto* rows = new QVBoxLayout(box);
     rows->setSizeConstraint(QLayout::SetMinimumSize);
     auto* top = new QHBoxLayout;
     rows->addLayout(top);
-    auto* icon = new QLabel(&box);
-    const int iconSize = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    auto* icon = new QLabel(box);
+    const int iconSize = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
     const QStyle::StandardPixmap symbol = alert.style == AlertStyle::warning    ? QStyle::SP_MessageBoxWarning
                                           : alert.style == AlertStyle::critical ? QStyle::SP_MessageBoxCritical
                                                                                 : QStyle::SP_MessageBoxInformation;
-    icon->setPixmap(box.style()->standardIcon(symbol, nullptr, &box).pixmap(iconSize, iconSize));
+    icon->setPixmap(box->style()->standardIcon(symbol, nullptr, box).pixmap(iconSize, iconSize));
     top->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     top->addLayout(texts, 1);
@@ -177,7 +242,7 @@ int QtAlertPresenter::execStacked(const Alert& alert, AlertTextField* field) {
     };
     if (!alert.message.isEmpty()) texts->addWidget(makeLabel(alert.message, true));
     if (longText) {
-        auto* scroll = new QScrollArea(&box);
+        auto* scroll = new QScrollArea(box);
         scroll->setObjectName(QStringLiteral("alertTextScroll"));
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -185,7 +250,7 @@ int QtAlertPresenter::execStacked(const Alert& alert, AlertTextField* field) {
         label->setContentsMargins(0, 0, 8, 0);
         label->setFixedWidth(textWidth);
         scroll->setWidget(label);
-        const int scrollBar = box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &box);
+        const int scrollBar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box);
         scroll->setFixedWidth(textWidth + scrollBar + 2);
         const int fitting = std::max(160, workArea().height() - kRoomBesideLongText);
         scroll->setFixedHeight(std::min(label->sizeHint().height(), fitting));
@@ -196,47 +261,41 @@ int QtAlertPresenter::execStacked(const Alert& alert, AlertTextField* field) {
 
     QLineEdit* edit = nullptr;
     if (field) {
-        edit = new QLineEdit(field->text, &box);
+        edit = new QLineEdit(field->text, box);
         edit->setPlaceholderText(field->placeholder);
         edit->setMinimumWidth(field->width);
         edit->setMinimumHeight(field->height);
         edit->selectAll();
         texts->addWidget(edit);
     }
+    const auto fieldText = [edit] { return edit ? edit->text() : QString(); };
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
     rows->addLayout(buttonRow);
     const int returnButton = alert.returnButton();
     QList<QPushButton*> buttons;
-    int chosen = -1;
     for (qsizetype i = 0; i < titles.size(); ++i) {
-        auto* b = new QPushButton(titles[i], &box);
+        auto* b = new QPushButton(titles[i], box);
         // Only the default button answers Return, never the one that has
         // the focus (the field has it anyway).
         b->setAutoDefault(false);
         b->setDefault(int(i) == returnButton);
-        QObject::connect(b, &QPushButton::clicked, &box, [&box, &chosen, i] {
-            chosen = int(i);
-            box.accept();
-        });
+        QObject::connect(b, &QPushButton::clicked, this,
+                         [this, box, i, fieldText] { finish(box, Alert::kFirstButton + int(i), fieldText()); });
         buttonRow->addWidget(b);
         buttons.push_back(b);
     }
     // Escape and the window's close button answer the escape button.
-    QObject::connect(&box, &QDialog::rejected, &box, [&chosen, escape] {
-        if (chosen < 0) chosen = escape;
-    });
+    const int dismissal = Alert::kFirstButton + (escape < 0 ? int(titles.size()) - 1 : escape);
+    QObject::connect(box, &QDialog::rejected, this,
+                     [this, box, dismissal, fieldText] { finish(box, dismissal, fieldText()); });
 
-    activateWhenExposed(&box, windowSystem_);
     if (edit)
         edit->setFocus(Qt::OtherFocusReason);
     else if (returnButton >= 0)
         buttons[returnButton]->setFocus(Qt::OtherFocusReason);
-
-    box.exec();
-    if (field && edit) field->text = edit->text();
-    return Alert::kFirstButton + (chosen < 0 ? int(titles.size()) - 1 : chosen);
+    return box;
 }
 
 }  // namespace tolva

@@ -55,8 +55,10 @@ OnboardingView::OnboardingView(SettingsStore& settings, PermissionsService& perm
     primary_ = new QPushButton(this);
     primary_->setMinimumWidth(92);
     primary_->setDefault(true);
+    // The application's colour, deep enough that white text on it reads
+    // well (a contrast of 4.5 : 1 at least).
     QPalette tint = primary_->palette();
-    tint.setColor(QPalette::Button, TolvaTheme::app());
+    tint.setColor(QPalette::Button, TolvaTheme::app().darker(150));
     tint.setColor(QPalette::ButtonText, Qt::white);
     primary_->setPalette(tint);
     footer->addWidget(primary_);
@@ -99,7 +101,7 @@ void OnboardingView::rebuild() {
     else
         step = new ShortcutsStep(
             settings_,
-            {HotkeyAction::snip, HotkeyAction::closePin, HotkeyAction::closeAllPins,
+            {HotkeyAction::snip, HotkeyAction::ocrRegion, HotkeyAction::closePin, HotkeyAction::closeAllPins,
              HotkeyAction::toggleClickThrough, HotkeyAction::toggleAnnotation, HotkeyAction::screenDraw,
              HotkeyAction::openMedia, HotkeyAction::hideMedia, HotkeyAction::notes, HotkeyAction::calendar},
             {HotkeyAction::placementMode});

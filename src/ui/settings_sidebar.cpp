@@ -24,7 +24,9 @@ public:
         setAccessibleName(settingsSectionTitle(section));
         setFixedHeight(34);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        // A click takes the focus too, so the focus frame never stays on a
+        // row that is no longer the selected one.
+        setFocusPolicy(Qt::StrongFocus);
     }
     QSize sizeHint() const override { return {SettingsSidebar::kWidth - 24, 34}; }
 
@@ -181,6 +183,11 @@ QAbstractButton* SettingsSidebar::button(SettingsSection section) const { return
 void SettingsSidebar::setSelection(SettingsSection section) {
     if (section == selection_) return;
     selection_ = section;
+    // The keyboard follows the selection (chosen by a click, a key or the
+    // menu) when it was on the sidebar.
+    bool rowHadFocus = false;
+    for (auto& [s, b] : buttons_) rowHadFocus = rowHadFocus || b->hasFocus();
+    if (rowHadFocus) buttons_.at(section)->setFocus(Qt::OtherFocusReason);
     for (auto& [s, b] : buttons_) {
         b->setAccessibleDescription(s == section ? QStringLiteral("selected") : QString());
         b->update();

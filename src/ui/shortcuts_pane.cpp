@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -252,15 +253,7 @@ QWidget* ShortcutsPane::makeRow(HotkeyAction action) {
             // inside the recorder's own key handling.
             QMetaObject::invokeMethod(
                 this,
-                [this, action, combo] {
-                    const auto next = ShortcutAssignment::assign(
-                        settings_.settings(), action, combo,
-                        [this](const Alert& a) { return dialogs_.runModal(a) == Alert::kFirstButton; });
-                    if (next)
-                        settings_.setSettings(*next);
-                    else
-                        refresh();  // the row shows its combination as before
-                },
+                [this, action, combo] { assign(action, combo); },
                 Qt::QueuedConnection);
         },
         row);
@@ -323,7 +316,39 @@ void ShortcutsPane::restoreDefaults() {
         QStringLiteral("Restore default shortcuts?"),
         QStringLiteral("Every custom shortcut will be replaced with the original combination."),
         QStringLiteral("Restore"));
-    if (dialogs_.runModal(alert) == Alert::kFirstButton) settings_.resetHotkeys();
+    QPointer<ShortcutsPane> alive(this);
+    dialogs_.ask(
+        alert,
+        [this, alive](int response) {
+            if (alive && response == Alert::kFirstButton) settings_.resetHotkeys();
+        },
+        window());
+}
+
+void ShortcutsPane::assign(HotkeyAction action, const std::optional<KeyCombo>& combo) {
+    const auto store = [this](const std::optional<AppSettings>& next) {
+        if (next)
+            settings_.setSettings(*next);
+        else
+            refresh();  // the row shows its combination as before
+    };
+    const auto holder = combo ? ShortcutAssignment::holder(settings_.settings(), action, *combo) : std::nullopt;
+    if (!holder) {
+        store(ShortcutAssignment::assign(settings_.settings(), action, combo, [](const Alert&) { return false; }));
+        return;
+    }
+    // The settings may change while the question is up: the assignment
+    // runs on them as they are when the user answers.
+    QPointer<ShortcutsPane> alive(this);
+    dialogs_.ask(
+        ShortcutAssignment::moveQuestion(*combo, *holder, action),
+        [this, alive, action, combo, store](int response) {
+            if (!alive) return;
+            const bool move = response == Alert::kFirstButton;
+            store(ShortcutAssignment::assign(settings_.settings(), action, combo,
+                                             [move](const Alert&) { return move; }));
+        },
+        window());
 }
 
 }  // namespace tolva

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <QWidget>
 
 #include "core/hotkey_action.h"
+#include "core/key_combo.h"
 
 class QLabel;
 
@@ -63,6 +65,8 @@ private:
     QWidget* makeRow(HotkeyAction action);
     void refresh();
     void showEvent(QShowEvent* event) override;
+    // Gives `action` the combination, asking first when another action has it.
+    void assign(HotkeyAction action, const std::optional<KeyCombo>& combo);
 
     SettingsStore& settings_;
     ShortcutRecordingCoordinator& coordinator_;

@@ -1,6 +1,7 @@
 #include "ui/shortcuts_step.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,8 +27,11 @@ QWidget* symbolText(const QString& symbol, const QString& text, QWidget* parent)
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(new SymbolLabel(symbol, 13, line->palette().color(QPalette::PlaceholderText), line), 0,
-                      Qt::AlignTop);
+    auto* icon = new SymbolLabel(symbol, 13, line->palette().color(QPalette::PlaceholderText), line);
+    // As tall as the text's first line, so the symbol sits centred on it.
+    icon->setFixedHeight(QFontMetrics(S::callout()).height());
+    icon->setObjectName(QStringLiteral("lineSymbol"));
+    layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(S::secondary(text, S::callout(), line), 1);
     return line;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -101,8 +102,9 @@ WelcomeStep::WelcomeStep(const SettingsStore& settings, QWidget* parent) : QWidg
                                 "so you can read it while you work. Dismiss it when you are done."),
                  QApplication::font(), this, true));
     layout->addWidget(S::secondary(
-        QStringLiteral(
-            "Tip: drag any edge or corner of a pin to resize it; zoom with Ctrl++ / Ctrl+− or Ctrl+scroll."),
+        QStringLiteral("Tip: drag any edge or corner of a pin to resize it; zoom with %1 / %2 or Ctrl+scroll.")
+            .arg(QKeySequence(Qt::CTRL | Qt::Key_Plus).toString(QKeySequence::NativeText),
+                 QKeySequence(Qt::CTRL | Qt::Key_Minus).toString(QKeySequence::NativeText)),
         S::callout(), this));
 
     auto* lines = new QVBoxLayout;

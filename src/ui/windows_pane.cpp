@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -94,10 +95,16 @@ void WindowsPane::restoreDefaultPlacement() {
         QStringLiteral("Restore default placement zones?"),
         QStringLiteral("All nine zones will return to their original sizes and positions."),
         QStringLiteral("Restore"));
-    if (dialogs_.runModal(alert) != Alert::kFirstButton) return;
-    selected_ = PlacementSlot::center;
-    binder_->write([](AppSettings& s) { s.placement.reset(); });
-    showZones();
+    QPointer<WindowsPane> alive(this);
+    dialogs_.ask(
+        alert,
+        [this, alive](int response) {
+            if (!alive || response != Alert::kFirstButton) return;
+            selected_ = PlacementSlot::center;
+            binder_->write([](AppSettings& s) { s.placement.reset(); });
+            showZones();
+        },
+        window());
 }
 
 }  // namespace tolva

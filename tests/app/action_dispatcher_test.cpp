@@ -73,6 +73,18 @@ TEST(ActionDispatcherTest, ClosePinClosesTheFocusedPin) {
     EXPECT_EQ(fx.f.log.calls, (Calls{"radial.cancelAll", "floats.requestClose"}));
 }
 
+TEST(ActionDispatcherTest, PinsAreNotClosedWhileThePlacementWheelIsHeld) {
+    for (HotkeyAction action : {HotkeyAction::closePin, HotkeyAction::closeAllPins}) {
+        SCOPED_TRACE(action.rawValue().toStdString());
+        Fixture fx;
+        fx.f.floats->addPin();
+        fx.f.placement->placing = true;
+        fx.dispatcher.handle(action);
+        EXPECT_EQ(fx.f.log.calls, (Calls{"radial.cancelAll"}));
+        EXPECT_TRUE(fx.f.placement->placing) << "the placement goes on";
+    }
+}
+
 TEST(ActionDispatcherTest, ClickThroughRuleFirstMatchWins) {
     struct Case {
         const char* name;

@@ -137,6 +137,8 @@ struct StateCase {
 TEST(StatusMenuModelTest, StatusLinesTooltipAndEnabling) {
     StatusMenuState onePin;
     onePin.pinCount = 1;
+    StatusMenuState onePinFocused = onePin;
+    onePinFocused.pinFocused = true;
     StatusMenuState twoPins;
     twoPins.pinCount = 2;
     StatusMenuState drawingThreePins;
@@ -160,9 +162,11 @@ TEST(StatusMenuModelTest, StatusLinesTooltipAndEnabling) {
     widgets.translatorOpen = true;
 
     const StateCase cases[] = {
-        {"one pin", onePin, {"1 pin floating"}, "Tarnwick — 1 pin floating",
-         {Cmd::closeFocused, Cmd::toggleAnnotation, Cmd::closeAll, Cmd::gatherPins},
-         {Cmd::comparePins, Cmd::makePinsInteractive, Cmd::closeMedia}},
+        {"one pin, another window focused", onePin, {"1 pin floating"}, "Tarnwick — 1 pin floating",
+         {Cmd::closeAll, Cmd::gatherPins},
+         {Cmd::closeFocused, Cmd::toggleAnnotation, Cmd::comparePins, Cmd::makePinsInteractive, Cmd::closeMedia}},
+        {"one pin focused", onePinFocused, {"1 pin floating"}, "Tarnwick — 1 pin floating",
+         {Cmd::closeFocused, Cmd::toggleAnnotation, Cmd::closeAll, Cmd::gatherPins}, {}},
         {"two pins", twoPins, {"2 pins floating"}, "Tarnwick — 2 pins floating", {Cmd::comparePins}, {}},
         {"drawing with three pins", drawingThreePins, {"Screen drawing active", "3 pins floating"},
          "Tarnwick — screen drawing", {Cmd::comparePins}, {Cmd::makePinsInteractive},

@@ -69,19 +69,21 @@ protected:
                 return std::vector<FloatingMediaGeometry::Display>{
                     {Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 875}}};
             },
-            [this](const QString& current) -> std::optional<QUrl> {
+            [this](const QString& current, QWidget* window, auto done) {
                 prompts.push_back(current);
-                return promptAnswer;
+                promptWindows.push_back(window);
+                done(promptAnswer);
             },
             [this] { return refusal; }};
     }
 
     void makeController() {
-        controller = std::make_unique<MediaController>(services(),
-                                                       [this](const QString& current) -> std::optional<QUrl> {
-                                                           prompts.push_back(current);
-                                                           return promptAnswer;
-                                                       });
+        controller = std::make_unique<MediaController>(
+            services(), [this](const QString& current, QWidget* window, auto done) {
+                prompts.push_back(current);
+                promptWindows.push_back(window);
+                done(promptAnswer);
+            });
         controller->onChange = [this] { ++changes; };
     }
 
@@ -104,6 +106,7 @@ protected:
     QString refusal;
     bool buttonHeld = false;
     std::vector<QString> prompts;
+    std::vector<QWidget*> promptWindows;
     std::optional<QUrl> promptAnswer;
     std::unique_ptr<MediaController> controller;
     int changes = 0;
@@ -681,9 +684,20 @@ TEST(MediaURLPromptTest, AcceptsWebLinksAndExplainsTheRest) {
         alerts.fields.clear();
         alerts.fieldAnswers = {c.entry};
         alerts.responses = {c.response};
-        const auto url = MediaURLPrompt::present(alerts, dialogs, focus, QStringLiteral("previous"),
-                                                 QUrl(QStringLiteral("https://www.youtube.com/watch")));
+        alerts.parents.clear();
+        QWidget videoWindow;
+        int answers = 0;
+        std::optional<QUrl> url;
+        MediaURLPrompt::present(alerts, dialogs, focus, QStringLiteral("previous"),
+                                QUrl(QStringLiteral("https://www.youtube.com/watch")), &videoWindow,
+                                [&](std::optional<QUrl> link) {
+                                    ++answers;
+                                    url = link;
+                                });
+        EXPECT_EQ(answers, 1);
         EXPECT_EQ(url ? std::optional<QString>(url->toString()) : std::nullopt, c.result);
+        // Modal to the video window, the refusal too.
+        for (QWidget* parent : alerts.parents) EXPECT_EQ(parent, &videoWindow);
         ASSERT_EQ(alerts.fields.size(), 1u);
         EXPECT_EQ(alerts.fields[0].text, QStringLiteral("previous"));
         EXPECT_EQ(alerts.fields[0].placeholder, QStringLiteral("https://www.youtube.com/watch…"));

@@ -30,9 +30,9 @@ Alert twoButtons(int defaultButton, int destructiveButton) {
 
 // Presses Return in the alert that is up, then, when Return chose nothing,
 // Escape so that the alert ends.
-void pressReturnInModal() {
-    QTimer::singleShot(0, [] {
-        QWidget* box = QApplication::activeModalWidget();
+void pressReturnInModal(QtAlertPresenter& presenter) {
+    QTimer::singleShot(0, [&presenter] {
+        QWidget* box = presenter.openAlert();
         ASSERT_NE(box, nullptr);
         QTest::keyClick(box, Qt::Key_Return);
         if (box->isVisible()) QTest::keyClick(box, Qt::Key_Escape);
@@ -57,7 +57,7 @@ TEST(AlertReturnKeyTest, ReturnAnswersTheDefaultAndNeverTheDestructiveButton) {
     QtAlertPresenter presenter{windowSystem};
     for (const ReturnCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        pressReturnInModal();
+        pressReturnInModal(presenter);
         EXPECT_EQ(presenter.run(twoButtons(c.defaultButton, c.destructiveButton)), c.expected);
     }
 }

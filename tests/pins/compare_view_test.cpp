@@ -36,6 +36,22 @@ protected:
         {{picture(1000, 250), QStringLiteral("Newest")}, {picture(100, 400), QStringLiteral("Older")}}};
 };
 
+TEST(CompareViewLabels, TheTwoHalvesAreToldApartByAge) {
+    const struct {
+        int half;
+        const char* title;
+        const char* label;
+    } cases[] = {
+        {0, "Pinned snip", "Newer pinned snip"},
+        {1, "Pinned snip", "Older pinned snip"},
+        {0, "Live pin", "Newer live pin"},
+        {1, "Live pin", "Older live pin"},
+        {1, "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CompareView::paneLabel(c.half, QString::fromUtf8(c.title)), QString::fromUtf8(c.label));
+}
+
 TEST_F(CompareViewTest, FitsEachPictureIntoItsOwnHalf) {
     const QRectF area = view.areaRect();
     ASSERT_GT(area.height(), 100);

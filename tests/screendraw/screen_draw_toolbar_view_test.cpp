@@ -89,7 +89,7 @@ TEST_F(ScreenDrawToolbarTest, EveryToolAndCommandHasATooltipWithItsNameAndKeys) 
         {toolbar.toolButton(ScreenDrawTool::pen), "Pen — drag to draw freehand"},
         {toolbar.toolButton(ScreenDrawTool::line), "Line — hold Shift for 45° steps"},
         {toolbar.toolButton(ScreenDrawTool::rectangle), "Rectangle — hold Shift for a square"},
-        {toolbar.toolButton(ScreenDrawTool::text), "Text — click to type a note, Escape to finish"},
+        {toolbar.toolButton(ScreenDrawTool::text), "Text — click to type a note, click elsewhere to finish it; Escape ends the screen drawing"},
         {toolbar.toolButton(ScreenDrawTool::eyedropper), "Color picker — click to copy a hex color"},
         {toolbar.toolButton(ScreenDrawTool::ruler), "Ruler — drag to measure points and pixels"},
         {toolbar.undoButton(), "Undo (Ctrl+Z)"},

@@ -41,6 +41,9 @@ const QList<QRegularExpression>& foreignWording() {
         // The modifier names of another keyboard, as written there.
         for (const char* p : {"\\bOption[-+ ]key", "\\bOption-", "\\bCommand-", "Command key", "\\bMeta\\+"})
             list << QRegularExpression(QString::fromUtf8(p));
+        // A typographic dash or minus sign where the key is the keyboard's
+        // own minus, as the key's name reads ("Ctrl+-").
+        list << QRegularExpression(QString::fromUtf8("(Ctrl|Alt|Shift|Super)\\+[\u2012\u2013\u2014\u2212]"));
         return list;
     }();
     return patterns;

@@ -2,6 +2,9 @@
 // the shell told, the window closed, all once), closing without finishing,
 // and opening again.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +48,40 @@ TEST(OnboardingTest, StepsAndButtons) {
     view.primary();
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(view.step(), 2);
+}
+
+// WCAG's contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(OnboardingTest, ThePrimaryButtonsTextReadsWellOnItsColour) {
+    UiHarness h;
+    OnboardingView view(h.settings, h.permissions, [] {});
+    const QPalette p = view.primaryButton()->palette();
+    EXPECT_GE(contrast(p.color(QPalette::ButtonText), p.color(QPalette::Button)), 4.5);
+}
+
+TEST(OnboardingTest, YourShortcutsListsEveryEverydayActionWithItsBinding) {
+    UiHarness h;
+    OnboardingView view(h.settings, h.permissions, [] {});
+    view.setStep(2);
+    QWidget* everyday = view.stepView()->findChild<QWidget*>("column:Everyday");
+    ASSERT_NE(everyday, nullptr);
+    QStringList names;
+    for (QLabel* l : everyday->findChildren<QLabel*>()) names << l->text();
+    QStringList caps;
+    for (KeyCap* cap : everyday->findChildren<KeyCap*>()) caps << cap->text();
+    for (HotkeyAction a : {HotkeyAction::snip, HotkeyAction::ocrRegion, HotkeyAction::closePin}) {
+        SCOPED_TRACE(a.rawValue().toStdString());
+        EXPECT_TRUE(names.contains(a.title())) << names.join(", ").toStdString();
+        EXPECT_TRUE(caps.contains(h.settings.settings().combo(a)->nativeText())) << caps.join(", ").toStdString();
+    }
 }
 
 TEST(OnboardingTest, ReturnPressesThePrimaryButton) {

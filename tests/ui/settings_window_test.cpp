@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 
 #include "ui/settings_pane_chrome.h"
 #include "ui/settings_sidebar.h"
@@ -86,7 +87,18 @@ TEST(SettingsWindowTest, SidebarOrderHoverAndChrome) {
     sidebar.rowLeft(SettingsSection::draw);
     EXPECT_EQ(sidebar.hovered(), std::nullopt);
 
+    // The focus frame follows the selection: never two rows that look chosen.
+    QWidget* window = sidebar.window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    sidebar.button(SettingsSection::general)->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(sidebar.button(SettingsSection::pins), Qt::LeftButton);
+    EXPECT_EQ(view.selection(), SettingsSection::pins);
+    EXPECT_FALSE(sidebar.button(SettingsSection::general)->hasFocus());
+    EXPECT_TRUE(sidebar.button(SettingsSection::pins)->hasFocus());
+
     sidebar.button(SettingsSection::shortcuts)->click();
+    EXPECT_TRUE(sidebar.button(SettingsSection::shortcuts)->hasFocus()) << "a selection made otherwise moves it too";
     EXPECT_EQ(view.chrome().titleText(), "Shortcuts");
     EXPECT_EQ(view.chrome().subtitleText(), "Rebind every global action and the radial menu.");
     ASSERT_NE(qobject_cast<ShortcutsPane*>(view.chrome().content()), nullptr);

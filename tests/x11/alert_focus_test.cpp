@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -28,6 +30,7 @@
 #include "support/hud.h"
 #include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
+#include "x11/support/alert_windows.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva {
@@ -43,7 +46,7 @@ protected:
         timer->setInterval(20);
         auto waited = std::make_shared<int>(0);
         QObject::connect(timer, &QTimer::timeout, [=, this] {
-            QWidget* box = QApplication::activeModalWidget();
+            QWidget* box = test::openAlert();
             ++*waited;
             if (!box) return;
             const bool focused = test::activeWindow() == std::uint32_t(box->winId());
@@ -95,7 +98,7 @@ TEST_F(AlertFocusX11Test, TheFocusReturnsToTheProgramThatWasInFront) {
     // answers it: the window manager alone would hand the focus to that
     // window, the alert gives it back to the program it interrupted.
     answerNextAlertWithReturn([&] {
-        const std::uint32_t alert = std::uint32_t(QApplication::activeModalWidget()->winId());
+        const std::uint32_t alert = std::uint32_t(test::openAlert()->winId());
         test::activateWithXdotool(notes->window());
         test::waitUntil([&] { return test::activeWindow() == notes->window(); });
         test::activateWithXdotool(alert);
@@ -183,7 +186,7 @@ TEST_F(AlertFocusX11Test, AfterCancelOnClearTheTypedKeysReachTheNotepad) {
     auto* timer = new QTimer;
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [&, timer] {
-        QWidget* box = QApplication::activeModalWidget();
+        QWidget* box = test::openAlert();
         if (!box || test::activeWindow() != std::uint32_t(box->winId())) return;
         timer->stop();
         timer->deleteLater();
@@ -192,7 +195,7 @@ TEST_F(AlertFocusX11Test, AfterCancelOnClearTheTypedKeysReachTheNotepad) {
     });
     timer->start();
     ASSERT_TRUE(test::xdotool(test::args({"mousemove", at.x(), at.y(), "click", 1})));
-    ASSERT_TRUE(test::waitUntil([&] { return asked && !QApplication::activeModalWidget(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return asked && !test::openAlert(); }, 10000));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("abc")) << "Cancel keeps the note";
 
     EXPECT_TRUE(test::waitUntil([&] { return test::activeWindow() == std::uint32_t(panel->winId()); }))
@@ -200,6 +203,94 @@ TEST_F(AlertFocusX11Test, AfterCancelOnClearTheTypedKeysReachTheNotepad) {
     ASSERT_TRUE(test::xdotool(test::args({"type", "--delay", "15", "def"})));
     EXPECT_TRUE(test::waitUntil([&] { return text->toPlainText() == QStringLiteral("abcdef"); }))
         << text->toPlainText().toStdString();
+    notes.hide();
+}
+
+// After Save… the keyboard stays with the notepad however the dialog ends:
+// Escape, a saved file, or OK on the alert of a file that could not be
+// written. The program in front before the notepad opened gets none of the
+// keys typed next.
+TEST_F(AlertFocusX11Test, AfterSaveTheTypedKeysReachTheNotepad) {
+    auto shell = test::ForeignWindow::spawn(QStringLiteral("Shell"));
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == shell->window(); }));
+
+    QtScheduler scheduler;
+    IniDefaultsStore defaults;
+    SettingsStore settings{defaults, scheduler};
+    HUD hud{scheduler, [] { return false; }};
+    TextSaveFilePrompt prompt;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    NotesWindowController notes(
+        {settings, scheduler, focus, windowSystem, dialogs, hud, defaults, prompt, [] { return QPoint(900, 200); }},
+        std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(folder.filePath(QStringLiteral("notes.txt")))),
+                                     scheduler));
+    notes.show();
+    QWidget* panel = notes.panel();
+    const auto notepadHasTheKeyboard = [&] { return test::activeWindow() == std::uint32_t(panel->winId()); };
+    ASSERT_TRUE(test::waitUntil(notepadHasTheKeyboard));
+    QPlainTextEdit* text = notes.content()->textView();
+    ASSERT_TRUE(test::xdotool(test::args({"type", "--delay", "15", "a"})));
+    ASSERT_TRUE(test::waitUntil([&] { return text->toPlainText() == QStringLiteral("a"); }));
+
+    QToolButton* save = nullptr;
+    for (QToolButton* b : notes.content()->findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("Save…")) save = b;
+    ASSERT_TRUE(save);
+
+    const QString saved = folder.filePath(QStringLiteral("Saved.txt"));
+    struct Case {
+        const char* name;
+        QString typedPath;  // typed into the dialog's name field before Return; none: Escape
+        bool refused;       // the write fails and an alert says so
+    };
+    const Case cases[] = {
+        {"Escape", QString(), false},
+        {"saved", saved, false},
+        {"could not be written", QStringLiteral("/proc/Notes.txt"), true},
+    };
+    QString expected = QStringLiteral("a");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int shellKeys = shell->keyPresses();
+        const QPoint at = save->mapToGlobal(save->rect().center());
+        ASSERT_TRUE(test::xdotool(test::args({"mousemove", at.x(), at.y(), "click", 1})));
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            dialog = panel->findChild<QFileDialog*>();
+            return dialog && dialog->isVisible() && test::activeWindow() == std::uint32_t(dialog->winId());
+        }, 10000)) << "the save dialog did not take the keyboard";
+        if (c.typedPath.isEmpty()) {
+            ASSERT_TRUE(test::xdotool(test::args({"key", "Escape"})));
+        } else {
+            ASSERT_TRUE(test::xdotool(test::args({"key", "ctrl+a"})));
+            ASSERT_TRUE(test::xdotool(test::args({"type", "--delay", "10", c.typedPath})));
+            ASSERT_TRUE(test::xdotool(test::args({"key", "Return"})));
+        }
+        if (c.refused) {
+            QWidget* alert = nullptr;
+            ASSERT_TRUE(test::waitUntil([&] {
+                alert = test::openAlert();
+                return alert && test::activeWindow() == std::uint32_t(alert->winId());
+            }, 10000)) << "no alert about the failed write";
+            EXPECT_EQ(alert->windowTitle(), QStringLiteral("Could not save the note"));
+            ASSERT_TRUE(test::xdotool(test::args({"key", "Return"})));
+            ASSERT_TRUE(test::waitUntil([&] { return !test::openAlert(); }));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !panel->findChild<QFileDialog*>(); }));
+        EXPECT_TRUE(test::waitUntil(notepadHasTheKeyboard)) << "the notepad does not have the keyboard";
+        ASSERT_TRUE(test::xdotool(test::args({"type", "--delay", "15", "b"})));
+        expected += QStringLiteral("b");
+        EXPECT_TRUE(test::waitUntil([&] { return text->toPlainText() == expected; }))
+            << text->toPlainText().toStdString();
+        EXPECT_EQ(shell->keyPresses(), shellKeys) << "keys went to the program behind";
+        if (c.typedPath == saved) {
+            QFile file(saved);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("ab"));
+        }
+    }
     notes.hide();
 }
 

@@ -22,6 +22,7 @@
 #include "app/app_strings.h"
 #include "platform/x11/x11_window_system.h"
 #include "support/qt_alert_presenter.h"
+#include "x11/support/alert_windows.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/screenshot_artefacts.h"
 
@@ -37,7 +38,7 @@ void whileTheAlertIsUp(std::function<void(QWidget*)> check, const QString& key) 
     auto* timer = new QTimer;
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, check = std::move(check), key] {
-        QWidget* box = QApplication::activeModalWidget();
+        QWidget* box = openAlert();
         if (!box || activeWindow() != std::uint32_t(box->winId())) return;
         timer->stop();
         timer->deleteLater();

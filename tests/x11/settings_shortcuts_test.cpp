@@ -36,6 +36,7 @@
 #include "ui/shortcut_recorder.h"
 #include "ui/shortcut_recorder_model.h"
 #include "ui/shortcuts_pane.h"
+#include "x11/support/alert_windows.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/other_key_client.h"
 #include "x11/support/screenshot_artefacts.h"
@@ -199,7 +200,7 @@ TEST(SettingsShortcutsX11Test, ACombinationAnotherProgramHoldsIsShownAsRefused) 
     QStringList alerts;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* modal = openAlert();
         if (!modal || !modal->isVisible() || alerts.size() > 0) return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) alerts << box->text();
         activateWithXdotool(std::uint32_t(modal->winId()));
@@ -213,7 +214,7 @@ TEST(SettingsShortcutsX11Test, ACombinationAnotherProgramHoldsIsShownAsRefused) 
     }));
     ASSERT_TRUE(
         waitUntil([&] { return shell.env->settings().failedHotkeyActions().count("calendar") == 1; }));
-    EXPECT_TRUE(waitUntil([&] { return !alerts.isEmpty() && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(waitUntil([&] { return !alerts.isEmpty() && !openAlert(); }));
     EXPECT_EQ(alerts, QStringList{"Some shortcuts could not be registered"});
     EXPECT_TRUE(pane->unavailableLabel(HotkeyAction::calendar)->isVisible());
     EXPECT_FALSE(pane->unavailableLabel(HotkeyAction::notes)->isVisible());
