@@ -32,7 +32,11 @@ QWidget* symbolText(const QString& symbol, const QString& text, QWidget* parent)
     icon->setFixedHeight(QFontMetrics(S::callout()).height());
     icon->setObjectName(QStringLiteral("lineSymbol"));
     layout->addWidget(icon, 0, Qt::AlignTop);
-    layout->addWidget(S::secondary(text, S::callout(), line), 1);
+    // One line: a wrapping label asks for two lines' height whatever its
+    // width, which pushed the step past the window.
+    QLabel* label = S::secondary(text, S::callout(), line, false);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(label, 1, Qt::AlignTop);
     return line;
 }
 
@@ -92,7 +96,7 @@ ShortcutsStep::ShortcutsStep(const SettingsStore& settings, std::vector<HotkeyAc
     : QWidget(parent), settings_(settings) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    layout->setSpacing(12);
     auto* header = new QVBoxLayout;
     header->setSpacing(5);
     header->addWidget(S::label(QStringLiteral("Your shortcuts"), S::largeTitle(), this));
@@ -111,10 +115,8 @@ ShortcutsStep::ShortcutsStep(const SettingsStore& settings, std::vector<HotkeyAc
     rightLayout->setSpacing(16);
     rightLayout->addWidget(shortcutColumn(QStringLiteral("Windows"), windowActions));
     rightLayout->addWidget(new PlacementCard(right));
-    rightLayout->addStretch(1);
-    columns->addWidget(right, 0, Qt::AlignTop);
-    layout->addLayout(columns);
-
+    // The notes fill the room beside the long list of shortcuts, so that the
+    // whole step fits the window without scrolling.
     auto* notes = new QVBoxLayout;
     notes->setSpacing(6);
     notes->addWidget(S::secondary(
@@ -122,13 +124,16 @@ ShortcutsStep::ShortcutsStep(const SettingsStore& settings, std::vector<HotkeyAc
             "Video windows are transparent and resizable. Screen drawing turns the pointer into a pen; "
             "click-through keeps the ink visible while you work behind it. Notes keep their text, and the "
             "mini calendar is a quick date reference."),
-        S::callout(), this));
+        S::callout(), right));
     notes->addWidget(
         S::secondary(QStringLiteral("Copy Text from Screen uses on-device OCR. Its preview has an optional "
                                     "Translate button; only text you translate is sent to Google "
                                     "Translate."),
-                     S::callout(), this));
-    layout->addLayout(notes);
+                     S::callout(), right));
+    rightLayout->addLayout(notes);
+    rightLayout->addStretch(1);
+    columns->addWidget(right, 0, Qt::AlignTop);
+    layout->addLayout(columns);
     layout->addWidget(symbolText(QStringLiteral("square.grid.2x2"), paletteHint(settings), this));
     layout->addWidget(
         symbolText(QStringLiteral("circle.hexagongrid"),
@@ -157,7 +162,7 @@ QWidget* ShortcutsStep::shortcutColumn(const QString& title, const std::vector<H
         const HotkeyAction action = actions[i];
         auto* row = new QWidget(column);
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 5, 0, 5);
+        rowLayout->setContentsMargins(0, 4, 0, 4);
         rowLayout->setSpacing(12);
         auto* name = new QLabel(action.title(), row);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

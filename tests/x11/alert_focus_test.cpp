@@ -122,7 +122,10 @@ TEST_F(AlertFocusX11Test, AProgramThatQuitsDuringTheAlertIsNotReactivated) {
     const std::uint32_t gone = notes->window();
 
     answerNextAlertWithReturn([&] { notes->quit(); });
-    dialogs.information(QStringLiteral("Title"), QStringLiteral("Message"));
+    bool answered = false;
+    dialogs.ask({AlertStyle::informational, QStringLiteral("Title"), QStringLiteral("Message"), {QStringLiteral("OK")}},
+                [&](int) { answered = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return answered; }, 10000));
     EXPECT_TRUE(alertTookFocus);
     QCoreApplication::processEvents();
     EXPECT_NE(test::activeWindow(), gone);
@@ -140,7 +143,10 @@ TEST_F(AlertFocusX11Test, AnAlertRaisedOverOurOwnWindowLeavesTheFocusWithUs) {
     ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == std::uint32_t(settings.winId()); }));
 
     answerNextAlertWithReturn();
-    dialogs.information(QStringLiteral("Title"), QStringLiteral("Message"));
+    bool answered = false;
+    dialogs.ask({AlertStyle::informational, QStringLiteral("Title"), QStringLiteral("Message"), {QStringLiteral("OK")}},
+                [&](int) { answered = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return answered; }, 10000));
     EXPECT_TRUE(alertTookFocus);
     test::waitUntil([] { return false; }, 300);  // give a wrong activation the time to happen
     EXPECT_NE(test::activeWindow(), editor->window());
