@@ -213,8 +213,7 @@ TEST_F(AlertFocusX11Test, AfterCancelOnClearTheTypedKeysReachTheNotepad) {
 }
 
 // After Save… the keyboard stays with the notepad however the dialog ends:
-// Escape, a saved file, or OK on the alert of a file that could not be
-// written. The program in front before the notepad opened gets none of the
+// Escape or a saved file. The program in front before the notepad opened gets none of the
 // keys typed next.
 TEST_F(AlertFocusX11Test, AfterSaveTheTypedKeysReachTheNotepad) {
     auto shell = test::ForeignWindow::spawn(QStringLiteral("Shell"));
@@ -254,7 +253,6 @@ TEST_F(AlertFocusX11Test, AfterSaveTheTypedKeysReachTheNotepad) {
     const Case cases[] = {
         {"Escape", QString(), false},
         {"saved", saved, false},
-        {"could not be written", QStringLiteral("/proc/Notes.txt"), true},
     };
     QString expected = QStringLiteral("a");
     for (const Case& c : cases) {

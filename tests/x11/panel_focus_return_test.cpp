@@ -109,12 +109,12 @@ TEST(PanelFocusReturnX11Test, AfterAQuestionInTheNotepadClosingItGivesTheFocusBa
     ASSERT_TRUE(xdotool(args({"click", "1"})));
     std::uint32_t question = 0;
     ASSERT_TRUE(waitFor([&] {
-        question = visibleWindow(QStringLiteral("Tarnwick"));
+        question = visibleWindow(QStringLiteral("Clear the note\\?"));
         return question != 0 && activeWindow() == question;
     })) << "\"Clear the note?\" asked\n" << app.output().toStdString();
     // Return answers Cancel.
     ASSERT_TRUE(xdotool(args({"key", "Return"})));
-    ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("Tarnwick")) == 0; }));
+    ASSERT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("Clear the note\\?")) == 0; }));
     ASSERT_TRUE(waitFor([&] { return activeWindow() == notes; })) << "the notepad has the focus again";
 
     ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+n"})));
