@@ -115,16 +115,24 @@ TEST_F(AlertBesideShortcutsTest, AFloodOfLaunchesShowsOneAlertAtATime) {
     most = std::max(most, windowsTitled(kNothingToPin));
     EXPECT_EQ(most, 1) << "alerts stacked up";
 
-    // One answer ends it: the same message was merged, not queued 150 times.
-    ListedWindow alert;
-    for (const ListedWindow& w : ourWindows())
-        if (w.name == kNothingToPin) alert = w;
-    ASSERT_TRUE(activateWithXdotool(alert.id));
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    EXPECT_TRUE(waitFor([] { return windowsTitled(kNothingToPin) == 0; }));
-    // Still there and still answering launches.
-    launchWithMissingFile(1000);
-    EXPECT_TRUE(waitFor([] { return windowsTitled(kNothingToPin) == 1; }));
+    // Each launch names its own file, so the messages wait their turn: an
+    // answer brings the next one, never two at once.
+    for (int answer = 0; answer < 3; ++answer) {
+        SCOPED_TRACE(answer);
+        std::uint32_t shown = 0;
+        for (const ListedWindow& w : ourWindows())
+            if (w.name == kNothingToPin) shown = w.id;
+        ASSERT_NE(shown, 0u);
+        ASSERT_TRUE(activateWithXdotool(shown));
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        EXPECT_TRUE(waitFor([&] {
+            for (const ListedWindow& w : ourWindows())
+                if (w.id == shown) return false;
+            return true;
+        })) << "the alert did not end";
+        EXPECT_TRUE(waitFor([] { return windowsTitled(kNothingToPin) == 1; })) << "the next message did not come";
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
 
 }  // namespace
