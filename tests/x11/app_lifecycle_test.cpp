@@ -193,22 +193,18 @@ TEST(AppLifecycleX11Test, UnknownOptionsAndLinksAreRefusedBeforeTheInstanceHears
     ASSERT_TRUE(first.terminate(2000));
 }
 
-// SIGTERM while an alert of the start is up: the alert stays for the user to
-// answer, and the program ends right after instead of forgetting the signal.
-TEST(AppLifecycleX11Test, ASignalDuringAStartUpAlertQuitsOnceTheAlertIsAnswered) {
+// SIGTERM while an alert of ours is up ("Nothing to pin" for a file given at
+// start): an alert holds nothing up, so the program ends at once, as it would
+// without it, and the signal is never lost.
+TEST(AppLifecycleX11Test, ASignalWhileAnAlertIsUpQuitsAtOnce) {
     seedSettings();
     TarnwickProcess first;
     ASSERT_TRUE(first.start({QStringLiteral("missing.png")}));
     ASSERT_TRUE(waitUntil(anAlertOfOursIsActive, 10000)) << first.output().toStdString();
     first.sendTerminate();
-    ASSERT_TRUE(first.waitForOutput("Quit requested while starting")) << first.output().toStdString();
-    EXPECT_TRUE(anAlertOfOursIsActive()) << "the signal closed the alert";
-    ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(first.waitForExit(5000)) << "the signal was lost\n" << first.output().toStdString();
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_TRUE(first.output().contains("Quitting on the signal that came during start"))
-        << first.output().toStdString();
 }
 
 TEST(AppLifecycleX11Test, ALaunchTooLargeToPassOnSaysSoAndFails) {
