@@ -101,8 +101,12 @@ bool allExposed() {
 // No pin shows an alert here; one that did would be answered at once.
 class AnsweringAlerts final : public IAlertPresenter {
 public:
-    int run(const Alert&) override { return Alert::kFirstButton; }
-    int runWithTextField(const Alert&, AlertTextField&) override { return Alert::kFirstButton; }
+    void show(const Alert&, QWidget*, Answer done) override {
+        if (done) done(Alert::kFirstButton);
+    }
+    void showWithTextField(const Alert&, const AlertTextField& field, QWidget*, FieldAnswer done) override {
+        if (done) done(Alert::kFirstButton, field.text);
+    }
 };
 
 struct PinWorld {
