@@ -49,7 +49,7 @@ public:
         std::function<QPoint()> pointer;
         // The dictionary of the user's language, asked for once, when the
         // window is built; none (or no answer) means no spell checking.
-        std::function<std::unique_ptr<ISpellChecker>()> spellChecker;
+        std::function<std::unique_ptr<ISpellChecker>()> spellChecker = {};
     };
 
     NotesWindowController(Services services, std::unique_ptr<NotesStore> notes);

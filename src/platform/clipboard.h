@@ -24,7 +24,7 @@ struct ClipboardWant {
     // `usable` (when set; it runs on the reading thread). Data that does not
     // pass is kept too, and the read goes on to the next type.
     bool enough = true;
-    std::function<bool(const QByteArray&)> usable;
+    std::function<bool(const QByteArray&)> usable = {};
 
     // Whether the read stops after this type's `bytes`.
     bool endsReadWith(const QByteArray& bytes) const {

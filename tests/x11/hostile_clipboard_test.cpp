@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include "x11/support/foreign_window.h"
+#include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/selection_owner.h"
 #include "x11/support/tarnwick_process.h"
@@ -169,12 +170,6 @@ QByteArray clipboardAs(const QString& type) {
     }, 20000);
     out += xclip.readAllStandardOutput();
     return out;
-}
-
-QByteArray noteBytes() {
-    QFile f(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-            QStringLiteral("/com.brellin.tarnwick/notes.txt"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 class HostileClipboardTest : public ::testing::Test {

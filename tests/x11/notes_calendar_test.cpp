@@ -27,6 +27,7 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/waiting.h"
@@ -35,31 +36,6 @@
 
 namespace tolva::test {
 namespace {
-
-// The visible window with exactly this title, or an empty string.
-QString visibleWindow(const QString& title) {
-    return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"}).section('\n', 0, 0);
-}
-
-// Opens a panel of ours with its link, as a user's launcher would; its
-// window once it shows and has the focus, or an empty string.
-QString openWithLink(const QString& link, const QString& title) {
-    if (TarnwickProcess::runOnce({link}) != 0) return {};
-    QString window;
-    if (!waitFor([&] { return !(window = visibleWindow(title)).isEmpty(); })) return {};
-    if (!waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; })) return {};
-    return window;
-}
-
-QString notesFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/com.brellin.tarnwick/notes.txt");
-}
-
-QByteArray noteBytes() {
-    QFile f(notesFile());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 class NotesCalendarX11Test : public testing::Test {
 protected:

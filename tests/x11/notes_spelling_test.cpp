@@ -21,16 +21,6 @@
 namespace tolva::test {
 namespace {
 
-QString notesFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/com.brellin.tarnwick/notes.txt");
-}
-
-QByteArray noteBytes() {
-    QFile f(notesFile());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // The runs of underline red in one row of the note's text, as [first, last]
 // columns; the row is the one with the most such pixels.
 struct Underlines {

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "x11/support/screenshot_artefacts.h"
+#include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/waiting.h"
@@ -56,18 +57,6 @@ private:
 
 QString videoLink(const QString& address) {
     return QStringLiteral("tarnwick://video?url=") + QString::fromLatin1(QUrl::toPercentEncoding(address));
-}
-
-QString visibleWindow(const QString& title) {
-    return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"}).section('\n', 0, 0);
-}
-
-QRect windowGeometry(const QString& window) {
-    const QString text = xdotoolOutput({"getwindowgeometry", window});
-    const QString position = text.section(QStringLiteral("Position: "), 1).section(' ', 0, 0);
-    const QString size = text.section(QStringLiteral("Geometry: "), 1).section('\n', 0, 0);
-    return QRect(position.section(',', 0, 0).toInt(), position.section(',', 1, 1).toInt(),
-                 size.section('x', 0, 0).toInt(), size.section('x', 1, 1).toInt());
 }
 
 // The share of `area` on screen painted in about the page's own background

@@ -1,5 +1,8 @@
 #include "x11/support/program_windows.h"
 
+#include <QFile>
+#include <QStandardPaths>
+
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/waiting.h"
 #include "x11/support/xdotool.h"
@@ -24,6 +27,16 @@ QString openWithLink(const QString& link, const QString& title) {
     if (!waitFor([&] { return !(window = visibleWindow(title)).isEmpty(); })) return {};
     if (!waitFor([&] { return xdotoolOutput({"getactivewindow"}) == window; })) return {};
     return window;
+}
+
+QString notesFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/com.brellin.tarnwick/notes.txt");
+}
+
+QByteArray noteBytes() {
+    QFile f(notesFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 }  // namespace tolva::test

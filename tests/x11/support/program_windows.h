@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 
@@ -14,5 +15,10 @@ QRect windowGeometry(const QString& window);
 // Opens a panel of the running program with its link, as a user's launcher
 // would; its window once it shows and has the focus, or an empty string.
 QString openWithLink(const QString& link, const QString& title);
+
+// The notepad's file in the test's own data folder, and what it holds
+// ("<missing>" when there is no file).
+QString notesFile();
+QByteArray noteBytes();
 
 }  // namespace tolva::test
