@@ -310,9 +310,17 @@ TEST_F(SelectionOverlayX11Test, AKeptWindowLeavesTheScreenAndComesBackWithTheNew
     auto second = present(&shelf);
     EXPECT_EQ(second->windows(), kept);
     // What the server shows as soon as it has done what the overlay asked,
-    // before the program paints anything more.
+    // before the program paints anything more. A compositing manager puts
+    // it on the screen only when it next composes, in its own time, and may
+    // show the desktop a moment longer: there the last snip's picture must
+    // not be on the screen then, and the new images must follow.
     qtSync();
-    EXPECT_TRUE(bothMonitorsShowRed(0)) << "the last snip's picture came back";
+    if (X11WindowSystem().compositorRunning()) {
+        EXPECT_FALSE(bothMonitorsShowRed(115)) << "the last snip's picture came back";
+        EXPECT_TRUE(test::waitFor([&] { return bothMonitorsShowRed(0); }));
+    } else {
+        EXPECT_TRUE(bothMonitorsShowRed(0)) << "the last snip's picture came back";
+    }
     for (SelectionOverlayWindow* w : kept) {
         EXPECT_FALSE(w->isParked());
         EXPECT_EQ(w->geometry(), w->home());
