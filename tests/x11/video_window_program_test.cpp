@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "x11/support/screenshot_artefacts.h"
+#include "x11/support/one_page_server.h"
 #include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
@@ -28,32 +29,6 @@ namespace {
 
 // The page's own colours: dark text on a light, warm background.
 constexpr QRgb kPageBackground = 0xfff3e6c4;
-
-// Serves one page on 127.0.0.1 and counts its requests.
-class OnePageServer : public QObject {
-public:
-    explicit OnePageServer(QByteArray page) : page_(std::move(page)) {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    socket->readAll();
-                    ++hits;
-                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                                  QByteArray::number(page_.size()) + "\r\nConnection: close\r\n\r\n" + page_);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/page").arg(server_.serverPort()); }
-    int hits = 0;
-
-private:
-    QByteArray page_;
-    QTcpServer server_;
-};
 
 QString videoLink(const QString& address) {
     return QStringLiteral("tarnwick://video?url=") + QString::fromLatin1(QUrl::toPercentEncoding(address));

@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include "x11/support/screenshot_artefacts.h"
+#include "x11/support/one_page_server.h"
 #include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
@@ -33,34 +34,6 @@ namespace {
 constexpr QRgb kPageBackground = 0xfff3e6c4;
 constexpr QRgb kBehind = 0xff0000ff;
 constexpr double kOpacity = 0.2;
-
-// Serves one light page on 127.0.0.1.
-class LightPageServer : public QObject {
-public:
-    LightPageServer() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    socket->readAll();
-                    ++hits;
-                    const QByteArray page =
-                        "<html><body style='background:#f3e6c4;color:#1d1d1d;font:18px sans-serif'>"
-                        "<h1>A light page</h1></body></html>";
-                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                                  QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/light").arg(server_.serverPort()); }
-    int hits = 0;
-
-private:
-    QTcpServer server_;
-};
 
 // A plain window painted in one colour, under everything else.
 class ColourWindow : public QWidget {
@@ -113,7 +86,9 @@ std::string describe(QRgb c) { return QColor::fromRgb(c).name().toStdString(); }
 TEST(VideoWindowTranslucencyX11Test, AtTwentyPercentThePageLetsTheWindowBehindShowWhereACompositorBlends) {
     seedSettings([](AppSettings& s) { s.media.opacity = kOpacity; });
     const bool composited = qEnvironmentVariable("TOLVA_X11_WM").endsWith(QLatin1String("picom"));
-    LightPageServer server;
+    OnePageServer server(
+        "<html><body style='background:#f3e6c4;color:#1d1d1d;font:18px sans-serif'>"
+        "<h1>A light page</h1></body></html>");
     ColourWindow behind(kBehind);
     behind.setGeometry(QGuiApplication::primaryScreen()->geometry());
     behind.show();
