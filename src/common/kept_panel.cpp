@@ -96,6 +96,11 @@ QRect KeptPanel::visibleAreaUnder(QPoint pointer) {
     return screen ? screenWorkArea(screen) : QRect(0, 0, 1280, 800);
 }
 
+QPoint KeptPanel::mapShiftFrom(QPoint observed, const QMargins& extents) {
+    const QPoint framePlaced(extents.left(), extents.top());
+    return (observed - framePlaced).manhattanLength() < observed.manhattanLength() ? framePlaced : QPoint();
+}
+
 void KeptPanel::rememberFrontmost() { focusReturn_.remember(); }
 
 QMargins KeptPanel::knownExtents() const { return extents_.value_or(QMargins()); }
@@ -115,7 +120,7 @@ void KeptPanel::settlePlacement() {
     }
     // The first look after the window manager placed the window tells how
     // it treats the position asked for.
-    if (corrections_ == 0) mapShift_ = client->topLeft() - requestedClient_.topLeft();
+    if (corrections_ == 0) mapShift_ = mapShiftFrom(client->topLeft() - requestedClient_.topLeft(), *extents);
     extents_ = *extents;
     const QRect wantedClient = placing_->marginsRemoved(*extents);
     const QSize wantedSize =

@@ -72,6 +72,13 @@ public:
     static std::optional<QRect> reachableFrame(const QRect& frame, int titleHeight,
                                                const std::vector<QRect>& areas);
 
+    // How the window manager treats a position asked for, from where it put
+    // the client (`observed`, less the position asked for) and the frame's
+    // `extents`: a manager puts either the client there (no shift) or its
+    // frame (the client lands by the frame's left and top extents). A pixel
+    // or two either way is the frame settling at its mapping, not a rule.
+    static QPoint mapShiftFrom(QPoint observed, const QMargins& extents);
+
     // Before the panel shows: the program in front is the one to return to.
     void rememberFrontmost();
 

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
 
 #include "common/kept_panel.h"
@@ -41,6 +43,27 @@ TEST(KeptPanelTest, AFrameComesBackWithItsTitleBarOnAWorkArea) {
         EXPECT_EQ(KeptPanel::reachableFrame(c.frame, 32, areas), c.expected);
     }
     EXPECT_EQ(KeptPanel::reachableFrame(QRect(10, 10, 100, 100), 32, {}), std::nullopt) << "no display";
+}
+
+TEST(KeptPanelTest, AWindowManagerPutsEitherTheClientOrItsFrameWhereAsked) {
+    const QMargins titled(2, 20, 2, 2);
+    struct Case {
+        const char* what;
+        QPoint observed;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"the client where asked", QPoint(0, 0), QPoint(0, 0)},
+        {"the frame where asked", QPoint(2, 20), QPoint(2, 20)},
+        {"the border settling a pixel up at the mapping", QPoint(0, -1), QPoint(0, 0)},
+        {"the border settling a pixel down", QPoint(1, 1), QPoint(0, 0)},
+        {"the frame where asked, a pixel off", QPoint(2, 19), QPoint(2, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KeptPanel::mapShiftFrom(c.observed, titled), c.expected);
+    }
+    EXPECT_EQ(KeptPanel::mapShiftFrom(QPoint(0, 0), QMargins()), QPoint(0, 0)) << "no decorations";
 }
 
 }  // namespace
