@@ -1,5 +1,7 @@
 #include "app/action_dispatcher.h"
 
+#include "support/log.h"
+
 namespace tolva {
 
 namespace {
@@ -66,12 +68,18 @@ void ActionDispatcher::handle(HotkeyAction action) {
             // The placement wheel holds the keyboard: a key pressed while it
             // is held reaches us as a shortcut, but the user's attention is
             // on the wheel, not on the pins behind it.
-            if (f_.placement && f_.placement->isPlacing()) break;
+            if (placing()) {
+                qCDebug(Log::hotkeys, "Pins kept: the placement wheel holds the keyboard");
+                break;
+            }
             if (f_.floats)
                 if (IPinState* pin = f_.floats->focusedPin()) f_.floats->requestClose(pin);
             break;
         case A::closeAllPins:
-            if (f_.placement && f_.placement->isPlacing()) break;
+            if (placing()) {
+                qCDebug(Log::hotkeys, "Pins kept: the placement wheel holds the keyboard");
+                break;
+            }
             if (f_.floats) f_.floats->closeAll();
             break;
         case A::toggleClickThrough:

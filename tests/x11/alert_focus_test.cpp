@@ -213,7 +213,8 @@ TEST_F(AlertFocusX11Test, AfterCancelOnClearTheTypedKeysReachTheNotepad) {
 }
 
 // After Save… the keyboard stays with the notepad however the dialog ends:
-// Escape or a saved file. The program in front before the notepad opened gets none of the
+// Escape, a saved file, or OK on the alert that says the file could not be
+// written. The program in front before the notepad opened gets none of the
 // keys typed next.
 TEST_F(AlertFocusX11Test, AfterSaveTheTypedKeysReachTheNotepad) {
     auto shell = test::ForeignWindow::spawn(QStringLiteral("Shell"));
@@ -245,6 +246,14 @@ TEST_F(AlertFocusX11Test, AfterSaveTheTypedKeysReachTheNotepad) {
     ASSERT_TRUE(save);
 
     const QString saved = folder.filePath(QStringLiteral("Saved.txt"));
+    // A name under a regular file: no folder can hold it (ENOTDIR), so the
+    // write fails for root too, whose permissions open everything else.
+    const QString plainFile = folder.filePath(QStringLiteral("plain-file"));
+    {
+        QFile f(plainFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString unwritable = plainFile + QStringLiteral("/Saved.txt");
     struct Case {
         const char* name;
         QString typedPath;  // typed into the dialog's name field before Return; none: Escape
@@ -253,6 +262,7 @@ TEST_F(AlertFocusX11Test, AfterSaveTheTypedKeysReachTheNotepad) {
     const Case cases[] = {
         {"Escape", QString(), false},
         {"saved", saved, false},
+        {"refused", unwritable, true},
     };
     QString expected = QStringLiteral("a");
     for (const Case& c : cases) {

@@ -5,16 +5,20 @@
 // a foreign window moves there, under openbox, fluxbox and i3. Holding with
 // auto-repeat does not end the hold, a hold ended by a modifier while the
 // letter still repeats types nothing into the window, and Escape cancels
-// with nothing moved. Keeps a screenshot of the wheel and its preview in
+// with nothing moved, and Ctrl+Alt+W pressed while the wheel is held closes
+// no pin. Keeps a screenshot of the wheel and its preview in
 // build/test/artefacts.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 
 #include "core/app_settings.h"
 #include "core/placement_preferences.h"
+#include "harness/test_environment.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/qt_display_list.h"
@@ -163,6 +167,32 @@ TEST_F(PlacementFlowTest, EscapeCancelsWithNothingMoved) {
     ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}));
     EXPECT_FALSE(program.output().contains(QStringLiteral("Applied Mouse placement")));
     EXPECT_TRUE(frameIs(before));
+}
+
+TEST_F(PlacementFlowTest, ClosePinPressedWhileTheWheelIsHeldClosesNoPin) {
+    QImage image(QSize(240, 160), QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    const QString file = QDir(sandboxRoot()).filePath(QStringLiteral("wheel-pin.png"));
+    ASSERT_TRUE(image.save(file));
+    ASSERT_EQ(TarnwickProcess::runOnce({file}), 0);
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Presented pin at"), 10000)) << program.output().toStdString();
+
+    // W joins the held Ctrl+Alt+X: the keys make Ctrl+Alt+W, the shortcut
+    // that closes the pin the user last worked with.
+    holdShortcut();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("w")}));
+    EXPECT_TRUE(program.waitForOutput(QStringLiteral("Pins kept: the placement wheel holds the keyboard"), 5000))
+        << program.output().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Closed pin")), 0) << "the pin was closed behind the wheel";
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Placement wheel closed"), 5000));
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}));
+    EXPECT_EQ(count(QStringLiteral("Closed pin")), 0) << "the pin was closed behind the wheel";
+
+    // Without the wheel the same keys do close it: the keys reached the
+    // program, and only the held wheel kept the pin.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+w")}));
+    EXPECT_TRUE(program.waitForOutput(QStringLiteral("Closed pin"), 5000)) << program.output().toStdString();
 }
 
 }  // namespace
