@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/capture_log.h"
 #include "common/selection_overlay_window.h"
 
 namespace tolva {
@@ -39,16 +40,19 @@ void OverlayWindowShelf::put(SelectionOverlayWindow* window) {
 void OverlayWindowShelf::prepareAhead(double afterSeconds, const IDisplayList& displays) {
     ahead_.start(afterSeconds, [this, &displays] {
         const ScreenSpace space = displays.screenSpace();
+        int made = 0;
         for (const DisplayGeometry& d : displays.displays()) {
             const QRect place = space.toQtAligned(d.frame);
             if (std::any_of(kept_.begin(), kept_.end(), [&](SelectionOverlayWindow* w) { return w->home() == place; }))
                 continue;
-            if (kept_.size() >= kMostKept) return;
-            auto* made = new SelectionOverlayWindow(d.frame, space);
-            if (prepare_) prepare_(*made);
-            made->showResting();
-            kept_.push_back(made);
+            if (kept_.size() >= kMostKept) break;
+            auto* window = new SelectionOverlayWindow(d.frame, space);
+            if (prepare_) prepare_(*window);
+            window->showResting();
+            kept_.push_back(window);
+            ++made;
         }
+        qCDebug(captureLog, "Selection overlay windows made ahead: %d.", made);
     });
 }
 

@@ -227,8 +227,9 @@ void SelectionOverlayView::drawSnapshot(QPainter& p, const QRectF& area) const {
 
 void SelectionOverlayView::paintEvent(QPaintEvent* event) {
     if (auto* overlay = qobject_cast<SelectionOverlayWindow*>(window())) overlay->populateDrawingBuffer();
-    // A whole display of pixels each time: how often is worth knowing.
-    if (event->rect() == rect()) qCDebug(captureLog, "Selection overlay painted whole.");
+    // A whole display of pixels each time: how often is worth knowing (the
+    // crosshair's strips span the view too, but are only strips).
+    if (event->region() == QRegion(rect())) qCDebug(captureLog, "Selection overlay painted whole.");
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRectF dirty = QRectF(event->rect());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QTimer>
@@ -61,7 +62,7 @@ void SelectionOverlayWindow::orderFront() {
         if (wasResting) setGeometry(QRect(parkedPlace(home_.size()), home_.size()));
         // The content of now goes into the window before it is back on the
         // display, never the picture it showed last time.
-        setUpdatesEnabled(true);
+        enableUpdates();
         repaint();
         setGeometry(home_);
     }
@@ -89,6 +90,16 @@ bool SelectionOverlayWindow::returnShaded() {
 
 void SelectionOverlayWindow::endExposeWait() {
     if (!std::exchange(awaitingExpose_, false)) return;
+    enableUpdates();
+}
+
+void SelectionOverlayWindow::enableUpdates() {
+    // Turning updates on marks the whole window for its next paint. A view
+    // shown while they were off still has Qt's own update of its showing
+    // posted: delivered after that paint, it would paint the whole display
+    // once more.
+    QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
+    if (content_) QCoreApplication::removePostedEvents(content_, QEvent::UpdateLater);
     setUpdatesEnabled(true);
 }
 

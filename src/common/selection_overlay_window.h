@@ -81,6 +81,7 @@ private:
     QRect contentRect() const;
     bool returnShaded();
     void endExposeWait();
+    void enableUpdates();
     // How long a window back from its rest waits for the server's expose
     // before it paints anyway.
     static constexpr int kExposeWaitMs = 250;

@@ -363,6 +363,28 @@ TEST_F(SnipFlowTest, TheSnipShortcutFreezesBothMonitorsAndEscapeClosesTheOverlay
     EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA); }));
 }
 
+TEST_F(SnipFlowTest, EverySnipPaintsEachMonitorsOverlayWholeOnce) {
+    // The first snip takes the windows made ahead, still resting; the next
+    // one takes them back from parking. Qt's own update of a view shown in a
+    // parked window must not paint it all once more after its first paint.
+    const QString painted = QStringLiteral("Selection overlay painted whole.");
+    const QString dismissed = QStringLiteral("Selection overlay dismissed.");
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Selection overlay windows made ahead: 2."), 10000))
+        << program.output().toStdString();
+    for (int snip = 1; snip <= 2; ++snip) {
+        SCOPED_TRACE(snip);
+        const int before = int(program.output().count(painted));
+        openOverlay();
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("Selection overlay holds the keyboard."), 10000));
+        ASSERT_TRUE(waitFor([&] { return program.output().count(painted) >= before + 2; }))
+            << program.output().toStdString();
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(waitFor([&] { return program.output().count(dismissed) == snip; }))
+            << program.output().toStdString();
+        EXPECT_EQ(program.output().count(painted), before + 2) << program.output().toStdString();
+    }
+}
+
 TEST_F(SnipFlowTest, TwelveSnipsEachEndedAtOnceEachOpenTheirOverlay) {
     // Escape as soon as the overlay holds the keyboard, then the shortcut
     // again: every press counts, none is taken for a key still held.
