@@ -153,6 +153,16 @@ bool MiniCalendarController::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::KeyPress:
             return handleKey(static_cast<QKeyEvent*>(event));
+        case QEvent::Close:
+            // The window manager's close (its button, Alt+F4) hides the
+            // panel as Escape does: accepted, Qt would destroy the native
+            // window, and the next opening would make a new one without its
+            // hints and without handing the focus back. A close the program
+            // asks for itself (quitting) goes ahead.
+            if (!event->spontaneous()) return false;
+            event->ignore();
+            hide(true);
+            return true;
         case QEvent::WindowDeactivate:
             if (X11WindowHints::reclaimStrayDeactivation(panel_->windowHandle())) return false;
             hide(false);

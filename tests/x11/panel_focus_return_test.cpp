@@ -4,8 +4,9 @@
 // Closing the notepad or the mini calendar gives the focus back to the
 // program that was in front when it opened, also while a pin of ours is on
 // the screen (a window manager left to itself may hand it to the pin):
-// closed by its shortcut, by Escape, by the window manager's close, and
-// after a question asked in the notepad. The calendar keeps its one window.
+// closed by its shortcut, by Escape, by the window manager's close (and
+// KWin's Alt+F4), and after a question asked in the notepad. The calendar
+// keeps its one window however it was closed.
 // The pin, shown without taking the focus, never stays marked as demanding
 // attention (KWin marks such windows).
 #include <gtest/gtest.h>
@@ -49,13 +50,19 @@ TEST(PanelFocusReturnX11Test, ClosingThePanelGivesTheFocusBackToTheProgramNotToA
         const char* title;
         const char* open;
         // A key, or empty for the window manager's close (as its close
-        // button or Alt+F4 asks).
+        // button asks).
         const char* close;
     };
+    // KWin closes the active window on Alt+F4 of its own; the tests' openbox
+    // and i3 bind no keys, and are asked to close as their button does.
+    const bool altF4Closes = qEnvironmentVariable("TOLVA_X11_WM") == QStringLiteral("kwin");
+    const char* altF4 = altF4Closes ? "alt+F4" : "";
     std::uint32_t calendar = 0;
     for (const Panel& p : {Panel{"Notes", "ctrl+alt+n", "ctrl+alt+n"}, Panel{"Mini Calendar", "ctrl+alt+c", "Escape"},
                            Panel{"Notes", "ctrl+alt+n", ""}, Panel{"Mini Calendar", "ctrl+alt+c", "Escape"},
-                           Panel{"Notes", "ctrl+alt+n", "ctrl+alt+n"}}) {
+                           Panel{"Notes", "ctrl+alt+n", "ctrl+alt+n"}, Panel{"Notes", "ctrl+alt+n", altF4},
+                           Panel{"Mini Calendar", "ctrl+alt+c", altF4}, Panel{"Mini Calendar", "ctrl+alt+c", ""},
+                           Panel{"Mini Calendar", "ctrl+alt+c", "Escape"}}) {
         SCOPED_TRACE(std::string(p.title) + " closed by " + (*p.close ? p.close : "the window manager"));
         ASSERT_TRUE(xdotool(args({"key", p.open})));
         std::uint32_t panel = 0;

@@ -1,9 +1,12 @@
 #include "platform/x11/x11_window_list.h"
 #include "platform/device_pixels.h"
+#include "platform/frame_extents.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -144,7 +147,31 @@ ListedWindow X11WindowList::describe(std::uint32_t window) {
     }
     // A child of the root is placed in root coordinates; its border counts.
     const int border = geometry->border_width;
-    out.frame = QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+    const QRect topRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+    out.frame = topRect;
+    // The frame window may reach past what the user sees as the window:
+    // mutter's holds invisible resize borders around its decorations, and a
+    // window that draws its own keeps a shadow inside itself. The published
+    // extents say where the window ends, as the window mover reads them, so
+    // that a picked window and a placed one agree.
+    const auto four = [&](const char* name) -> std::optional<std::array<int, 4>> {
+        const std::vector<std::uint32_t> v = cardinals(c, window, atom(name), XCB_ATOM_CARDINAL);
+        if (v.size() < 4) return std::nullopt;
+        return std::array<int, 4>{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+    };
+    const auto published = four("_NET_FRAME_EXTENTS");
+    const auto shadow = four("_GTK_FRAME_EXTENTS");
+    if (top != window || shadow) {
+        auto client = xcbOwn(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        auto origin = xcbOwn(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root(), 0, 0), nullptr));
+        if (client && origin) {
+            const QRect clientRect(origin->dst_x, origin->dst_y, client->width, client->height);
+            const FrameExtents e = FrameExtents::of(clientRect, top != window ? published : std::nullopt, shadow,
+                                                    top != window ? std::optional<QRect>(topRect) : std::nullopt);
+            out.frame = clientRect.adjusted(-e.left, -e.top, e.right, e.bottom);
+        }
+    }
     if (top != window) {
         auto frameAttributes = xcbOwn(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr));
         if (!frameAttributes || frameAttributes->map_state != XCB_MAP_STATE_VIEWABLE) out.hidden = true;
