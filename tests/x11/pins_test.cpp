@@ -1,5 +1,5 @@
 // x11-layouts: side
-// x11-wms: openbox openbox-picom
+// x11-wms: openbox openbox-picom mutter xfwm4 kwin
 //
 // Pins on a real X server with a window manager: a presented image shows on
 // the screen pixel for pixel, Ctrl+S typed into the pin saves exactly the

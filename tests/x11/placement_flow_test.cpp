@@ -1,12 +1,13 @@
 // x11-layouts: side
-// x11-wms: openbox fluxbox i3 openbox-picom
+// x11-wms: openbox fluxbox i3 openbox-picom mutter xfwm4
 // Window placement end to end with the real program: the placement shortcut
 // held with xdotool, the pointer moved toward a zone, the shortcut released;
-// a foreign window moves there, under openbox, fluxbox and i3. Holding with
-// auto-repeat does not end the hold, a hold ended by a modifier while the
-// letter still repeats types nothing into the window, and Escape cancels
-// with nothing moved, and Ctrl+Alt+W pressed while the wheel is held closes
-// no pin. Keeps a screenshot of the wheel and its preview in
+// a foreign window moves there, under openbox, fluxbox, i3, mutter and xfwm4
+// (with their compositors). Holding with auto-repeat does not end the hold,
+// a hold ended by a modifier while the letter still repeats types nothing
+// into the window, Escape cancels with nothing moved, and Ctrl+Alt+W
+// pressed while the wheel is held closes no pin. Keeps a screenshot of the
+// wheel and its preview in
 // build/test/artefacts.
 #include <cstdlib>
 
@@ -133,6 +134,12 @@ TEST_F(PlacementFlowTest, TheDesktopAndTheWindowBeingPlacedStayInSightUnderTheWh
     // Corners of the display, and the window's own content, away from the
     // wheel (at the pointer) and the hint (at the bottom's middle).
     const std::vector<QPoint> probes{{10, 10}, {10, 880}, {1590, 10}, {300, 300}, {600, 470}};
+    // A compositing manager shows a new window in its own time (mutter zooms
+    // it in): the picture before the wheel is the one with the window on it.
+    ASSERT_TRUE(waitUntil([&] {
+        return x.screenPixels(QRect(probes[3], QSize(1, 1))).pixel(0, 0) == qRgb(0x33, 0x66, 0x99) &&
+               x.screenPixels(QRect(probes[4], QSize(1, 1))).pixel(0, 0) == qRgb(0x33, 0x66, 0x99);
+    })) << "the window is not on the screen";
     std::vector<QRgb> before;
     for (const QPoint& p : probes) before.push_back(x.screenPixels(QRect(p, QSize(1, 1))).pixel(0, 0));
     // Where the wheel comes up (the pointer goes to 800,450).
@@ -140,19 +147,26 @@ TEST_F(PlacementFlowTest, TheDesktopAndTheWindowBeingPlacedStayInSightUnderTheWh
     const QImage noWheel = x.screenPixels(wheel);
     holdShortcut();
     ASSERT_TRUE(waitUntil([&] { return x.screenPixels(wheel) != noWheel; })) << "no wheel on the screen";
+    std::string changed;
     const auto unchanged = [&] {
+        changed.clear();
         for (std::size_t i = 0; i < probes.size(); ++i) {
             const QRgb now = x.screenPixels(QRect(probes[i], QSize(1, 1))).pixel(0, 0);
             if (std::abs(qRed(now) - qRed(before[i])) > 2 || std::abs(qGreen(now) - qGreen(before[i])) > 2 ||
                 std::abs(qBlue(now) - qBlue(before[i])) > 2)
-                return false;
+                changed += QStringLiteral("(%1,%2) was %3 is %4; ")
+                               .arg(probes[i].x())
+                               .arg(probes[i].y())
+                               .arg(before[i], 6, 16)
+                               .arg(now, 6, 16)
+                               .toStdString();
         }
-        return true;
+        return changed.empty();
     };
     // The wheel is on the screen, and so is everything its windows show.
-    EXPECT_TRUE(unchanged()) << "the screen under the wheel is not the desktop it covers";
-    photographDesktop(QStringLiteral("placement-wheel-over-the-desktop-") +
-                      qEnvironmentVariable("TOLVA_X11_WM"));
+    EXPECT_TRUE(unchanged()) << "the screen under the wheel is not the desktop it covers: " << changed;
+    photographDesktop(QStringLiteral("placement-wheel-over-the-desktop-") + qEnvironmentVariable("TOLVA_X11_WM") +
+                      QStringLiteral(".png"));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_TRUE(program.waitForOutput(QStringLiteral("Placement wheel closed"), 5000));
 }

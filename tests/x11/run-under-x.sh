@@ -136,6 +136,17 @@ sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_WM_CM_S0", 0
 EOF
 }
 
+# A window manager that composites takes the selection once its compositor
+# runs, after it has announced itself as the window manager: the tests start
+# when it draws the screen.
+case "$wm" in
+  xfwm4|mutter|kwin)
+    for _ in $(seq 200); do compositor_running && break; sleep 0.05; done
+    if ! compositor_running; then
+      echo "run-under-x: $wm did not start compositing" >&2; cat "$dir/wm.log" >&2; exit 1
+    fi ;;
+esac
+
 if [ "$wm" = openbox-picom ]; then
   command -v picom >/dev/null || { echo "run-under-x: picom is not installed" >&2; exit 1; }
   # No configuration file of the machine's: shadows and fading stay off.

@@ -243,6 +243,9 @@ TEST_F(SelectionOverlayX11Test, AKeyboardHeldByAnotherProgramIsWaitedForThenGive
 // and without the keyboard, until that snip takes them; a display with a
 // window kept already gets no second one.
 TEST_F(SelectionOverlayX11Test, WindowsMadeAheadRestUntilTheFirstSnipTakesThem) {
+    // A compositing manager may still be showing an earlier overlay on its
+    // way out (mutter animates a window's end).
+    ASSERT_TRUE(test::waitFor([&] { return !bothMonitorsShowRed(115); })) << "an earlier overlay stays";
     FakeScheduler scheduler;
     OverlayWindowShelf shelf(scheduler);
     shelf.prepareAhead(3, displays);
