@@ -1,5 +1,5 @@
 // x11-layouts: side stacked-below
-// x11-wms: openbox openbox-picom
+// x11-wms: openbox openbox-picom mutter
 //
 // The selection overlay on a real X server with two monitors: it covers both
 // with the frozen images, holds the keyboard while it is up, turns a real
