@@ -230,6 +230,26 @@ TEST_F(ScreenGrabberX11Test, OnlyTheWindowsUnderOursAreRedirectedAndOnlyWhileOur
     EXPECT_TRUE(test::waitFor([&] { return grabber->redirectedWindowCount() == 0; }));
 }
 
+// A window of ours parked off the screen (an overlay kept for the next
+// snip) covers nothing, even where another window lies off the screen too
+// (window managers keep some there): nothing is redirected for it, and a
+// grab is one plain read.
+TEST_F(ScreenGrabberX11Test, AWindowOfOursOffTheScreenRedirectsNothing) {
+    ASSERT_TRUE(grabber->hasComposite());
+    foreign.showCover(QRect(-500, -500, 300, 300), Qt::cyan);
+    QWidget parked(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    parked.setGeometry(QRect(-450, -450, 200, 200));
+    parked.show();
+    ASSERT_TRUE(test::waitFor([&] { return parked.windowHandle() && parked.windowHandle()->isVisible(); }));
+    // Mapped by the server before the grab looks.
+    xcb_connection_t* qt = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+    GrabRequest request;
+    request.ownWindows = {std::uint32_t(parked.winId())};
+    EXPECT_FALSE(grabber->grabMonitors(request).error);
+    EXPECT_EQ(grabber->redirectedWindowCount(), 0u);
+}
+
 TEST_F(ScreenGrabberX11Test, AWindowOfOursEmbeddedInAForeignOneLeavesTheForeignOneInThePicture) {
     // As a tray icon sits in a tray panel: our window a child of another
     // program's top-level window.

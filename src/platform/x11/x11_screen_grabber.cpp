@@ -314,12 +314,17 @@ struct X11ScreenGrabber::Impl {
             releaseRedirections();
             return {};
         }
+        // Only what lies on the screen: a window of ours parked off it covers
+        // nothing, also where the window manager keeps windows of its own
+        // off the screen.
+        const QRect desktop(0, 0, screen->width_in_pixels, screen->height_in_pixels);
         QRegion mapped;
-        QRegion cover = arriving;
+        QRegion cover = arriving.intersected(desktop);
         for (const TopLevel& t : stack) {
             if (!ours.count(t.id) || !t.viewable) continue;
-            mapped += t.outer;
-            if (countStraight || !straight.count(t.id)) cover += t.outer;
+            const QRect shown = t.outer.intersected(desktop);
+            mapped += shown;
+            if (countStraight || !straight.count(t.id)) cover += shown;
         }
         std::set<xcb_window_t> want;
         const bool anyOfOurs = !cover.isEmpty() || !mapped.isEmpty();
