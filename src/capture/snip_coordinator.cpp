@@ -39,7 +39,11 @@ QString capturingMessage() { return QStringLiteral("Capturing\u2026"); }
 }  // namespace
 
 SnipCoordinator::SnipCoordinator(Services services, QObject* parent)
-    : QObject(parent), s_(std::move(services)), overlay_(this), countdown_(s_.scheduler) {}
+    : QObject(parent),
+      s_(std::move(services)),
+      overlay_(this),
+      countdown_(s_.scheduler),
+      capturingToast_(s_.scheduler) {}
 
 SnipCoordinator::~SnipCoordinator() = default;
 
@@ -70,8 +74,8 @@ void SnipCoordinator::begin(Mode mode) {
 
     capturing_ = true;
     const std::uint64_t token = ++generation_;
-    s_.hud.show(mode == Mode::live ? QStringLiteral("Starting live pin\u2026") : capturingMessage(),
-                kCaptureToastSeconds, kFade);
+    showCapturingToastSoon(mode == Mode::live ? QStringLiteral("Starting live pin\u2026") : capturingMessage(),
+                           kCaptureToastSeconds);
     s_.capture.captureDisplays(this, [this, token](CaptureResult<std::vector<DisplaySnapshot>> result) {
         displaysCaptured(token, std::move(result));
     });
@@ -83,13 +87,13 @@ void SnipCoordinator::displaysCaptured(std::uint64_t token, CaptureResult<std::v
     if (!failure) {
         if (!capturing_ || generation_ != token) return;
         CaptureGate::captureWorked(s_.permissions);
-        s_.hud.hide();
+        hideCapturingToast();
         presentOverlay(std::move(result.value()));
         return;
     }
     if (generation_ != token) return;
     capturing_ = false;
-    s_.hud.hide();
+    hideCapturingToast();
     qCWarning(captureLog, "Snip failed: %s", qUtf8Printable(failure->errorDescription()));
     reportError(CaptureGate::failureMessage(*failure));
 }
@@ -174,7 +178,7 @@ void SnipCoordinator::cancel() {
     countdown_.cancel();
     overlay_.releaseAny();
     capturing_ = false;
-    s_.hud.hide();
+    hideCapturingToast();
 }
 
 void SnipCoordinator::beginDelayed(double seconds) {
@@ -216,7 +220,7 @@ void SnipCoordinator::capture(const CaptureRegion& region) {
     if (capturing_) return;
     if (!passesScreenRecordingGate()) return;
     capturing_ = true;
-    s_.hud.show(capturingMessage(), kRegionToastSeconds, kFade);
+    showCapturingToastSoon(capturingMessage(), kRegionToastSeconds);
     const std::uint64_t task = ++lastRegionTask_;
     regionTask_ = task;
     captureDisplayFor(region, [this, task, region](CaptureResult<DisplaySnapshot> result) {
@@ -252,7 +256,7 @@ void SnipCoordinator::regionCaptured(std::uint64_t task, const CaptureRegion& re
     if (task != regionTask_) return;
     regionTask_ = 0;
     capturing_ = false;
-    s_.hud.hide();
+    hideCapturingToast();
 
     std::optional<QImage> image;
     if (result.ok()) image = SnipGeometry::crop(result.value().image, region.selection, result.value().display);
@@ -268,6 +272,15 @@ void SnipCoordinator::regionCaptured(std::uint64_t task, const CaptureRegion& re
     s_.settings.setSettings(std::move(next));
     playShutterIfWanted();
     present(*image, region.selection, result.value().display, nullptr);
+}
+
+void SnipCoordinator::showCapturingToastSoon(const QString& message, double seconds) {
+    capturingToast_.start(kCapturingToastDelay, [this, message, seconds] { s_.hud.show(message, seconds, kFade); });
+}
+
+void SnipCoordinator::hideCapturingToast() {
+    capturingToast_.cancel();
+    s_.hud.hide();
 }
 
 void SnipCoordinator::repeatLastSnip() {

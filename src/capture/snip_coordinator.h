@@ -82,6 +82,12 @@ public:
 
     static QString countdownMessage(int remaining);
 
+    // How long a capture runs before its toast ("Capturing…") shows. A toast
+    // of ours on the screen makes the capture read around it, which costs
+    // the display server a copy of every window under it; a capture that is
+    // done before this needs no word of progress.
+    static constexpr double kCapturingToastDelay = 0.25;
+
 private:
     bool passesScreenRecordingGate();
     void displaysCaptured(std::uint64_t token, CaptureResult<std::vector<DisplaySnapshot>> result);
@@ -97,11 +103,16 @@ private:
     void present(const QImage& image, const Rect& selection, const DisplayGeometry& display,
                  const LivePinSource* liveSource);
     void playShutterIfWanted();
+    // Shows `message` for `seconds` once the capture has run for
+    // kCapturingToastDelay; hiding cancels a toast not shown yet.
+    void showCapturingToastSoon(const QString& message, double seconds);
+    void hideCapturingToast();
     void reportError(const QString& message);
 
     Services s_;
     SelectionOverlayHolder overlay_;
     ScheduledTask countdown_;
+    ScheduledTask capturingToast_;
     std::uint64_t generation_ = 0;
     // The running region capture; 0 when none (or it was cancelled).
     std::uint64_t regionTask_ = 0;

@@ -96,6 +96,7 @@ protected:
     }
     std::optional<CaptureRegion> lastRegion() const { return settings.settings().capture.lastRegion; }
     bool toastShowing() const { return hud.hasPendingHide(); }
+    static constexpr double kToastDelay = SnipCoordinator::kCapturingToastDelay;
 
     FakeScheduler clock;
     FakeDefaultsStore defaults;
@@ -123,6 +124,7 @@ protected:
 TEST_F(SnipCoordinatorTest, ASnipFreezesTheDisplaysAndPinsExactlyTheSelectedPixels) {
     snip.begin(Mode::snip);
     EXPECT_TRUE(snip.isCapturing());
+    clock.advance(kToastDelay);
     EXPECT_EQ(hud.message(), QStringLiteral("Capturing…"));
     ASSERT_EQ(capture.displaysCalls.size(), 1u);
     EXPECT_TRUE(overlays.empty()) << "no overlay before the displays are frozen";
@@ -152,6 +154,35 @@ TEST_F(SnipCoordinatorTest, ASnipFreezesTheDisplaysAndPinsExactlyTheSelectedPixe
     EXPECT_TRUE(errors.empty());
 }
 
+// A capture done before the toast's delay shows no toast at all (showing one
+// would make the capture read around it); a slower one shows it until its
+// answer, whatever the answer, and a region capture likewise.
+TEST_F(SnipCoordinatorTest, OnlyACaptureThatTakesAMomentShowsItsToast) {
+    snip.begin(Mode::snip);
+    clock.advance(kToastDelay - 0.01);
+    EXPECT_FALSE(hud.isOnScreen());
+    capture.answerDisplays(0, snapshots());
+    ASSERT_EQ(overlays.size(), 1u);
+    clock.advance(1);
+    EXPECT_FALSE(hud.isOnScreen()) << "the toast came after the overlay";
+    overlay().onCancel();
+
+    snip.begin(Mode::snip);
+    clock.advance(kToastDelay);
+    EXPECT_TRUE(hud.isOnScreen());
+    EXPECT_EQ(hud.message(), QStringLiteral("Capturing…"));
+    capture.answerDisplays(1, CaptureError::captureFailed(QString()));
+    EXPECT_FALSE(toastShowing());
+
+    snip.capture(CaptureRegion{a.id, Rect(10, 10, 50, 50)});
+    clock.advance(kToastDelay - 0.01);
+    EXPECT_FALSE(hud.isOnScreen());
+    capture.answerDisplay(0, DisplaySnapshot{a, imageA});
+    clock.advance(1);
+    EXPECT_FALSE(hud.isOnScreen());
+    EXPECT_EQ(floats.pins_.size(), 1u);
+}
+
 TEST_F(SnipCoordinatorTest, EachModeEndsWhereItShould) {
     const Rect selection(10, 200, 50, 40);  // on A: pixels from (10, 60)
     const QImage expected = imageA.copy(10, 60, 50, 40);
@@ -179,6 +210,7 @@ TEST_F(SnipCoordinatorTest, EachModeEndsWhereItShould) {
         settings.setSettings(s);
 
         snip.begin(c.mode);
+        clock.advance(kToastDelay);
         EXPECT_EQ(hud.message(), c.toast);
         capture.answerDisplays(capture.displaysCalls.size() - 1, snapshots());
         EXPECT_EQ(overlayRecord().allowsWindowClick, c.clicks);
@@ -251,6 +283,7 @@ TEST_F(SnipCoordinatorTest, ASecondRequestWhileSelectingClosesTheOverlayWithoutA
 
 TEST_F(SnipCoordinatorTest, CancelHidesTheToastAtOnceAndDropsTheLateCapture) {
     snip.begin(Mode::snip);
+    clock.advance(kToastDelay);
     EXPECT_TRUE(toastShowing());
     snip.cancel();
     EXPECT_FALSE(toastShowing());
@@ -299,6 +332,7 @@ TEST_F(SnipCoordinatorTest, CaptureFailuresAreReportedOnlyForTheCurrentSnip) {
     const std::size_t old = capture.displaysCalls.size() - 1;
     snip.cancel();
     snip.begin(Mode::snip);
+    clock.advance(kToastDelay);
     capture.answerDisplays(old, CaptureError::captureFailed(QStringLiteral("late")));
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(snip.isCapturing());
@@ -496,8 +530,9 @@ TEST_F(SnipCoordinatorTest, ADelayedSnipCountsDownThenCaptures) {
         EXPECT_TRUE(capture.displaysCalls.empty()) << clock.now();
     }
     clock.advance(0.02);  // 3 s
-    EXPECT_EQ(hud.message(), QStringLiteral("Capturing…"));
     ASSERT_EQ(capture.displaysCalls.size(), 1u);
+    clock.advance(kToastDelay);
+    EXPECT_EQ(hud.message(), QStringLiteral("Capturing…"));
     EXPECT_TRUE(snip.isCapturing());
     EXPECT_FALSE(snip.isCountingDown());
     capture.answerDisplays(0, snapshots());
@@ -524,6 +559,7 @@ TEST_F(SnipCoordinatorTest, DuringTheCountdownTheSameRequestStopsItAndASnipStart
     clock.advance(1.5);
     snip.begin(Mode::live);
     ASSERT_EQ(capture.displaysCalls.size(), 1u) << "snips at once";
+    clock.advance(kToastDelay);
     EXPECT_EQ(hud.message(), QStringLiteral("Starting live pin…"));
     EXPECT_TRUE(snip.isCapturing());
     clock.advance(5);
@@ -560,6 +596,7 @@ TEST_F(SnipCoordinatorTest, ARegionCapturePinsTheRegionWithoutAnOverlay) {
     const CaptureRegion region{b.id, Rect(450, 250, 20, 10)};
     snip.capture(region);
     EXPECT_TRUE(snip.isCapturing());
+    clock.advance(kToastDelay);
     EXPECT_EQ(hud.message(), QStringLiteral("Capturing…"));
     ASSERT_EQ(capture.displayCalls.size(), 1u);
     EXPECT_EQ(capture.displayCalls[0].id, b.id);
@@ -639,6 +676,7 @@ TEST_F(SnipCoordinatorTest, ACancelledRegionCaptureShowsNothingAndLeavesANewerSn
     EXPECT_TRUE(floats.pins_.empty());
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(snip.isCapturing()) << "the late region result must not end the newer snip";
+    clock.advance(kToastDelay);
     EXPECT_EQ(hud.message(), QStringLiteral("Capturing…"));
     EXPECT_TRUE(toastShowing());
 }
