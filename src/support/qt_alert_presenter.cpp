@@ -215,7 +215,10 @@ QDialog* QtAlertPresenter::makeStacked(const Request& request) {
         longText ? kLongTextWidth : std::max(field ? field->width : 0, kFieldAlertTextWidth);
 
     auto* rows = new QVBoxLayout(box);
-    rows->setSizeConstraint(QLayout::SetMinimumSize);
+    // Fixed, as a message box is: a window manager that draws buttons from
+    // the window's type alone (openbox) then still offers neither resizing
+    // nor maximising, so every alert allows the same actions.
+    rows->setSizeConstraint(QLayout::SetFixedSize);
     auto* top = new QHBoxLayout;
     rows->addLayout(top);
     auto* icon = new QLabel(box);

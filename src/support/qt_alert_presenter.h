@@ -25,7 +25,8 @@ QMessageBox::Icon messageBoxIcon(AlertStyle style);
 QList<QAbstractButton*> addAlertButtons(QMessageBox& box, const Alert& alert, int escape);
 
 // The frame every alert window has: a title and a close button, nothing to
-// minimise or maximise, above other windows (pins included).
+// minimise or maximise, above other windows (pins included). Every alert is
+// also of a fixed size.
 Qt::WindowFlags alertWindowFlags();
 
 // Alerts as windows that stay above other windows (pins included) and take

@@ -39,7 +39,9 @@ void whileTheAlertIsUp(std::function<void(QWidget*)> check, const QString& key) 
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, check = std::move(check), key] {
         QWidget* box = openAlert();
-        if (!box || activeWindow() != std::uint32_t(box->winId())) return;
+        // Active for the server and, once Qt has handled the focus event,
+        // for the application too: only then has a widget the focus.
+        if (!box || activeWindow() != std::uint32_t(box->winId()) || QApplication::activeWindow() != box) return;
         timer->stop();
         timer->deleteLater();
         check(box);
