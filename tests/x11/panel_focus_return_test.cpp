@@ -69,7 +69,8 @@ TEST(PanelFocusReturnX11Test, ClosingThePanelGivesTheFocusBackToTheProgramNotToA
         ASSERT_TRUE(waitFor([&] {
             panel = visibleWindow(QString::fromLatin1(p.title));
             return panel != 0 && activeWindow() == panel;
-        })) << app.output().toStdString();
+        })) << "the panel " << panel << " shows; the focus is in " << activeWindow() << "\n"
+            << app.output().toStdString();
         if (QString::fromLatin1(p.title) == QStringLiteral("Mini Calendar")) {
             if (calendar != 0) {
                 EXPECT_EQ(panel, calendar) << "the calendar keeps its window";
