@@ -3,6 +3,8 @@
 // The real program started from a benchmark as a user would start it: the
 // binary of this build, in a private home of its own, read until it says it
 // has started; and what /proc tells of its memory.
+#include <functional>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +13,11 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+
+#include "core/app_settings.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/linux/ini_defaults_store.h"
+#include "support/settings_store.h"
 
 namespace bench {
 
@@ -56,6 +63,28 @@ inline long statusField(qint64 pid, const char* field) {
         if (line.startsWith(field))
             return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
     return 0;
+}
+
+// The settings a user has after the welcome tour (so that no window of the
+// first start opens), in `home`, with whatever `adjust` changes.
+inline void seedFinishedTour(const QTemporaryDir& home,
+                             const std::function<void(tolva::AppSettings&)>& adjust = {}) {
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    {
+        tolva::FakeScheduler clock;
+        tolva::IniDefaultsStore defaults;
+        tolva::SettingsStore store(defaults, clock);
+        tolva::AppSettings settings = tolva::AppSettings::defaults();
+        settings.hasCompletedOnboarding = true;
+        if (adjust) adjust(settings);
+        store.setSettings(settings);
+        store.write();
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
 }
 
 inline long residentKilobytes(qint64 pid) { return statusField(pid, "VmRSS:"); }

@@ -29,13 +29,9 @@
 #include <QThread>
 
 #include "bench_main.h"
-#include "core/app_settings.h"
-#include "platform/fake/fake_scheduler.h"
-#include "platform/linux/ini_defaults_store.h"
 #include "program_launch.h"
 #include "same_run_ratio.h"
 #include "tray_host.h"
-#include "support/settings_store.h"
 
 namespace {
 
@@ -55,25 +51,6 @@ QString loadAverage() {
     QFile f(QStringLiteral("/proc/loadavg"));
     if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
     return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
-}
-
-// The settings a user has after the welcome tour, in `home`.
-void seedFinishedTour(const QTemporaryDir& home) {
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    {
-        tolva::FakeScheduler clock;
-        tolva::IniDefaultsStore defaults;
-        tolva::SettingsStore store(defaults, clock);
-        tolva::AppSettings settings = tolva::AppSettings::defaults();
-        settings.hasCompletedOnboarding = true;
-        store.setSettings(settings);
-        store.write();
-    }
-    if (saved.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", saved);
 }
 
 double cpuSeconds(qint64 pid) {
@@ -112,7 +89,7 @@ struct Launch {
 Launch launch(bench::TrayHost& tray, const QStringList& command, const QByteArray& startedMarker) {
     Launch result;
     QTemporaryDir home;
-    seedFinishedTour(home);
+    bench::seedFinishedTour(home);
     const QProcessEnvironment env = bench::isolatedEnvironment(home);
     const QString program = command.value(0);
     const QStringList arguments = command.mid(1);

@@ -41,6 +41,11 @@ function(tolva_program_module target entry library feature)
   if(NOT TOLVA_SANITIZE AND NOT TOLVA_FUZZ)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
+  # A module is closed again after its use; one symbol of the kind GCC marks
+  # unique (a function's static in a template) would keep it mapped for the
+  # rest of the run.
+  target_compile_options(${library} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   install(TARGETS ${target} LIBRARY DESTINATION lib/tarnwick)
   add_dependencies(${feature} ${target})
 endfunction()

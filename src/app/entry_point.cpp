@@ -145,6 +145,9 @@ public:
         memoryReturn_.alsoRelease([weak = grabber_] {
             if (auto g = weak.lock()) g->releaseBuffers();
         });
+        memoryReturn_.alsoReleaseAfterLongQuiet([weak = grabber_] {
+            if (auto g = weak.lock()) g->releaseAllBuffers();
+        });
         return std::make_unique<ScreenCaptureService>(grabber, displays_,
                                                       [&settings] { return settings.settings().capture.includeCursor; });
     }
@@ -484,6 +487,8 @@ int runTarnwick(int argc, char** argv) {
     }
 
     Program program;
+    // Closed and hidden windows start the wait after which memory goes back.
+    program.memoryReturn.watchWindows();
     AppEnvironment& env = program.environment;
     instance.onMessage = [&env](const InstanceMessage& message) { handleMessage(env, message); };
 

@@ -1,69 +1,88 @@
 #include "ocr/ocr_backend_module.h"
 
-#include <mutex>
-
 #include <QElapsedTimer>
 
 #include "ocr/ocr_backend.h"
 #include "ocr/ocr_log.h"
 #include "platform/linux/install_location.h"
+#include "platform/linux/program_module.h"
 
 namespace tolva {
 
-namespace {
-
-struct State {
-    std::mutex mutex;
-    bool tried = false;
-    IOcrBackend* backend = nullptr;
-    QString failure;
-};
-
-State& state() {
-    static State s;
-    return s;
-}
-
-}  // namespace
-
 QStringList OcrBackendModule::candidatePaths() { return InstallLocation::helperPaths(QString::fromLatin1(kFileName)); }
 
+OcrBackendModule& OcrBackendModule::program() {
+    static OcrBackendModule module(candidatePaths());
+    return module;
+}
+
 void OcrBackendModule::provide(IOcrBackend* backend) {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.tried = true;
-    s.backend = backend;
+    OcrBackendModule& m = program();
+    std::lock_guard lock(m.mutex_);
+    m.provided_ = backend;
 }
 
-QString OcrBackendModule::failure() {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.failure;
+OcrBackendModule::OcrBackendModule(QStringList paths) : module_(std::make_unique<ProgramModule>(std::move(paths))) {}
+
+OcrBackendModule::~OcrBackendModule() = default;
+
+OcrBackendModule::Use::Use(OcrBackendModule& module) : module_(module), backend_(module.acquire()) {}
+
+OcrBackendModule::Use::~Use() { module_.release(); }
+
+QString OcrBackendModule::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
 }
 
-IOcrBackend* OcrBackendModule::backend() {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    if (s.tried) return s.backend;
-    s.tried = true;
+bool OcrBackendModule::isOpen() const {
+    std::lock_guard lock(mutex_);
+    return backend_ != nullptr;
+}
+
+int OcrBackendModule::timesOpened() const {
+    std::lock_guard lock(mutex_);
+    return module_->timesOpened();
+}
+
+IOcrBackend* OcrBackendModule::acquire() {
+    std::lock_guard lock(mutex_);
+    ++uses_;
+    if (provided_) return provided_;
+    if (backend_) return backend_;
     QElapsedTimer timer;
     timer.start();
     QStringList problems;
-    // Stays loaded for the rest of the run: the recognisers' code and
-    // Tesseract's own threads live there.
-    if (auto entry = reinterpret_cast<TolvaOcrBackendEntry>(
-            InstallLocation::openModule(candidatePaths(), TOLVA_OCR_BACKEND_ENTRY, &problems))) {
-        s.backend = entry();
+    if (auto entry = reinterpret_cast<TolvaOcrBackendEntry>(module_->open(TOLVA_OCR_BACKEND_ENTRY, &problems))) {
+        backend_ = entry();
+        failure_.clear();
         qCDebug(ocrLog, "Opened the text recognition module in %lld ms", static_cast<long long>(timer.elapsed()));
-        return s.backend;
+        return backend_;
     }
-    s.failure = problems.isEmpty()
-                    ? QStringLiteral("The text recognition module (%1) is not installed.")
-                          .arg(QString::fromLatin1(kFileName))
-                    : QStringLiteral("The text recognition module could not be opened: %1")
-                          .arg(problems.join(QStringLiteral("; ")));
-    qCWarning(ocrLog, "%s", qUtf8Printable(s.failure));
+    const QString failure =
+        problems.isEmpty()
+            ? QStringLiteral("The text recognition module (%1) is not installed.").arg(QString::fromLatin1(kFileName))
+            : QStringLiteral("The text recognition module could not be opened: %1")
+                  .arg(problems.join(QStringLiteral("; ")));
+    // Told once; every later use answers with the same reason.
+    if (failure != failure_) qCWarning(ocrLog, "%s", qUtf8Printable(failure));
+    failure_ = failure;
     return nullptr;
+}
+
+void OcrBackendModule::release() {
+    std::lock_guard lock(mutex_);
+    --uses_;
+}
+
+bool OcrBackendModule::close() {
+    std::lock_guard lock(mutex_);
+    if (provided_ || uses_ > 0) return !backend_;
+    if (!backend_) return true;
+    backend_ = nullptr;
+    module_->close();
+    qCDebug(ocrLog, "Closed the text recognition module");
+    return true;
 }
 
 }  // namespace tolva

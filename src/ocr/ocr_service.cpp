@@ -11,11 +11,12 @@
 namespace tolva {
 
 OcrService::OcrService(IScheduler* scheduler, OcrRecognizerConfig config, int workers,
-                       std::function<void()> afterRelease, QObject* parent)
+                       std::function<void()> afterRelease, OcrBackendModule* module, QObject* parent)
     : QObject(parent),
       scheduler_(scheduler),
       config_(std::move(config)),
-      afterRelease_(std::move(afterRelease)) {
+      afterRelease_(std::move(afterRelease)),
+      module_(module ? *module : OcrBackendModule::program()) {
     pool_.setMaxThreadCount(std::max(workers, 1));
     // A worker thread stays while its recogniser is warm; the release ends
     // both.
@@ -26,8 +27,9 @@ OcrService::OcrService(IScheduler* scheduler, OcrRecognizerConfig config, int wo
 OcrService::~OcrService() {
     releaseTask_.reset();
     pool_.waitForDone();
-    // The recognisers go before the module's libraries could.
+    // The recognisers go before the module could.
     idle_.clear();
+    use_.reset();
 }
 
 void OcrService::waitForDone() { pool_.waitForDone(); }
@@ -38,6 +40,7 @@ int OcrService::warmRecognizers() {
 }
 
 std::unique_ptr<IOcrRecognizer> OcrService::takeRecognizer(QString* failure) {
+    IOcrBackend* backend = nullptr;
     {
         std::lock_guard lock(mutex_);
         if (!idle_.empty()) {
@@ -45,10 +48,13 @@ std::unique_ptr<IOcrRecognizer> OcrService::takeRecognizer(QString* failure) {
             idle_.pop_back();
             return recognizer;
         }
+        if (!use_) use_ = std::make_unique<OcrBackendModule::Use>(module_);
+        backend = use_->backend();
+        // A module that would not open is tried again by the next read.
+        if (!backend) use_.reset();
     }
-    IOcrBackend* backend = OcrBackendModule::backend();
     if (!backend) {
-        *failure = OcrBackendModule::failure();
+        *failure = module_.failure();
         return nullptr;
     }
     return backend->makeRecognizer(config_);
@@ -61,20 +67,27 @@ void OcrService::giveBack(std::unique_ptr<IOcrRecognizer> recognizer) {
 
 void OcrService::releaseIdle() {
     std::vector<std::unique_ptr<IOcrRecognizer>> released;
+    std::unique_ptr<OcrBackendModule::Use> use;
     {
         std::lock_guard lock(mutex_);
         if (running_ > 0) return;  // the read's end starts the wait again
         released.swap(idle_);
+        use = std::move(use_);
     }
-    if (released.empty()) return;
+    if (released.empty() && !use) return;
     qCDebug(ocrLog, "Releasing %d idle recogniser(s)", int(released.size()));
     // Their language data takes a moment to free: off this thread, on the
     // worker that used them, which then ends (it waits no longer for work).
+    // The module goes after them, unless a newer read holds it again.
     QPointer<OcrService> self(this);
     auto held = std::make_shared<std::vector<std::unique_ptr<IOcrRecognizer>>>(std::move(released));
+    auto heldUse = std::make_shared<std::unique_ptr<OcrBackendModule::Use>>(std::move(use));
+    OcrBackendModule* module = &module_;
     pool_.setExpiryTimeout(0);
-    pool_.start([self, held] {
+    pool_.start([self, held, heldUse, module] {
         held->clear();
+        heldUse->reset();
+        module->close();
         if (!self) return;
         QMetaObject::invokeMethod(
             self.data(),

@@ -10,6 +10,7 @@
 
 #include "common/i_ocr_service.h"
 #include "ocr/ocr_backend.h"
+#include "ocr/ocr_backend_module.h"
 #include "platform/scheduler.h"
 
 namespace tolva {
@@ -18,17 +19,23 @@ namespace tolva {
 // text-recognition module (`OcrBackendModule`), made on first use (never at
 // start, so an idle program carries none), kept warm while reads follow each
 // other (one per worker thread), and released with their worker thread once
-// no read has come for `kIdleSeconds`. It keeps no other state between calls.
+// no read has come for `kIdleSeconds`; the module is closed with them, and
+// the next read opens it again. It keeps no other state between calls.
 class OcrService final : public QObject, public IOcrService {
     Q_OBJECT
 public:
-    static constexpr double kIdleSeconds = 180;
+    // Reads come in runs (a few regions copied one after another); a
+    // recogniser costs a few hundred milliseconds to make again and tens of
+    // megabytes to keep.
+    static constexpr double kIdleSeconds = 30;
 
     // Without a scheduler the recognisers are kept for the service's life.
     // `afterRelease` runs on this thread once released recognisers are gone
-    // (the program hands freed memory back to the system there).
+    // and the module is closed (the program hands freed memory back to the
+    // system there). `module`: the program's own unless given.
     explicit OcrService(IScheduler* scheduler = nullptr, OcrRecognizerConfig config = {}, int workers = 1,
-                        std::function<void()> afterRelease = {}, QObject* parent = nullptr);
+                        std::function<void()> afterRelease = {}, OcrBackendModule* module = nullptr,
+                        QObject* parent = nullptr);
     ~OcrService() override;
 
     void recognizeTextAndBarcodes(const QImage& image, QObject* receiver, ResultDone done) override;
@@ -52,7 +59,10 @@ private:
     IScheduler* scheduler_;
     OcrRecognizerConfig config_;
     std::function<void()> afterRelease_;
+    OcrBackendModule& module_;
     std::mutex mutex_;
+    // Holds the module open while recognisers of it live.
+    std::unique_ptr<OcrBackendModule::Use> use_;
     std::vector<std::unique_ptr<IOcrRecognizer>> idle_;
     int running_ = 0;
     std::unique_ptr<ScheduledTask> releaseTask_;

@@ -12,9 +12,17 @@ QString PhoneNumberScanner::userRegion() {
 }
 
 std::vector<PhoneNumberScanner::Match> PhoneNumberScanner::scan(const QString& text, const QString& region) {
-    IOcrBackend* backend = OcrBackendModule::backend();
-    if (!backend) return {};
-    return backend->phoneNumbers(text, region);
+    // The text-recognition service closes the module once its reads are
+    // done; a scan that had to open it again closes it after itself.
+    OcrBackendModule& module = OcrBackendModule::program();
+    const bool wasOpen = module.isOpen();
+    std::vector<Match> matches;
+    {
+        const OcrBackendModule::Use use(module);
+        if (use.backend()) matches = use.backend()->phoneNumbers(text, region);
+    }
+    if (!wasOpen) module.close();
+    return matches;
 }
 
 }  // namespace tolva

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QPointer>
 
 #include "platform/linux/install_location.h"
 #include "support/log.h"
@@ -18,24 +19,31 @@ QString ModuleTranslationService::unavailableDetail() {
 
 ModuleTranslationService::ModuleTranslationService(IScheduler& scheduler, QStringList modulePaths,
                                                    QUrl endpoint)
-    : scheduler_(scheduler), modulePaths_(std::move(modulePaths)), endpoint_(std::move(endpoint)) {}
+    : scheduler_(scheduler), endpoint_(std::move(endpoint)), module_(std::move(modulePaths)), closeTask_(scheduler) {}
 
-ModuleTranslationService::~ModuleTranslationService() = default;
+ModuleTranslationService::~ModuleTranslationService() {
+    closeTask_.cancel();
+    // The service's own objects go before its code could; the stand-ins of
+    // requests still open go without telling.
+    service_.reset();
+    const QObjectList standIns = requests_.children();
+    for (QObject* standIn : standIns) standIn->disconnect();
+    qDeleteAll(standIns);
+}
 
 ITranslationService* ModuleTranslationService::service() {
-    if (tried_) return service_.get();
-    tried_ = true;
+    if (service_) return service_.get();
     QElapsedTimer timer;
     timer.start();
     QStringList problems;
-    // Stays loaded for the rest of the run: the service's code, and the
-    // answers it has queued, live there.
     if (auto create = reinterpret_cast<TolvaCreateTranslationService>(
-            InstallLocation::openModule(modulePaths_, TOLVA_TRANSLATION_SERVICE_ENTRY, &problems))) {
+            module_.open(TOLVA_TRANSLATION_SERVICE_ENTRY, &problems))) {
         service_.reset(create(&scheduler_, endpoint_.isEmpty() ? nullptr : &endpoint_));
         qCDebug(Log::app, "Opened the translation module in %lld ms", static_cast<long long>(timer.elapsed()));
         return service_.get();
     }
+    if (failureTold_) return nullptr;
+    failureTold_ = true;
     const QString failure = problems.isEmpty()
                                 ? QStringLiteral("The translation module (%1) is not installed.")
                                       .arg(QString::fromLatin1(kFileName))
@@ -48,14 +56,37 @@ ITranslationService* ModuleTranslationService::service() {
 void ModuleTranslationService::translate(const QString& text, const QString& source, const QString& target,
                                          QObject* receiver, Done done) {
     if (!receiver || !done) return;
+    closeTask_.cancel();
     if (ITranslationService* module = service()) {
-        module->translate(text, source, target, receiver, std::move(done));
+        // The module answers a stand-in of the receiver that goes with it,
+        // so that the end of every request is known here, answered or not.
+        auto* standIn = new QObject(&requests_);
+        QObject::connect(receiver, &QObject::destroyed, standIn, [standIn] { delete standIn; });
+        ++pending_;
+        QObject::connect(standIn, &QObject::destroyed, &requests_, [this] { requestEnded(); });
+        module->translate(text, source, target, standIn,
+                          [standIn, receiver = QPointer<QObject>(receiver), done = std::move(done)](Outcome outcome) {
+                              if (receiver) done(std::move(outcome));
+                              standIn->deleteLater();
+                          });
         return;
     }
     // Posted to the receiver, so the answer is dropped when it goes first.
     QMetaObject::invokeMethod(
         receiver, [done = std::move(done)] { done(TranslationError::network(unavailableDetail())); },
         Qt::QueuedConnection);
+}
+
+void ModuleTranslationService::requestEnded() {
+    if (--pending_ > 0) return;
+    closeTask_.start(kIdleSeconds, [this] { close(); });
+}
+
+void ModuleTranslationService::close() {
+    if (pending_ > 0 || !service_) return;
+    service_.reset();
+    module_.close();
+    qCDebug(Log::app, "Closed the translation module");
 }
 
 }  // namespace tolva

@@ -2,15 +2,16 @@
 
 #include <memory>
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include "common/i_translation_service.h"
+#include "platform/linux/program_module.h"
+#include "platform/scheduler.h"
 
 namespace tolva {
-
-class IScheduler;
 
 // The program's translation client: the service of the translation module
 // (tarnwick-translate.so), opened on the first `translate()`. The module
@@ -23,9 +24,15 @@ class IScheduler;
 // When no module loads, every call is answered, later and on the GUI thread
 // as the module's service answers, with a network error saying translation
 // is not available; the cause is logged once.
+//
+// Once every request is answered (or its receiver gone) and `kIdleSeconds`
+// pass without a new one, the module's service is deleted and the module
+// closed; the next `translate()` opens it again.
 class ModuleTranslationService final : public ITranslationService {
 public:
     static constexpr const char* kFileName = "tarnwick-translate.so";
+    // A translator in use sends a request at every pause in the typing.
+    static constexpr double kIdleSeconds = 30;
 
     // The places the running program looks, in order.
     static QStringList candidatePaths();
@@ -42,23 +49,34 @@ public:
     void translate(const QString& text, const QString& source, const QString& target, QObject* receiver,
                    Done done) override;
 
+    // Whether the module is open now, and how often it was opened (tests).
+    bool isOpen() const { return module_.isOpen(); }
+    int timesOpened() const { return module_.timesOpened(); }
+
 private:
     // The module's service, opening the module on the first call; null when
     // no module loads.
     ITranslationService* service();
+    void requestEnded();
+    void close();
 
     IScheduler& scheduler_;
-    QStringList modulePaths_;
     QUrl endpoint_;
-    bool tried_ = false;
+    ProgramModule module_;
+    bool failureTold_ = false;
     std::unique_ptr<ITranslationService> service_;
+    // Requests handed to the module and not yet answered or dropped; each
+    // has a stand-in receiver here.
+    int pending_ = 0;
+    QObject requests_;
+    ScheduledTask closeTask_;
 };
 
 }  // namespace tolva
 
 // The one symbol the translation module exports: a new service that talks to
 // `endpoint` (null for the real endpoint) with its timeouts on `scheduler`.
-// The caller owns the result; the module stays loaded for the rest of the run.
+// The caller owns the result; the module stays loaded while it lives.
 extern "C" {
 using TolvaCreateTranslationService = tolva::ITranslationService* (*)(tolva::IScheduler* scheduler,
                                                                       const QUrl* endpoint);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -5,6 +6,7 @@
 #include <QDirIterator>
 #include <QTest>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QPainter>
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ocr/ocr_backend_module.h"
 #include "ocr/ocr_service.h"
+#include "platform/linux/program_module.h"
 #include "platform/fake/fake_scheduler.h"
 #include "ocr/ocr_test_images.h"
 
@@ -298,6 +302,42 @@ TEST(OcrService, AReadRunsOnItsOneWorkerAndIdleRecognizersAreReleasedWithIt) {
     ASSERT_TRUE(again.ok());
     EXPECT_GE(test::characterSimilarity(kUiLines.join(u'\n'), again.value().text), 0.98);
     EXPECT_EQ(service.warmRecognizers(), 1);
+}
+
+bool mapped(const QString& path) {
+    const std::vector<QString> files = ProgramModule::mappedFiles();
+    return std::find(files.begin(), files.end(), QFileInfo(path).canonicalFilePath()) != files.end();
+}
+
+// The real module this build made: opened by the first read, closed with the
+// idle recogniser (its file leaves the process), opened again by the next
+// read, which reads as well as the first.
+TEST(OcrService, TheModuleIsClosedWithTheIdleRecognizerAndTheNextReadOpensItAgain) {
+    const QString path = QStringLiteral(TOLVA_OCR_MODULE);
+    OcrBackendModule module({path});
+    FakeScheduler clock;
+    int released = 0;
+    OcrService service(&clock, {}, 1, [&] { ++released; }, &module);
+    const QImage image = test::renderText({test::sansFamily(), 16, 1, false, kUiLines});
+    EXPECT_FALSE(module.isOpen()) << "nothing is opened before the first read";
+
+    const OcrOutcome<OcrResult> first = recognize(service, image);
+    ASSERT_TRUE(first.ok()) << first.error().message().toStdString();
+    EXPECT_TRUE(module.isOpen());
+    EXPECT_TRUE(mapped(path));
+    clock.advance(OcrService::kIdleSeconds - 1);
+    EXPECT_TRUE(module.isOpen()) << "kept while reads may follow";
+    clock.advance(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released == 1; }, 30000));
+    EXPECT_FALSE(module.isOpen());
+    EXPECT_FALSE(mapped(path)) << "the module's file is gone from the process";
+
+    const OcrOutcome<OcrResult> again = recognize(service, image);
+    ASSERT_TRUE(again.ok()) << again.error().message().toStdString();
+    EXPECT_GE(test::characterSimilarity(kUiLines.join(u'\n'), again.value().text), 0.98);
+    EXPECT_EQ(again.value().text, first.value().text);
+    EXPECT_EQ(module.timesOpened(), 2);
+    EXPECT_TRUE(module.isOpen());
 }
 
 TEST(OcrService, RecognizeTextFallsBackToBarcodePayloadsOnePerLine) {

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <QBackingStore>
 #include <QCoreApplication>
+#include <QWidget>
 
 #include "platform/fake/fake_scheduler.h"
 
@@ -88,6 +90,50 @@ TEST(MemoryReturnTest, LargeBlocksStayInTheHeapWhileAReadKeepsItAndGoBackOnFreeA
     // of their own from then on.
     MemoryReturn::trimHeap();
     EXPECT_TRUE(comesAsItsOwnMapping(largerThanTheHeapsFreeMemory()));
+}
+
+// A window hidden starts the quiet period; at its end a window still hidden
+// gives its drawing buffer back (one left shown keeps its own), and gets one
+// of its size again when it is next shown. What waits for the long quiet
+// goes only after it, counted from the last hide.
+TEST(MemoryReturnTest, HiddenWindowsGiveTheirDrawingBuffersBackAfterTheQuietPeriod) {
+    ImageBufferPool pool;
+    FakeScheduler scheduler;
+    MemoryReturn memory(pool, scheduler, 8, 30);
+    int longReleases = 0;
+    memory.alsoReleaseAfterLongQuiet([&] { ++longReleases; });
+    memory.watchWindows();
+    const auto shown = [](QWidget& w) {
+        w.show();
+        w.repaint();
+        QCoreApplication::processEvents();
+    };
+    QWidget panel;
+    panel.resize(400, 300);
+    shown(panel);
+    QWidget other;
+    other.resize(200, 100);
+    shown(other);
+    ASSERT_TRUE(panel.backingStore());
+    ASSERT_EQ(panel.backingStore()->size(), QSize(400, 300));
+
+    panel.hide();
+    scheduler.advance(7);
+    EXPECT_EQ(panel.backingStore()->size(), QSize(400, 300)) << "kept for a quick return";
+    scheduler.advance(2);
+    EXPECT_EQ(panel.backingStore()->size(), QSize(1, 1));
+    EXPECT_EQ(other.backingStore()->size(), QSize(200, 100)) << "a shown window keeps its buffer";
+    EXPECT_EQ(longReleases, 0);
+    scheduler.advance(22);
+    EXPECT_EQ(longReleases, 1);
+
+    shown(panel);
+    EXPECT_EQ(panel.backingStore()->size(), QSize(400, 300)) << "a buffer of its size again";
+    other.close();
+    scheduler.advance(29);
+    EXPECT_EQ(longReleases, 1) << "the long wait starts again with every hide";
+    scheduler.advance(2);
+    EXPECT_EQ(longReleases, 2);
 }
 
 }  // namespace

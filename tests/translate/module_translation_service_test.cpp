@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "capture/log_recorder.h"
 #include "platform/fake/fake_scheduler.h"
+#include "platform/linux/program_module.h"
 #include "translate/local_http_server.h"
 #include "translate/module_translation_service.h"
 #include "translate/network/translation_service.h"
@@ -160,6 +162,67 @@ TEST(ModuleTranslationServiceTest, WithoutAModuleEveryCallIsAnsweredLaterWithAnE
         EXPECT_TRUE(appLog.lines()[0].contains(c.cause)) << appLog.lines()[0].toStdString();
         EXPECT_EQ(clock.pendingCount(), 0u);
     }
+}
+
+bool mapped(const QString& path) {
+    const std::vector<QString> files = ProgramModule::mappedFiles();
+    return std::find(files.begin(), files.end(), QFileInfo(path).canonicalFilePath()) != files.end();
+}
+
+// The module is opened for a use and closed once its requests are over (an
+// answer, or a receiver that went first) and no new one came for the idle
+// time; a request still open keeps it, and the next call opens it again.
+TEST(ModuleTranslationServiceTest, TheModuleIsClosedOnceItsRequestsAreOverAndOpenedAgainForTheNext) {
+    const QByteArray json = "application/json; charset=utf-8";
+    const QByteArray translated = LocalHttpServer::reply(200, json, R"([[["Hallo","Hello",null,null,10]],null,"en"])");
+    LocalHttpServer server;
+    server.setReply(translated);
+    FakeScheduler clock;
+    ModuleTranslationService service(clock, {kModule}, server.url());
+    EXPECT_FALSE(service.isOpen());
+    const auto translate = [&](QObject* receiver, std::optional<Outcome>* outcome) {
+        service.translate(QStringLiteral("Hello"), QStringLiteral("auto"), QStringLiteral("de"), receiver,
+                          [outcome](Outcome o) { *outcome = std::move(o); });
+    };
+
+    QObject receiver;
+    std::optional<Outcome> first;
+    translate(&receiver, &first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }, 5000));
+    EXPECT_EQ(describe(first).toStdString(), "<result> Hallo (en)");
+    EXPECT_TRUE(service.isOpen());
+    EXPECT_TRUE(mapped(kModule));
+    clock.advance(ModuleTranslationService::kIdleSeconds - 1);
+    EXPECT_TRUE(service.isOpen()) << "kept while requests may follow";
+
+    // A request that never gets its answer keeps the module however long
+    // it takes; once its receiver is gone the wait starts.
+    server.stall();
+    auto gone = std::make_unique<QObject>();
+    std::optional<Outcome> dropped;
+    translate(gone.get(), &dropped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 5000));
+    clock.advance(2);
+    EXPECT_TRUE(service.isOpen()) << "the wait started again with the request";
+    // Within the request's own timeout.
+    clock.advance(TranslationService::kIdleTimeout - 5);
+    EXPECT_TRUE(service.isOpen()) << "closed under an open request";
+    gone.reset();
+    QCoreApplication::processEvents();
+    clock.advance(ModuleTranslationService::kIdleSeconds - 1);
+    EXPECT_TRUE(service.isOpen());
+    clock.advance(2);
+    EXPECT_FALSE(service.isOpen());
+    EXPECT_FALSE(mapped(kModule)) << "the module's file is gone from the process";
+    EXPECT_FALSE(dropped.has_value());
+
+    // The next call opens it again, and it works.
+    server.setReply(translated);
+    std::optional<Outcome> again;
+    translate(&receiver, &again);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.has_value(); }, 5000));
+    EXPECT_EQ(describe(again).toStdString(), "<result> Hallo (en)");
+    EXPECT_EQ(service.timesOpened(), 2);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 
 namespace tolva {
 
@@ -23,20 +22,6 @@ bool InstallLocation::isInstalled(const QString& executablePath) {
     QDir prefix = bin;
     if (!prefix.cdUp()) return false;
     return QFileInfo(prefix.filePath(QStringLiteral("share/applications/tarnwick.desktop"))).isFile();
-}
-
-QFunctionPointer InstallLocation::openModule(const QStringList& paths, const char* symbol, QStringList* problems) {
-    for (const QString& path : paths) {
-        if (!QFile::exists(path)) continue;
-        QLibrary library(path);
-        if (!library.load()) {
-            if (problems) *problems << library.errorString();
-            continue;
-        }
-        if (QFunctionPointer entry = library.resolve(symbol)) return entry;
-        if (problems) *problems << QStringLiteral("%1 has no entry point").arg(path);
-    }
-    return nullptr;
 }
 
 }  // namespace tolva

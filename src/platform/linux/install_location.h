@@ -21,11 +21,6 @@ public:
     // looked for, in order: beside the program, then in its lib/tarnwick
     // folder of an installed copy. Never on a path from the environment.
     static QStringList helperPaths(const QString& fileName);
-    // The entry point `symbol` of the first module of `paths` that opens; the
-    // module stays loaded for the rest of the run. Null when none does;
-    // `problems` then says why for each one there that would not open (empty
-    // when none was there).
-    static QFunctionPointer openModule(const QStringList& paths, const char* symbol, QStringList* problems);
 };
 
 }  // namespace tolva

@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <mutex>
 
+#include <QApplication>
+#include <QBackingStore>
+#include <QEvent>
+#include <QPixmapCache>
 #include <QPointer>
+#include <QWidget>
 
 namespace tolva {
 
@@ -58,8 +63,8 @@ void MemoryReturn::populate(void* addr, std::size_t bytes) {
     madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
-MemoryReturn::MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double seconds)
-    : pool_(pool), release_(scheduler), seconds_(seconds) {
+MemoryReturn::MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double seconds, double longSeconds)
+    : pool_(pool), release_(scheduler), longRelease_(scheduler), seconds_(seconds), longSeconds_(longSeconds) {
     // A buffer may come back on the capture thread: the wait restarts on
     // ours.
     QPointer<MemoryReturn> self(this);
@@ -73,16 +78,57 @@ MemoryReturn::MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double 
     });
 }
 
-MemoryReturn::~MemoryReturn() { pool_.setOnReturn(nullptr); }
+MemoryReturn::~MemoryReturn() {
+    pool_.setOnReturn(nullptr);
+    if (watchingWindows_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+}
 
 void MemoryReturn::restartQuietPeriod() {
-    release_.start(seconds_, [this] {
-        pool_.releaseIdle();
-        for (const auto& release : releases_) release();
+    release_.start(seconds_, [this] { quietPeriodEnded(); });
+    if (longReleases_.empty()) return;
+    longRelease_.start(longSeconds_, [this] {
+        for (const auto& release : longReleases_) release();
         trimHeap();
     });
 }
 
+void MemoryReturn::quietPeriodEnded() {
+    pool_.releaseIdle();
+    for (const auto& release : releases_) release();
+    if (watchingWindows_) {
+        releaseHiddenWindowBuffers();
+        // Styles and icons keep what they drew there; it is drawn again
+        // when next needed.
+        QPixmapCache::clear();
+    }
+    trimHeap();
+}
+
 void MemoryReturn::alsoRelease(std::function<void()> release) { releases_.push_back(std::move(release)); }
+
+void MemoryReturn::alsoReleaseAfterLongQuiet(std::function<void()> release) {
+    longReleases_.push_back(std::move(release));
+}
+
+void MemoryReturn::watchWindows() {
+    if (watchingWindows_ || !QCoreApplication::instance()) return;
+    watchingWindows_ = true;
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool MemoryReturn::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        restartQuietPeriod();
+    return false;
+}
+
+void MemoryReturn::releaseHiddenWindowBuffers() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) continue;
+        QBackingStore* store = window->backingStore();
+        if (!store || store->size().width() * store->size().height() <= 1) continue;
+        store->resize(QSize(1, 1));
+    }
+}
 
 }  // namespace tolva

@@ -46,23 +46,48 @@ public:
     // Frees the idle buffers of `pool` (and trims the heap) once `seconds`
     // pass without a buffer coming back to it: buffers are reused while
     // snips follow each other and given back when the program goes quiet.
+    // What is worth keeping between uses a little further apart goes once
+    // `longSeconds` have passed (see `alsoReleaseAfterLongQuiet`).
     // Both must outlive this object; it must live on the GUI thread.
-    MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double seconds = kQuietSeconds);
+    MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double seconds = kQuietSeconds,
+                 double longSeconds = kLongQuietSeconds);
     ~MemoryReturn() override;
 
     static constexpr double kQuietSeconds = 8;
+    static constexpr double kLongQuietSeconds = 30;
 
     // Starts the quiet period again now (e.g. when the last pin closed).
     void restartQuietPeriod();
     // Also runs `release` at the end of each quiet period (other buffers
-    // kept for reuse, such as the grabber's shared-memory segment).
+    // kept for reuse, such as the grabber's scratch shared-memory segments).
     void alsoRelease(std::function<void()> release);
+    // Also runs `release` once the program has been quiet for the long
+    // period (the grabber's segment of monitor images, kept so that snips a
+    // few seconds apart need no fresh memory, not for the rest of the run).
+    void alsoReleaseAfterLongQuiet(std::function<void()> release);
+    // Every window of this process that is hidden or closed starts the quiet
+    // period too; at its end the drawing buffers of windows still hidden (a
+    // panel kept for its next showing) go back, and the cache of drawn
+    // pictures is emptied. Once, on the GUI thread, with a QApplication.
+    void watchWindows();
+    // Gives back the drawing buffers of the top-level windows now hidden; a
+    // window gets a buffer of its size again when it is next shown.
+    static void releaseHiddenWindowBuffers();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void quietPeriodEnded();
+
     ImageBufferPool& pool_;
     std::vector<std::function<void()>> releases_;
+    std::vector<std::function<void()>> longReleases_;
     ScheduledTask release_;
+    ScheduledTask longRelease_;
     double seconds_;
+    double longSeconds_;
+    bool watchingWindows_ = false;
 };
 
 }  // namespace tolva

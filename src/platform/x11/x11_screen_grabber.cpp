@@ -938,6 +938,15 @@ void X11ScreenGrabber::releaseBuffers() {
     xcb_flush(d->c);
 }
 
+void X11ScreenGrabber::releaseAllBuffers() {
+    std::lock_guard lock(d->mutex);
+    if (!d->alive()) return;
+    // use_count() 1: no image of a pass is left.
+    if (d->frames && d->frames.use_count() == 1) d->frames.reset();
+    d->releaseSegment();
+    xcb_flush(d->c);
+}
+
 void X11ScreenGrabber::drawStraightToScreen(std::uint32_t window) {
     std::lock_guard lock(d->mutex);
     d->straight.insert(window);

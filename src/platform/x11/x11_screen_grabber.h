@@ -56,6 +56,10 @@ public:
     // monitor images are read into (one screen's worth, kept so that a grab
     // after a quiet spell costs no fresh memory). Safe on any thread.
     void releaseBuffers();
+    // Detaches the segment monitor images are read into too, unless an
+    // image still lives in it: after a long quiet spell, when the next grab
+    // may be far off. Safe on any thread.
+    void releaseAllBuffers();
     // Marks `window` as one of ours that no grab reads around in advance
     // (such as a snip overlay, shown over a frozen image): its showing
     // redirects nothing under it (a display-sized overlay would redirect
