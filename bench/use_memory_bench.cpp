@@ -17,7 +17,8 @@
 //
 // Target: RSS after the quiet period at most 1.3 x idle (medians of
 // TOLVA_BENCH_ROUNDS rounds, 3 unless set). The cost of a pin (RSS with 20
-// pins less idle, per pin) is shown beside its pixel bytes.
+// pins less RSS with the first, per pin) is shown beside its pixel bytes.
+// TOLVA_BENCH_STEPS limits the round to some features.
 // TOLVA_BENCH_MAPS=1 lists the mappings that grew most from idle to after
 // the quiet period.
 #include <algorithm>
@@ -257,8 +258,16 @@ private:
     QByteArray output_;
 };
 
+// Whether the round includes `step` (TOLVA_BENCH_STEPS, a comma-separated
+// list of pins, copytext, notes, calendar, palette, settings, translator,
+// draw; all unless set): to see what each leaves behind.
+bool wanted(const char* step) {
+    const QString steps = qEnvironmentVariable("TOLVA_BENCH_STEPS");
+    return steps.isEmpty() || steps.split(u',').contains(QLatin1String(step));
+}
+
 struct Round {
-    Memory idle, pins, used, quiet;
+    Memory idle, onePin, pins, used, quiet;
     bool ok = false;
     QString failure;
 };
@@ -288,65 +297,87 @@ Round round(QLabel& text) {
     waitUntilQuiet(pid);
     r.idle = memoryOf(pid);
 
-    // Pins: a snip of a region each, spread over the screen.
-    for (int i = 0; i < kPins; ++i) {
-        STEP(xdotool({"key", "ctrl+alt+s"}), "xdotool failed");
-        STEP(program.waitForOutput("Selection overlay holds the keyboard.", i + 1) && waitFor(overlayShown),
-             "the snip overlay did not open");
-        const QPoint from(100 + (i * 67) % 1700, 100 + (i * 43) % 900);
-        STEP(drag(from, from + QPoint(kPinRegion.width(), kPinRegion.height())), "xdotool failed");
-        STEP(program.waitForOutput("Presented pin at", i + 1), "a snip made no pin");
-        STEP(waitFor([] { return !overlayShown(); }), "the snip overlay stayed");
+    int overlays = 0;
+    if (wanted("pins")) {
+        // A snip of a region each, spread over the screen.
+        for (int i = 0; i < kPins; ++i) {
+            STEP(xdotool({"key", "ctrl+alt+s"}), "xdotool failed");
+            STEP(program.waitForOutput("Selection overlay holds the keyboard.", ++overlays) && waitFor(overlayShown),
+                 "the snip overlay did not open");
+            const QPoint from(100 + (i * 67) % 1700, 100 + (i * 43) % 900);
+            STEP(drag(from, from + QPoint(kPinRegion.width(), kPinRegion.height())), "xdotool failed");
+            STEP(program.waitForOutput("Presented pin at", i + 1), "a snip made no pin");
+            STEP(waitFor([] { return !overlayShown(); }), "the snip overlay stayed");
+            if (i == 0) {
+                pumpFor(500);
+                r.onePin = memoryOf(pid);
+            }
+        }
+        pumpFor(500);
+        r.pins = memoryOf(pid);
     }
-    pumpFor(500);
-    r.pins = memoryOf(pid);
-
-    // Copy text over the bench's own window of text.
-    text.show();
-    text.raise();
-    STEP(waitFor([&] { return text.isVisible() && visible(text.windowTitle()); }), "the text window did not show");
-    pumpFor(300);
-    STEP(xdotool({"key", "ctrl+alt+o"}), "xdotool failed");
-    STEP(program.waitForOutput("Selection overlay holds the keyboard.", kPins + 1) && waitFor(overlayShown),
-         "the copy-text overlay did not open");
-    const QRect area = text.geometry();
-    STEP(drag(area.topLeft() + QPoint(5, 5), area.bottomRight() - QPoint(5, 5)), "xdotool failed");
-    STEP(program.waitForOutput("Preview shows", 1, 30000), "copy text showed no preview");
-    xdotool({"key", "Escape"});
-    text.hide();
-
-    // The notepad, typed in, then hidden again.
-    STEP(program.launch({"tarnwick://notes"}) && waitFor([] { return visible("Notes"); }), "no notepad");
-    xdotool({"type", "--delay", "5", "A note typed during the memory round."});
-    STEP(program.launch({"tarnwick://notes"}) && waitFor([] { return !visible("Notes"); }), "the notepad stayed");
-    // The calendar.
-    STEP(program.launch({"tarnwick://calendar"}) && waitFor([] { return visible("Mini Calendar"); }), "no calendar");
-    STEP(program.launch({"tarnwick://calendar"}) && waitFor([] { return !visible("Mini Calendar"); }),
-         "the calendar stayed");
-    // The actions palette.
-    STEP(program.launch({"tarnwick://actions"}) && waitFor([] { return visible("Tarnwick Actions"); }), "no palette");
-    xdotool({"key", "Escape"});
-    STEP(waitFor([] { return !visible("Tarnwick Actions"); }), "the palette stayed");
-    // The settings window (a launch without arguments opens it).
-    STEP(program.launch({}) && waitFor([] { return visible("Tarnwick Settings"); }), "no settings window");
-    run(QStringLiteral("wmctrl"), {"-F", "-c", "Tarnwick Settings"});
-    STEP(waitFor([] { return !visible("Tarnwick Settings"); }), "the settings window stayed");
-    // The translator, with a text to translate (no network is needed: the
-    // translation module is loaded either way).
-    STEP(program.launch({"tarnwick://translate"}) && waitFor([] { return visible("Translate"); }), "no translator");
-    xdotool({"type", "--delay", "5", "Good morning"});
-    STEP(program.waitForOutput("Opened the translation module", 1, 20000), "nothing was translated");
-    run(QStringLiteral("wmctrl"), {"-F", "-c", "Translate"});
-    STEP(waitFor([] { return !visible("Translate"); }), "the translator stayed");
-    // Screen drawing on, a stroke, off.
-    STEP(program.launch({"tarnwick://draw"}) && waitFor([] { return visible("Screen drawing"); }), "no drawing");
-    pumpFor(500);
-    drag(QPoint(300, 300), QPoint(900, 700));
-    STEP(program.launch({"tarnwick://draw"}) && waitFor([] { return !visible("Screen drawing"); }),
-         "the drawing stayed");
-    // Every pin closed.
-    STEP(xdotool({"key", "ctrl+alt+shift+x"}), "xdotool failed");
-    STEP(program.waitForOutput("Closed pin", kPins), "the pins stayed");
+    if (wanted("copytext")) {
+        // Over the bench's own window of text.
+        text.show();
+        text.raise();
+        STEP(waitFor([&] { return text.isVisible() && visible(text.windowTitle()); }), "the text window did not show");
+        pumpFor(300);
+        STEP(xdotool({"key", "ctrl+alt+o"}), "xdotool failed");
+        STEP(program.waitForOutput("Selection overlay holds the keyboard.", ++overlays) && waitFor(overlayShown),
+             "the copy-text overlay did not open");
+        const QRect area = text.geometry();
+        STEP(drag(area.topLeft() + QPoint(5, 5), area.bottomRight() - QPoint(5, 5)), "xdotool failed");
+        STEP(program.waitForOutput("Preview shows", 1, 30000), "copy text showed no preview");
+        xdotool({"key", "Escape"});
+        text.hide();
+    }
+    if (wanted("notes")) {
+        // Typed in, then hidden again.
+        STEP(program.launch({"tarnwick://notes"}) && waitFor([] { return visible("Notes"); }), "no notepad");
+        xdotool({"type", "--delay", "5", "A note typed during the memory round."});
+        STEP(program.launch({"tarnwick://notes"}) && waitFor([] { return !visible("Notes"); }), "the notepad stayed");
+    }
+    if (wanted("calendar")) {
+        STEP(program.launch({"tarnwick://calendar"}) && waitFor([] { return visible("Mini Calendar"); }),
+             "no calendar");
+        STEP(program.launch({"tarnwick://calendar"}) && waitFor([] { return !visible("Mini Calendar"); }),
+             "the calendar stayed");
+    }
+    if (wanted("palette")) {
+        STEP(program.launch({"tarnwick://actions"}) && waitFor([] { return visible("Tarnwick Actions"); }),
+             "no palette");
+        xdotool({"key", "Escape"});
+        STEP(waitFor([] { return !visible("Tarnwick Actions"); }), "the palette stayed");
+    }
+    if (wanted("settings")) {
+        // A launch without arguments opens it.
+        STEP(program.launch({}) && waitFor([] { return visible("Tarnwick Settings"); }), "no settings window");
+        run(QStringLiteral("wmctrl"), {"-F", "-c", "Tarnwick Settings"});
+        STEP(waitFor([] { return !visible("Tarnwick Settings"); }), "the settings window stayed");
+    }
+    if (wanted("translator")) {
+        // With a text to translate (no network is needed: the translation
+        // module is opened either way).
+        STEP(program.launch({"tarnwick://translate"}) && waitFor([] { return visible("Translate"); }),
+             "no translator");
+        xdotool({"type", "--delay", "5", "Good morning"});
+        STEP(program.waitForOutput("Opened the translation module", 1, 20000), "nothing was translated");
+        run(QStringLiteral("wmctrl"), {"-F", "-c", "Translate"});
+        STEP(waitFor([] { return !visible("Translate"); }), "the translator stayed");
+    }
+    if (wanted("draw")) {
+        // On, a stroke, off.
+        STEP(program.launch({"tarnwick://draw"}) && waitFor([] { return visible("Screen drawing"); }), "no drawing");
+        pumpFor(500);
+        drag(QPoint(300, 300), QPoint(900, 700));
+        STEP(program.launch({"tarnwick://draw"}) && waitFor([] { return !visible("Screen drawing"); }),
+             "the drawing stayed");
+    }
+    if (wanted("pins")) {
+        // Every pin closed.
+        STEP(xdotool({"key", "ctrl+alt+shift+x"}), "xdotool failed");
+        STEP(program.waitForOutput("Closed pin", kPins), "the pins stayed");
+    }
     pumpFor(500);
     r.used = memoryOf(pid);
 
@@ -399,7 +430,9 @@ void BM_RssAfterARoundOfUseBesideIdle(benchmark::State& state) {
     const double anon = medianOf(rounds, [](const Round& r) { return r.quiet.anon - r.idle.anon; });
     const double file = medianOf(rounds, [](const Round& r) { return r.quiet.file - r.idle.file; });
     const double shmem = medianOf(rounds, [](const Round& r) { return r.quiet.shmem - r.idle.shmem; });
-    const double perPin = medianOf(rounds, [](const Round& r) { return (r.pins.rss - r.idle.rss) / kPins; });
+    // From the first pin on: what the first snip leaves for the next (the
+    // grabber's segment, the overlay's windows) is no cost of each pin.
+    const double perPin = medianOf(rounds, [](const Round& r) { return (r.pins.rss - r.onePin.rss) / (kPins - 1); });
     const double pinPixels = double(kPinRegion.width()) * kPinRegion.height() * 4 / (1024.0 * 1024.0);
     const double ocr = medianOf(rounds, [](const Round& r) { return r.quiet.ocr; });
     state.counters["idle_RSS_MB"] = idle;
