@@ -1,14 +1,13 @@
 // x11-layouts: side
-// x11-wms: openbox fluxbox i3 openbox-picom mutter xfwm4
+// x11-wms: openbox fluxbox i3 openbox-picom mutter xfwm4 kwin
 // Window placement end to end with the real program: the placement shortcut
 // held with xdotool, the pointer moved toward a zone, the shortcut released;
-// a foreign window moves there, under openbox, fluxbox, i3, mutter and xfwm4
-// (with their compositors). Holding with auto-repeat does not end the hold,
-// a hold ended by a modifier while the letter still repeats types nothing
-// into the window, Escape cancels with nothing moved, and Ctrl+Alt+W
+// a foreign window moves there, under openbox, fluxbox, i3, and mutter, xfwm4
+// and KWin with their compositors. Holding with auto-repeat does not end the
+// hold, a hold ended by a modifier while the letter still repeats types
+// nothing into the window, Escape cancels with nothing moved, and Ctrl+Alt+W
 // pressed while the wheel is held closes no pin. Keeps a screenshot of the
-// wheel and its preview in
-// build/test/artefacts.
+// wheel and its preview in build/test/artefacts.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -53,14 +52,23 @@ protected:
         return f && framesWithin(*f, r, 1);
     }
     int count(const QString& line) { return program.output().count(line); }
+    bool frameExtentsPublished() {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(window->window()), QStringLiteral("_NET_FRAME_EXTENTS")});
+        xprop.waitForFinished(5000);
+        return xprop.readAllStandardOutput().contains("_NET_FRAME_EXTENTS(CARDINAL) =");
+    }
     // Focuses the window, puts the pointer in the middle of the primary
     // display and holds the placement shortcut until the wheel is up.
     void focusWindow() {
         ASSERT_TRUE(activateWithXdotool(window->window()));
-        // Active, and framed by the window manager (listed with its title bar).
+        // Active, and framed by the window manager: listed with its title
+        // bar, or with the extents of its frame published (KWin without a
+        // decoration theme draws none).
         ASSERT_TRUE(waitUntil([&] {
             const auto f = frame();
-            return activeWindow() == window->window() && f && f->height() > 300;
+            return activeWindow() == window->window() && f && (f->height() > 300 || frameExtentsPublished());
         }));
     }
     void holdShortcut() {
