@@ -1,6 +1,8 @@
 // From the snip shortcut to the frozen overlay on every monitor, for the real
 // program on a real X server, beside the floor: a client that does nothing
-// but map a ready monitor-sized window per monitor on its key. Both keys are
+// but map a ready monitor-sized window per monitor on its key, timed before
+// the program starts (the ratios' floor) and again beside the idle program
+// in the snips' rounds (an idle program must not slow other windows). Both keys are
 // pressed with XTest from this process (no process start is timed), and a
 // press counts as answered when a probe pixel of every monitor shows the
 // dimmed picture (the overlay's content on the screen, not merely mapped).
@@ -347,6 +349,9 @@ constexpr int kWarmGapMs = 1000;
 // Targets beside the after-idle one: a warm snip within this much of the
 // floor, the first snip after a start within this much of a later one.
 constexpr double kWarmLimit = 1.5;
+// Floor rounds before the program starts, and the pause between them.
+constexpr int kBareFloorRounds = 15;
+constexpr int kBareFloorGapMs = 200;
 constexpr double kFirstLimit = 2.0;
 
 // How often the program's log says it painted a whole overlay window so far
@@ -360,6 +365,25 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     desk.parkPointer();
     desk.prepareFloor();
     TrayHost tray;
+    const auto floor = [&]() -> std::optional<double> {
+        const Clock::time_point sent = Clock::now();
+        if (!desk.floorPressAndMap()) return std::nullopt;
+        const std::optional<Clock::time_point> shown = desk.waitForProbes(looksDimmed, 3000);
+        desk.floorUnmap();
+        desk.waitForProbes(looksLive, 3000);
+        if (!shown) return std::nullopt;
+        return msSince(sent, *shown);
+    };
+    // The floor proper, before the program runs: a program of ours that
+    // changes how the server treats every other window (redirecting them)
+    // would slow the floor beside it too and hide its own cost.
+    std::vector<double> bareFloorTimes;
+    for (int round = 0; round < kBareFloorRounds; ++round) {
+        const std::optional<double> bare = floor();
+        if (!bare) return state.SkipWithError("the floor client's window did not appear");
+        bareFloorTimes.push_back(*bare);
+        QThread::msleep(kBareFloorGapMs);
+    }
     Program program;
     if (!program.start()) return state.SkipWithError("the program did not start");
 
@@ -389,15 +413,6 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
             return SnipTimes{msSince(sent, *shown), msSince(sent, *painted)};
         }
         return std::nullopt;
-    };
-    const auto floor = [&]() -> std::optional<double> {
-        const Clock::time_point sent = Clock::now();
-        if (!desk.floorPressAndMap()) return std::nullopt;
-        const std::optional<Clock::time_point> shown = desk.waitForProbes(looksDimmed, 3000);
-        desk.floorUnmap();
-        desk.waitForProbes(looksLive, 3000);
-        if (!shown) return std::nullopt;
-        return msSince(sent, *shown);
     };
 
     // The first snip after a start, once the program has been idle as long
@@ -438,13 +453,16 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         floorTimes.push_back(*bare);
         state.SetIterationTime(afterIdle->shown / 1000);
     }
-    const double coldMs = median(cold), warmMs = median(warm), floorMs = median(floorTimes);
+    const double coldMs = median(cold), warmMs = median(warm), floorMs = median(bareFloorTimes);
+    const double floorBesideMs = median(floorTimes);
     const std::size_t monitors = desk.monitors().size();
     state.counters["monitors"] = double(monitors);
     state.counters["tray"] = tray.running() ? 1 : 0;
     state.counters["after_idle_ms"] = coldMs;
     state.counters["warm_ms"] = warmMs;
     state.counters["floor_ms"] = floorMs;
+    // The same client with the program running idle, in the snips' rounds.
+    state.counters["floor_beside_idle_program_ms"] = floorBesideMs;
     state.counters["after_idle_x_floor"] = floorMs > 0 ? coldMs / floorMs : 0;
     state.counters["warm_x_floor"] = floorMs > 0 ? warmMs / floorMs : 0;
     // Until the overlay's own paint (frozen images, hint) is on every monitor.
@@ -466,9 +484,10 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["warm_rss_mb"] = median(warmRss);
     std::fprintf(stderr,
                  "snip_bench: %zu monitor(s), medians of %zu rounds: after idle %.1f ms, warm %.1f ms, floor "
-                 "%.1f ms (after idle %.2fx, warm %.2fx the floor); the overlay's own paint done after idle "
+                 "%.1f ms without the program (%.1f ms beside it idle; after idle %.2fx, warm %.2fx the floor); "
+                 "the overlay's own paint done after idle "
                  "%.1f ms, warm %.1f ms; program RSS idle %.1f MB, warm %.1f MB; load average %s -> %s\n",
-                 monitors, cold.size(), coldMs, warmMs, floorMs, coldMs / floorMs, warmMs / floorMs,
+                 monitors, cold.size(), coldMs, warmMs, floorMs, floorBesideMs, coldMs / floorMs, warmMs / floorMs,
                  median(coldPainted), median(warmPainted), median(idleRss), median(warmRss), loadBefore.c_str(),
                  loadAverage().c_str());
     std::fprintf(stderr,
