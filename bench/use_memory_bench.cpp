@@ -50,6 +50,8 @@ namespace {
 constexpr double kLimit = 1.3;
 constexpr int kPins = 20;
 constexpr QSize kPinRegion(640, 400);
+// Longer than the program's own quiet period after a snip.
+constexpr int kSettleMs = 10000;
 
 QString loadAverage() {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -308,13 +310,19 @@ Round round(QLabel& text) {
             STEP(drag(from, from + QPoint(kPinRegion.width(), kPinRegion.height())), "xdotool failed");
             STEP(program.waitForOutput("Presented pin at", i + 1), "a snip made no pin");
             STEP(waitFor([] { return !overlayShown(); }), "the snip overlay stayed");
+            // Read once the program went quiet, so that the snip's own
+            // buffers (the capture's scratch, overlay windows) are gone.
             if (i == 0) {
-                pumpFor(500);
+                pumpFor(kSettleMs);
                 r.onePin = memoryOf(pid);
             }
         }
-        pumpFor(500);
+        pumpFor(kSettleMs);
         r.pins = memoryOf(pid);
+        if (qEnvironmentVariableIntValue("TOLVA_BENCH_MAPS")) {
+            std::fprintf(stderr, "resident growth from one pin to %d (for all %d):\n", kPins, kPins - 1);
+            listGrowth(r.onePin.byMapping, r.pins.byMapping);
+        }
     }
     if (wanted("copytext")) {
         // Over the bench's own window of text.

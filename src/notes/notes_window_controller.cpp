@@ -45,7 +45,8 @@ double resolvedOpacity(const SettingsStore& settings) {
 NotesWindowController::NotesWindowController(Services services, std::unique_ptr<NotesStore> notes)
     : s_(std::move(services)),
       notes_(std::move(notes)),
-      keeper_({s_.scheduler, s_.defaults, s_.windowSystem, s_.focus}, frameKey, [this] { hide(); }) {}
+      keeper_({s_.scheduler, s_.defaults, s_.windowSystem, s_.focus}, frameKey, [this] { hide(); }),
+      dictionaryRelease_(s_.scheduler) {}
 
 NotesWindowController::~NotesWindowController() = default;
 
@@ -79,10 +80,6 @@ void NotesWindowController::ensurePanel() {
     panel_->installEventFilter(this);
 
     content_ = new NotesContentView(notes_->text(), resolvedOpacity(s_.settings), panel_.get());
-    if (s_.spellChecker) {
-        if (std::unique_ptr<ISpellChecker> checker = s_.spellChecker())
-            new NotesSpellChecking(content_->textView(), std::move(checker));
-    }
     content_->onTextChange = [this](const QString& text) { notes_->update(text); };
     content_->onOpacityChange = [this](double opacity) {
         AppSettings next = s_.settings.settings();
@@ -100,8 +97,18 @@ void NotesWindowController::ensurePanel() {
     content_->setGeometry(panel_->rect());
 }
 
+NotesSpellChecking* NotesWindowController::spelling() const { return spelling_.data(); }
+
+void NotesWindowController::ensureSpelling() {
+    dictionaryRelease_.cancel();
+    if (spelling_ || !content_ || !s_.spellChecker) return;
+    if (std::unique_ptr<ISpellChecker> checker = s_.spellChecker())
+        spelling_ = new NotesSpellChecking(content_->textView(), std::move(checker));
+}
+
 void NotesWindowController::show() {
     ensurePanel();
+    ensureSpelling();
     keeper_.rememberFrontmost();
     keeper_.placeForShowing(NotesWindowGeometry::kMinimumSize, defaultFrame());
     applyPreferences();
@@ -116,6 +123,9 @@ void NotesWindowController::hide() {
     if (!isPanelVisible()) return;
     notes_->flush();
     keeper_.hide();
+    dictionaryRelease_.start(kDictionaryKeepSeconds, [this] {
+        if (!isPanelVisible()) delete spelling_.data();
+    });
     if (onChange) onChange();
 }
 

@@ -25,12 +25,16 @@ class ISaveFilePrompt;
 class ISpellChecker;
 class IWindowSystem;
 class NotesContentView;
+class NotesSpellChecking;
 class NotesStore;
 class SettingsStore;
 
 // The floating notepad: a small titled window above ordinary windows on
 // every desktop, built on first show and then only hidden. Its close button
-// hides it; hiding writes the note at once and gives the focus back.
+// hides it; hiding writes the note at once and gives the focus back. The
+// spelling dictionary (megabytes of word lists) is let go once the window
+// has been hidden for `kDictionaryKeepSeconds` and asked for again at the
+// next showing.
 class NotesWindowController final : public QObject, public INotesWindowController {
 public:
     // The saved frame of the window in the user defaults.
@@ -47,10 +51,12 @@ public:
         ISaveFilePrompt& savePrompt;
         // The pointer in Qt's screen coordinates, to open on the display under it.
         std::function<QPoint()> pointer;
-        // The dictionary of the user's language, asked for once, when the
-        // window is built; none (or no answer) means no spell checking.
+        // The dictionary of the user's language, asked for when the window
+        // shows without one; none (or no answer) means no spell checking.
         std::function<std::unique_ptr<ISpellChecker>()> spellChecker = {};
     };
+
+    static constexpr double kDictionaryKeepSeconds = 30;
 
     NotesWindowController(Services services, std::unique_ptr<NotesStore> notes);
     ~NotesWindowController() override;
@@ -69,6 +75,8 @@ public:
 
     QWidget* panel() const;
     NotesContentView* content() const { return content_; }
+    // The spell checking of the note; none while no dictionary is held.
+    NotesSpellChecking* spelling() const;
     NotesStore& notes() { return *notes_; }
 
 protected:
@@ -76,6 +84,7 @@ protected:
 
 private:
     void ensurePanel();
+    void ensureSpelling();
     QRect defaultFrame() const;
     QRect initialFrame() const;
 
@@ -84,6 +93,8 @@ private:
     std::unique_ptr<QWidget> panel_;
     NotesContentView* content_ = nullptr;
     KeptPanel keeper_;
+    QPointer<NotesSpellChecking> spelling_;
+    ScheduledTask dictionaryRelease_;
 };
 
 }  // namespace tolva

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextCursor>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -13,6 +15,8 @@
 #include "fakes/fake_panel_services.h"
 #include "fakes/scripted_save_prompt.h"
 #include "notes/notes_content_view.h"
+#include "notes/notes_spell_checking.h"
+#include "platform/fake/fake_spell_checker.h"
 #include "notes/notes_store.h"
 #include "notes/notes_window_controller.h"
 #include "support/dialogs.h"
@@ -246,6 +250,55 @@ TEST_F(NotesWindowControllerTest, SavingACopyTakesTheTextOfTheMomentTheDialogOpe
     controller->saveAs();
     savePrompt.answerWith(std::nullopt);
     EXPECT_EQ(alerts.shown.size(), 1u);
+}
+
+// The dictionary is asked for when the window shows, kept while it comes
+// back soon, let go once it has been hidden a while, and asked for again
+// (and used) at the next showing.
+TEST_F(NotesWindowControllerTest, TheDictionaryGoesWhileTheWindowStaysHiddenAndComesBackWithIt) {
+    int made = 0;
+    QPointer<NotesSpellChecking> alive;
+    auto store = std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(file())), scheduler);
+    NotesWindowController notes(
+        NotesWindowController::Services{settings, scheduler, focus, windows, dialogs, hud, defaults, savePrompt,
+                                        [] { return QPoint(10, 10); },
+                                        [&made]() -> std::unique_ptr<ISpellChecker> {
+                                            ++made;
+                                            auto checker = std::make_unique<FakeSpellChecker>();
+                                            checker->words = {QStringLiteral("milk")};
+                                            return checker;
+                                        }},
+        std::move(store));
+    const auto spelling = [&] { return notes.spelling(); };
+    const auto misspelledAtStart = [&] {
+        QTextCursor found = spelling()->misspelledWordAt(
+            notes.content()->textView()->cursorRect(QTextCursor(notes.content()->textView()->document())).center());
+        return !found.isNull();
+    };
+    EXPECT_EQ(made, 0) << "nothing before the window is shown";
+    notes.show();
+    ASSERT_EQ(made, 1);
+    ASSERT_NE(spelling(), nullptr);
+    alive = spelling();
+
+    notes.hide();
+    scheduler.advance(NotesWindowController::kDictionaryKeepSeconds - 1);
+    EXPECT_TRUE(alive) << "kept for a quick return";
+    notes.show();
+    notes.hide();
+    scheduler.advance(NotesWindowController::kDictionaryKeepSeconds - 1);
+    EXPECT_TRUE(alive) << "every hiding starts the wait again";
+    EXPECT_EQ(made, 1);
+    scheduler.advance(2);
+    EXPECT_FALSE(alive);
+
+    notes.show();
+    EXPECT_EQ(made, 2);
+    ASSERT_NE(spelling(), nullptr);
+    notes.content()->textView()->setPlainText(QStringLiteral("mlik"));
+    EXPECT_TRUE(misspelledAtStart()) << "the new dictionary checks the note";
+    scheduler.advance(NotesWindowController::kDictionaryKeepSeconds * 2);
+    EXPECT_NE(spelling(), nullptr) << "never taken from a window that shows";
 }
 
 }  // namespace
