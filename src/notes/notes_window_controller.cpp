@@ -13,6 +13,7 @@
 #include "core/atomic_file.h"
 #include "notes/notes_content_view.h"
 #include "notes/notes_spell_checking.h"
+#include "platform/linux/memory_return.h"
 #include "notes/notes_store.h"
 #include "notes/notes_window_geometry.h"
 #include "platform/defaults_store.h"
@@ -124,7 +125,10 @@ void NotesWindowController::hide() {
     notes_->flush();
     keeper_.hide();
     dictionaryRelease_.start(kDictionaryKeepSeconds, [this] {
-        if (!isPanelVisible()) delete spelling_.data();
+        if (isPanelVisible() || !spelling_) return;
+        delete spelling_.data();
+        // Its word lists were thousands of small blocks of the heap.
+        MemoryReturn::trimHeap();
     });
     if (onChange) onChange();
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "platform/linux/install_location.h"
+#include "platform/linux/memory_return.h"
 #include "support/log.h"
 
 namespace tolva {
@@ -86,6 +87,8 @@ void ModuleTranslationService::close() {
     if (pending_ > 0 || !service_) return;
     service_.reset();
     module_.close();
+    // What its network stack kept goes back to the system.
+    MemoryReturn::trimHeap();
     qCDebug(Log::app, "Closed the translation module");
 }
 
