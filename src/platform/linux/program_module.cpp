@@ -20,16 +20,27 @@ struct Mapping {
     std::uintptr_t start = 0;
     std::uintptr_t end = 0;
     bool writable = false;
+    // Pages of it this process has written (copies of its own).
+    long anonymousKb = 0;
     QString path;
 };
 
-std::vector<Mapping> mappings() {
+// The file mappings of this process; with `detailed`, from smaps, with what
+// of each was written.
+std::vector<Mapping> mappings(bool detailed = false) {
     std::vector<Mapping> out;
-    QFile maps(QStringLiteral("/proc/self/maps"));
+    QFile maps(detailed ? QStringLiteral("/proc/self/smaps") : QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly)) return out;
+    bool inFile = false;
     for (const QByteArray& line : maps.readAll().split('\n')) {
-        // start-end perms offset dev inode path
+        // start-end perms offset dev inode path, then (smaps) "Field: n kB"
         const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.isEmpty()) continue;
+        if (fields[0].endsWith(':')) {
+            if (inFile && fields[0] == "Anonymous:" && fields.size() > 1) out.back().anonymousKb = fields[1].toLong();
+            continue;
+        }
+        inFile = false;
         if (fields.size() < 6 || !fields[5].startsWith('/')) continue;
         const QList<QByteArray> range = fields[0].split('-');
         if (range.size() != 2) continue;
@@ -39,6 +50,7 @@ std::vector<Mapping> mappings() {
         m.writable = fields[1].contains('w');
         m.path = QString::fromLocal8Bit(fields.mid(5).join(' '));
         out.push_back(std::move(m));
+        inFile = true;
     }
     return out;
 }
@@ -87,11 +99,14 @@ void ProgramModule::close() {
     library_.reset();
     // What stayed mapped of the libraries that came in while the module was
     // open (its own, and those its work loaded later, such as plug-ins)
-    // gives its pages back; only file pages leave (a library's own data,
-    // written to, stays where there is no swap).
-    for (const Mapping& m : mappings()) {
+    // gives its pages back. A part never written (code, constants) is the
+    // file's own pages: dropped, they are read in again as they were, also
+    // where another process maps them too. A part written once (relocated
+    // constants) can only be paged out; a library's data stays.
+    for (const Mapping& m : mappings(true)) {
         if (m.writable || std::binary_search(before_.begin(), before_.end(), m.path)) continue;
-        madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_PAGEOUT);
+        madvise(reinterpret_cast<void*>(m.start), m.end - m.start,
+                m.anonymousKb == 0 ? MADV_DONTNEED : MADV_PAGEOUT);
     }
     before_.clear();
 }
