@@ -278,6 +278,24 @@ TEST_F(CopyTextTest, DraggedTextReachesTheClipboardAndThePreviewOffersItsLinks) 
         << program.output().toStdString();
 }
 
+// The program lets the recogniser and its module go once no text has been
+// read for a while; the next copy opens the module again and reads as well
+// as the first.
+TEST_F(CopyTextTest, AfterTheRecognizerWasLetGoTheNextCopyOpensItAgainAndReadsAsWell) {
+    start(0);
+    const std::optional<QString> first = copiedFrom(kTextArea);
+    ASSERT_TRUE(first && first->contains(QStringLiteral("ann@example.com")))
+        << (first ? first->toStdString() : "(nothing)") << program.output().toStdString();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Closed the text recognition module"), 90000))
+        << program.output().toStdString();
+
+    const std::optional<QString> again = copiedFrom(kTextArea);
+    ASSERT_TRUE(again.has_value()) << program.output().toStdString();
+    EXPECT_EQ(again->toStdString(), first->toStdString());
+    EXPECT_EQ(program.output().count(QStringLiteral("Opened the text recognition module")), 2)
+        << program.output().toStdString();
+}
+
 TEST_F(CopyTextTest, ThePreviewShowsEachCopiedLineOnALineOfItsOwn) {
     // Short lines that would fit on one line of the preview together.
     start(0, {QStringLiteral("Meet on"), QStringLiteral("Thursday"), QStringLiteral("at noon")});
