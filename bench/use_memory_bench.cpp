@@ -20,7 +20,8 @@
 // pins less RSS with the first, per pin) is shown beside its pixel bytes.
 // TOLVA_BENCH_STEPS limits the round to some features.
 // TOLVA_BENCH_MAPS=1 lists the mappings that grew most from idle to after
-// the quiet period.
+// the quiet period (and from one pin to all); 2 also each anonymous mapping
+// with over 256 kB resident (a thread's heap shows as one).
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -391,6 +392,20 @@ Round round(QLabel& text) {
 
     pumpFor(quietSeconds() * 1000);
     r.quiet = memoryOf(pid);
+    if (qEnvironmentVariableIntValue("TOLVA_BENCH_MAPS") > 1) {
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        if (smaps.open(QIODevice::ReadOnly)) {
+            QByteArray header;
+            for (const QByteArray& line : smaps.readAll().split('\n')) {
+                const QList<QByteArray> f = line.simplified().split(' ');
+                if (f.size() < 2) continue;
+                if (f[0].contains('-') && !f[0].endsWith(':'))
+                    header = line.simplified();
+                else if (f[0] == "Rss:" && f[1].toLong() > 256 && header.split(' ').size() < 6)
+                    std::fprintf(stderr, "  anonymous %s: %s kB resident\n", header.constData(), f[1].constData());
+            }
+        }
+    }
     if (qEnvironmentVariableIntValue("TOLVA_BENCH_MAPS")) {
         std::fprintf(stderr, "resident growth from idle to after the quiet period:\n");
         listGrowth(r.idle.byMapping, r.quiet.byMapping);
