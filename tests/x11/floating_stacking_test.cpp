@@ -3,8 +3,9 @@
 //
 // A pin and the notepad stay above another program's window when that one
 // takes the focus, again and again, also under i3, which ignores the
-// "above" state of a window; the focus stays with the program the user
-// chose.
+// "above" state of a window, and under KWin, which would hide a program's
+// utility windows while another program is active; the focus stays with the
+// program the user chose.
 #include <gtest/gtest.h>
 
 #include "x11/support/foreign_window.h"
@@ -50,6 +51,11 @@ TEST(FloatingStackingX11Test, APinAndTheNotepadStayAboveAFocusedFloatingWindow) 
             << stackingIndex(pin) << ", notepad " << stackingIndex(notes) << ", editor "
             << stackingIndex(editor->window());
         EXPECT_EQ(activeWindow(), editor->window()) << "the focus stays with the program chosen";
+        // KWin hides a program's utility windows a moment after another
+        // program takes the focus, unless they stand on their own.
+        EXPECT_FALSE(waitFor([&] { return visibleWindow(QStringLiteral("Notes")) != notes; }, 1000))
+            << "the notepad was hidden";
+        EXPECT_NE(visibleWindow(QStringLiteral("Pin [0-9]+")), 0u) << "the pin was hidden";
         // Back to the notepad, so that the editor's next activation raises
         // it again.
         ASSERT_TRUE(activateWithXdotool(notes));

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include <xcb/xcb.h>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -124,12 +126,35 @@ void withdrawAttentionDemand(QWindow* window) {
     xcb_flush(c);
 }
 
+// Qt makes a tool window without a parent transient for its whole program
+// (WM_TRANSIENT_FOR its client leader). KWin hides such utility windows a
+// moment after another program takes the focus, where an earlier window of
+// ours counts as their main window: the second pin, the notepad opened
+// beside a pin. Ours float on their own, so that tie is undone once the
+// window is mapped; a window made transient for a window of its own keeps it.
+void standAlone(QWindow* window) {
+    xcb_connection_t* c = programX11Connection();
+    if (!window || !c) return;
+    const auto id = xcb_window_t(window->winId());
+    const std::vector<xcb_atom_t> transientFor = atomsOf(c, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    if (transientFor.empty()) return;
+    const std::vector<xcb_atom_t> leader = atomsOf(c, id, internAtom(c, "WM_CLIENT_LEADER"), XCB_ATOM_WINDOW);
+    if (leader.empty() || leader.front() != transientFor.front()) return;
+    xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(c);
+}
+
 // Lives on the window and puts the hints on again on every showing.
-class StickyUtilityKeeper final : public QObject {
+class StickyUtilityKeeper final : public QObject, private QAbstractNativeEventFilter {
 public:
     explicit StickyUtilityKeeper(QWindow* window) : QObject(window), window_(window) {
         setObjectName(QStringLiteral("tolva-sticky-utility"));
         window->installEventFilter(this);
+        if (xcb_connection_t* c = programX11Connection()) stateAtom_ = internAtom(c, "_NET_WM_STATE");
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~StickyUtilityKeeper() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
     }
 
     void stopWatchingPosition() { watchPosition_ = false; }
@@ -153,6 +178,7 @@ protected:
                 // may have cleared them after they went on.
                 applyStickyHints(window_, true);
                 withdrawAttentionDemand(window_);
+                standAlone(window_);
                 if (window_->flags().testFlag(Qt::FramelessWindowHint)) {
                     watchPosition_ = true;
                     corrections_ = 0;
@@ -172,6 +198,21 @@ protected:
         default:
             break;
         }
+        return false;
+    }
+
+    // KWin may mark a window of ours as demanding attention later too (a
+    // standalone one when another program takes the focus): the mark goes
+    // again whenever the window's state changes while it shows.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || stateAtom_ == XCB_ATOM_NONE) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->atom != stateAtom_ || change->state != XCB_PROPERTY_NEW_VALUE) return false;
+        if (!window_->handle() || change->window != xcb_window_t(window_->winId()) || !window_->isVisible())
+            return false;
+        withdrawAttentionDemand(window_);
         return false;
     }
 
@@ -215,6 +256,7 @@ private:
     }
 
     QWindow* window_;
+    xcb_atom_t stateAtom_ = XCB_ATOM_NONE;
     bool mapCheckPending_ = false;
     bool watchPosition_ = false;
     int corrections_ = 0;
