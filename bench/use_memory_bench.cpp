@@ -18,7 +18,9 @@
 // Target: RSS after the quiet period at most 1.3 x idle (medians of
 // TOLVA_BENCH_ROUNDS rounds, 3 unless set). The cost of a pin (RSS with 20
 // pins less RSS with the first, per pin) is shown beside its pixel bytes.
-// TOLVA_BENCH_STEPS limits the round to some features.
+// TOLVA_BENCH_STEPS limits the round to some features ("copytext" named
+// twice or more: that many copies, each after the program let its
+// recogniser go).
 // TOLVA_BENCH_MAPS=1 lists the mappings that grew most from idle to after
 // the quiet period (and from one pin to all); 2 also each anonymous mapping
 // with over 256 kB resident (a thread's heap shows as one).
@@ -325,7 +327,14 @@ Round round(QLabel& text) {
             listGrowth(r.onePin.byMapping, r.pins.byMapping);
         }
     }
-    if (wanted("copytext")) {
+    // "copytext" twice or more in TOLVA_BENCH_STEPS: each copy after the
+    // program let the recogniser go, so that what a reload keeps shows.
+    const int copies = std::max(wanted("copytext") ? 1 : 0,
+                                int(qEnvironmentVariable("TOLVA_BENCH_STEPS").split(u',').count(QStringLiteral("copytext"))));
+    for (int copy = 0; copy < copies; ++copy) {
+        if (copy > 0)
+            STEP(program.waitForOutput("Closed the text recognition module", copy, 90000),
+                 "the recogniser was not let go");
         // Over the bench's own window of text.
         text.show();
         text.raise();
@@ -336,7 +345,7 @@ Round round(QLabel& text) {
              "the copy-text overlay did not open");
         const QRect area = text.geometry();
         STEP(drag(area.topLeft() + QPoint(5, 5), area.bottomRight() - QPoint(5, 5)), "xdotool failed");
-        STEP(program.waitForOutput("Preview shows", 1, 30000), "copy text showed no preview");
+        STEP(program.waitForOutput("Preview shows", copy + 1, 30000), "copy text showed no preview");
         xdotool({"key", "Escape"});
         text.hide();
     }

@@ -103,8 +103,15 @@ void ProgramModule::close() {
     // file's own pages: dropped, they are read in again as they were, also
     // where another process maps them too. A part written once (relocated
     // constants) can only be paged out; a library's data stays.
-    for (const Mapping& m : mappings(true)) {
-        if (m.writable || std::binary_search(before_.begin(), before_.end(), m.path)) continue;
+    // Those that stayed mapped from an earlier opening were there before
+    // this one, so every opening adds to what the module brought.
+    const std::vector<Mapping> now = mappings(true);
+    for (const Mapping& m : now)
+        if (!std::binary_search(before_.begin(), before_.end(), m.path)) brought_.push_back(m.path);
+    std::sort(brought_.begin(), brought_.end());
+    brought_.erase(std::unique(brought_.begin(), brought_.end()), brought_.end());
+    for (const Mapping& m : now) {
+        if (m.writable || !std::binary_search(brought_.begin(), brought_.end(), m.path)) continue;
         madvise(reinterpret_cast<void*>(m.start), m.end - m.start,
                 m.anonymousKb == 0 ? MADV_DONTNEED : MADV_PAGEOUT);
     }

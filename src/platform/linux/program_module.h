@@ -44,8 +44,10 @@ public:
 private:
     QStringList paths_;
     std::unique_ptr<QLibrary> library_;
-    // The files mapped before the module was opened.
+    // The files mapped before the module was last opened, and those that
+    // came in while it was open (sorted).
     std::vector<QString> before_;
+    std::vector<QString> brought_;
     int opened_ = 0;
 };
 
