@@ -1,5 +1,5 @@
 // x11-layouts: side stacked-below
-// x11-wms: openbox openbox-picom mutter
+// x11-wms: openbox openbox-picom mutter kwin
 //
 // The selection overlay on a real X server with two monitors: it covers both
 // with the frozen images, holds the keyboard while it is up, turns a real
@@ -103,6 +103,28 @@ protected:
             return std::abs(qRed(got) - qRed(expected)) <= 2 && std::abs(qGreen(got) - qGreen(expected)) <= 2 &&
                    std::abs(qBlue(got) - qBlue(expected)) <= 2;
         });
+    }
+    // Watches both monitors from now until they show `next`; fails if either
+    // showed `last` on the way. A compositing manager puts a window back on
+    // the screen in its own time and may show the desktop a moment longer,
+    // in whatever colour it gives it (black under some): only the last
+    // picture itself counts against the window.
+    ::testing::AssertionResult comesBackWithout(QRgb last, QRgb next) {
+        const auto isLast = [last](QRgb got) {
+            return std::abs(qRed(got) - qRed(last)) <= 2 && std::abs(qGreen(got) - qGreen(last)) <= 2 &&
+                   std::abs(qBlue(got) - qBlue(last)) <= 2;
+        };
+        bool sawLast = false;
+        const bool arrived = test::waitFor([&] {
+            for (const QRect& m : {a, b}) {
+                const QImage px = foreign.screenPixels(QRect(m.bottomLeft() + QPoint(20, -20), QSize(1, 1)));
+                if (!px.isNull() && isLast(px.pixel(0, 0))) sawLast = true;
+            }
+            return bothMonitorsShow(next);
+        });
+        if (sawLast) return ::testing::AssertionFailure() << "the last snip's picture came back";
+        if (!arrived) return ::testing::AssertionFailure() << "the new frozen images never showed";
+        return ::testing::AssertionSuccess();
     }
     bool bothMonitorsMatch(const std::function<bool(QRgb)>& test) {
         for (const QRect& m : {a, b}) {
@@ -313,17 +335,12 @@ TEST_F(SelectionOverlayX11Test, AKeptWindowLeavesTheScreenAndComesBackWithTheNew
     auto second = present(&shelf);
     EXPECT_EQ(second->windows(), kept);
     // What the server shows as soon as it has done what the overlay asked,
-    // before the program paints anything more. A compositing manager puts
-    // it on the screen only when it next composes, in its own time, and may
-    // show the desktop a moment longer: there the last snip's picture must
-    // not be on the screen then, and the new images must follow.
+    // before the program paints anything more: the new images, where no
+    // compositing manager shows the windows in its own time.
     qtSync();
-    if (X11WindowSystem().compositorRunning()) {
-        EXPECT_FALSE(bothMonitorsShowRed(115)) << "the last snip's picture came back";
-        EXPECT_TRUE(test::waitFor([&] { return bothMonitorsShowRed(0); }));
-    } else {
-        EXPECT_TRUE(bothMonitorsShowRed(0)) << "the last snip's picture came back";
-    }
+    if (!X11WindowSystem().compositorRunning())
+        EXPECT_TRUE(bothMonitorsShow(qRgb(0, 115, 0))) << "the last snip's picture came back";
+    EXPECT_TRUE(comesBackWithout(qRgb(115, 0, 0), qRgb(0, 115, 0)));
     for (SelectionOverlayWindow* w : kept) {
         EXPECT_FALSE(w->isParked());
         EXPECT_EQ(w->geometry(), w->home());
@@ -339,8 +356,7 @@ TEST_F(SelectionOverlayX11Test, AKeptWindowLeavesTheScreenAndComesBackWithTheNew
     auto third = present(&shelf);
     EXPECT_EQ(third->windows(), kept);
     qtSync();
-    EXPECT_FALSE(bothMonitorsShowRed(0)) << "an earlier snip's picture came back";
-    EXPECT_TRUE(test::waitFor([&] { return bothMonitorsShowRed(115); }));
+    EXPECT_TRUE(comesBackWithout(qRgb(0, 115, 0), qRgb(115, 0, 0)));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(test::waitFor([&] { return cancels == 3; }));
 }
