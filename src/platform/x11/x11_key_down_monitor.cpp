@@ -64,7 +64,15 @@ bool X11KeyDownMonitor::start(std::function<void(const KeyDown&)> handler) {
                 XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
     xcb_input_xi_select_events(c, root_, 1, &selection.head);
     loadKeyboard();
-    xcb_flush(c);
+    // Modifiers held since before the watch began: the raw events of their
+    // presses came before it. Read once here, not from the server at every
+    // key, so that another program's typing costs no round trip of ours.
+    if (xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr)) {
+        for (int k = 0; k < 256; ++k)
+            if ((keys->keys[k / 8] & (1u << (k % 8))) && keyboard_.modifiersOf(xcb_keycode_t(k)))
+                heldModifierKeys_.insert(xcb_keycode_t(k));
+        std::free(keys);
+    }
 
     handler_ = std::move(handler);
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
@@ -130,13 +138,8 @@ void X11KeyDownMonitor::keyPressed(xcb_keycode_t keycode) {
 
     // Raw events carry no modifier state. The keys seen going down and not
     // yet up are what was held when this key went down, even when it is
-    // read after they were let go; the server's state adds modifiers held
-    // since before the monitor started.
-    xcb_query_pointer_reply_t* pointer =
-        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
-    if (!pointer) return;
-    const std::uint16_t mask = pointer->mask | heldModifiers();
-    std::free(pointer);
+    // read after they were let go.
+    const std::uint16_t mask = heldModifiers();
     key.shift = mask & XCB_MOD_MASK_SHIFT;
     key.control = mask & XCB_MOD_MASK_CONTROL;
     key.alt = keyboard_.altMask() && (mask & keyboard_.altMask());

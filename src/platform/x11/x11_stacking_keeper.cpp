@@ -4,6 +4,8 @@
 #include <map>
 
 #include <xcb/xcb.h>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QScreen>
@@ -43,17 +45,53 @@ X11StackingKeeper::X11StackingKeeper() {
         this, [this] { start(); }, Qt::QueuedConnection);
 }
 
-X11StackingKeeper::~X11StackingKeeper() = default;
+X11StackingKeeper::~X11StackingKeeper() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
 
 void X11StackingKeeper::start() {
     xcb_connection_t* c = connection_.get();
     if (!c) return;
-    // Every restacking, mapping and moving of a top-level window.
-    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, connection_.root(), XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    updateWatch();
+}
+
+bool X11StackingKeeper::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move) && watched->isWindowType() &&
+        !watchUpdatePending_) {
+        // One look after a burst (a drag moves a window many times).
+        watchUpdatePending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                watchUpdatePending_ = false;
+                updateWatch();
+            },
+            Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void X11StackingKeeper::updateWatch() {
+    xcb_connection_t* c = connection_.get();
+    if (!c) return;
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    const bool wanted = std::any_of(windows.begin(), windows.end(), [](const QWindow* w) {
+        return w->isVisible() && w->handle() && staysOnTop(w) && onTheDesktop(w);
+    });
+    if (wanted == watching_) return;
+    watching_ = wanted;
+    // Every restacking, mapping and moving of a top-level window, but only
+    // while a window of ours floats on the desktop: otherwise the server
+    // would wake us for every window any program maps or moves, for nothing.
+    const std::uint32_t mask = wanted ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(c, connection_.root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    // Another program's window may have come above ours before we looked.
+    if (wanted) scheduleCheck();
 }
 
 void X11StackingKeeper::readEvents() {

@@ -22,7 +22,8 @@ namespace tolva {
 // ours go back on top in their own order, without taking the focus. Windows
 // of other programs that stay on top themselves, full-screen windows,
 // docks, menus and other unmanaged windows are left above. Does nothing off
-// X11.
+// X11. The stacking is watched only while such a window of ours is on the
+// desktop.
 class X11StackingKeeper final : public QObject {
 public:
     X11StackingKeeper();
@@ -30,8 +31,12 @@ public:
     X11StackingKeeper(const X11StackingKeeper&) = delete;
     X11StackingKeeper& operator=(const X11StackingKeeper&) = delete;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void start();
+    void updateWatch();
     void readEvents();
     void scheduleCheck();
     void check();
@@ -46,6 +51,8 @@ private:
     X11AtomCache atoms_;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool checkPending_ = false;
+    bool watchUpdatePending_ = false;
+    bool watching_ = false;
     // Raising again and again means something else lowers ours each time:
     // then ours stay where they are for a while, rather than fight.
     QElapsedTimer raiseWindow_;
