@@ -1,22 +1,27 @@
 // What the running program costs every other program's windows: the time
 // from a key (pressed with XTest) to another client's screen-sized window on
-// the screen, with the program not running (the floor), running idle (no
-// window of its own shown), and with 10 pins open, in one run. Two cases:
+// the screen, with the program not running (the floor), running idle, and
+// with 10 pins open, in one run. Two cases:
 // - map: the client maps a ready window on the key (a program opening its
 //   window);
 // - repaint: the client fills its window, mapped under the pins before they
 //   opened, with another colour on the key (a program drawing an update).
 // A press counts as answered when a probe pixel shows the new colour on the
-// screen. Medians of each, their ratios to the floor (measured before and
-// after the program ran), and the X server's resident memory with the
-// program idle and with the pins are printed. The target: idle within 1.2x
-// the floor.
+// screen. Idle is as on a user's desktop: a panel's system tray holds the
+// program's icon (no notice of a missing tray is up), and the program has
+// settled after its start. The floor and the idle program are measured in
+// alternating blocks, a fresh program each time. Medians of each, their
+// ratios to the floor, how often the idle program was woken per press, the
+// load average, and the X server's resident memory with the program idle and
+// with the pins are printed. The target: idle within 1.2x the floor.
 // Run it under the X11 harness, e.g.
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/other_window_bench
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <poll.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,10 +189,17 @@ private:
         fake(XCB_KEY_RELEASE, code(key_));
         for (xcb_keycode_t m : mods) fake(XCB_KEY_RELEASE, m);
         xcb_flush(c_);
+        // Asleep until the server answers, as a program waits for its
+        // events: a client spinning here would compete with the server for
+        // the processor and time the machine's load instead.
         const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
         while (Clock::now() < end) {
             xcb_generic_event_t* e = xcb_poll_for_event(c_);
-            if (!e) continue;
+            if (!e) {
+                pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+                ::poll(&fd, 1, 100);
+                continue;
+            }
             const bool key = (e->response_type & 0x7f) == XCB_KEY_PRESS;
             std::free(e);
             if (key) return true;
@@ -223,6 +235,91 @@ private:
     xcb_window_t desktop_ = 0, window_ = 0, under_ = 0;
     xcb_keysym_t key_ = 0;
     std::uint32_t fill_ = kFillA;
+    bool ok_ = false;
+};
+
+// The desktop's panel with its system tray (the freedesktop tray protocol
+// with XEmbed), as a user's desktop has one: the program's tray icon is
+// docked into it, so the program shows no window of its own and no notice
+// that no tray is there. It sits at the top left, clear of the probe.
+class Tray {
+public:
+    Tray() : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_)) return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        panel_ = xcb_generate_id(c_);
+        const std::uint32_t values[] = {0x303030, 1, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, panel_, screen->root, 0, 0, 240, 32, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(c_, panel_);
+        const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+        opcode_ = atom("_NET_SYSTEM_TRAY_OPCODE");
+        xembed_ = atom("_XEMBED");
+        xcb_set_selection_owner(c_, panel_, selection, XCB_CURRENT_TIME);
+        xcb_client_message_event_t manager{};
+        manager.response_type = XCB_CLIENT_MESSAGE;
+        manager.format = 32;
+        manager.window = screen->root;
+        manager.type = atom("MANAGER");
+        manager.data.data32[0] = XCB_CURRENT_TIME;
+        manager.data.data32[1] = selection;
+        manager.data.data32[2] = panel_;
+        xcb_send_event(c_, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&manager));
+        auto* owner = xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
+        ok_ = owner && owner->owner == panel_;
+        std::free(owner);
+    }
+    ~Tray() { xcb_disconnect(c_); }
+    bool ok() const { return ok_; }
+    int docked() const { return docked_; }
+
+    // Docks the icons that ask, for `ms` milliseconds.
+    void serve(int ms) {
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+        do {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+                if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+                    // SYSTEM_TRAY_REQUEST_DOCK is opcode 0.
+                    if (m->type == opcode_ && m->format == 32 && m->data.data32[1] == 0) dock(m->data.data32[2]);
+                }
+                std::free(e);
+            }
+            QThread::msleep(5);
+        } while (Clock::now() < end);
+    }
+
+private:
+    void dock(xcb_window_t icon) {
+        const std::uint32_t size[] = {24, 24};
+        xcb_reparent_window(c_, icon, panel_, std::int16_t(4 + 28 * docked_), 4);
+        xcb_configure_window(c_, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_client_message_event_t notify{};
+        notify.response_type = XCB_CLIENT_MESSAGE;
+        notify.format = 32;
+        notify.window = icon;
+        notify.type = xembed_;
+        notify.data.data32[0] = XCB_CURRENT_TIME;
+        notify.data.data32[1] = 0;  // XEMBED_EMBEDDED_NOTIFY
+        notify.data.data32[3] = panel_;
+        xcb_send_event(c_, 0, icon, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+        xcb_map_window(c_, icon);
+        xcb_flush(c_);
+        ++docked_;
+    }
+    xcb_atom_t atom(const char* name) {
+        auto* reply =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return result;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t panel_ = 0;
+    xcb_atom_t opcode_ = 0, xembed_ = 0;
+    int docked_ = 0;
     bool ok_ = false;
 };
 
@@ -265,6 +362,7 @@ public:
         if (!second.waitForFinished(10000) || second.exitCode() != 0) return false;
         return waitForOutput("Presented pin at", i + 1);
     }
+    qint64 pid() const { return process_.processId(); }
     QByteArray output() {
         QFile log(home_.filePath(QStringLiteral("output.log")));
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
@@ -285,7 +383,11 @@ private:
     QProcess process_;
 };
 
-constexpr int kRounds = 25;
+// Presses per block; the floor and the idle program are measured in
+// alternating blocks, so that a change in the machine's load during the run
+// falls on both alike.
+constexpr int kRounds = 20;
+constexpr int kBlocks = 3;
 
 struct Phase {
     std::vector<double> map, repaint;
@@ -304,35 +406,79 @@ bool measure(Desk& desk, Phase& phase) {
     return true;
 }
 
+// How often the program's threads were woken (context switches), summed.
+long wakeups(qint64 pid) {
+    long total = 0;
+    for (const QString& t : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        total += bench::statusField(t.toLongLong(), "voluntary_ctxt_switches:") +
+                 bench::statusField(t.toLongLong(), "nonvoluntary_ctxt_switches:");
+    return total;
+}
+
+double loadAverage() {
+    double load[1] = {0};
+    return ::getloadavg(load, 1) == 1 ? load[0] : 0;
+}
+
+// Started and settled: its tray icon docked and checked, and the work it
+// leaves for after its start done, so that it is idle as a user's is.
+std::optional<QString> startSettled(Program& program, Tray& tray) {
+    if (!program.start()) return QStringLiteral("the program did not start");
+    for (int waited = 0; waited < 10000 && !program.output().contains("Tray icon check"); waited += 100)
+        tray.serve(100);
+    tray.serve(1500);
+    const QByteArray out = program.output();
+    if (!out.contains("Tray icon check") || out.contains("No tray shows"))
+        return QStringLiteral("the tray did not take the program's icon");
+    return std::nullopt;
+}
+
+void append(std::vector<double>& to, const std::vector<double>& from) { to.insert(to.end(), from.begin(), from.end()); }
+
 void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     Desk desk;
     if (!desk.ok()) return state.SkipWithError("no X server or key symbols");
     desk.prepare();
     if (!desk.shown()) return state.SkipWithError("the other program's windows did not show");
-    Phase floorBefore, idle, pins, floorAfter;
+    // Made after the other program's windows: the panel stays above them.
+    Tray tray;
+    if (!tray.ok()) return state.SkipWithError("another system tray runs on this display");
+    Phase floor, idle, pins;
+    long idleWakeups = 0;
+    double floorMb = 0;
     for (auto _ : state) {
-        if (!measure(desk, floorBefore))
-            return state.SkipWithError("the other program's window did not show");
-        Program program;
-        if (!program.start()) return state.SkipWithError("the program did not start");
-        // Idle: started a moment ago, nothing of its own on the screen.
-        QThread::msleep(1000);
-        if (!measure(desk, idle)) return state.SkipWithError("the other program's window did not show");
-        for (int i = 0; i < 10; ++i)
-            if (!program.pin(i)) {
-                std::fprintf(stderr, "%s\n", program.output().constData());
-                return state.SkipWithError("a pin did not open");
-            }
+        for (int block = 0; block < kBlocks; ++block) {
+            Phase f, i;
+            if (!measure(desk, f)) return state.SkipWithError("the other program's window did not show");
+            append(floor.map, f.map);
+            append(floor.repaint, f.repaint);
+            floorMb = f.serverMb;
+            Program program;
+            if (const std::optional<QString> error = startSettled(program, tray))
+                return state.SkipWithError(error->toStdString().c_str());
+            const long before = wakeups(program.pid());
+            if (!measure(desk, i)) return state.SkipWithError("the other program's window did not show");
+            idleWakeups += wakeups(program.pid()) - before;
+            append(idle.map, i.map);
+            append(idle.repaint, i.repaint);
+            idle.serverMb = i.serverMb;
+            if (block < kBlocks - 1) continue;
+            for (int p = 0; p < 10; ++p)
+                if (!program.pin(p)) {
+                    std::fprintf(stderr, "%s\n", program.output().constData());
+                    return state.SkipWithError("a pin did not open");
+                }
+            tray.serve(500);
+            for (int b = 0; b < kBlocks; ++b)
+                if (!measure(desk, pins)) return state.SkipWithError("the other program's window did not show");
+        }
+        Phase last;
         QThread::msleep(500);
-        if (!measure(desk, pins)) return state.SkipWithError("the other program's window did not show");
-        program.stop();
-        QThread::msleep(500);
-        if (!measure(desk, floorAfter)) return state.SkipWithError("the other program's window did not show");
+        if (!measure(desk, last)) return state.SkipWithError("the other program's window did not show");
+        append(floor.map, last.map);
+        append(floor.repaint, last.repaint);
     }
-    std::vector<double> floorMap = floorBefore.map, floorRepaint = floorBefore.repaint;
-    floorMap.insert(floorMap.end(), floorAfter.map.begin(), floorAfter.map.end());
-    floorRepaint.insert(floorRepaint.end(), floorAfter.repaint.begin(), floorAfter.repaint.end());
-    const double fm = median(floorMap), fr = median(floorRepaint);
+    const double fm = median(floor.map), fr = median(floor.repaint);
     const double im = median(idle.map), ir = median(idle.repaint);
     const double pm = median(pins.map), pr = median(pins.repaint);
     state.counters["floor_map_ms"] = fm;
@@ -342,18 +488,20 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     state.counters["idle_repaint_ms"] = ir;
     state.counters["pins_repaint_ms"] = pr;
     state.counters["idle_map_x_floor"] = fm > 0 ? im / fm : 0;
+    state.counters["idle_repaint_x_floor"] = fr > 0 ? ir / fr : 0;
     state.counters["pins_map_x_floor"] = fm > 0 ? pm / fm : 0;
     state.counters["pins_repaint_x_floor"] = fr > 0 ? pr / fr : 0;
+    state.counters["idle_wakeups_per_press"] = double(idleWakeups) / double(2 * kRounds * kBlocks);
     state.counters["server_mb_idle"] = idle.serverMb;
     state.counters["server_mb_pins"] = pins.serverMb;
     std::fprintf(stderr,
-                 "other_window_bench: %dx%d, medians of %d presses each. Map: floor %.2f ms, idle %.2f ms "
-                 "(%.2fx), 10 pins %.2f ms (%.2fx). Repaint under the pins: floor %.2f ms, idle %.2f ms "
-                 "(%.2fx), 10 pins %.2f ms (%.2fx). X server: %.1f MiB floor, %.1f MiB idle, %.1f MiB with "
-                 "10 pins (%.2f MiB a pin)\n",
-                 desk.width(), desk.height(), kRounds * int(state.iterations()), fm, im, im / fm, pm, pm / fm,
-                 fr, ir, ir / fr, pr, pr / fr, floorBefore.serverMb, idle.serverMb, pins.serverMb,
-                 (pins.serverMb - idle.serverMb) / 10);
+                 "other_window_bench: %dx%d, load average %.2f, medians of %zu presses each. Map: floor %.2f ms, "
+                 "idle %.2f ms (%.2fx), 10 pins %.2f ms (%.2fx). Repaint under the pins: floor %.2f ms, idle "
+                 "%.2f ms (%.2fx), 10 pins %.2f ms (%.2fx). The idle program woke %.2f times a press. X server: "
+                 "%.1f MiB floor, %.1f MiB idle, %.1f MiB with 10 pins (%.2f MiB a pin)\n",
+                 desk.width(), desk.height(), loadAverage(), idle.map.size(), fm, im, im / fm, pm, pm / fm, fr, ir,
+                 ir / fr, pr, pr / fr, double(idleWakeups) / double(2 * kRounds * kBlocks), floorMb, idle.serverMb,
+                 pins.serverMb, (pins.serverMb - idle.serverMb) / 10);
     if (fm > 0 && im / fm > 1.2)
         state.SkipWithError(QStringLiteral("idle %1x the floor, more than 1.2x")
                                 .arg(im / fm, 0, 'f', 2)
