@@ -445,6 +445,7 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     if (!tray.ok()) return state.SkipWithError("another system tray runs on this display");
     Phase floor, idle, pins;
     long idleWakeups = 0;
+    int redirectedWithPins = 0;
     double floorMb = 0;
     for (auto _ : state) {
         for (int block = 0; block < kBlocks; ++block) {
@@ -471,6 +472,13 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
             tray.serve(500);
             for (int b = 0; b < kBlocks; ++b)
                 if (!measure(desk, pins)) return state.SkipWithError("the other program's window did not show");
+            // The program says how many foreign windows it keeps readable
+            // (redirected) under its own: each costs the server a pixmap of
+            // its size, and its every update is copied once more.
+            const QByteArray out = program.output();
+            const QByteArray marker = "Foreign windows kept readable under ours: ";
+            const qsizetype at = out.lastIndexOf(marker);
+            redirectedWithPins = at < 0 ? 0 : out.mid(at + marker.size()).split('\n').front().trimmed().toInt();
         }
         Phase last;
         QThread::msleep(500);
@@ -498,10 +506,12 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
                  "other_window_bench: %dx%d, load average %.2f, medians of %zu presses each. Map: floor %.2f ms, "
                  "idle %.2f ms (%.2fx), 10 pins %.2f ms (%.2fx). Repaint under the pins: floor %.2f ms, idle "
                  "%.2f ms (%.2fx), 10 pins %.2f ms (%.2fx). The idle program woke %.2f times a press. X server: "
-                 "%.1f MiB floor, %.1f MiB idle, %.1f MiB with 10 pins (%.2f MiB a pin)\n",
+                 "%.1f MiB floor, %.1f MiB idle, %.1f MiB with 10 pins (%.2f MiB a pin); foreign windows redirected under the "
+                 "pins: %d\n",
                  desk.width(), desk.height(), loadAverage(), idle.map.size(), fm, im, im / fm, pm, pm / fm, fr, ir,
                  ir / fr, pr, pr / fr, double(idleWakeups) / double(2 * kRounds * kBlocks), floorMb, idle.serverMb,
-                 pins.serverMb, (pins.serverMb - idle.serverMb) / 10);
+                 pins.serverMb, (pins.serverMb - idle.serverMb) / 10, redirectedWithPins);
+    state.counters["redirected_with_pins"] = redirectedWithPins;
     if (fm > 0 && im / fm > 1.2)
         state.SkipWithError(QStringLiteral("idle %1x the floor, more than 1.2x")
                                 .arg(im / fm, 0, 'f', 2)
