@@ -37,10 +37,16 @@
 #include "support/hud.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/screen_colour.h"
 #include "x11/support/screenshot_artefacts.h"
 
 namespace tolva {
 namespace {
+
+using test::averageAt;
+using test::describe;
+using test::near;
+using test::over;
 
 constexpr QRgb kVideo = 0xffc03020;
 constexpr QRgb kControls = 0xffffffff;
@@ -101,35 +107,6 @@ private:
 
     QTcpServer server_;
 };
-
-// The screen's colour over a small square at `at`, averaged.
-QRgb averageAt(QPoint at) {
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x() - 4, at.y() - 4, 9, 9).toImage();
-    if (shot.isNull()) return 0;
-    qint64 r = 0, g = 0, b = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QRgb c = shot.pixel(x, y);
-            r += qRed(c);
-            g += qGreen(c);
-            b += qBlue(c);
-        }
-    const qint64 n = qint64(shot.width()) * shot.height();
-    return qRgb(int(r / n), int(g / n), int(b / n));
-}
-
-// `top` at `alpha` over `bottom`.
-QRgb over(QRgb top, double alpha, QRgb bottom) {
-    auto mix = [alpha](int t, int b) { return int(std::lround(t * alpha + b * (1 - alpha))); };
-    return qRgb(mix(qRed(top), qRed(bottom)), mix(qGreen(top), qGreen(bottom)), mix(qBlue(top), qBlue(bottom)));
-}
-
-bool near(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-std::string describe(QRgb c) { return QColor::fromRgb(c).name().toStdString(); }
 
 // Waits in real time, running what falls due on the window's clock.
 bool waitFor(const std::function<bool()>& condition, FakeScheduler& scheduler, int timeoutMs = 30000) {
