@@ -3,12 +3,15 @@
 // The real program started from a benchmark as a user would start it: the
 // binary of this build, in a private home of its own, read until it says it
 // has started; and what /proc tells of its memory.
+#include <unistd.h>
+
 #include <functional>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -88,5 +91,23 @@ inline void seedFinishedTour(const QTemporaryDir& home,
 }
 
 inline long residentKilobytes(qint64 pid) { return statusField(pid, "VmRSS:"); }
+
+// The load averages over 1, 5 and 15 minutes, printed beside every figure.
+inline QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+}
+
+// The CPU time `pid` has used, user and system together; -1 when unknown.
+inline double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+    // utime and stime are fields 14 and 15; after "pid (comm)" they are the
+    // 12th and 13th.
+    if (fields.size() < 13) return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
 
 }  // namespace bench

@@ -47,30 +47,14 @@ QStringList peerCommand() {
 }
 QByteArray peerMarker() { return qEnvironmentVariableIsEmpty("TOLVA_STARTUP_PEER") ? "Started peer" : ""; }
 
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
-}
-
-double cpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return -1;
-    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-    // utime and stime are fields 14 and 15; after "pid (comm)" they are the
-    // 12th and 13th.
-    if (fields.size() < 13) return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
 // Waits until the process has used no CPU for half a second (at most 10 s).
 void waitUntilQuiet(qint64 pid) {
     QElapsedTimer timer;
     timer.start();
-    double last = cpuSeconds(pid);
+    double last = bench::cpuSeconds(pid);
     while (timer.elapsed() < 10000) {
         QThread::msleep(500);
-        const double now = cpuSeconds(pid);
+        const double now = bench::cpuSeconds(pid);
         if (now == last) return;
         last = now;
     }
@@ -133,7 +117,7 @@ Launch launch(bench::TrayHost& tray, const QStringList& command, const QByteArra
 }
 
 void BM_StartupBesideQtPeer(benchmark::State& state) {
-    std::fprintf(stderr, "load average before: %s\n", qPrintable(loadAverage()));
+    std::fprintf(stderr, "load average before: %s\n", qPrintable(bench::loadAverage()));
     bench::TrayHost tray;
     if (!tray.owns()) {
         state.SkipWithError("another system tray runs on this display");
@@ -161,7 +145,7 @@ void BM_StartupBesideQtPeer(benchmark::State& state) {
         rss.push_back(ours.idleRssMb);
         peerRss.push_back(peer.idleRssMb);
     }
-    const QString after = loadAverage();
+    const QString after = bench::loadAverage();
     const double v = bench::median(version), pv = bench::median(peerVersion);
     const double d = bench::median(docked), pd = bench::median(peerDocked);
     const double s = bench::median(started), ps = bench::median(peerStarted);

@@ -56,12 +56,6 @@ constexpr QSize kPinRegion(640, 400);
 // Longer than the program's own quiet period after a snip.
 constexpr int kSettleMs = 10000;
 
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
-}
-
 int quietSeconds() {
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("TOLVA_BENCH_QUIET_SECONDS", &ok);
@@ -191,22 +185,14 @@ Memory memoryOf(qint64 pid) {
     return m;
 }
 
-double cpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return -1;
-    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-    if (fields.size() < 13) return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
 // Until the process has used no CPU for a second (at most 20 s).
 void waitUntilQuiet(qint64 pid) {
     QElapsedTimer timer;
     timer.start();
-    double last = cpuSeconds(pid);
+    double last = bench::cpuSeconds(pid);
     while (timer.elapsed() < 20000) {
         pumpFor(1000);
-        const double now = cpuSeconds(pid);
+        const double now = bench::cpuSeconds(pid);
         if (now == last) return;
         last = now;
     }
@@ -430,7 +416,7 @@ double medianOf(const std::vector<Round>& rounds, double (*field)(const Round&))
 }
 
 void BM_RssAfterARoundOfUseBesideIdle(benchmark::State& state) {
-    std::fprintf(stderr, "load average before: %s\n", qPrintable(loadAverage()));
+    std::fprintf(stderr, "load average before: %s\n", qPrintable(bench::loadAverage()));
     bench::TrayHost tray;
     QLabel text(QStringLiteral("Copy this line of text\nand this second line"));
     text.setWindowTitle(QStringLiteral("Memory bench text"));
@@ -478,7 +464,7 @@ void BM_RssAfterARoundOfUseBesideIdle(benchmark::State& state) {
                  "(%.2f x idle, limit %.1f x): anonymous %+.1f MB, file-backed %+.1f MB, shared memory %+.1f MB; "
                  "text-recognition libraries resident after it %.1f MB; a pin %.2f MB for %.2f MB "
                  "of pixels; load average after: %s\n",
-                 rounds.size(), idle, used, quietSeconds(), quiet, quiet / idle, kLimit, anon, file, shmem, ocr, perPin, pinPixels, qPrintable(loadAverage()));
+                 rounds.size(), idle, used, quietSeconds(), quiet, quiet / idle, kLimit, anon, file, shmem, ocr, perPin, pinPixels, qPrintable(bench::loadAverage()));
     if (quiet / idle > kLimit) state.SkipWithError("memory after use above its target ratio to idle");
 }
 // TOLVA_BENCH_ROUNDS rounds, 3 unless set.
