@@ -41,6 +41,7 @@
 #include "core/app_settings.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "program_launch.h"
+#include "same_run_ratio.h"
 #include "support/settings_store.h"
 
 namespace {
@@ -51,12 +52,7 @@ double msSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 constexpr xcb_keysym_t kF9 = 0xffc6, kF10 = 0xffc7, kF11 = 0xffc8, kF12 = 0xffc9;
 // Shift only: Control and Alt held together are the program's own wheel.

@@ -36,6 +36,23 @@
 namespace tolva {
 namespace {
 
+// The real notepad with its own services, its file in a folder of its own.
+struct TestNotepad {
+    TestNotepad(FocusRestorer& focus, X11WindowSystem& windowSystem, Dialogs& dialogs)
+        : notes({settings, scheduler, focus, windowSystem, dialogs, hud, defaults, prompt,
+                 [] { return QPoint(900, 200); }},
+                std::make_unique<NotesStore>(
+                    NotesFileStore(QUrl::fromLocalFile(folder.filePath(QStringLiteral("notes.txt")))), scheduler)) {}
+
+    QtScheduler scheduler;
+    IniDefaultsStore defaults;
+    SettingsStore settings{defaults, scheduler};
+    HUD hud{scheduler, [] { return false; }};
+    TextSaveFilePrompt prompt;
+    QTemporaryDir folder;
+    NotesWindowController notes;
+};
+
 class AlertFocusX11Test : public ::testing::Test {
 protected:
     // While the next alert is up: waits until it holds the focus, runs
@@ -163,17 +180,9 @@ TEST_F(AlertFocusX11Test, AfterCancelOnClearTheTypedKeysReachTheNotepad) {
     ASSERT_TRUE(shell);
     ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == shell->window(); }));
 
-    QtScheduler scheduler;
-    IniDefaultsStore defaults;
-    SettingsStore settings{defaults, scheduler};
-    HUD hud{scheduler, [] { return false; }};
-    TextSaveFilePrompt prompt;
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    NotesWindowController notes(
-        {settings, scheduler, focus, windowSystem, dialogs, hud, defaults, prompt, [] { return QPoint(900, 200); }},
-        std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(folder.filePath(QStringLiteral("notes.txt")))),
-                                     scheduler));
+    TestNotepad pad(focus, windowSystem, dialogs);
+    ASSERT_TRUE(pad.folder.isValid());
+    NotesWindowController& notes = pad.notes;
     notes.show();
     QWidget* panel = notes.panel();
     ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == std::uint32_t(panel->winId()); }));
@@ -221,17 +230,10 @@ TEST_F(AlertFocusX11Test, AfterSaveTheTypedKeysReachTheNotepad) {
     ASSERT_TRUE(shell);
     ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == shell->window(); }));
 
-    QtScheduler scheduler;
-    IniDefaultsStore defaults;
-    SettingsStore settings{defaults, scheduler};
-    HUD hud{scheduler, [] { return false; }};
-    TextSaveFilePrompt prompt;
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    NotesWindowController notes(
-        {settings, scheduler, focus, windowSystem, dialogs, hud, defaults, prompt, [] { return QPoint(900, 200); }},
-        std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(folder.filePath(QStringLiteral("notes.txt")))),
-                                     scheduler));
+    TestNotepad pad(focus, windowSystem, dialogs);
+    ASSERT_TRUE(pad.folder.isValid());
+    QTemporaryDir& folder = pad.folder;
+    NotesWindowController& notes = pad.notes;
     notes.show();
     QWidget* panel = notes.panel();
     const auto notepadHasTheKeyboard = [&] { return test::activeWindow() == std::uint32_t(panel->winId()); };
