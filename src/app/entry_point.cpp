@@ -125,6 +125,9 @@ bool displayReachable() {
 // Long enough after start that the tray icon and the shortcuts are done,
 // well before a user's first snip.
 constexpr double kOverlayAheadSeconds = 3;
+// The start's work done, the overlay windows made ahead among it: what is
+// resident then is what the idle program needs.
+constexpr double kSettledSeconds = kOverlayAheadSeconds + 2;
 
 // The features this build has. Each one joins here as it is built.
 class ProgramFeatureFactory final : public IFeatureFactory {
@@ -489,6 +492,7 @@ int runTarnwick(int argc, char** argv) {
     Program program;
     // Closed and hidden windows start the wait after which memory goes back.
     program.memoryReturn.watchWindows();
+    program.memoryReturn.noteIdleSetAfter(kSettledSeconds);
     AppEnvironment& env = program.environment;
     instance.onMessage = [&env](const InstanceMessage& message) { handleMessage(env, message); };
 

@@ -1,6 +1,8 @@
 #include "platform/linux/memory_return.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "platform/fake/fake_scheduler.h"
@@ -134,6 +138,40 @@ TEST(MemoryReturnTest, HiddenWindowsGiveTheirDrawingBuffersBackAfterTheQuietPeri
     EXPECT_EQ(longReleases, 1) << "the long wait starts again with every hide";
     scheduler.advance(2);
     EXPECT_EQ(longReleases, 2);
+}
+
+// The file pages resident once the program settled are the idle set; a long
+// quiet period after use hands back those touched since, not before.
+TEST(MemoryReturnTest, TheLongQuietPeriodHandsBackFilePagesTouchedSinceTheProgramSettled) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kPages = 64;
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("library")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(QByteArray(int(kPages * page), 'x'));
+    file.flush();
+    auto* bytes = static_cast<volatile char*>(mmap(nullptr, kPages * page, PROT_READ, MAP_PRIVATE, file.handle(), 0));
+    ASSERT_NE(static_cast<void*>(const_cast<char*>(bytes)), MAP_FAILED);
+    // Pages far enough apart that one fault does not bring the other.
+    volatile char* startPage = bytes;
+    volatile char* usePage = bytes + 40 * page;
+
+    ImageBufferPool pool;
+    FakeScheduler scheduler;
+    MemoryReturn memory(pool, scheduler, 8, 30);
+    memory.noteIdleSetAfter(5);
+    (void)*startPage;
+    scheduler.advance(5);
+    ASSERT_TRUE(memory.hasIdleSet());
+
+    (void)*usePage;
+    memory.restartQuietPeriod();
+    scheduler.advance(9);
+    EXPECT_TRUE(IdleFilePages::isResident(const_cast<char*>(usePage))) << "kept through the short quiet period";
+    scheduler.advance(22);
+    EXPECT_FALSE(IdleFilePages::isResident(const_cast<char*>(usePage)));
+    EXPECT_TRUE(IdleFilePages::isResident(const_cast<char*>(startPage)));
+    munmap(const_cast<char*>(bytes), kPages * page);
 }
 
 }  // namespace

@@ -12,11 +12,14 @@
 #include <QEvent>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QLoggingCategory>
 #include <QWidget>
 
 namespace tolva {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcMemory, "com.brellin.tarnwick.app", QtInfoMsg)
 
 // The C library's defaults; a mapping threshold set by the program also
 // keeps the library from raising either after large frees.
@@ -64,7 +67,12 @@ void MemoryReturn::populate(void* addr, std::size_t bytes) {
 }
 
 MemoryReturn::MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double seconds, double longSeconds)
-    : pool_(pool), release_(scheduler), longRelease_(scheduler), seconds_(seconds), longSeconds_(longSeconds) {
+    : pool_(pool),
+      release_(scheduler),
+      longRelease_(scheduler),
+      noteIdle_(scheduler),
+      seconds_(seconds),
+      longSeconds_(longSeconds) {
     // A buffer may come back on the capture thread: the wait restarts on
     // ours.
     QPointer<MemoryReturn> self(this);
@@ -85,10 +93,23 @@ MemoryReturn::~MemoryReturn() {
 
 void MemoryReturn::restartQuietPeriod() {
     release_.start(seconds_, [this] { quietPeriodEnded(); });
-    if (longReleases_.empty()) return;
-    longRelease_.start(longSeconds_, [this] {
-        for (const auto& release : longReleases_) release();
-        trimHeap();
+    if (longReleases_.empty() && !idleFiles_.hasIdleSet() && !noteIdle_.isPending()) return;
+    longRelease_.start(longSeconds_, [this] { longQuietPeriodEnded(); });
+}
+
+void MemoryReturn::longQuietPeriodEnded() {
+    for (const auto& release : longReleases_) release();
+    trimHeap();
+    // Last, so that what the releases touched goes too.
+    const std::size_t bytes = idleFiles_.releaseSinceIdle();
+    if (bytes > 0) qCDebug(lcMemory, "Handed back %zu kB of file pages touched since idle", bytes / 1024);
+}
+
+void MemoryReturn::noteIdleSetAfter(double seconds) {
+    if (idleFiles_.hasIdleSet() || noteIdle_.isPending()) return;
+    noteIdle_.start(seconds, [this] {
+        idleFiles_.noteIdleSet();
+        qCDebug(lcMemory, "Noted the file pages of the idle program");
     });
 }
 

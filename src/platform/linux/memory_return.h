@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "core/image_buffer_pool.h"
+#include "platform/linux/idle_file_pages.h"
 #include "platform/scheduler.h"
 
 namespace tolva {
@@ -70,6 +71,13 @@ public:
     // panel kept for its next showing) go back, and the cache of drawn
     // pictures is emptied. Once, on the GUI thread, with a QApplication.
     void watchWindows();
+    // Notes the file pages resident `seconds` from now (the program settled
+    // after its start) as the idle set; from then on each long quiet period
+    // also hands back the pages of files touched since (code, data and fonts
+    // a feature used once), which the next use reads in again from the page
+    // cache. Once.
+    void noteIdleSetAfter(double seconds);
+    bool hasIdleSet() const { return idleFiles_.hasIdleSet(); }
     // Gives back the drawing buffers of the top-level windows now hidden; a
     // window gets a buffer of its size again when it is next shown.
     static void releaseHiddenWindowBuffers();
@@ -79,12 +87,15 @@ protected:
 
 private:
     void quietPeriodEnded();
+    void longQuietPeriodEnded();
 
     ImageBufferPool& pool_;
     std::vector<std::function<void()>> releases_;
     std::vector<std::function<void()>> longReleases_;
     ScheduledTask release_;
     ScheduledTask longRelease_;
+    ScheduledTask noteIdle_;
+    IdleFilePages idleFiles_;
     double seconds_;
     double longSeconds_;
     bool watchingWindows_ = false;
