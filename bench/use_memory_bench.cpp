@@ -13,7 +13,9 @@
 // and every pin closed (Ctrl+Alt+Shift+X). After `TOLVA_BENCH_QUIET_SECONDS`
 // (60 unless set) with nothing open, the resident set again, what it is made
 // of (anonymous, file-backed, shared memory) beside idle, and how much of
-// the text-recognition libraries is still resident.
+// the text-recognition libraries is still resident. Then one snip, timed
+// from its key to the overlay on the screen, with the page faults it took:
+// what the next use pays for the memory given back.
 //
 // Target: RSS after the quiet period at most 1.3 x idle (medians of
 // TOLVA_BENCH_ROUNDS rounds, 3 unless set). The cost of a pin (RSS with 20
@@ -185,6 +187,15 @@ Memory memoryOf(qint64 pid) {
     return m;
 }
 
+// The minor page faults `pid` has taken.
+long minorFaults(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    // minflt is field 10; after "pid (comm)" the 8th.
+    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+    return fields.size() > 7 ? fields[7].toLong() : -1;
+}
+
 // Until the process has used no CPU for a second (at most 20 s).
 void waitUntilQuiet(qint64 pid) {
     QElapsedTimer timer;
@@ -259,6 +270,9 @@ bool wanted(const char* step) {
 
 struct Round {
     Memory idle, onePin, pins, used, quiet;
+    // The snip after the quiet period.
+    double snipMs = 0;
+    long snipFaults = 0;
     bool ok = false;
     QString failure;
 };
@@ -405,6 +419,20 @@ Round round(QLabel& text) {
         std::fprintf(stderr, "resident growth from idle to after the quiet period:\n");
         listGrowth(r.idle.byMapping, r.quiet.byMapping);
     }
+    {
+        const long faults = minorFaults(pid);
+        QElapsedTimer timer;
+        timer.start();
+        STEP(xdotool({"key", "ctrl+alt+s"}), "xdotool failed");
+        // Polled without pause: a millisecond matters here.
+        bool shown = false;
+        while (!shown && timer.elapsed() < 15000) shown = overlayShown();
+        STEP(shown, "the snip overlay did not open after the quiet period");
+        r.snipMs = double(timer.nsecsElapsed()) / 1e6;
+        r.snipFaults = minorFaults(pid) - faults;
+        xdotool({"key", "Escape"});
+        STEP(waitFor([] { return !overlayShown(); }), "the snip overlay stayed");
+    }
     r.ok = true;
     return r;
 }
@@ -436,10 +464,11 @@ void BM_RssAfterARoundOfUseBesideIdle(benchmark::State& state) {
         }
         std::fprintf(stderr,
                      "round: idle %.1f MB (anon %.1f, file %.1f, shm %.1f); 20 pins %.1f MB; closed %.1f MB; "
-                     "after %d s %.1f MB (anon %.1f, file %.1f, shm %.1f), text recognition libraries %.1f MB resident\n",
+                     "after %d s %.1f MB (anon %.1f, file %.1f, shm %.1f), text recognition libraries %.1f MB resident; "
+                     "a snip then %.1f ms, %ld minor faults\n",
                      r.idle.rss, r.idle.anon, r.idle.file, r.idle.shmem, r.pins.rss, r.used.rss, quietSeconds(),
                      r.quiet.rss, r.quiet.anon, r.quiet.file, r.quiet.shmem,
-                     r.quiet.ocr);
+                     r.quiet.ocr, r.snipMs, r.snipFaults);
         rounds.push_back(r);
     }
     const double idle = medianOf(rounds, [](const Round& r) { return r.idle.rss; });
@@ -459,6 +488,7 @@ void BM_RssAfterARoundOfUseBesideIdle(benchmark::State& state) {
     state.counters["x_idle"] = quiet / idle;
     state.counters["anon_growth_MB"] = anon;
     state.counters["per_pin_MB"] = perPin;
+    state.counters["snip_after_quiet_ms"] = medianOf(rounds, [](const Round& r) { return r.snipMs; });
     std::fprintf(stderr,
                  "medians of %zu rounds: idle RSS %.1f MB; everything closed %.1f MB; %d s later %.1f MB "
                  "(%.2f x idle, limit %.1f x): anonymous %+.1f MB, file-backed %+.1f MB, shared memory %+.1f MB; "

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <tesseract/baseapi.h>
 
 #include "ocr/ocr_backend_module.h"
 #include "ocr/ocr_service.h"
@@ -302,6 +305,31 @@ TEST(OcrService, AReadRunsOnItsOneWorkerAndIdleRecognizersAreReleasedWithIt) {
     ASSERT_TRUE(again.ok());
     EXPECT_GE(test::characterSimilarity(kUiLines.join(u'\n'), again.value().text), 0.98);
     EXPECT_EQ(service.warmRecognizers(), 1);
+}
+
+// Once its last recogniser is released the engine keeps none of the language
+// data in its own cache, which would stay for the rest of the run (the
+// library is never unloaded). Megabytes of dictionaries for English.
+TEST(OcrService, ReleasedRecognizersLeaveNoLanguageDataInTheEnginesCache) {
+    sharedSlot().reset();
+    FakeScheduler clock;
+    int released = 0;
+    OcrService service(&clock, {}, 1, [&] { ++released; });
+    const QImage image = test::renderText({test::sansFamily(), 16, 1, false, kUiLines});
+    const auto readAndRelease = [&] {
+        const int before = released;
+        EXPECT_TRUE(recognize(service, image).ok());
+        clock.advance(OcrService::kIdleSeconds + 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return released == before + 1; }, 30000));
+    };
+    // What the engine makes once in a process comes with the first read.
+    readAndRelease();
+    tesseract::TessBaseAPI::ClearPersistentCache();
+    const std::size_t inUse = mallinfo2().uordblks;
+
+    readAndRelease();
+    EXPECT_LT(double(mallinfo2().uordblks), double(inUse) + 512 * 1024)
+        << "in use before the read " << inUse << " bytes, after its release " << mallinfo2().uordblks;
 }
 
 bool mapped(const QString& path) {

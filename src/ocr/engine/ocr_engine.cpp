@@ -42,7 +42,13 @@ int OcrEngine::sourceResolution(const QImage& image, double preparedScale) {
 OcrEngine::OcrEngine(Config config) : config_(std::move(config)) {}
 
 OcrEngine::~OcrEngine() {
-    if (api_) api_->End();
+    if (!api_) return;
+    api_->End();
+    api_.reset();
+    // The language's dictionaries stay in the library's own cache after the
+    // last recogniser ends (megabytes that would never go, as the library is
+    // never unloaded); only those no recogniser uses any more are freed.
+    tesseract::TessBaseAPI::ClearPersistentCache();
 }
 
 bool OcrEngine::ensureLoaded() {
