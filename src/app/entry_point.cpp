@@ -239,7 +239,9 @@ public:
             ScreenshotEditorController::Services{s.dialogs, HUD::shared(), imageSavePrompt_, s.windowSystem});
     }
     std::unique_ptr<ISettingsWindowController> makeSettingsWindow(const ShellServices& s) override {
-        return std::make_unique<SettingsWindowController>(windowServices(s));
+        auto window = std::make_unique<SettingsWindowController>(windowServices(s));
+        window->releaseWhileHidden(s.scheduler);
+        return window;
     }
     std::unique_ptr<IOnboardingController> makeOnboarding(const ShellServices& s) override {
         return std::make_unique<OnboardingOpener>(windowServices(s));

@@ -9,6 +9,7 @@
 
 #include "calendar/mini_calendar_model.h"
 #include "calendar/mini_calendar_view.h"
+#include "platform/linux/memory_return.h"
 #include "platform/scheduler.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
@@ -80,7 +81,18 @@ void MiniCalendarController::ensurePanel() {
     fadeIn_ = windowOpacityAnimation(*panel_, panel_.get(), 0.0, 1.0, kFadeInMilliseconds);
 }
 
+void MiniCalendarController::releasePanel() {
+    if (!panel_ || panel_->isVisible()) return;
+    panel_->removeEventFilter(this);
+    view_ = nullptr;
+    fadeIn_ = nullptr;
+    panel_.reset();
+    MemoryReturn::trimHeap();
+    qCDebug(Log::window, "Let the hidden mini calendar go");
+}
+
 void MiniCalendarController::show() {
+    release_.cancel();
     ensurePanel();
     model_->resetToToday();
     focusReturn_.remember();
@@ -105,6 +117,7 @@ void MiniCalendarController::hide(bool restoreFocus) {
     hiding_ = true;
     panel_->hide();
     hiding_ = false;
+    release_.start(kReleaseHiddenSeconds, [this] { releasePanel(); });
     if (restoreFocus)
         focusReturn_.restoreUnlessAnotherIsInFront();
     else

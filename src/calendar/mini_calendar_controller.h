@@ -9,6 +9,7 @@
 
 #include "common/i_mini_calendar_controller.h"
 #include "platform/running_application.h"
+#include "platform/scheduler.h"
 #include "support/focus_return.h"
 
 class QKeyEvent;
@@ -31,6 +32,9 @@ class SettingsStore;
 class MiniCalendarController final : public QObject, public IMiniCalendarController {
 public:
     static constexpr int kInset = 16;
+    // A panel hidden this long goes, widgets and window; the next opening
+    // builds it again (the page shown is the model's, which stays).
+    static constexpr double kReleaseHiddenSeconds = 20;
 
     struct Services {
         SettingsStore& settings;
@@ -61,6 +65,7 @@ protected:
 
 private:
     void ensurePanel();
+    void releasePanel();
     bool handleKey(QKeyEvent* event);
     void logPage() const;
 
@@ -71,6 +76,7 @@ private:
     QVariantAnimation* fadeIn_ = nullptr;
     FocusReturn focusReturn_{s_.focus};
     bool hiding_ = false;
+    ScheduledTask release_{s_.scheduler};
 };
 
 }  // namespace tolva

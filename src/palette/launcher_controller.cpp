@@ -13,6 +13,7 @@
 #include "palette/command_palette_model.h"
 #include "palette/command_palette_panel.h"
 #include "palette/command_palette_view.h"
+#include "platform/linux/memory_return.h"
 #include "platform/scheduler.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
@@ -68,8 +69,18 @@ void LauncherController::ensurePanel() {
     fadeIn_ = windowOpacityAnimation(*panel_, panel_.get(), 0.0, 1.0, kFadeInMilliseconds);
 }
 
+void LauncherController::releasePanel() {
+    if (!panel_ || panel_->isVisible()) return;
+    panel_->removeEventFilter(this);
+    fadeIn_ = nullptr;
+    panel_.reset();
+    MemoryReturn::trimHeap();
+    qCDebug(Log::app, "Let the hidden command palette go");
+}
+
 void LauncherController::show() {
     if (isPanelVisible()) return;
+    release_.cancel();
     ensurePanel();
     focusReturn_.remember();
     refresh();
@@ -101,6 +112,7 @@ void LauncherController::closePanel() {
     panel_->hide();
     focusReturn_.forget();
     closing_ = false;
+    release_.start(kReleaseHiddenSeconds, [this] { releasePanel(); });
     qCDebug(Log::app, "Command palette closed");
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/i_launcher_controller.h"
 #include "platform/running_application.h"
+#include "platform/scheduler.h"
 #include "support/focus_return.h"
 
 class QVariantAnimation;
@@ -37,6 +38,9 @@ public:
     static constexpr int kTopGap = 56;
     static constexpr double kFocusCheckInterval = 0.025;
     static constexpr int kFocusChecks = 40;
+    // A panel hidden this long goes, widgets and window; the next opening
+    // builds it again from the model, which stays.
+    static constexpr double kReleaseHiddenSeconds = 20;
 
     struct Services {
         SettingsStore& settings;
@@ -80,6 +84,7 @@ protected:
 private:
     void ensurePanel();
     void closePanel();
+    void releasePanel();
     void installEscapeMonitor();
     void removeEscapeMonitor();
     bool isFrontmost(const RunningApplication& app);
@@ -92,6 +97,7 @@ private:
     FocusReturn focusReturn_{s_.focus};
     bool escapeMonitor_ = false;
     bool closing_ = false;
+    ScheduledTask release_{s_.scheduler};
 };
 
 }  // namespace tolva

@@ -7,8 +7,10 @@
 #include <QWindow>
 
 #include "platform/defaults_store.h"
+#include "platform/linux/memory_return.h"
 #include "platform/window_system.h"
 #include "support/focus_restorer.h"
+#include "support/log.h"
 #include "support/permissions_service.h"
 #include "ui/permission_refresh_observer.h"
 #include "ui/settings_view.h"
@@ -42,7 +44,11 @@ protected:
     bool event(QEvent* event) override {
         // The first exposure follows the window manager's placement: that is
         // where the window stands before the user moves it.
-        if (event->type() == QEvent::Show) controller_.shownGeometry_.reset();
+        if (event->type() == QEvent::Show) {
+            controller_.shownGeometry_.reset();
+            if (controller_.release_) controller_.release_->cancel();
+        }
+        if (event->type() == QEvent::Hide) controller_.windowHidden();
         const bool handled = QMainWindow::event(event);
         if ((event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) &&
             !controller_.shownGeometry_ && isVisible())
@@ -77,6 +83,7 @@ void SettingsWindowController::build() {
         if (QMenuBar* bar = makeMenuBar(window)) window->setMenuBar(bar);
     }
     view_ = new SettingsView(services_, coordinator_, this, window);
+    if (selection_) view_->select(*selection_);
     window->setCentralWidget(view_);
     const int menuHeight =
         window->menuBar() && window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
@@ -100,6 +107,26 @@ void SettingsWindowController::show() {
     window_->raise();
     window_->activateWindow();
     if (QWindow* handle = window_->windowHandle()) services_.windowSystem.activateOwnWindow(handle);
+}
+
+void SettingsWindowController::releaseWhileHidden(IScheduler& scheduler) {
+    release_ = std::make_unique<ScheduledTask>(scheduler);
+}
+
+void SettingsWindowController::windowHidden() {
+    if (release_) release_->start(kReleaseHiddenSeconds, [this] { releaseWindow(); });
+}
+
+void SettingsWindowController::releaseWindow() {
+    if (!window_ || window_->isVisible()) return;
+    coordinator_.finishActiveRecording();
+    saveFrameIfMoved();
+    selection_ = view_->selection();
+    delete window_;
+    view_ = nullptr;
+    permissionRefresh_.reset();
+    MemoryReturn::trimHeap();
+    qCDebug(Log::settings, "Let the hidden settings window go");
 }
 
 bool SettingsWindowController::isWindowVisible() const { return window_ && window_->isVisible(); }

@@ -10,7 +10,9 @@
 
 #include "common/i_settings_window_controller.h"
 #include "platform/running_application.h"
+#include "platform/scheduler.h"
 #include "support/focus_return.h"
+#include "ui/settings_section.h"
 #include "ui/settings_window_services.h"
 #include "ui/shortcut_recording_coordinator.h"
 
@@ -20,7 +22,8 @@ class PermissionRefreshObserver;
 class SettingsView;
 
 // The settings window and its lifetime: built on the first show() and kept
-// (closing only hides it), brought forward on every later request. While it
+// (closing only hides it; see `releaseWhileHidden`), brought forward on every
+// later request. While it
 // is shown it keeps the grants current; losing the focus or closing ends a
 // shortcut recording; closing gives the focus back to the program that was
 // in front when it opened.
@@ -28,6 +31,8 @@ class SettingsWindowController final : public QObject, public ISettingsWindowCon
     Q_OBJECT
 public:
     static const QString frameName;
+    // A window hidden this long goes (see `releaseWhileHidden`).
+    static constexpr double kReleaseHiddenSeconds = 20;
 
     explicit SettingsWindowController(SettingsWindowServices services, QObject* parent = nullptr);
     ~SettingsWindowController() override;
@@ -41,6 +46,11 @@ public:
     ShortcutRecordingCoordinator& recorderCoordinator() { return coordinator_; }
     const std::optional<RunningApplication>& previousApplication() const { return focusReturn_.app(); }
 
+    // From now on a window hidden for `kReleaseHiddenSeconds` goes, widgets
+    // and window; the next show() builds it again on the section it showed,
+    // at its saved frame. `scheduler` must outlive this controller.
+    void releaseWhileHidden(IScheduler& scheduler);
+
     // The window's notices.
     void windowDidResignKey();
     void windowWillClose();
@@ -49,6 +59,8 @@ private:
     class Window;
     void build();
     void saveFrameIfMoved();
+    void windowHidden();
+    void releaseWindow();
 
     SettingsWindowServices services_;
     ShortcutRecordingCoordinator coordinator_;
@@ -59,6 +71,9 @@ private:
     // Where the window stood when it was last shown; only a user's move or
     // resize from there is saved.
     std::optional<QRect> shownGeometry_;
+    // The section a window let go showed, for the next one.
+    std::optional<SettingsSection> selection_;
+    std::unique_ptr<ScheduledTask> release_;
 };
 
 }  // namespace tolva

@@ -79,6 +79,32 @@ TEST_F(MiniCalendarControllerTest, ArrowsPageUnlessTheDateIsTypedAndEscapeCloses
     EXPECT_EQ(changes, 2) << "a hidden calendar reports nothing";
 }
 
+// A panel hidden a while goes; shown again before that, it is the same one.
+// Built again, it opens where and as the first one did and works.
+TEST_F(MiniCalendarControllerTest, AHiddenPanelGoesAfterAWhileAndComesBackWorking) {
+    controller.show();
+    const QWidget* first = controller.panel();
+    press(Qt::Key_Escape);
+    scheduler.advance(MiniCalendarController::kReleaseHiddenSeconds - 1);
+    controller.show();
+    EXPECT_EQ(controller.panel(), first) << "a quick return keeps the panel";
+    press(Qt::Key_Escape);
+    scheduler.advance(MiniCalendarController::kReleaseHiddenSeconds - 1);
+    ASSERT_TRUE(controller.panel()) << "every hide starts the wait again";
+    scheduler.advance(1.5);
+    EXPECT_EQ(controller.panel(), nullptr);
+    EXPECT_EQ(controller.view(), nullptr);
+
+    controller.show();
+    ASSERT_TRUE(controller.isPanelVisible());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(controller.panel()->pos(), QPoint(area.right() + 1 - 320 - 16, area.top() + 16));
+    press(Qt::Key_Right);
+    EXPECT_EQ(shownMonth(), 4);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(controller.isPanelVisible());
+}
+
 TEST_F(MiniCalendarControllerTest, LosingTheFocusClosesWithoutActivatingAnything) {
     controller.show();
     QEvent deactivate(QEvent::WindowDeactivate);

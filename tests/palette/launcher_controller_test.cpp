@@ -69,6 +69,31 @@ TEST_F(LauncherControllerTest, ShowsEveryTileNearTheTopOfTheDisplayAndASecondSho
     EXPECT_EQ(windows.ownActivations.size(), 1u);
 }
 
+// A panel hidden a while goes; shown again before that, it is the same one.
+// Built again, it shows every tile and its filter takes the keys.
+TEST_F(LauncherControllerTest, AHiddenPanelGoesAfterAWhileAndComesBackWorking) {
+    controller.show();
+    const CommandPalettePanel* first = controller.panel();
+    controller.hide();
+    scheduler.advance(LauncherController::kReleaseHiddenSeconds - 1);
+    controller.show();
+    EXPECT_EQ(controller.panel(), first) << "a quick return keeps the panel";
+    controller.hide();
+    scheduler.advance(LauncherController::kReleaseHiddenSeconds - 1);
+    ASSERT_TRUE(controller.panel()) << "every hide starts the wait again";
+    scheduler.advance(1.5);
+    EXPECT_EQ(controller.panel(), nullptr);
+
+    controller.show();
+    ASSERT_TRUE(controller.isPanelVisible());
+    EXPECT_EQ(controller.model().items().size(), 28u);
+    EXPECT_EQ(controller.panel()->geometry(),
+              LauncherController::frameIn(QGuiApplication::primaryScreen()->availableGeometry()));
+    EXPECT_TRUE(controller.escapeMonitorInstalled());
+    press(Qt::Key_Escape, {});
+    EXPECT_FALSE(controller.isPanelVisible());
+}
+
 TEST_F(LauncherControllerTest, FrameOnSmallAndLargeDisplays) {
     EXPECT_EQ(LauncherController::frameIn(QRect(0, 0, 600, 500)), QRect(16, 56, 568, 420));
     EXPECT_EQ(LauncherController::frameIn(QRect(0, 24, 1440, 875)), QRect(410, 80, 620, 560));
@@ -145,6 +170,9 @@ TEST_F(LauncherControllerTest, AProgramThatNeverComesBackDelaysTheActionByFortyC
     scheduler.advance(0.025 * 39 + 0.001);
     EXPECT_EQ(runs, 0);
     scheduler.advance(0.025);
+    EXPECT_EQ(runs, 1);
+    // Nothing checks again; only the hidden panel's release still waits.
+    scheduler.advance(LauncherController::kReleaseHiddenSeconds);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }

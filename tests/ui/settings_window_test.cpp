@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
+#include "platform/fake/fake_scheduler.h"
 #include "ui/settings_pane_chrome.h"
 #include "ui/settings_sidebar.h"
 #include "ui/settings_view.h"
@@ -16,6 +18,8 @@
 #include "ui/shortcut_recorder_model.h"
 #include "ui/shortcuts_pane.h"
 #include "ui_harness.h"
+
+#include "platform/fake/fake_scheduler.h"
 
 namespace tolva::test {
 namespace {
@@ -62,6 +66,42 @@ TEST(SettingsWindowTest, BuiltOnceKeptAndTheFocusGoesBackOnClose) {
     h.windowSystem.terminatedWindows.insert(kEditor.window);
     window->close();
     EXPECT_EQ(h.windowSystem.activated.size(), 1u);
+}
+
+// Hidden a while, the window goes; the next showing builds a new one on the
+// section the old one showed, which works as the first did.
+TEST(SettingsWindowTest, AWindowHiddenAWhileGoesAndComesBackOnItsSection) {
+    UiHarness h;
+    FakeScheduler scheduler;
+    SettingsWindowController c(h.services());
+    c.releaseWhileHidden(scheduler);
+    h.windowSystem.frontmost = kEditor;
+    c.show();
+    QPointer<QMainWindow> first = c.window();
+    c.view()->select(SettingsSection::pins);
+    first->close();
+    scheduler.advance(SettingsWindowController::kReleaseHiddenSeconds - 1);
+    c.show();
+    EXPECT_EQ(c.window(), first.data()) << "a quick return keeps the window";
+    first->close();
+    scheduler.advance(SettingsWindowController::kReleaseHiddenSeconds - 1);
+    ASSERT_TRUE(first) << "every hide starts the wait again";
+    scheduler.advance(1.5);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(c.window(), nullptr);
+    EXPECT_EQ(c.view(), nullptr);
+
+    h.windowSystem.activated.clear();
+    c.show();
+    ASSERT_NE(c.window(), nullptr);
+    EXPECT_TRUE(c.window()->isVisible());
+    EXPECT_EQ(c.window()->windowTitle(), "Tarnwick Settings");
+    EXPECT_EQ(c.view()->selection(), SettingsSection::pins);
+    EXPECT_EQ(c.view()->chrome().titleText(), "Pins");
+    EXPECT_EQ(c.previousApplication(), kEditor);
+    c.window()->close();
+    ASSERT_EQ(h.windowSystem.activated.size(), 1u) << "the focus goes back from the new window too";
+    EXPECT_EQ(h.windowSystem.activated[0], kEditor);
 }
 
 TEST(SettingsWindowTest, SidebarOrderHoverAndChrome) {
