@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <poll.h>
 #include <optional>
 #include <string>
@@ -402,13 +403,17 @@ bool measure(Desk& desk, Phase& phase) {
     return true;
 }
 
-// How often the program's threads were woken (context switches), summed.
-long wakeups(qint64 pid) {
-    long total = 0;
-    for (const QString& t : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        total += bench::statusField(t.toLongLong(), "voluntary_ctxt_switches:") +
-                 bench::statusField(t.toLongLong(), "nonvoluntary_ctxt_switches:");
-    return total;
+// How often the program's threads were woken (context switches), by thread
+// name, so that what still wakes it can be told apart.
+std::map<QString, long> wakeups(qint64 pid) {
+    std::map<QString, long> byName;
+    for (const QString& t : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(t));
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : t;
+        byName[name] += bench::statusField(t.toLongLong(), "voluntary_ctxt_switches:") +
+                        bench::statusField(t.toLongLong(), "nonvoluntary_ctxt_switches:");
+    }
+    return byName;
 }
 
 double loadAverage() {
@@ -440,7 +445,7 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     Tray tray;
     if (!tray.ok()) return state.SkipWithError("another system tray runs on this display");
     Phase floor, idle, pins;
-    long idleWakeups = 0;
+    std::map<QString, long> idleWakeups;
     int redirectedWithPins = 0;
     double floorMb = 0;
     for (auto _ : state) {
@@ -453,9 +458,12 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
             Program program;
             if (const std::optional<QString> error = startSettled(program, tray))
                 return state.SkipWithError(error->toStdString().c_str());
-            const long before = wakeups(program.pid());
+            const std::map<QString, long> before = wakeups(program.pid());
             if (!measure(desk, i)) return state.SkipWithError("the other program's window did not show");
-            idleWakeups += wakeups(program.pid()) - before;
+            for (const auto& [name, count] : wakeups(program.pid())) {
+                const auto was = before.find(name);
+                idleWakeups[name] += count - (was == before.end() ? 0 : was->second);
+            }
             append(idle.map, i.map);
             append(idle.repaint, i.repaint);
             idle.serverMb = i.serverMb;
@@ -495,17 +503,24 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     state.counters["idle_repaint_x_floor"] = fr > 0 ? ir / fr : 0;
     state.counters["pins_map_x_floor"] = fm > 0 ? pm / fm : 0;
     state.counters["pins_repaint_x_floor"] = fr > 0 ? pr / fr : 0;
-    state.counters["idle_wakeups_per_press"] = double(idleWakeups) / double(2 * kRounds * kBlocks);
+    const double presses = double(2 * kRounds * kBlocks);
+    long allWakeups = 0;
+    QString byThread;
+    for (const auto& [name, count] : idleWakeups) {
+        allWakeups += count;
+        if (count > 0) byThread += QStringLiteral("%1%2 %3").arg(byThread.isEmpty() ? "" : ", ", name).arg(double(count) / presses, 0, 'f', 2);
+    }
+    state.counters["idle_wakeups_per_press"] = double(allWakeups) / presses;
     state.counters["server_mb_idle"] = idle.serverMb;
     state.counters["server_mb_pins"] = pins.serverMb;
     std::fprintf(stderr,
                  "other_window_bench: %dx%d, load average %.2f, medians of %zu presses each. Map: floor %.2f ms, "
                  "idle %.2f ms (%.2fx), 10 pins %.2f ms (%.2fx). Repaint under the pins: floor %.2f ms, idle "
-                 "%.2f ms (%.2fx), 10 pins %.2f ms (%.2fx). The idle program woke %.2f times a press. X server: "
+                 "%.2f ms (%.2fx), 10 pins %.2f ms (%.2fx). The idle program woke %.2f times a press (%s). X server: "
                  "%.1f MiB floor, %.1f MiB idle, %.1f MiB with 10 pins (%.2f MiB a pin); foreign windows redirected under the "
                  "pins: %d\n",
                  desk.width(), desk.height(), loadAverage(), idle.map.size(), fm, im, im / fm, pm, pm / fm, fr, ir,
-                 ir / fr, pr, pr / fr, double(idleWakeups) / double(2 * kRounds * kBlocks), floorMb, idle.serverMb,
+                 ir / fr, pr, pr / fr, double(allWakeups) / presses, qUtf8Printable(byThread), floorMb, idle.serverMb,
                  pins.serverMb, (pins.serverMb - idle.serverMb) / 10, redirectedWithPins);
     state.counters["redirected_with_pins"] = redirectedWithPins;
     if (fm > 0 && im / fm > 1.2)

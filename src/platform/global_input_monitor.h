@@ -40,6 +40,12 @@ public:
     // Pointer motion is reported only while asked for, so that an idle
     // program is not woken by every move of the mouse.
     virtual void setPointerMotionWanted(bool wanted) = 0;
+    // Keys, buttons and the wheel are reported only while every modifier of
+    // `gate` is held (all the time when it is empty, the default), so that
+    // other programs' typing and clicking does not wake an idle program.
+    // Modifier changes are always reported. A key or button already down
+    // when the gate opens is reported then.
+    virtual void setActivityGate(ModifierSet gate) = 0;
 };
 
 }  // namespace tolva

@@ -6,9 +6,11 @@
 
 namespace tolva {
 
-// Watches key presses in every application without grabbing the keyboard.
-// Only what a caller needs to recognise a shortcut is passed on; key presses
-// are never logged or kept.
+// Watches the key presses made while Control is held, in every application,
+// without grabbing the keyboard: what it serves is recognising a Control
+// shortcut (copy), and typing without Control costs nothing. Only what a
+// caller needs to recognise a shortcut is passed on; key presses are never
+// logged or kept. Modifier keys themselves are not reported.
 class IKeyDownMonitor {
 public:
     struct KeyDown {

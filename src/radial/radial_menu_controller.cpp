@@ -35,6 +35,8 @@ RadialMenuController::~RadialMenuController() {
 void RadialMenuController::start() {
     if (started_) return;
     started_ = true;
+    // Keys and clicks matter only while the wheel's combination is held.
+    s_.input.setActivityGate(kCombination);
     const bool watching = s_.input.start([this](const IGlobalInputMonitor::Event& e) { route(e); });
     if (!watching && !warnedUnavailable_) {
         warnedUnavailable_ = true;

@@ -20,6 +20,8 @@ public:
     void stop() override { handler_ = nullptr; }
     bool isRunning() const override { return bool(handler_); }
     void setPointerMotionWanted(bool wanted) override { motionWanted = wanted; }
+    void setActivityGate(ModifierSet g) override { gate = g; }
+    ModifierSet gate;
 
     void send(EventKind kind, ModifierSet modifiers = {}) {
         if (handler_) handler_(Event{kind, modifiers});

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_global_hotkeys.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,7 +59,6 @@ int X11GlobalHotkeys::install(std::function<void(std::uint32_t)> onPress) {
     if (!filterInstalled_ && QCoreApplication::instance()) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         filterInstalled_ = true;
-        selectRawReleases(true);
     }
     return HotkeyStatus::ok;
 }
@@ -67,7 +67,10 @@ void X11GlobalHotkeys::selectRawReleases(bool on) {
     // A shortcut's release can go to a window that is not ours (our keyboard
     // grab ended while the key was down); only the raw events see every
     // release, grabs or not, and they come in order with the key events.
-    if (!xinputOpcode_) return;
+    // They are asked for only while a shortcut is held: the rest of the time
+    // every key another program gets would wake us for nothing.
+    if (!xinputOpcode_ || on == releasesSelected_) return;
+    releasesSelected_ = on;
     struct {
         xcb_input_event_mask_t head;
         std::uint32_t mask;
@@ -80,6 +83,7 @@ void X11GlobalHotkeys::selectRawReleases(bool on) {
 void X11GlobalHotkeys::uninstall() {
     if (filterInstalled_ && QCoreApplication::instance()) {
         QCoreApplication::instance()->removeNativeEventFilter(this);
+        held_.clear();
         selectRawReleases(false);
     }
     filterInstalled_ = false;
@@ -184,6 +188,7 @@ void X11GlobalHotkeys::unregisterAll() {
     grabs_.clear();
     held_.clear();
     lastRelease_.clear();
+    selectRawReleases(false);
     sync();
 }
 
@@ -214,7 +219,7 @@ void X11GlobalHotkeys::regrabAll() {
             continue;
         }
         ungrab(g);
-        held_.erase(g.keycode);
+        released(g.keycode);
         lastRelease_.erase(g.keycode);
         requests.push_back({g.id, g.combo});
     }
@@ -245,7 +250,7 @@ bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* mess
                 generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)
                 return false;
             const auto* raw = reinterpret_cast<const xcb_input_raw_key_release_event_t*>(event);
-            held_.erase(xcb_keycode_t(raw->detail));
+            released(xcb_keycode_t(raw->detail));
             // Selected by us alone; the toolkit has no use for it.
             return true;
         }
@@ -277,17 +282,32 @@ bool X11GlobalHotkeys::handleKey(const xcb_key_press_event_t* event, bool press)
     });
     if (it == grabs_.end()) return false;
     if (!press) {
-        held_.erase(event->detail);
+        released(event->detail);
         lastRelease_[event->detail] = event->time;
         // The window keeps a release it was sent; the root's is ours.
         return atRoot;
     }
-    const auto released = lastRelease_.find(event->detail);
-    const bool repeat =
-        held_.contains(event->detail) || (released != lastRelease_.end() && released->second == event->time);
-    held_.insert(event->detail);
+    const auto lastRelease = lastRelease_.find(event->detail);
+    const bool repeat = held_.contains(event->detail) ||
+                        (lastRelease != lastRelease_.end() && lastRelease->second == event->time);
+    if (!repeat) pressed(event->detail);
     if (!repeat && onPress_) onPress_(it->id);
     return true;
+}
+
+void X11GlobalHotkeys::pressed(xcb_keycode_t keycode) {
+    held_.insert(keycode);
+    if (!xinputOpcode_ || !filterInstalled_) return;
+    selectRawReleases(true);
+    // The key may have gone up before the server took the selection, and
+    // then no raw release comes: the key map, read after it, tells.
+    auto keys = xcbOwn(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+    if (keys && !(keys->keys[keycode / 8] & (1u << (keycode % 8)))) released(keycode);
+}
+
+void X11GlobalHotkeys::released(xcb_keycode_t keycode) {
+    held_.erase(keycode);
+    if (held_.empty()) selectRawReleases(false);
 }
 
 }  // namespace tolva

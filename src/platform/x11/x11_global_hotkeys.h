@@ -20,7 +20,8 @@ namespace tolva {
 // application's own X connection, as are the presses that reach a window of
 // ours holding the keyboard; the grabs are renewed when the keyboard mapping
 // changes. A key counts as held from its press to its release, which the raw
-// input events report wherever the release went.
+// input events report wherever the release went (asked for only while one of
+// the shortcuts is held).
 class X11GlobalHotkeys final : public QObject, public IGlobalHotkeys, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -55,6 +56,10 @@ private:
     bool handleKey(const xcb_key_press_event_t* event, bool press);
     void keyboardChanged();
     void selectRawReleases(bool on);
+    // A shortcut's key went down or up: raw releases are watched while any
+    // is held.
+    void pressed(xcb_keycode_t keycode);
+    void released(xcb_keycode_t keycode);
     void regrabAll();
     std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers) const;
     std::vector<int> grab(const std::vector<Request>& requests);
@@ -71,6 +76,7 @@ private:
     bool prepared_ = false;
     bool filterInstalled_ = false;
     bool regrabQueued_ = false;
+    bool releasesSelected_ = false;
     // Auto-repeat: keys whose press fired and that were not released since,
     // and the time of each key's last release (a repeated press comes with
     // the same time as the release the server makes up before it).

@@ -4,6 +4,11 @@
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
+// The header names a member `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include "platform/x11/x11_connection.h"
@@ -44,6 +49,18 @@ bool X11GlobalInputMonitor::start(std::function<void(const Event&)> handler) {
     if (auto keys = xcbOwn(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr)))
         for (int k = 0; k < 256; ++k)
             if (keys->keys[k / 8] & (1u << (k % 8))) down_.set(std::size_t(k));
+    // Qt follows the keyboard extension's state on its own connection.
+    xkbFirstEvent_ = 0;
+    if (xcb_connection_t* program = programX11Connection(); program && QCoreApplication::instance()) {
+        const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(program, &xcb_xkb_id);
+        if (xkb && xkb->present) xkbFirstEvent_ = xkb->first_event;
+    }
+    if (xkbFirstEvent_ && !filterInstalled_) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        filterInstalled_ = true;
+    }
+    xkbHeld_ = modifiersOfKeysDown();
+    selectedOpen_ = false;
     select();
     handler_ = std::move(handler);
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
@@ -54,6 +71,9 @@ bool X11GlobalInputMonitor::start(std::function<void(const Event&)> handler) {
 void X11GlobalInputMonitor::stop() {
     notifier_.reset();
     handler_ = nullptr;
+    if (filterInstalled_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    filterInstalled_ = false;
     if (connection_) xcb_disconnect(connection_);
     connection_ = nullptr;
 }
@@ -64,9 +84,71 @@ void X11GlobalInputMonitor::setPointerMotionWanted(bool wanted) {
     if (connection_) select();
 }
 
+void X11GlobalInputMonitor::setActivityGate(ModifierSet gate) {
+    gate_ = gate;
+    if (connection_) updateGate();
+}
+
+bool X11GlobalInputMonitor::gateOpen() const {
+    // Without the keyboard extension the raw keys are what tells the
+    // modifiers: they are needed all the time.
+    return !xkbFirstEvent_ || heldModifiers().contains(gate_);
+}
+
+void X11GlobalInputMonitor::updateGate() {
+    if (gateOpen() == selectedOpen_) return;
+    select();
+    if (selectedOpen_) reportHeldAtOpening();
+}
+
+void X11GlobalInputMonitor::reportHeldAtOpening() {
+    // Asked after the selection: a key or button that went down before it
+    // took effect sent no raw event, and shows here instead.
+    auto keys = xcbOwn(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+    auto pointer = xcbOwn(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    down_.reset();
+    bool key = false;
+    if (keys) {
+        for (int k = 0; k < 256; ++k) {
+            if (!(keys->keys[k / 8] & (1u << (k % 8)))) continue;
+            down_.set(std::size_t(k));
+            key = key || modifierBits_[std::size_t(k)] == 0;
+        }
+    }
+    constexpr std::uint16_t kButtons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
+    if (key) deliver(EventKind::keyDown);
+    if (pointer && (pointer->mask & kButtons)) deliver(EventKind::buttonDown);
+}
+
+bool X11GlobalInputMonitor::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t" || !message || !connection_) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != xkbFirstEvent_) return false;
+    const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+    if (state->xkbType == XCB_XKB_STATE_NOTIFY) baseModifiersChanged(state->baseMods);
+    // Qt follows the state too.
+    return false;
+}
+
+void X11GlobalInputMonitor::baseModifiersChanged(std::uint8_t mods) {
+    ModifierSet held;
+    if (mods & XCB_MOD_MASK_SHIFT) held.insert(ModifierSet::shift);
+    if (mods & XCB_MOD_MASK_CONTROL) held.insert(ModifierSet::control);
+    if (mods & altMask_) held.insert(ModifierSet::option);
+    if (mods & superMask_) held.insert(ModifierSet::command);
+    if (held == xkbHeld_) return;
+    xkbHeld_ = held;
+    // The change first: a key found down as the gate opens came after it.
+    deliver(EventKind::modifiersChanged);
+    updateGate();
+}
+
 void X11GlobalInputMonitor::select() {
-    std::uint32_t mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
-                         XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+    selectedOpen_ = gateOpen();
+    std::uint32_t mask = selectedOpen_ ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
+                                                       XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                                                       XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS)
+                                       : 0u;
     if (motionWanted_) mask |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     struct {
         xcb_input_event_mask_t head;
@@ -105,6 +187,10 @@ void X11GlobalInputMonitor::loadModifierMap() {
 }
 
 ModifierSet X11GlobalInputMonitor::heldModifiers() const {
+    return xkbFirstEvent_ ? xkbHeld_ : modifiersOfKeysDown();
+}
+
+ModifierSet X11GlobalInputMonitor::modifiersOfKeysDown() const {
     std::uint8_t mask = 0;
     for (std::size_t k = 0; k < 256; ++k)
         if (down_.test(k)) mask |= modifierBits_[k];
@@ -126,7 +212,8 @@ void X11GlobalInputMonitor::keyChanged(xcb_keycode_t keycode, bool down, bool re
     if (!down && !wasDown) return;
     down_.set(keycode, down);
     if (modifierBits_[keycode] != 0) {
-        deliver(EventKind::modifiersChanged);
+        // With the keyboard extension its state events tell, in their order.
+        if (!xkbFirstEvent_) deliver(EventKind::modifiersChanged);
     } else if (down) {
         deliver(EventKind::keyDown);
     }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <xcb/xcb.h>
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 
 #include "platform/global_input_monitor.h"
@@ -16,11 +17,16 @@ namespace tolva {
 
 // XInput 2 raw events of every device on the root window, on a connection of
 // its own. Raw events reach us whatever grab is active and grab nothing
-// themselves. The modifiers come from the keys seen going down and up (with
-// the server's key map at the start), mapped through the modifier map, so
-// each event carries the state right after it, not whatever holds by the
-// time it is read. A press of a key already down is auto-repeat and ignored.
-class X11GlobalInputMonitor final : public QObject, public IGlobalInputMonitor {
+// themselves. The modifiers held come from the keyboard extension's state
+// events that Qt's own connection receives anyway (the program wakes for
+// them whatever it watches), so following them costs nothing more; raw keys
+// and buttons are asked for only while the activity gate is open. Without
+// the keyboard extension, the modifiers come from the raw keys seen going
+// down and up, mapped through the modifier map, with the keys asked for all
+// the time. A press of a key already down is auto-repeat and ignored.
+class X11GlobalInputMonitor final : public QObject,
+                                    public IGlobalInputMonitor,
+                                    private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     explicit X11GlobalInputMonitor(QObject* parent = nullptr);
@@ -30,19 +36,35 @@ public:
     void stop() override;
     bool isRunning() const override { return connection_ != nullptr; }
     void setPointerMotionWanted(bool wanted) override;
+    void setActivityGate(ModifierSet gate) override;
 
 private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // Follows the modifiers from the keyboard extension's state (held keys).
+    void baseModifiersChanged(std::uint8_t mods);
+    bool gateOpen() const;
+    // Opens or closes the gate as the modifiers now say.
+    void updateGate();
+    void reportHeldAtOpening();
     void select();
     void readEvents();
     void loadModifierMap();
     void keyChanged(xcb_keycode_t keycode, bool down, bool repeat);
     ModifierSet heldModifiers() const;
+    // The modifiers of the keys the raw events (or the key map) saw down.
+    ModifierSet modifiersOfKeysDown() const;
     void deliver(EventKind kind);
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     std::uint8_t xinputOpcode_ = 0;
     bool motionWanted_ = false;
+    ModifierSet gate_;
+    bool selectedOpen_ = false;
+    // The keyboard extension's events on Qt's connection, when there are.
+    std::uint8_t xkbFirstEvent_ = 0;
+    bool filterInstalled_ = false;
+    ModifierSet xkbHeld_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void(const Event&)> handler_;
     std::bitset<256> down_;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include <QObject>
 #include <xcb/xcb.h>
@@ -10,16 +12,21 @@
 #include "platform/key_down_monitor.h"
 #include "platform/x11/x11_keyboard_map.h"
 
-class QSocketNotifier;
 struct _XCBKeySymbols;
 
 namespace tolva {
 
-// Key presses of every application through XInput 2 raw key events on the
-// root window, on a connection of its own. Nothing is grabbed, so every
-// application still gets its keys. The modifiers of a press are those held
-// when it happened, as the raw presses and releases tell, together with the
-// server's state when the press is read (for keys held before the start).
+// Key presses made while Control is held, in every application, through
+// XInput 2 raw key events on the root window, on a connection and a thread
+// of their own. Nothing is grabbed, so every application still gets its keys.
+//
+// The server is asked for raw key events only while Control is held, as the
+// keyboard extension's modifier state tells; the rest of the time another
+// program's typing does not wake this process at all. The state and the raw
+// events come in one stream, so a press carries the modifiers held when it
+// happened. The thread opens the watch as soon as Control goes down, whatever
+// the GUI thread is doing, and reads the server's key map once it is open: a
+// key that went down with Control, before the watch took effect, still counts.
 class X11KeyDownMonitor final : public QObject, public IKeyDownMonitor {
     Q_OBJECT
 public:
@@ -31,20 +38,36 @@ public:
     bool isRunning() const override { return connection_ != nullptr; }
 
 private:
+    // Everything below runs on the watching thread.
+    void run();
     void readEvents();
+    void modifiersChanged(std::uint8_t mods);
+    void openWatch();
+    void closeWatch();
+    void selectRawKeys(bool on);
     void keyPressed(xcb_keycode_t keycode);
-    // The modifier bits of the keys pressed and not yet released.
-    std::uint16_t heldModifiers() const;
     void loadKeyboard();
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     std::uint8_t xinputOpcode_ = 0;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::uint8_t xkbFirstEvent_ = 0;
+    int wakeFd_ = -1;
+    std::thread thread_;
+    std::atomic<bool> quit_{false};
+    // Bumped at every start and stop, so that a press still on its way to
+    // the GUI thread from an earlier watch is dropped.
+    std::atomic<int> generation_{0};
+    std::function<void(const KeyDown&)> handler_;
+
+    // The watching thread's own.
     _XCBKeySymbols* symbols_ = nullptr;
     X11KeyboardMap keyboard_;
-    std::function<void(const KeyDown&)> handler_;
-    std::set<xcb_keycode_t> heldModifierKeys_;
+    std::uint8_t mods_ = 0;
+    bool watching_ = false;
+    // Keys down and already told (a key found down when the watch opened
+    // may still send its press).
+    std::set<xcb_keycode_t> down_;
 };
 
 }  // namespace tolva
