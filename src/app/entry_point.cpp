@@ -27,6 +27,7 @@
 #include "capture/screen_capture_service.h"
 #include "capture/scrolling_capture_controller.h"
 #include "capture/selection_overlay_adapter.h"
+#include "capture/selection_overlay_view.h"
 #include "capture/snip_coordinator.h"
 #include "common/png_save_file_prompt.h"
 #include "common/selection_overlay_window.h"
@@ -151,8 +152,15 @@ public:
         memoryReturn_.alsoReleaseAfterLongQuiet([weak = grabber_] {
             if (auto g = weak.lock()) g->releaseAllBuffers();
         });
-        return std::make_unique<ScreenCaptureService>(grabber, displays_,
-                                                      [&settings] { return settings.settings().capture.includeCursor; });
+        auto capture = std::make_unique<ScreenCaptureService>(
+            grabber, displays_, [&settings] { return settings.settings().capture.includeCursor; });
+        // The first snip's memory, made on a quiet turn before the user's
+        // first press and kept as a later snip's is.
+        captureAhead_ = std::make_unique<ScheduledTask>(s.scheduler);
+        captureAhead_->start(kOverlayAheadSeconds, [service = capture.get(), &memory = memoryReturn_] {
+            service->prepareAhead(service, [&memory] { memory.restartQuietPeriod(); });
+        });
+        return capture;
     }
     std::unique_ptr<IScrollingCaptureController> makeScrolling(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
@@ -183,7 +191,11 @@ public:
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
             s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_, HUD::shared(),
             s.scheduler, SelectionOverlayAdapter::factory(displays_, s.scheduler, overlayShelf_.get()), windowList_,
-            sound_, &OwnWindows::visible});
+            sound_, &OwnWindows::visible,
+            [shelf = overlayShelf_.get(), &displays = displays_] {
+                return shelf->lendForShade(displays, SelectionOverlayView::kShade);
+            },
+            [shelf = overlayShelf_.get()](const std::shared_ptr<GrabShade>& shade) { shelf->endLending(shade); }});
     }
 
     std::unique_ptr<IFloatController> makeFloats(const ShellServices& s) override {
@@ -364,6 +376,7 @@ private:
     std::unique_ptr<XdgLinkOpener> linkOpener_;
     // The snip overlay's windows between snips.
     std::unique_ptr<OverlayWindowShelf> overlayShelf_;
+    std::unique_ptr<ScheduledTask> captureAhead_;
     std::weak_ptr<X11ScreenGrabber> grabber_;
     std::unique_ptr<X11OwnWindowWatch> ownWindowWatch_;
     // Keeps the wheel closed while a screen reader runs.

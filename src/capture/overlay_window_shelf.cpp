@@ -24,6 +24,11 @@ SelectionOverlayWindow* OverlayWindowShelf::take(const Rect& displayFrame, const
     }
     SelectionOverlayWindow* window = *it;
     kept_.erase(it);
+    const auto lent = std::find_if(lent_.begin(), lent_.end(), [&](const Lent& l) { return l.window == window; });
+    if (lent != lent_.end()) {
+        if (lent->shade->done) window->arrivedShaded();
+        lent_.erase(lent);
+    }
     return window;
 }
 
@@ -31,8 +36,10 @@ void OverlayWindowShelf::put(SelectionOverlayWindow* window) {
     if (!window) return;
     kept_.push_back(window);
     while (kept_.size() > kMostKept) {
-        kept_.front()->deleteLater();
-        kept_.erase(kept_.begin());
+        const auto oldest = std::find_if(kept_.begin(), kept_.end(), [this](auto* w) { return !isLent(w); });
+        if (oldest == kept_.end()) break;
+        (*oldest)->deleteLater();
+        kept_.erase(oldest);
     }
     release_.start(keepSeconds_, [this] { rest(); });
 }
@@ -56,14 +63,54 @@ void OverlayWindowShelf::prepareAhead(double afterSeconds, const IDisplayList& d
     });
 }
 
+std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& displays, double alpha) {
+    if (!lent_.empty()) return nullptr;
+    const ScreenSpace space = displays.screenSpace();
+    auto shade = std::make_shared<GrabShade>();
+    shade->alpha = alpha;
+    std::vector<SelectionOverlayWindow*> windows;
+    for (const Rect& frame : displays.frames()) {
+        const QRect place = space.toQtAligned(frame);
+        const auto it = std::find_if(kept_.begin(), kept_.end(), [&](SelectionOverlayWindow* w) {
+            return w->home() == place && w->isParked() && w->isVisible();
+        });
+        if (it == kept_.end()) return nullptr;
+        windows.push_back(*it);
+        shade->windows.push_back({std::uint32_t((*it)->winId()), (*it)->nativeHome()});
+    }
+    if (windows.empty()) return nullptr;
+    for (SelectionOverlayWindow* w : windows) lent_.push_back({w, shade});
+    return shade;
+}
+
+void OverlayWindowShelf::endLending(const std::shared_ptr<GrabShade>& shade) {
+    if (!shade) return;
+    for (auto it = lent_.begin(); it != lent_.end();) {
+        if (it->shade != shade) {
+            ++it;
+            continue;
+        }
+        if (shade->done) it->window->leaveAfterShade();
+        it = lent_.erase(it);
+        // A rest skipped while it was lent comes later.
+        release_.start(keepSeconds_, [this] { rest(); });
+    }
+}
+
+bool OverlayWindowShelf::isLent(const SelectionOverlayWindow* window) const {
+    return std::any_of(lent_.begin(), lent_.end(), [&](const Lent& l) { return l.window == window; });
+}
+
 void OverlayWindowShelf::rest() {
     release_.cancel();
-    for (SelectionOverlayWindow* w : kept_) w->rest();
+    for (SelectionOverlayWindow* w : kept_)
+        if (!isLent(w)) w->rest();
 }
 
 void OverlayWindowShelf::clear() {
     release_.cancel();
     ahead_.cancel();
+    lent_.clear();
     // Later: a window may be put back from inside its own event handler.
     for (SelectionOverlayWindow* w : std::exchange(kept_, {})) w->deleteLater();
 }

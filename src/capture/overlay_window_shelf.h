@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/rect.h"
 #include "platform/display_list.h"
 #include "platform/scheduler.h"
+#include "platform/screen_grabber.h"
 #include "platform/screen_space.h"
 
 namespace tolva {
@@ -45,6 +47,18 @@ public:
     // A resting window holds no display-sized buffer; `displays` must outlive
     // the shelf.
     void prepareAhead(double afterSeconds, const IDisplayList& displays);
+    // Lends the kept windows of every display of `displays` to a capture
+    // that brings them to the screen before it reads it and has the server
+    // darken them after (GrabShade), so that the frozen screen shows the
+    // moment the server has read it. Nothing when a display has no kept
+    // window or one is still lent. Lent windows neither rest nor go; take()
+    // hands one out ready to be painted once the capture did its part.
+    std::shared_ptr<GrabShade> lendForShade(const IDisplayList& displays, double alpha);
+    // Ends a lending once its capture has answered: windows it brought to
+    // the screen that no overlay took go off the screen again.
+    void endLending(const std::shared_ptr<GrabShade>& shade);
+    bool isLent(const SelectionOverlayWindow* window) const;
+
     // Lets every kept window rest now.
     void rest();
     // Deletes every kept window now.
@@ -55,6 +69,11 @@ public:
 
 private:
     std::vector<SelectionOverlayWindow*> kept_;
+    struct Lent {
+        SelectionOverlayWindow* window;
+        std::shared_ptr<GrabShade> shade;
+    };
+    std::vector<Lent> lent_;
     ScheduledTask release_;
     ScheduledTask ahead_;
     double keepSeconds_;

@@ -113,7 +113,24 @@ void ScreenCaptureService::captureDisplaysAsShown(QObject* receiver, SnapshotsDo
     captureEveryDisplay(receiver, std::move(done), true);
 }
 
-void ScreenCaptureService::captureEveryDisplay(QObject* receiver, SnapshotsDone done, bool asShown) {
+void ScreenCaptureService::prepareAhead(QObject* receiver, std::function<void()> done) {
+    std::function<bool()> work = [grabber = grabber_] {
+        grabber->prepareAhead();
+        return true;
+    };
+    std::function<void(bool)> then = [done = std::move(done)](bool) {
+        if (done) done();
+    };
+    runGrab<bool>(receiver, std::move(work), std::move(then));
+}
+
+void ScreenCaptureService::captureDisplaysUnderShade(std::shared_ptr<GrabShade> shade, QObject* receiver,
+                                                     SnapshotsDone done) {
+    captureEveryDisplay(receiver, std::move(done), false, std::move(shade));
+}
+
+void ScreenCaptureService::captureEveryDisplay(QObject* receiver, SnapshotsDone done, bool asShown,
+                                               std::shared_ptr<GrabShade> shade) {
     using Result = CaptureResult<std::vector<DisplaySnapshot>>;
     if (!grabber_->hasAccess()) {
         qCWarning(captureLog, "Capture skipped because the desktop does not allow screen capture.");
@@ -121,8 +138,7 @@ void ScreenCaptureService::captureEveryDisplay(QObject* receiver, SnapshotsDone 
                                                   CaptureError::permissionDenied());
         return;
     }
-    const std::vector<DisplayGeometry> geometries = displays_.displays();
-    if (geometries.empty()) {
+    if (displays_.frames().empty()) {
         qCWarning(captureLog, "Capture skipped because QScreen reported no displays.");
         answerLater<std::vector<DisplaySnapshot>>(receiver, std::move(done), CaptureError::noDisplays());
         return;
@@ -131,10 +147,14 @@ void ScreenCaptureService::captureEveryDisplay(QObject* receiver, SnapshotsDone 
     if (!asShown) {
         request.includeCursor = includeCursor_ ? includeCursor_() : false;
         request.ownWindows = ownWindows_ ? ownWindows_() : std::vector<std::uint32_t>{};
+        request.shade = std::move(shade);
     }
 
     std::function<GrabOutcome()> work = grabPass(grabber_, std::move(request));
-    std::function<void(GrabOutcome)> then = [this, geometries, done = std::move(done)](GrabOutcome out) {
+    // The displays as they are when the images come: reading their work
+    // areas asks the display server about every window, which would slow the
+    // grab if done beside it.
+    std::function<void(GrabOutcome)> then = [this, done = std::move(done)](GrabOutcome out) {
         done([&]() -> Result {
             if (out.error) {
                 if (!grabber_->hasAccess()) {
@@ -149,7 +169,7 @@ void ScreenCaptureService::captureEveryDisplay(QObject* receiver, SnapshotsDone 
             std::map<std::uint32_t, const QImage*> byId;
             for (const GrabbedMonitor& g : out.images) byId.emplace(g.id, &g.image);  // the first one wins
             std::vector<DisplaySnapshot> snapshots;
-            for (const DisplayGeometry& d : DisplayNavigator::sorted(geometries)) {
+            for (const DisplayGeometry& d : DisplayNavigator::sorted(displays_.displays())) {
                 const auto it = byId.find(d.id);
                 if (it == byId.end()) {
                     qCInfo(captureLog, "No capture available for display %u.", d.id);

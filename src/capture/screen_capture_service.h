@@ -33,6 +33,12 @@ public:
 
     void captureDisplays(QObject* receiver, SnapshotsDone done) override;
     void captureDisplaysAsShown(QObject* receiver, SnapshotsDone done) override;
+    // Has the grabber prepare what its first grab needs (on the capture
+    // thread, in turn with the grabs), then calls `done` on the GUI thread
+    // unless `receiver` went.
+    void prepareAhead(QObject* receiver, std::function<void()> done);
+    void captureDisplaysUnderShade(std::shared_ptr<GrabShade> shade, QObject* receiver,
+                                   SnapshotsDone done) override;
     void captureDisplay(std::uint32_t displayId, QObject* receiver, SnapshotDone done) override;
     void captureLiveFrame(const LivePinSource& source, QObject* receiver, FrameDone done) override;
 
@@ -51,7 +57,8 @@ private:
     template <typename R>
     void runGrab(QObject* receiver, std::function<R()> work, std::function<void(R)> then);
     void captureWindow(std::uint32_t windowId, QObject* receiver, FrameDone done);
-    void captureEveryDisplay(QObject* receiver, SnapshotsDone done, bool asShown);
+    void captureEveryDisplay(QObject* receiver, SnapshotsDone done, bool asShown,
+                             std::shared_ptr<GrabShade> shade = nullptr);
     // Delivered later on the GUI thread, never from inside the call.
     template <typename T>
     void answerLater(QObject* receiver, std::function<void(CaptureResult<T>)> done, CaptureResult<T> result);

@@ -76,9 +76,17 @@ void SnipCoordinator::begin(Mode mode) {
     const std::uint64_t token = ++generation_;
     showCapturingToastSoon(mode == Mode::live ? QStringLiteral("Starting live pin\u2026") : capturingMessage(),
                            kCaptureToastSeconds);
-    s_.capture.captureDisplays(this, [this, token](CaptureResult<std::vector<DisplaySnapshot>> result) {
+    std::shared_ptr<GrabShade> shade = s_.lendShade ? s_.lendShade() : nullptr;
+    auto answered = [this, token, shade](CaptureResult<std::vector<DisplaySnapshot>> result) {
+        if (shade && shade->done) qCDebug(captureLog, "Snip overlay shown and darkened by the capture.");
         displaysCaptured(token, std::move(result));
-    });
+        // After the overlay took what it uses: the rest leaves the screen.
+        if (shade && s_.endShade) s_.endShade(shade);
+    };
+    if (shade)
+        s_.capture.captureDisplaysUnderShade(shade, this, std::move(answered));
+    else
+        s_.capture.captureDisplays(this, std::move(answered));
 }
 
 void SnipCoordinator::displaysCaptured(std::uint64_t token, CaptureResult<std::vector<DisplaySnapshot>> result) {

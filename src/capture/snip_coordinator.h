@@ -17,6 +17,7 @@
 #include "core/capture_preset.h"
 #include "core/capture_region.h"
 #include "platform/scheduler.h"
+#include "platform/screen_grabber.h"
 
 namespace tolva {
 
@@ -59,6 +60,12 @@ public:
         ISoundPlayer& sound;
         // Our own visible windows, never picked.
         std::function<std::vector<std::uint32_t>()> ownWindows;
+        // The overlay's windows lent to the capture, to be on the screen the
+        // moment it is read (see GrabShade); null or nothing: the overlay
+        // shows once the capture is done.
+        std::function<std::shared_ptr<GrabShade>()> lendShade = {};
+        // Called once the capture of a lent shade has answered.
+        std::function<void(const std::shared_ptr<GrabShade>&)> endShade = {};
     };
 
     explicit SnipCoordinator(Services services, QObject* parent = nullptr);

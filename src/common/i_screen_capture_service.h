@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "common/capture_result.h"
 #include "common/display_snapshot.h"
 #include "common/live_capture_frame.h"
 #include "common/live_pin_source.h"
+#include "platform/screen_grabber.h"
 
 class QObject;
 
@@ -28,6 +30,15 @@ public:
     // Every display, in display order, with the cursor when the settings ask
     // for it; our own windows never appear.
     virtual void captureDisplays(QObject* receiver, SnapshotsDone done) = 0;
+    // The same, with `shade` (windows of ours parked off the screen) brought
+    // to the screen before the read and darkened after it where the display
+    // server can: `shade->done` says whether it was. A capture that cannot
+    // leaves it alone.
+    virtual void captureDisplaysUnderShade(std::shared_ptr<GrabShade> shade, QObject* receiver,
+                                           SnapshotsDone done) {
+        (void)shade;
+        captureDisplays(receiver, std::move(done));
+    }
     // Every display as the screen shows it now, our own windows included,
     // never with the cursor: a frozen backdrop that stands in for the screen
     // under an overlay keeps our windows in sight.

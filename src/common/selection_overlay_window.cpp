@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include <qpa/qplatformscreen.h>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -55,6 +58,15 @@ void SelectionOverlayWindow::orderFront() {
     if (parked_) {
         parked_ = false;
         const bool wasResting = std::exchange(resting_, false);
+        if (std::exchange(shadedArrival_, false)) {
+            // Already at its place, shaded: Qt may not have heard of the
+            // move yet.
+            setGeometry(home_);
+            show();
+            raise();
+            enableUpdates();
+            return;
+        }
         // Parked or resting alike: a window drawn straight to the screen
         // kept no picture off the desktop, and painting it there first
         // would cost a whole paint and a whole copy to the server more.
@@ -149,6 +161,22 @@ void SelectionOverlayWindow::showResting() {
     show();
     repaint();
     setUpdatesEnabled(false);
+}
+
+QRect SelectionOverlayWindow::nativeHome() const {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry() == home_ && screen->handle()) return screen->handle()->geometry();
+    const qreal ratio = devicePixelRatio();
+    return QRect((QPointF(home_.topLeft()) * ratio).toPoint(), (QSizeF(home_.size()) * ratio).toSize());
+}
+
+void SelectionOverlayWindow::leaveAfterShade() {
+    shadedArrival_ = false;
+    if (!parked_) return;
+    // Qt may still think the window off the screen, where moving it there
+    // would send nothing: it goes home first, then away.
+    setGeometry(home_);
+    setGeometry(resting_ ? QRect(parkedPlace(QSize(1, 1)), QSize(1, 1)) : QRect(parkedPlace(home_.size()), home_.size()));
 }
 
 void SelectionOverlayWindow::populateDrawingBuffer() {

@@ -65,6 +65,15 @@ public:
     void setScreenShade(double alpha) { screenShade_ = alpha; }
     // Where the window covers its display, parked or not.
     QRect home() const { return home_; }
+    // The same in the display server's pixels.
+    QRect nativeHome() const;
+    // While parked: a capture brought the window to its place and had the
+    // server darken what it shows (the screen under it) before anything
+    // painted it, so the next orderFront() only paints the view.
+    void arrivedShaded() { shadedArrival_ = true; }
+    // While parked: a capture brought the window to its place and nobody
+    // showed an overlay in it; it goes off the screen again.
+    void leaveAfterShade();
     // Gives a drawing buffer that is new since the last call (the window
     // grew back from its rest, or is new) all its memory at once. The
     // content view calls it as it paints, when the buffer exists.
@@ -94,6 +103,7 @@ private:
     bool resting_ = false;
     double screenShade_ = 0;
     bool awaitingExpose_ = false;
+    bool shadedArrival_ = false;
     const void* populatedBuffer_ = nullptr;
 };
 

@@ -20,6 +20,15 @@ public:
     // In the windowing system's own order.
     virtual std::vector<DisplayGeometry> displays() const = 0;
 
+    // Where the displays are, without what their work areas need (finding
+    // those asks the display server about every window): for callers that
+    // must be quick and need no more.
+    virtual std::vector<Rect> frames() const {
+        std::vector<Rect> out;
+        for (const DisplayGeometry& d : displays()) out.push_back(d.frame);
+        return out;
+    }
+
     // The conversion between desktop pixels and model space that goes with
     // these displays.
     virtual ScreenSpace screenSpace() const = 0;

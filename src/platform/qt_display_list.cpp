@@ -39,4 +39,11 @@ std::vector<DisplayGeometry> QtDisplayList::displays() const {
     return out;
 }
 
+std::vector<Rect> QtDisplayList::frames() const {
+    const ScreenSpace space = ScreenSpace::current();
+    std::vector<Rect> out;
+    for (const QScreen* s : QGuiApplication::screens()) out.push_back(space.toModel(s->geometry()));
+    return out;
+}
+
 }  // namespace tolva

@@ -15,6 +15,7 @@ public:
     explicit QtDisplayList(QObject* parent = nullptr);
 
     std::vector<DisplayGeometry> displays() const override;
+    std::vector<Rect> frames() const override;
     ScreenSpace screenSpace() const override { return ScreenSpace::current(); }
 
 private:

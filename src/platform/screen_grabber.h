@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -20,6 +22,23 @@ struct GrabMonitor {
     bool primary = false;
 };
 
+// Windows of ours, each parked off the screen, drawn straight to it and
+// without a background, that a grab of whole monitors brings to their places
+// before it reads them and darkens after: on the screen they show at once
+// what the screen showed, darkened by `alpha` of black, while the images
+// are read undarkened. Nothing is done where a compositing manager draws the
+// windows (they would not show the screen under them).
+struct GrabShade {
+    struct Window {
+        std::uint32_t id = 0;
+        QRect place;  // device pixels
+    };
+    std::vector<Window> windows;
+    double alpha = 0;
+    // Set by the grab once the windows are at their places and darkened.
+    std::atomic<bool> done{false};
+};
+
 struct GrabRequest {
     // Only these monitors; absent means every monitor.
     std::optional<std::set<std::uint32_t>> ids;
@@ -32,6 +51,9 @@ struct GrabRequest {
     // is then just that part, in a buffer of its own; a part outside the
     // monitor gives a null image. Absent: the whole monitor.
     std::function<QRect(QSize monitorPixels)> part;
+    // Brought to the screen and darkened around the read (whole monitors
+    // only); may be null.
+    std::shared_ptr<GrabShade> shade;
 };
 
 struct GrabbedMonitor {
@@ -75,6 +97,9 @@ public:
     virtual std::vector<GrabMonitor> monitors() = 0;
     virtual GrabOutcome grabMonitors(const GrabRequest& request) = 0;
     virtual WindowGrabOutcome grabWindow(std::uint32_t window) = 0;
+    // Gets ready ahead what the first grab would otherwise make then (its
+    // memory); nothing by default.
+    virtual void prepareAhead() {}
 };
 
 }  // namespace tolva

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -311,6 +312,75 @@ TEST_F(SelectionOverlayControllerTest, TheShelfKeepsAFewWindowsAndLetsTheOldestG
     EXPECT_FALSE(made[1]);
     EXPECT_TRUE(made[2]);
     EXPECT_TRUE(made.back());
+}
+
+// The kept windows lent to a capture that brings them to the screen itself:
+// one for every display or none, one lending at a time, never resting while
+// lent; the capture's part done, the next overlay only paints them, and a
+// window no overlay took goes off the screen again.
+TEST_F(SelectionOverlayControllerTest, KeptWindowsAreLentToACaptureThatShowsThemFirst) {
+    FakeScheduler scheduler;
+    OverlayWindowShelf shelf(scheduler, 8);
+    {
+        SelectionOverlayController c({snapshot(a), snapshot(b)}, false, displays, nullptr, &shelf);
+        c.present();
+        c.dismiss();
+    }
+    ASSERT_EQ(shelf.keptCount(), 2u);
+    std::shared_ptr<GrabShade> shade = shelf.lendForShade(displays, 0.4);
+    ASSERT_TRUE(shade);
+    EXPECT_DOUBLE_EQ(shade->alpha, 0.4);
+    ASSERT_EQ(shade->windows.size(), 2u);
+    for (const GrabShade::Window& w : shade->windows) {
+        const auto kept = std::find_if(shelf.kept().begin(), shelf.kept().end(),
+                                       [&](SelectionOverlayWindow* k) { return std::uint32_t(k->winId()) == w.id; });
+        ASSERT_NE(kept, shelf.kept().end());
+        EXPECT_EQ(w.place, (*kept)->nativeHome());
+        EXPECT_EQ(w.place.size(), (QSizeF((*kept)->home().size()) * (*kept)->devicePixelRatio()).toSize());
+    }
+    EXPECT_FALSE(shelf.lendForShade(displays, 0.4)) << "one lending at a time";
+    scheduler.advance(9);
+    for (SelectionOverlayWindow* w : shelf.kept()) EXPECT_FALSE(w->isResting()) << "rested while lent";
+
+    // The capture could not do its part: the windows stay as they were.
+    shelf.endLending(shade);
+    for (SelectionOverlayWindow* w : shelf.kept()) EXPECT_TRUE(w->isParked());
+    scheduler.advance(8.1);
+    for (SelectionOverlayWindow* w : shelf.kept()) EXPECT_TRUE(w->isResting()) << "the skipped rest comes later";
+
+    // It did: the overlay over a takes its window and shows it at its place;
+    // b's window, taken by nobody, leaves the screen.
+    shade = shelf.lendForShade(displays, 0.4);
+    ASSERT_TRUE(shade);
+    shade->done = true;
+    SelectionOverlayController c({snapshot(a)}, false, displays, nullptr, &shelf);
+    c.present();
+    ASSERT_EQ(c.windows().size(), 1u);
+    EXPECT_FALSE(c.windows()[0]->isParked());
+    EXPECT_EQ(c.windows()[0]->geometry(), c.windows()[0]->home());
+    ASSERT_EQ(shelf.keptCount(), 1u);
+    SelectionOverlayWindow* left = shelf.kept().front();
+    left->setGeometry(left->home());  // where the capture put it
+    shelf.endLending(shade);
+    EXPECT_TRUE(left->isParked());
+    EXPECT_LT(left->geometry().right(), 0);
+    EXPECT_LT(left->geometry().bottom(), 0);
+    EXPECT_TRUE(shelf.lendForShade(displays, 0.4) == nullptr) << "a has no kept window now";
+}
+
+// Without a kept window for every display nothing is lent.
+TEST_F(SelectionOverlayControllerTest, NothingIsLentWhereADisplayHasNoKeptWindow) {
+    FakeScheduler scheduler;
+    OverlayWindowShelf shelf(scheduler, 8);
+    EXPECT_FALSE(shelf.lendForShade(displays, 0.4));
+    {
+        SelectionOverlayController c({snapshot(a)}, false, displays, nullptr, &shelf);
+        c.present();
+        c.dismiss();
+    }
+    EXPECT_FALSE(shelf.lendForShade(displays, 0.4)) << "b has none";
+    displays.setDisplays({a});
+    EXPECT_TRUE(shelf.lendForShade(displays, 0.4));
 }
 
 }  // namespace

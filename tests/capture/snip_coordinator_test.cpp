@@ -737,5 +737,52 @@ TEST_F(SnipCoordinatorTest, SavingTheLastSnipAsAPreset) {
     EXPECT_EQ(presets[0].name, QStringLiteral("Capture Preset"));
 }
 
+// A snip lends the overlay's windows to its capture and ends the lending
+// once the capture answered, after the overlay took what it uses; so too for
+// a failed capture and for one that answers after the snip was cancelled
+// (its windows may be on the screen by then).
+class SnipCoordinatorShadeTest : public SnipCoordinatorTest {
+protected:
+    struct Ended {
+        std::shared_ptr<GrabShade> shade;
+        std::size_t overlaysThen;
+    };
+    std::vector<std::shared_ptr<GrabShade>> lent;
+    std::vector<Ended> ended;
+    SnipCoordinator shaded{SnipCoordinator::Services{
+        settings, permissions, dialogs, capture, &floats, displays, hud, clock, makeOverlay(), windows, sound,
+        [] { return std::vector<std::uint32_t>{}; },
+        [this] { return lent.emplace_back(std::make_shared<GrabShade>()); },
+        [this](const std::shared_ptr<GrabShade>& s) { ended.push_back({s, overlays.size()}); }}};
+};
+
+TEST_F(SnipCoordinatorShadeTest, TheOverlaysWindowsAreLentToTheCaptureUntilItAnswers) {
+    shaded.begin(Mode::snip);
+    ASSERT_EQ(lent.size(), 1u);
+    ASSERT_EQ(capture.shades.size(), 1u);
+    EXPECT_EQ(capture.shades[0], lent[0]);
+    EXPECT_TRUE(ended.empty());
+    capture.answerDisplays(0, snapshots());
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].shade, lent[0]);
+    EXPECT_EQ(ended[0].overlaysThen, 1u) << "ended before the overlay took its windows";
+    shaded.cancel();
+
+    // Failed.
+    shaded.begin(Mode::snip);
+    capture.answerDisplays(1, CaptureError::captureFailed(QStringLiteral("gone")));
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended[1].shade, lent[1]);
+
+    // Cancelled, answered late: nothing shows, the lending still ends.
+    shaded.begin(Mode::live);
+    shaded.cancel();
+    EXPECT_EQ(ended.size(), 2u) << "the capture may still bring the windows to the screen";
+    capture.answerDisplays(2, snapshots());
+    ASSERT_EQ(ended.size(), 3u);
+    EXPECT_EQ(ended[2].shade, lent[2]);
+    EXPECT_EQ(overlays.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tolva

@@ -25,9 +25,17 @@ public:
     // The calls for the screen as shown, our windows included.
     std::vector<DisplaysCall> shownCalls;
     std::vector<DisplayCall> displayCalls;
+    // The shade of each call of displaysCalls (null for a call without).
+    std::vector<std::shared_ptr<GrabShade>> shades;
 
     void captureDisplays(QObject* receiver, SnapshotsDone done) override {
         displaysCalls.push_back({receiver, std::move(done)});
+        shades.resize(displaysCalls.size());
+    }
+    void captureDisplaysUnderShade(std::shared_ptr<GrabShade> shade, QObject* receiver,
+                                   SnapshotsDone done) override {
+        captureDisplays(receiver, std::move(done));
+        shades.back() = std::move(shade);
     }
     void captureDisplaysAsShown(QObject* receiver, SnapshotsDone done) override {
         shownCalls.push_back({receiver, std::move(done)});

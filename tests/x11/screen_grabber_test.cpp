@@ -4,11 +4,16 @@
 // images of what foreign clients show, our own windows left out of the image
 // while they stay on screen, the cursor only when asked for, and one window
 // read from its own pixmap.
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -496,6 +501,109 @@ TEST_F(ScreenGrabberX11Test, MonitorImagesAreReadInPlaceAndNeverOverwrittenWhile
     ASSERT_TRUE(imageOf(later, idA));
     EXPECT_EQ(imageOf(later, idA)->pixel(10, 10) & 0xffffff, QColor(Qt::cyan).rgb() & 0xffffff);
     foreign.destroyWindow(cover);
+}
+
+// A window without a background, mapped off the screen a pixel large, as the
+// snip overlay's windows rest between snips.
+xcb_window_t parkedWindowWithoutBackground(ForeignXClient& x) {
+    xcb_connection_t* c = x.connection();
+    const xcb_window_t w = xcb_generate_id(c);
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), -2000, -2000, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, w);
+    x.sync();
+    return w;
+}
+
+TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedOnlyAfterTheRead) {
+    foreign.showPattern(a, testPattern);
+    foreign.showPattern(b, testPattern);
+    const xcb_window_t parkedA = parkedWindowWithoutBackground(foreign);
+    const xcb_window_t parkedB = parkedWindowWithoutBackground(foreign);
+    auto shade = std::make_shared<GrabShade>();
+    shade->alpha = 0.5;
+    shade->windows = {{parkedA, a}, {parkedB, b}};
+    GrabRequest request;
+    request.shade = shade;
+    GrabOutcome out = grabber->grabMonitors(request);
+    ASSERT_FALSE(out.error);
+    EXPECT_TRUE(shade->done);
+    // The images are the screen as it was, not the shade.
+    ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
+    EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
+    EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b, testPattern)), "");
+    // The screen shows the same pixels, half darkened, on both monitors.
+    foreign.sync();
+    for (const QRect& m : {a, b}) {
+        const QImage shown = foreign.screenPixels(m);
+        for (const QPoint p : {QPoint(5, 7), QPoint(m.width() / 2, m.height() / 3), QPoint(m.width() - 3, m.height() - 2)}) {
+            const QRgb live = testPattern(m.x() + p.x(), m.y() + p.y());
+            const QRgb got = shown.pixel(p);
+            EXPECT_NEAR(qRed(got), qRed(live) / 2.0, 1.0) << p.x() << "," << p.y();
+            EXPECT_NEAR(qGreen(got), qGreen(live) / 2.0, 1.0) << p.x() << "," << p.y();
+            EXPECT_NEAR(qBlue(got), qBlue(live) / 2.0, 1.0) << p.x() << "," << p.y();
+        }
+    }
+
+    // Still on the screen from that grab: a shade there is left alone, as
+    // it would show that grab's darkened picture.
+    out = {};
+    auto again = std::make_shared<GrabShade>();
+    again->alpha = 0.5;
+    again->windows = {{parkedA, a}, {parkedB, b}};
+    request.shade = again;
+    EXPECT_FALSE(grabber->grabMonitors(request).error);
+    EXPECT_FALSE(again->done);
+    foreign.destroyWindow(parkedA);
+    foreign.destroyWindow(parkedB);
+}
+
+// This process's System V shared-memory mappings: where, their size and how
+// much of each is resident (kB).
+struct SharedMapping {
+    quintptr from = 0, to = 0;
+    long sizeKb = 0, residentKb = 0;
+};
+std::vector<SharedMapping> sharedMappings() {
+    std::vector<SharedMapping> out;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) return out;
+    bool inside = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const int dash = line.indexOf('-'), space = line.indexOf(' ');
+        // A mapping's own line begins with its address in lower-case hex;
+        // its fields begin with a capitalised name.
+        const bool mappingLine = !line.isEmpty() && (std::isdigit(uchar(line[0])) || (line[0] >= 'a' && line[0] <= 'f'));
+        if (mappingLine && dash > 0 && space > dash) {
+            inside = line.contains("SYSV");
+            if (inside)
+                out.push_back({quintptr(line.left(dash).toULongLong(nullptr, 16)),
+                               quintptr(line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16))});
+            continue;
+        }
+        if (!inside) continue;
+        const auto kb = [&](int skip) { return line.mid(skip).trimmed().split(' ').front().toLong(); };
+        if (line.startsWith("Size:")) out.back().sizeKb = kb(5);
+        if (line.startsWith("Rss:")) out.back().residentKb = kb(4);
+    }
+    return out;
+}
+
+TEST_F(ScreenGrabberX11Test, PreparedAheadTheFirstGrabReadsIntoMemoryAlreadyResident) {
+    foreign.showPattern(a, testPattern);
+    foreign.showPattern(b, testPattern);
+    const long bytes = long(a.width()) * a.height() * 4 + long(b.width()) * b.height() * 4;
+    grabber->prepareAhead();
+    std::optional<SharedMapping> prepared;
+    for (const SharedMapping& m : sharedMappings())
+        if (m.sizeKb * 1024 >= bytes && m.residentKb == m.sizeKb) prepared = m;
+    ASSERT_TRUE(prepared) << "no segment of both monitors' size is resident";
+    const GrabOutcome out = grabber->grabMonitors({});
+    ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
+    EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
+    const auto bits = reinterpret_cast<quintptr>(imageOf(out, idA)->constBits());
+    EXPECT_TRUE(prepared->from <= bits && bits < prepared->to) << "the grab did not read into the prepared segment";
 }
 
 }  // namespace

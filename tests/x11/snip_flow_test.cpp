@@ -426,5 +426,47 @@ TEST_F(SnipFlowTest, TheSnipShortcutPressedWhileTheOverlayIsUpClosesIt) {
         << program.output().toStdString();
 }
 
+// With the overlay's windows made ahead, the capture brings them to the
+// screen and has it darkened right after reading it: the pin still holds
+// the desktop's own pixels, not the darkened ones.
+TEST_F(SnipFlowTest, ASnipDarkenedByItsCapturePinsTheUndarkenedPixels) {
+    if (qEnvironmentVariable("TOLVA_X11_WM").contains(QStringLiteral("picom")))
+        GTEST_SKIP() << "a compositing manager draws the overlay itself";
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Selection overlay windows made ahead: 2."), 10000))
+        << program.output().toStdString();
+    // The first takes the windows made ahead, the second those parked after
+    // the first; one on each monitor.
+    const QRect selections[] = {QRect(640, 180, 300, 260), QRect(1900, 420, 280, 200)};
+    for (int snip = 1; snip <= 2; ++snip) {
+        SCOPED_TRACE(snip);
+        const QRect selection = selections[snip - 1];
+        const QPoint probe = selection.center();
+        // A drag logs the keyboard taken again: counted from here.
+        const int held = int(program.output().count(QStringLiteral("Selection overlay holds the keyboard.")));
+        openOverlay();
+        EXPECT_TRUE(waitFor([&] {
+            return program.output().count(QStringLiteral("Snip overlay shown and darkened by the capture.")) == snip;
+        })) << program.output().toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            return looksDimmed(x.screenPixels(QRect(probe, QSize(1, 1))).pixel(0, 0), testPattern(probe.x(), probe.y()));
+        }));
+        ASSERT_TRUE(waitFor([&] {
+            return program.output().count(QStringLiteral("Selection overlay holds the keyboard.")) > held;
+        }, 10000)) << program.output().toStdString();
+        ASSERT_TRUE(dragPointer(selection.topLeft(), selection.topLeft() + QPoint(selection.width(), selection.height())));
+        ASSERT_TRUE(waitFor([&] { return pinOfSize(selection.size()).has_value(); }, 10000))
+            << describe(pinFrames()) << program.output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }));
+    }
+    // The pattern goes; the pins show what it was.
+    x.destroyWindow(pattern);
+    x.setRootBackground(QColor(40, 40, 40));
+    for (const QRect& selection : selections) {
+        const std::optional<QRect> pin = pinOfSize(selection.size());
+        ASSERT_TRUE(pin) << describe(pinFrames());
+        EXPECT_TRUE(waitFor([&] { return pinShows(x, *pin, selection); })) << describe({*pin});
+    }
+}
+
 }  // namespace
 }  // namespace tolva::test

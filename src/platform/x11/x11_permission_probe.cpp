@@ -44,10 +44,14 @@ X11PermissionProbe::Session X11PermissionProbe::sessionOf(const QProcessEnvironm
 
 bool X11PermissionProbe::hasExtension(const char* name) {
     if (!connection_) return false;
+    // A server's extensions stay what they were for as long as it runs.
+    const auto known = extensions_.find(name);
+    if (known != extensions_.end()) return known->second;
     xcb_query_extension_reply_t* r = xcb_query_extension_reply(
         connection_, xcb_query_extension(connection_, std::uint16_t(std::strlen(name)), name), nullptr);
     const bool present = r && r->present;
     std::free(r);
+    if (r) extensions_.emplace(name, present);
     return present;
 }
 

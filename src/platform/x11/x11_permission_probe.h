@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <string>
+
 #include <QProcessEnvironment>
 
 #include "platform/permission_probe.h"
@@ -35,6 +38,7 @@ private:
 
     Session session_;
     xcb_connection_t* connection_ = nullptr;
+    std::map<std::string, bool> extensions_;
 };
 
 }  // namespace tolva

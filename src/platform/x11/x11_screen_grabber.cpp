@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,6 +27,7 @@
 #include <QRegion>
 
 #include "platform/display_id.h"
+#include "platform/linux/memory_return.h"
 #include "platform/x11/x11_connection.h"
 
 namespace tolva {
@@ -124,6 +126,9 @@ struct X11ScreenGrabber::Impl {
     xcb_atom_t setRootId = XCB_ATOM_NONE;
     xcb_atom_t compositorSelection = XCB_ATOM_NONE;
     xcb_atom_t windowOpacity = XCB_ATOM_NONE;
+    bool compositorWatched = false;
+    bool compositorOwned = false;
+    std::uint8_t selectionNotify = 0;
 
     // Foreign top-level windows this connection redirected, so that their
     // contents stay readable under windows of ours; none while no window of
@@ -160,6 +165,7 @@ struct X11ScreenGrabber::Impl {
             XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(c, cookies[i], nullptr));
             if (atom) *atoms[i].second = atom->atom;
         }
+        watchCompositor();
     }
 
     ~Impl() {
@@ -232,33 +238,56 @@ struct X11ScreenGrabber::Impl {
         return true;
     }
 
-    // A monitor image read in place into the frame segment; null when that
-    // cannot be done (the caller reads it the ordinary way).
-    QImage readIntoFrames(xcb_drawable_t drawable, QRect r, QString* error, bool* failed) {
+    // A read into the frame segment sent to the server, its reply not yet
+    // taken.
+    struct PendingRead {
+        xcb_shm_get_image_cookie_t cookie{};
+        std::size_t offset = 0;
+        QSize size;
+    };
+
+    // Sends the read of a monitor image in place into the frame segment;
+    // nothing when it does not fit (the caller reads it the ordinary way).
+    std::optional<PendingRead> sendIntoFrames(xcb_drawable_t drawable, QRect r) {
         const std::size_t bytes = std::size_t(r.width()) * std::size_t(r.height()) * 4;
-        if (!frames || framesUsed + bytes > frames->size) return {};
+        if (!frames || framesUsed + bytes > frames->size) return std::nullopt;
+        PendingRead read{xcb_shm_get_image(c, drawable, std::int16_t(r.x()), std::int16_t(r.y()),
+                                           std::uint16_t(r.width()), std::uint16_t(r.height()), ~0u,
+                                           XCB_IMAGE_FORMAT_Z_PIXMAP, frames->seg, std::uint32_t(framesUsed)),
+                         framesUsed, r.size()};
+        framesUsed += bytes;
+        return read;
+    }
+
+    // The image of a read sent by sendIntoFrames(); null with `error` set
+    // when the server refused it.
+    QImage finishIntoFrames(const PendingRead& read, QString* error) {
         xcb_generic_error_t* e = nullptr;
-        XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-            c,
-            xcb_shm_get_image(c, drawable, std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
-                              std::uint16_t(r.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, frames->seg,
-                              std::uint32_t(framesUsed)),
-            &e));
+        XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, read.cookie, &e));
         if (!reply) {
             *error = e ? describeError(e) : QStringLiteral("The X server connection was lost.");
             std::free(e);
-            *failed = true;
             return {};
         }
-        auto* data = static_cast<std::uint8_t*>(frames->addr) + framesUsed;
-        framesUsed += bytes;
+        const std::size_t bytes = std::size_t(read.size.width()) * std::size_t(read.size.height()) * 4;
+        auto* data = static_cast<std::uint8_t*>(frames->addr) + read.offset;
         // The padding byte of depth 24 becomes the opaque alpha Qt expects.
         auto* px = reinterpret_cast<std::uint32_t*>(data);
         for (std::size_t i = 0, n = bytes / 4; i < n; ++i) px[i] |= 0xff000000u;
         auto* keep = new std::shared_ptr<ShmSegment>(frames);
         return QImage(
-            data, r.width(), r.height(), r.width() * 4, QImage::Format_RGB32,
+            data, read.size.width(), read.size.height(), read.size.width() * 4, QImage::Format_RGB32,
             [](void* info) { delete static_cast<std::shared_ptr<ShmSegment>*>(info); }, keep);
+    }
+
+    // A monitor image read in place into the frame segment; null when that
+    // cannot be done (the caller reads it the ordinary way).
+    QImage readIntoFrames(xcb_drawable_t drawable, QRect r, QString* error, bool* failed) {
+        const std::optional<PendingRead> read = sendIntoFrames(drawable, r);
+        if (!read) return {};
+        QImage img = finishIntoFrames(*read, error);
+        *failed = img.isNull();
+        return img;
     }
 
     bool alive() const { return connected && !xcb_connection_has_error(c); }
@@ -289,11 +318,103 @@ struct X11ScreenGrabber::Impl {
                     loadPictureFormats();
     }
 
+    // Whether a compositing manager runs: the owner of its selection, asked
+    // once and then followed through XFixes' notices of its changes, read
+    // from the connection whenever asked (no round trip per grab).
     bool compositorRunning() {
         if (compositorSelection == XCB_ATOM_NONE) return false;
+        if (!compositorWatched) {
+            XcbReply<xcb_get_selection_owner_reply_t> owner(
+                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection), nullptr));
+            return owner && owner->owner != XCB_NONE;
+        }
+        readEvents();
+        return compositorOwned;
+    }
+
+    void watchCompositor() {
+        const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+        if (!xfixes || !fixes || !fixes->present || compositorSelection == XCB_ATOM_NONE) return;
+        selectionNotify = std::uint8_t(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+        // Selected before the owner is asked: no change falls between.
+        xcb_xfixes_select_selection_input(c, root(), compositorSelection,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         XcbReply<xcb_get_selection_owner_reply_t> owner(
             xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection), nullptr));
-        return owner && owner->owner != XCB_NONE;
+        if (!owner) return;
+        compositorOwned = owner->owner != XCB_NONE;
+        compositorWatched = true;
+    }
+
+    // Takes every event the connection holds: the compositor selection's
+    // notices are kept, the rest (errors of requests whose failure only
+    // means "skip that window") dropped.
+    void readEvents() {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            if (compositorWatched && (e->response_type & 0x7f) == selectionNotify) {
+                const auto* n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(e);
+                if (n->selection == compositorSelection) compositorOwned = n->owner != XCB_NONE;
+            }
+            std::free(e);
+        }
+    }
+
+    // --- the shade around a read -------------------------------------------
+
+    struct ShadeTarget {
+        xcb_window_t id = 0;
+        QRect place;
+        xcb_render_pictformat_t format = 0;
+    };
+
+    // The windows of `shade` ready to be brought to the screen, or none when
+    // any of them is not: each must be a mapped top-level wholly off the
+    // screen (one still on it shows what an earlier grab left there) with a
+    // visual Render knows, and nothing may draw them from a picture of their
+    // own (a compositing manager).
+    std::vector<ShadeTarget> shadeTargets(const GrabShade& shade, const std::vector<TopLevel>& stack) {
+        if (shade.windows.empty() || shade.alpha <= 0 || compositorRunning()) return {};
+        const QRect desktop(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+        std::vector<ShadeTarget> out;
+        for (const GrabShade::Window& w : shade.windows) {
+            const auto t = std::find_if(stack.begin(), stack.end(), [&](const TopLevel& s) { return s.id == w.id; });
+            if (t == stack.end() || !t->viewable || !t->inputOutput || t->outer.intersects(desktop) ||
+                w.place.isEmpty())
+                return {};
+            const auto format = formatForVisual.find(t->visual);
+            if (format == formatForVisual.end()) return {};
+            out.push_back({w.id, w.place, format->second});
+        }
+        return out;
+    }
+
+    // Moves the windows to their places, raised: without a background of
+    // their own they show the screen as it was until something paints them.
+    void bringToScreen(const std::vector<ShadeTarget>& targets) {
+        for (const ShadeTarget& t : targets) {
+            const std::uint32_t values[] = {std::uint32_t(t.place.x()), std::uint32_t(t.place.y()),
+                                            std::uint32_t(t.place.width()), std::uint32_t(t.place.height()),
+                                            XCB_STACK_MODE_ABOVE};
+            xcb_configure_window(c, t.id,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                     XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
+                                 values);
+        }
+    }
+
+    // Blends `alpha` of black over what the windows show, in the server.
+    void darken(const std::vector<ShadeTarget>& targets, double alpha) {
+        const auto a = std::uint16_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 0xffff));
+        const xcb_render_color_t black{0, 0, 0, a};  // premultiplied
+        for (const ShadeTarget& t : targets) {
+            const xcb_render_picture_t picture = xcb_generate_id(c);
+            xcb_render_create_picture(c, picture, t.id, t.format, 0, nullptr);
+            const xcb_rectangle_t all{0, 0, std::uint16_t(t.place.width()), std::uint16_t(t.place.height())};
+            xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, picture, black, 1, &all);
+            xcb_render_free_picture(c, picture);
+        }
     }
 
     // --- keeping foreign windows readable ------------------------------------
@@ -414,9 +535,7 @@ struct X11ScreenGrabber::Impl {
     }
 
     // Draining errors of requests whose failure only means "skip that window".
-    void discardPendingErrors() {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
-    }
+    void discardPendingErrors() { readEvents(); }
 
     std::vector<GrabMonitor> listMonitors(QString* error) {
         std::vector<GrabMonitor> out;
@@ -947,6 +1066,38 @@ void X11ScreenGrabber::releaseAllBuffers() {
     xcb_flush(d->c);
 }
 
+void X11ScreenGrabber::prepareAhead() {
+    std::lock_guard lock(d->mutex);
+    if (!d->alive() || !d->shmAvailable || !d->shmEnabled) return;
+    QString error;
+    if (!d->formatSupported(&error)) return;
+    const std::vector<GrabMonitor> monitors = d->listMonitors(nullptr);
+    std::size_t bytes = 0;
+    for (const GrabMonitor& m : monitors)
+        bytes += std::size_t(std::max(0, m.geometry.width())) * std::size_t(std::max(0, m.geometry.height())) * 4;
+    if (bytes == 0 || !d->prepareFrames(bytes)) return;
+    MemoryReturn::populate(d->frames->addr, d->frames->size);
+    // In bands: the server serves its other clients between them.
+    constexpr int kBand = 64;
+    std::vector<xcb_shm_get_image_cookie_t> reads;
+    std::size_t offset = 0;
+    for (const GrabMonitor& m : monitors) {
+        const QRect g = m.geometry;
+        if (g.width() <= 0 || g.height() <= 0) continue;
+        for (int y = 0; y < g.height(); y += kBand) {
+            const int rows = std::min(kBand, g.height() - y);
+            reads.push_back(xcb_shm_get_image(d->c, d->root(), std::int16_t(g.x()), std::int16_t(g.y() + y),
+                                              std::uint16_t(g.width()), std::uint16_t(rows), ~0u,
+                                              XCB_IMAGE_FORMAT_Z_PIXMAP, d->frames->seg, std::uint32_t(offset)));
+            offset += std::size_t(g.width()) * std::size_t(rows) * 4;
+        }
+    }
+    for (const xcb_shm_get_image_cookie_t& read : reads) std::free(xcb_shm_get_image_reply(d->c, read, nullptr));
+    // What was read is nobody's business.
+    std::memset(d->frames->addr, 0, d->frames->size);
+    qCDebug(lcGrab, "Prepared the monitor images' segment ahead: %zu bytes.", d->frames->size);
+}
+
 void X11ScreenGrabber::drawStraightToScreen(std::uint32_t window) {
     std::lock_guard lock(d->mutex);
     d->straight.insert(window);
@@ -1050,48 +1201,86 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         return region;
     };
 
-    if (!request.part && d->shmAvailable && d->shmEnabled) {
+    const bool inPlace = !request.part && d->shmAvailable && d->shmEnabled;
+    if (inPlace) {
         std::size_t bytes = 0;
         for (const GrabMonitor& m : monitors)
             bytes += std::size_t(std::max(0, m.geometry.width())) * std::size_t(std::max(0, m.geometry.height())) * 4;
         if (bytes > 0) d->prepareFrames(bytes);
     }
+    // The shade goes on the screen before any read and is darkened after the
+    // last, all on this connection, which the server serves in order: the
+    // reads see the screen as it was, and no reply is waited for between
+    // them. The stack read above still has the shade's windows off the
+    // screen, so they cover nothing there.
+    std::vector<Impl::ShadeTarget> shade;
+    if (request.shade && inPlace && d->composite) {
+        if (stack.empty()) stack = d->topLevels();
+        shade = d->shadeTargets(*request.shade, stack);
+        d->bringToScreen(shade);
+    }
+    struct Read {
+        const GrabMonitor* monitor = nullptr;
+        QRect area;
+        QImage img;
+        QString why;
+        std::optional<Impl::PendingRead> pending;
+        bool empty = false;  // a part outside the monitor
+    };
+    std::vector<Read> reads;
     for (const GrabMonitor& m : monitors) {
         if (m.geometry.width() <= 0 || m.geometry.height() <= 0) continue;
-        QString why;
-        QImage img;
-        QRect area = m.geometry;
+        Read& r = reads.emplace_back();
+        r.monitor = &m;
+        r.area = m.geometry;
         if (request.part) {
-            const QRect part = request.part(m.geometry.size()).intersected(QRect(QPoint(0, 0), area.size()));
+            const QRect part = request.part(m.geometry.size()).intersected(QRect(QPoint(0, 0), r.area.size()));
             if (part.isEmpty()) {
-                out.images.push_back({m.id, QImage()});
+                r.empty = true;
                 continue;
             }
-            area = part.translated(m.geometry.topLeft());
+            r.area = part.translated(m.geometry.topLeft());
         }
         // A part is kept (a live pin's frame): a buffer of its own size.
         const bool pooled = !request.part;
-        const std::vector<xcb_window_t> hidden = oursOn(area);
+        const std::vector<xcb_window_t> hidden = oursOn(r.area);
+        if (hidden.empty() && !shade.empty() && d->formatSupported(&r.why)) {
+            r.pending = d->sendIntoFrames(d->root(), r.area);
+            if (r.pending) continue;
+        }
         if (hidden.empty())
-            img = d->readPixels(d->root(), area, &why, pooled, pooled);
+            r.img = d->readPixels(d->root(), r.area, &r.why, pooled, pooled);
         else if (composeAround)
-            img = d->grabAround(area, stack, ours, coveredBy(hidden, area), &why, pooled);
+            r.img = d->grabAround(r.area, stack, ours, coveredBy(hidden, r.area), &r.why, pooled);
         else if (seeThrough)
-            img = d->grabWhileTransparent(area, windowsOf(hidden), coveredBy(hidden, area), &why, pooled);
+            r.img = d->grabWhileTransparent(r.area, windowsOf(hidden), coveredBy(hidden, r.area), &r.why, pooled);
         else
-            img = d->grabWhileHidden(area, hidden, &why, pooled);
-        if (img.isNull()) {
+            r.img = d->grabWhileHidden(r.area, hidden, &r.why, pooled);
+    }
+    if (!shade.empty()) {
+        d->darken(shade, request.shade->alpha);
+        xcb_flush(d->c);
+        request.shade->done = true;
+    }
+    for (Read& r : reads) {
+        if (r.empty) {
+            out.images.push_back({r.monitor->id, QImage()});
+            continue;
+        }
+        if (r.pending) r.img = d->finishIntoFrames(*r.pending, &r.why);
+        if (r.img.isNull()) {
             out.failures.push_back(
-                {m.id, why.isEmpty() ? QStringLiteral("The image could not be read.") : why});
+                {r.monitor->id, r.why.isEmpty() ? QStringLiteral("The image could not be read.") : r.why});
             if (!d->alive()) {
                 out.error = QStringLiteral("The X server connection was lost.");
                 return out;
             }
             continue;
         }
-        if (request.includeCursor && d->xfixes) d->drawCursor(img, area);
-        out.images.push_back({m.id, std::move(img)});
+        if (request.includeCursor && d->xfixes) d->drawCursor(r.img, r.area);
+        out.images.push_back({r.monitor->id, std::move(r.img)});
     }
+    if (!shade.empty()) d->discardPendingErrors();
     return out;
 }
 

@@ -60,6 +60,12 @@ public:
     // image still lives in it: after a long quiet spell, when the next grab
     // may be far off. Safe on any thread.
     void releaseAllBuffers();
+    // Makes the segment monitor images are read into, with every page of it
+    // taken by both this process and the server (a read of each monitor in
+    // bands), so that the first grab costs what a later one does instead of
+    // a page fault per page on both sides. It goes as releaseAllBuffers()
+    // says. Blocks like a grab; safe on any thread.
+    void prepareAhead() override;
     // Marks `window` as one of ours that no grab reads around in advance
     // (such as a snip overlay, shown over a frozen image): its showing
     // redirects nothing under it (a display-sized overlay would redirect
