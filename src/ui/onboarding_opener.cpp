@@ -1,9 +1,12 @@
 #include "ui/onboarding_opener.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
+#include "platform/linux/memory_return.h"
 #include "platform/window_system.h"
 #include "support/permissions_service.h"
 #include "ui/onboarding_window_controller.h"
@@ -31,6 +34,7 @@ void OnboardingOpener::show() {
         });
     services_.permissions.refresh();
     QWidget* window = current_->window();
+    window->installEventFilter(this);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), window->size());
         frame.moveCenter(screen->availableGeometry().center());
@@ -40,6 +44,20 @@ void OnboardingOpener::show() {
     window->raise();
     window->activateWindow();
     if (QWindow* handle = window->windowHandle()) services_.windowSystem.activateOwnWindow(handle);
+}
+
+bool OnboardingOpener::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Hide || !current_ || watched != current_->window()) return false;
+    // After the close has run its course (the finish callback among it).
+    QMetaObject::invokeMethod(
+        this,
+        [this, window = QPointer<QObject>(watched)] {
+            if (!current_ || current_->window() != window || current_->window()->isVisible()) return;
+            current_.reset();
+            MemoryReturn::trimHeap();
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 }  // namespace tolva

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QObject>
+
 #include "common/i_onboarding_controller.h"
 #include "ui/settings_window_services.h"
 
@@ -9,9 +11,10 @@ namespace tolva {
 
 class OnboardingWindowController;
 
-// Opens the welcome tour: brings a visible tour window forward, or replaces
-// a closed one with a new window at the first step.
-class OnboardingOpener final : public IOnboardingController {
+// Opens the welcome tour: brings a visible tour window forward, or opens a
+// new window at the first step. A closed window is never shown again, so it
+// goes as soon as it is closed.
+class OnboardingOpener final : public QObject, public IOnboardingController {
 public:
     explicit OnboardingOpener(SettingsWindowServices services);
     ~OnboardingOpener() override;
@@ -19,6 +22,9 @@ public:
     void show() override;
     bool isWindowVisible() const override;
     OnboardingWindowController* current() const { return current_.get(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SettingsWindowServices services_;

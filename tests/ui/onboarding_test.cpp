@@ -2,6 +2,8 @@
 // the shell told, the window closed, all once), closing without finishing,
 // and opening again.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -146,6 +148,30 @@ TEST(OnboardingTest, OpeningAgainBringsTheVisibleWindowForwardOrStartsANewOne) {
     opener.current()->view()->primary();
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(opener.isWindowVisible());
+}
+
+// A closed tour window is never shown again: it goes once the close is done,
+// finished or not, and the next opening works as the first.
+TEST(OnboardingTest, AClosedTourWindowGoesAndTheNextOpeningStartsAfresh) {
+    UiHarness h;
+    OnboardingOpener opener(h.services());
+    int finished = 0;
+    opener.onFinish = [&] { ++finished; };
+    opener.show();
+    QPointer<QWidget> first = opener.current()->window();
+    first->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opener.current(), nullptr);
+    EXPECT_FALSE(first);
+
+    opener.show();
+    ASSERT_NE(opener.current(), nullptr);
+    EXPECT_TRUE(opener.isWindowVisible());
+    opener.current()->view()->setStep(2);
+    opener.current()->view()->primary();
+    EXPECT_EQ(finished, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opener.current(), nullptr) << "a finished tour goes too";
 }
 
 TEST(OnboardingTest, ShortcutsStepShowsCurrentBindings) {

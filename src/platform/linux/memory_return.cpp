@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPixmapCache>
 #include <QPointer>
@@ -101,15 +102,22 @@ void MemoryReturn::longQuietPeriodEnded() {
     for (const auto& release : longReleases_) release();
     trimHeap();
     // Last, so that what the releases touched goes too.
+    QElapsedTimer timer;
+    timer.start();
     const std::size_t bytes = idleFiles_.releaseSinceIdle();
-    if (bytes > 0) qCDebug(lcMemory, "Handed back %zu kB of file pages touched since idle", bytes / 1024);
+    if (bytes > 0)
+        qCDebug(lcMemory, "Handed back %zu kB of file pages touched since idle in %lld ms", bytes / 1024,
+                static_cast<long long>(timer.elapsed()));
 }
 
 void MemoryReturn::noteIdleSetAfter(double seconds) {
     if (idleFiles_.hasIdleSet() || noteIdle_.isPending()) return;
     noteIdle_.start(seconds, [this] {
+        QElapsedTimer timer;
+        timer.start();
         idleFiles_.noteIdleSet();
-        qCDebug(lcMemory, "Noted the file pages of the idle program");
+        qCDebug(lcMemory, "Noted the file pages of the idle program in %lld ms",
+                static_cast<long long>(timer.elapsed()));
     });
 }
 
