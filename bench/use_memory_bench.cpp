@@ -3,8 +3,9 @@
 //   tests/x11/run-under-x.sh --layout qhd -- build/test/bench/use_memory_bench
 //
 // Each round starts the program in a private home (welcome tour done), lets
-// it go quiet and reads its idle resident set (the baseline, in the same
-// run). Then a user's round of every feature, driven from outside as a user
+// it go quiet, waits for the start's own quiet release (what it made ahead
+// for the first snip goes back 30 s after start) and reads its idle resident
+// set (the baseline, in the same run). Then a user's round of every feature, driven from outside as a user
 // drives it (keys through xdotool, links through a second launch):
 // 20 snips pinned (Ctrl+Alt+S and a drag), copy text over a window of text
 // (Ctrl+Alt+O and a drag), the notepad with some typing, the calendar, the
@@ -270,6 +271,7 @@ bool wanted(const char* step) {
 
 struct Round {
     Memory idle, onePin, pins, used, quiet;
+    double idleAfterSeconds = 0;
     // The snip after the quiet period.
     double snipMs = 0;
     long snipFaults = 0;
@@ -297,10 +299,18 @@ Round round(QLabel& text) {
         return r;
     }
     const qint64 pid = program.pid();
-    // The overlay windows made ahead (3 s after start) are part of idle.
+    // The overlay windows made ahead (3 s after start) are part of idle; the
+    // first snip's shared memory made ahead with them goes back with the
+    // start's own quiet release (30 s later), after which the program is
+    // idle as it stays: idle is read then, never while it holds the segment.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     pumpFor(4000);
     waitUntilQuiet(pid);
+    waitFor([&] { return double(bench::statusField(pid, "RssShmem:")) / 1024 < 1.0; }, 60000);
+    waitUntilQuiet(pid);
     r.idle = memoryOf(pid);
+    r.idleAfterSeconds = double(sinceStart.elapsed()) / 1000;
 
     int overlays = 0;
     if (wanted("pins")) {
@@ -430,8 +440,15 @@ Round round(QLabel& text) {
         STEP(shown, "the snip overlay did not open after the quiet period");
         r.snipMs = double(timer.nsecsElapsed()) / 1e6;
         r.snipFaults = minorFaults(pid) - faults;
-        xdotool({"key", "Escape"});
-        STEP(waitFor([] { return !overlayShown(); }), "the snip overlay stayed");
+        // Escape reaches it once it holds the keyboard.
+        STEP(program.waitForOutput("Selection overlay holds the keyboard.", ++overlays), "the overlay took no keys");
+        int escapes = 0;
+        do {
+            xdotool({"key", "Escape"});
+            ++escapes;
+        } while (!waitFor([] { return !overlayShown(); }, 3000) && escapes < 5);
+        if (escapes > 1) std::fprintf(stderr, "the overlay after the quiet period took %d Escapes\n", escapes);
+        STEP(!overlayShown(), "the snip overlay stayed");
     }
     r.ok = true;
     return r;
@@ -463,10 +480,10 @@ void BM_RssAfterARoundOfUseBesideIdle(benchmark::State& state) {
             return;
         }
         std::fprintf(stderr,
-                     "round: idle %.1f MB (anon %.1f, file %.1f, shm %.1f); 20 pins %.1f MB; closed %.1f MB; "
+                     "round: idle %.1f MB %.0f s after start (anon %.1f, file %.1f, shm %.1f); 20 pins %.1f MB; closed %.1f MB; "
                      "after %d s %.1f MB (anon %.1f, file %.1f, shm %.1f), text recognition libraries %.1f MB resident; "
                      "a snip then %.1f ms, %ld minor faults\n",
-                     r.idle.rss, r.idle.anon, r.idle.file, r.idle.shmem, r.pins.rss, r.used.rss, quietSeconds(),
+                     r.idle.rss, r.idleAfterSeconds, r.idle.anon, r.idle.file, r.idle.shmem, r.pins.rss, r.used.rss, quietSeconds(),
                      r.quiet.rss, r.quiet.anon, r.quiet.file, r.quiet.shmem,
                      r.quiet.ocr, r.snipMs, r.snipFaults);
         rounds.push_back(r);
