@@ -16,7 +16,9 @@
 //
 // The first snip after a start (the program idle as long as before a snip
 // after idle) is timed once, beside the later snips after idle, and so is
-// how often each snip paints a whole overlay (the program's debug log).
+// how often each snip paints a whole overlay (the program's debug log). The
+// program's resident memory is read before the first snip and again once it
+// has been quiet long enough to let go of what it keeps between snips.
 // The program keeps what a snip needs for a few seconds after one, so there
 // are two paths, measured in turns within each round:
 // - after idle: the first snip once the program has been quiet for longer
@@ -349,6 +351,9 @@ constexpr double kWarmLimit = 1.5;
 constexpr int kBareFloorRounds = 15;
 constexpr int kBareFloorGapMs = 200;
 constexpr double kFirstLimit = 2.0;
+// Beyond the program's long quiet period (30 s), after which it lets go of
+// the memory it keeps for the next snip.
+constexpr int kSettleMs = 40000;
 
 // How often the program's log says it painted a whole overlay window so far
 // (its debug log is on in the benchmark).
@@ -449,6 +454,10 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         floorTimes.push_back(*bare);
         state.SetIterationTime(afterIdle->shown / 1000);
     }
+    // Idle once the program has let go of what it keeps between snips (its
+    // long quiet period past).
+    QThread::msleep(kSettleMs);
+    const double settledRss = double(bench::residentKilobytes(program.pid())) / 1024;
     const double coldMs = median(cold), warmMs = median(warm), floorMs = median(bareFloorTimes);
     const double floorBesideMs = median(floorTimes);
     const std::size_t monitors = desk.monitors().size();
@@ -478,6 +487,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     // second after the last snip.
     state.counters["idle_rss_mb"] = median(idleRss);
     state.counters["warm_rss_mb"] = median(warmRss);
+    state.counters["settled_rss_mb"] = settledRss;
     std::fprintf(stderr,
                  "snip_bench: %zu monitor(s), medians of %zu rounds: after idle %.1f ms, warm %.1f ms, floor "
                  "%.1f ms without the program (%.1f ms beside it idle; after idle %.2fx, warm %.2fx the floor); "
@@ -488,8 +498,10 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
                  loadAverage().c_str());
     std::fprintf(stderr,
                  "snip_bench: first snip after the start %.1f ms (%.2fx a later one after idle), painted %.1f ms, "
-                 "RSS before it %.1f MB; whole-overlay paints per monitor: first %.1f, after idle %.1f, warm %.1f\n",
-                 first->shown, coldMs > 0 ? first->shown / coldMs : 0, first->painted, firstIdleRss,
+                 "RSS before it %.1f MB, %.0f s after the last snip %.1f MB; whole-overlay paints per monitor: first "
+                 "%.1f, after idle %.1f, warm %.1f\n",
+                 first->shown, coldMs > 0 ? first->shown / coldMs : 0, first->painted, firstIdleRss, kSettleMs / 1000.0,
+                 settledRss,
                  double(firstFullPaints) / double(monitors), median(coldFullPaints) / double(monitors),
                  median(warmFullPaints) / double(monitors));
     const double limit = monitors > 1 ? 2.0 : 1.5;

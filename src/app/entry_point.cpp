@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSessionManager>
@@ -151,6 +152,16 @@ public:
         });
         memoryReturn_.alsoReleaseAfterLongQuiet([weak = grabber_] {
             if (auto g = weak.lock()) g->releaseAllBuffers();
+        });
+        // Snips read into the grabber's own segment, not the pool: their
+        // images going starts the quiet spell that lets it go.
+        grabber->setOnImageGone([memory = QPointer<MemoryReturn>(&memoryReturn_)] {
+            QMetaObject::invokeMethod(
+                memory.data(),
+                [memory] {
+                    if (memory) memory->restartQuietPeriod();
+                },
+                Qt::QueuedConnection);
         });
         auto capture = std::make_unique<ScreenCaptureService>(
             grabber, displays_, [&settings] { return settings.settings().capture.includeCursor; });

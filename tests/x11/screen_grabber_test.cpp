@@ -4,6 +4,7 @@
 // images of what foreign clients show, our own windows left out of the image
 // while they stay on screen, the cursor only when asked for, and one window
 // read from its own pixmap.
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -604,6 +605,20 @@ TEST_F(ScreenGrabberX11Test, PreparedAheadTheFirstGrabReadsIntoMemoryAlreadyResi
     EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
     const auto bits = reinterpret_cast<quintptr>(imageOf(out, idA)->constBits());
     EXPECT_TRUE(prepared->from <= bits && bits < prepared->to) << "the grab did not read into the prepared segment";
+}
+
+TEST_F(ScreenGrabberX11Test, EveryMonitorImageHandedOutInPlaceTellsWhenItGoes) {
+    foreign.showPattern(a, testPattern);
+    std::atomic<int> gone{0};
+    grabber->setOnImageGone([&gone] { ++gone; });
+    GrabOutcome out = grabber->grabMonitors({});
+    ASSERT_EQ(out.images.size(), 2u);
+    EXPECT_EQ(gone, 0) << "told while the images live";
+    QImage kept = out.images.front().image;
+    out = {};
+    EXPECT_EQ(gone, 1);
+    kept = QImage();
+    EXPECT_EQ(gone, 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -76,6 +77,14 @@ struct ShmSegment {
 struct SegmentGraveyard {
     std::mutex mutex;
     std::vector<xcb_shm_seg_t> detached;
+    // Told whenever a monitor image goes (any thread).
+    std::function<void()> imageGone;
+};
+
+// What a monitor image handed out in place holds on to.
+struct ImageHold {
+    std::shared_ptr<ShmSegment> segment;
+    std::weak_ptr<SegmentGraveyard> graves;
 };
 
 }  // namespace
@@ -274,10 +283,21 @@ struct X11ScreenGrabber::Impl {
         // The padding byte of depth 24 becomes the opaque alpha Qt expects.
         auto* px = reinterpret_cast<std::uint32_t*>(data);
         for (std::size_t i = 0, n = bytes / 4; i < n; ++i) px[i] |= 0xff000000u;
-        auto* keep = new std::shared_ptr<ShmSegment>(frames);
+        auto* keep = new ImageHold{frames, graveyard};
         return QImage(
             data, read.size.width(), read.size.height(), read.size.width() * 4, QImage::Format_RGB32,
-            [](void* info) { delete static_cast<std::shared_ptr<ShmSegment>*>(info); }, keep);
+            [](void* info) {
+                auto* hold = static_cast<ImageHold*>(info);
+                const std::weak_ptr<SegmentGraveyard> graves = hold->graves;
+                delete hold;
+                std::function<void()> gone;
+                if (auto g = graves.lock()) {
+                    std::lock_guard lock(g->mutex);
+                    gone = g->imageGone;
+                }
+                if (gone) gone();
+            },
+            keep);
     }
 
     // A monitor image read in place into the frame segment; null when that
@@ -1061,9 +1081,19 @@ void X11ScreenGrabber::releaseAllBuffers() {
     std::lock_guard lock(d->mutex);
     if (!d->alive()) return;
     // use_count() 1: no image of a pass is left.
-    if (d->frames && d->frames.use_count() == 1) d->frames.reset();
+    if (d->frames && d->frames.use_count() == 1) {
+        d->frames.reset();
+        qCDebug(lcGrab, "Let go of the monitor images' segment.");
+    } else if (d->frames) {
+        qCDebug(lcGrab, "Kept the monitor images' segment: an image still lives in it.");
+    }
     d->releaseSegment();
     xcb_flush(d->c);
+}
+
+void X11ScreenGrabber::setOnImageGone(std::function<void()> gone) {
+    std::lock_guard lock(d->graveyard->mutex);
+    d->graveyard->imageGone = std::move(gone);
 }
 
 void X11ScreenGrabber::prepareAhead() {

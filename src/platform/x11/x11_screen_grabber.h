@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/image_buffer_pool.h"
@@ -60,6 +61,10 @@ public:
     // image still lives in it: after a long quiet spell, when the next grab
     // may be far off. Safe on any thread.
     void releaseAllBuffers();
+    // Calls `gone` (on any thread) whenever a monitor image handed out in
+    // place goes: the quiet spell after which releaseAllBuffers() is due
+    // starts then.
+    void setOnImageGone(std::function<void()> gone);
     // Makes the segment monitor images are read into, with every page of it
     // taken by both this process and the server (a read of each monitor in
     // bands), so that the first grab costs what a later one does instead of
