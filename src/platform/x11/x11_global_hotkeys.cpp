@@ -290,13 +290,16 @@ bool X11GlobalHotkeys::handleKey(const xcb_key_press_event_t* event, bool press)
     const auto lastRelease = lastRelease_.find(event->detail);
     const bool repeat = held_.contains(event->detail) ||
                         (lastRelease != lastRelease_.end() && lastRelease->second == event->time);
-    if (!repeat) pressed(event->detail);
-    if (!repeat && onPress_) onPress_(it->id);
+    if (repeat) return true;
+    held_.insert(event->detail);
+    // The shortcut's work first: following its release asks the server and
+    // waits, and what the shortcut shows must not wait behind that.
+    if (onPress_) onPress_(it->id);
+    if (held_.contains(event->detail)) watchRelease(event->detail);
     return true;
 }
 
-void X11GlobalHotkeys::pressed(xcb_keycode_t keycode) {
-    held_.insert(keycode);
+void X11GlobalHotkeys::watchRelease(xcb_keycode_t keycode) {
     if (!xinputOpcode_ || !filterInstalled_) return;
     selectRawReleases(true);
     // The key may have gone up before the server took the selection, and

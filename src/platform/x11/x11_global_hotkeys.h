@@ -56,9 +56,9 @@ private:
     bool handleKey(const xcb_key_press_event_t* event, bool press);
     void keyboardChanged();
     void selectRawReleases(bool on);
-    // A shortcut's key went down or up: raw releases are watched while any
-    // is held.
-    void pressed(xcb_keycode_t keycode);
+    // A shortcut's key, now held, has its release watched: raw releases are
+    // selected while any is held.
+    void watchRelease(xcb_keycode_t keycode);
     void released(xcb_keycode_t keycode);
     void regrabAll();
     std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers) const;

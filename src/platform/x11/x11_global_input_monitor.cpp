@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 // The header names a member `explicit`, which C++ reserves.
 #define explicit explicit_
@@ -61,6 +62,7 @@ bool X11GlobalInputMonitor::start(std::function<void(const Event&)> handler) {
     }
     xkbHeld_ = modifiersOfKeysDown();
     selectedOpen_ = false;
+    heldAsked_.reset();
     select();
     handler_ = std::move(handler);
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
@@ -76,6 +78,7 @@ void X11GlobalInputMonitor::stop() {
     filterInstalled_ = false;
     if (connection_) xcb_disconnect(connection_);
     connection_ = nullptr;
+    heldAsked_.reset();
 }
 
 void X11GlobalInputMonitor::setPointerMotionWanted(bool wanted) {
@@ -103,9 +106,32 @@ void X11GlobalInputMonitor::updateGate() {
 
 void X11GlobalInputMonitor::reportHeldAtOpening() {
     // Asked after the selection: a key or button that went down before it
-    // took effect sent no raw event, and shows here instead.
-    auto keys = xcbOwn(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
-    auto pointer = xcbOwn(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    // took effect sent no raw event, and shows here instead. Not waited for:
+    // the opening comes from a modifier press, and the key that follows it
+    // (perhaps a shortcut of ours, queued behind) must not wait for the
+    // server's answer.
+    if (heldAsked_) {
+        xcb_discard_reply(connection_, heldAsked_->keys);
+        xcb_discard_reply(connection_, heldAsked_->pointer);
+    }
+    heldAsked_ = HeldQuestion{xcb_query_keymap(connection_).sequence,
+                              xcb_query_pointer(connection_, root_).sequence};
+    xcb_flush(connection_);
+}
+
+bool X11GlobalInputMonitor::takeHeldAtOpening() {
+    if (!heldAsked_) return true;
+    void* pointerReply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    // The pointer was asked last: its answer there means both came.
+    if (!xcb_poll_for_reply(connection_, heldAsked_->pointer, &pointerReply, &error)) return false;
+    std::free(error);
+    auto pointer = xcbOwn(static_cast<xcb_query_pointer_reply_t*>(pointerReply));
+    void* keysReply = nullptr;
+    xcb_poll_for_reply(connection_, heldAsked_->keys, &keysReply, nullptr);
+    auto keys = xcbOwn(static_cast<xcb_query_keymap_reply_t*>(keysReply));
+    heldAsked_.reset();
+    if (!selectedOpen_) return true;
     down_.reset();
     bool key = false;
     if (keys) {
@@ -118,6 +144,7 @@ void X11GlobalInputMonitor::reportHeldAtOpening() {
     constexpr std::uint16_t kButtons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
     if (key) deliver(EventKind::keyDown);
     if (pointer && (pointer->mask & kButtons)) deliver(EventKind::buttonDown);
+    return true;
 }
 
 bool X11GlobalInputMonitor::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -226,6 +253,9 @@ void X11GlobalInputMonitor::readEvents() {
     while (connection_) {
         auto event = xcbOwn(xcb_poll_for_event(connection_));
         if (!event) break;
+        // The key map at the opening describes the keys before this event:
+        // taken in its place in the stream.
+        if (heldAsked_ && event->full_sequence >= heldAsked_->pointer) takeHeldAtOpening();
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_MAPPING_NOTIFY) {
             loadModifierMap();
@@ -257,6 +287,7 @@ void X11GlobalInputMonitor::readEvents() {
                 break;
         }
     }
+    if (connection_) takeHeldAtOpening();
     if (moved && connection_) deliver(EventKind::pointerMoved);
     if (connection_ && xcb_connection_has_error(connection_)) stop();
 }

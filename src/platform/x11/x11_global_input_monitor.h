@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <xcb/xcb.h>
 #include <QAbstractNativeEventFilter>
@@ -45,7 +46,12 @@ private:
     bool gateOpen() const;
     // Opens or closes the gate as the modifiers now say.
     void updateGate();
+    // Asks which keys and buttons are down as the gate opens; the answer is
+    // taken with the events that follow (takeHeldAtOpening()).
     void reportHeldAtOpening();
+    // Reports the keys and buttons found down at the opening once the
+    // server's answer is in; false while it is not.
+    bool takeHeldAtOpening();
     void select();
     void readEvents();
     void loadModifierMap();
@@ -68,6 +74,10 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void(const Event&)> handler_;
     std::bitset<256> down_;
+    struct HeldQuestion {
+        unsigned int keys = 0, pointer = 0;  // request sequence numbers
+    };
+    std::optional<HeldQuestion> heldAsked_;
     // The X modifier bit of each keycode (0 for keys that are no modifier).
     std::array<std::uint8_t, 256> modifierBits_{};
     std::uint8_t altMask_ = 0;

@@ -57,12 +57,16 @@ bool X11PermissionProbe::hasExtension(const char* name) {
 
 bool X11PermissionProbe::canReadRoot() {
     if (!connection_) return false;
+    // The server decides what a client may read when it connects (trusted
+    // or not): a connection that read the screen once always can, and a
+    // snip need not ask again.
+    if (rootReadable_) return true;
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     xcb_get_image_reply_t* r = xcb_get_image_reply(
         connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, 1, 1, ~0u), nullptr);
-    const bool ok = r != nullptr;
+    rootReadable_ = r != nullptr;
     std::free(r);
-    return ok;
+    return rootReadable_;
 }
 
 bool X11PermissionProbe::screenRecordingGranted() {

@@ -39,6 +39,7 @@ private:
     Session session_;
     xcb_connection_t* connection_ = nullptr;
     std::map<std::string, bool> extensions_;
+    bool rootReadable_ = false;
 };
 
 }  // namespace tolva

@@ -745,6 +745,26 @@ struct X11ScreenGrabber::Impl {
         return topLevelOf(w);
     }
 
+    // ownTopLevel() of each window, in order: the windows' places are asked
+    // together, and only those not straight on the root ask further.
+    std::vector<xcb_window_t> ownTopLevels(const std::vector<std::uint32_t>& windows) {
+        std::vector<xcb_query_tree_cookie_t> asked;
+        asked.reserve(windows.size());
+        for (std::uint32_t w : windows) asked.push_back(xcb_query_tree(c, w));
+        std::vector<xcb_window_t> tops(windows.size(), 0);
+        std::vector<std::size_t> further;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            XcbReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, asked[i], nullptr));
+            if (!t) continue;
+            if (t->parent == root())
+                tops[i] = windows[i];
+            else
+                further.push_back(i);
+        }
+        for (std::size_t i : further) tops[i] = ownTopLevel(windows[i]);
+        return tops;
+    }
+
     // The client window inside top-level `top`: `top` itself when it carries
     // WM_STATE, else the first window with WM_STATE up to two levels down
     // (window managers put a frame, sometimes also a wrapper, around it).
@@ -1139,8 +1159,8 @@ void X11ScreenGrabber::keepReadableUnder(const std::vector<std::uint32_t>& ownWi
     if (!d->alive() || !d->composite) return;
     if (d->straight.count(arrivingWindow)) arriving = QRect();
     std::set<xcb_window_t> ours;
-    for (std::uint32_t w : ownWindows)
-        if (const xcb_window_t top = d->ownTopLevel(w)) ours.insert(top);
+    for (const xcb_window_t top : d->ownTopLevels(ownWindows))
+        if (top) ours.insert(top);
     const std::vector<TopLevel> stack = d->topLevels();
     // A window seen before it is mapped has no frame yet: the window
     // manager's decorations go around it.
@@ -1185,11 +1205,11 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     std::set<xcb_window_t> ours;
     std::multimap<xcb_window_t, xcb_window_t> clientsOf;  // our top-levels' own windows
     if (!request.ownWindows.empty()) {
-        for (std::uint32_t w : request.ownWindows) {
-            if (const xcb_window_t top = d->ownTopLevel(w)) {
-                ours.insert(top);
-                clientsOf.emplace(top, w);
-            }
+        const std::vector<xcb_window_t> tops = d->ownTopLevels(request.ownWindows);
+        for (std::size_t i = 0; i < tops.size(); ++i) {
+            if (!tops[i]) continue;
+            ours.insert(tops[i]);
+            clientsOf.emplace(tops[i], request.ownWindows[i]);
         }
         if (!ours.empty()) stack = d->topLevels();
     }
