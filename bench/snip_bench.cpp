@@ -1,9 +1,14 @@
 // From the snip shortcut to the frozen overlay on every monitor, for the real
-// program on a real X server, beside the floor: a client that does nothing
-// but map a ready monitor-sized window per monitor on its key, timed before
-// the program starts (the ratios' floor) and again beside the idle program
-// in the snips' rounds (an idle program must not slow other windows). Both keys are
-// pressed with XTest from this process (no process start is timed), and a
+// program on a real X server, beside two floors timed in turns before the
+// program starts:
+// - the snip's floor (the ratios'): a client that does on its key the least
+//   any program must do to show the screen frozen and dimmed: read every
+//   monitor into a ready shared segment, map a ready window without a
+//   background over each and have the server blend black over it;
+// - a plain window: a client that only maps a ready monitor-sized window per
+//   monitor on its key, timed again beside the idle program in the snips'
+//   rounds (an idle program must not slow other windows).
+// All keys are pressed with XTest from this process (no process start is timed), and a
 // press counts as answered when a probe pixel of every monitor shows the
 // dimmed picture (the overlay's content on the screen, not merely mapped).
 // Without a compositing manager, an overlay window back from its rest first
@@ -33,13 +38,20 @@
 // (its load average at the start and end) is printed beside the figures.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <xcb/randr.h>
+#include <xcb/render.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -112,6 +124,9 @@ public:
     }
     ~Desk() {
         for (xcb_window_t w : floor_) xcb_destroy_window(c_, w);
+        for (xcb_window_t w : frozen_) xcb_destroy_window(c_, w);
+        if (segment_) xcb_shm_detach(c_, segment_);
+        if (pixels_) shmdt(pixels_);
         if (desktop_) xcb_destroy_window(c_, desktop_);
         if (symbols_) xcb_key_symbols_free(symbols_);
         xcb_disconnect(c_);
@@ -213,21 +228,83 @@ public:
     bool floorPressAndMap() {
         drain();
         if (!floorKey_ || !press(floorKey_, {kControlL, kAltL, kShiftL})) return false;
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < end) {
-            xcb_generic_event_t* e = xcb_poll_for_event(c_);
-            if (!e) continue;
-            const bool key = (e->response_type & 0x7f) == XCB_KEY_PRESS;
-            std::free(e);
-            if (!key) continue;
-            for (xcb_window_t w : floor_) xcb_map_window(c_, w);
-            xcb_flush(c_);
-            return true;
-        }
-        return false;
+        if (!awaitKeyPress()) return false;
+        for (xcb_window_t w : floor_) xcb_map_window(c_, w);
+        xcb_flush(c_);
+        return true;
     }
     void floorUnmap() {
         for (xcb_window_t w : floor_) xcb_unmap_window(c_, w);
+        sync();
+    }
+
+    // The frozen-screen floor: the least an X client does to show the
+    // screen frozen and dimmed, as a snip does. On the same key it reads
+    // every monitor into a ready shared-memory segment, maps a ready window
+    // without a background over each (it shows the screen as it was) and
+    // has the server blend black over it; all in one go, no reply awaited.
+    // False when the server offers no shared memory or Render format.
+    bool prepareFrozenFloor() {
+        auto formats = xcb_render_query_pict_formats_reply(c_, xcb_render_query_pict_formats(c_), nullptr);
+        if (!formats) return false;
+        for (auto s = xcb_render_query_pict_formats_screens_iterator(formats); s.rem && !format_;
+             xcb_render_pictscreen_next(&s))
+            for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem && !format_; xcb_render_pictdepth_next(&d))
+                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
+                    if (v.data->visual == screen_->root_visual) format_ = v.data->format;
+        std::free(formats);
+        std::size_t bytes = 0;
+        for (const QRect& m : monitors_) bytes += std::size_t(m.width()) * std::size_t(m.height()) * 4;
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0 || !format_) return false;
+        void* at = shmat(id, nullptr, 0);
+        segment_ = xcb_generate_id(c_);
+        xcb_generic_error_t* e = xcb_request_check(c_, xcb_shm_attach_checked(c_, segment_, id, 0));
+        shmctl(id, IPC_RMID, nullptr);
+        if (at == reinterpret_cast<void*>(-1) || e) {
+            std::free(e);
+            if (at != reinterpret_cast<void*>(-1)) shmdt(at);
+            segment_ = 0;
+            return false;
+        }
+        pixels_ = at;
+        // Touched once on both sides, as a segment kept between snips is.
+        std::memset(pixels_, 0, bytes);
+        for (const QRect& m : monitors_) {
+            const xcb_window_t w = xcb_generate_id(c_);
+            const std::uint32_t values[] = {1};
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, std::int16_t(m.x()), std::int16_t(m.y()),
+                              std::uint16_t(m.width()), std::uint16_t(m.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              screen_->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
+            frozen_.push_back(w);
+        }
+        for (const xcb_shm_get_image_cookie_t cookie : readFrozen())
+            std::free(xcb_shm_get_image_reply(c_, cookie, nullptr));
+        return true;
+    }
+    bool frozenPressAndShow(double shade) {
+        drain();
+        if (!floorKey_ || !segment_ || !press(floorKey_, {kControlL, kAltL, kShiftL})) return false;
+        if (!awaitKeyPress()) return false;
+        pending_ = readFrozen();
+        const auto a = std::uint16_t(std::lround(shade * 0xffff));
+        for (std::size_t i = 0; i < frozen_.size(); ++i) {
+            xcb_map_window(c_, frozen_[i]);
+            const xcb_render_picture_t picture = xcb_generate_id(c_);
+            xcb_render_create_picture(c_, picture, frozen_[i], format_, 0, nullptr);
+            const xcb_rectangle_t all{0, 0, std::uint16_t(monitors_[i].width()),
+                                      std::uint16_t(monitors_[i].height())};
+            xcb_render_fill_rectangles(c_, XCB_RENDER_PICT_OP_OVER, picture, {0, 0, 0, a}, 1, &all);
+            xcb_render_free_picture(c_, picture);
+        }
+        xcb_flush(c_);
+        return true;
+    }
+    void frozenUnmap() {
+        for (const xcb_shm_get_image_cookie_t cookie : pending_)
+            std::free(xcb_shm_get_image_reply(c_, cookie, nullptr));
+        pending_.clear();
+        for (xcb_window_t w : frozen_) xcb_unmap_window(c_, w);
         sync();
     }
 
@@ -237,6 +314,37 @@ public:
     }
 
 private:
+    // Sleeps until the floor's key arrives, as a program waiting for its
+    // shortcut does; false when none came within 5 s.
+    bool awaitKeyPress() {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+        pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+        while (Clock::now() < end) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+                const bool key = (e->response_type & 0x7f) == XCB_KEY_PRESS;
+                std::free(e);
+                if (key) return true;
+            }
+            fd.revents = 0;
+            ::poll(&fd, 1, 100);
+        }
+        return false;
+    }
+
+    // Sends the read of every monitor into the segment; the replies are
+    // taken later.
+    std::vector<xcb_shm_get_image_cookie_t> readFrozen() {
+        std::vector<xcb_shm_get_image_cookie_t> cookies;
+        std::uint32_t offset = 0;
+        for (const QRect& m : monitors_) {
+            cookies.push_back(xcb_shm_get_image(c_, screen_->root, std::int16_t(m.x()), std::int16_t(m.y()),
+                                                std::uint16_t(m.width()), std::uint16_t(m.height()), ~0u,
+                                                XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, offset));
+            offset += std::uint32_t(m.width()) * std::uint32_t(m.height()) * 4;
+        }
+        return cookies;
+    }
+
     void fake(std::uint8_t type, xcb_keycode_t key) {
         xcb_test_fake_input(c_, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
@@ -270,6 +378,11 @@ private:
     xcb_key_symbols_t* symbols_ = nullptr;
     std::vector<QRect> monitors_;
     std::vector<xcb_window_t> floor_;
+    std::vector<xcb_window_t> frozen_;
+    std::vector<xcb_shm_get_image_cookie_t> pending_;
+    xcb_shm_seg_t segment_ = 0;
+    void* pixels_ = nullptr;
+    xcb_render_pictformat_t format_ = 0;
     xcb_window_t desktop_ = 0;
     xcb_keysym_t floorKey_ = 0;
     bool ok_ = false;
@@ -350,6 +463,8 @@ constexpr double kWarmLimit = 1.5;
 // Floor rounds before the program starts, and the pause between them.
 constexpr int kBareFloorRounds = 15;
 constexpr int kBareFloorGapMs = 200;
+// The overlay's dimming of the frozen screen.
+constexpr double kShade = 0.55;
 constexpr double kFirstLimit = 2.0;
 // Beyond the program's long quiet period (30 s), after which it lets go of
 // the memory it keeps for the next snip.
@@ -375,14 +490,27 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         if (!shown) return std::nullopt;
         return msSince(sent, *shown);
     };
-    // The floor proper, before the program runs: a program of ours that
-    // changes how the server treats every other window (redirecting them)
-    // would slow the floor beside it too and hide its own cost.
-    std::vector<double> bareFloorTimes;
+    if (!desk.prepareFrozenFloor()) return state.SkipWithError("no shared memory or Render format for the floor");
+    const auto frozenFloor = [&]() -> std::optional<double> {
+        const Clock::time_point sent = Clock::now();
+        if (!desk.frozenPressAndShow(kShade)) return std::nullopt;
+        const std::optional<Clock::time_point> shown = desk.waitForProbes(looksDimmed, 3000);
+        desk.frozenUnmap();
+        desk.waitForProbes(looksLive, 3000);
+        if (!shown) return std::nullopt;
+        return msSince(sent, *shown);
+    };
+    // The floors proper, before the program runs, in turns: a program of
+    // ours that changes how the server treats every other window
+    // (redirecting them) would slow them beside it too and hide its own cost.
+    std::vector<double> bareFloorTimes, frozenFloorTimes;
     for (int round = 0; round < kBareFloorRounds; ++round) {
         const std::optional<double> bare = floor();
-        if (!bare) return state.SkipWithError("the floor client's window did not appear");
+        QThread::msleep(kBareFloorGapMs);
+        const std::optional<double> frozen = frozenFloor();
+        if (!bare || !frozen) return state.SkipWithError("a floor client's window did not appear");
         bareFloorTimes.push_back(*bare);
+        frozenFloorTimes.push_back(*frozen);
         QThread::msleep(kBareFloorGapMs);
     }
     Program program;
@@ -458,7 +586,10 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     // long quiet period past).
     QThread::msleep(kSettleMs);
     const double settledRss = double(bench::residentKilobytes(program.pid())) / 1024;
-    const double coldMs = median(cold), warmMs = median(warm), floorMs = median(bareFloorTimes);
+    // The snip's floor is the frozen-screen client; the plain map, the least
+    // any window costs, is reported beside it.
+    const double coldMs = median(cold), warmMs = median(warm), floorMs = median(frozenFloorTimes);
+    const double mapFloorMs = median(bareFloorTimes);
     const double floorBesideMs = median(floorTimes);
     const std::size_t monitors = desk.monitors().size();
     state.counters["monitors"] = double(monitors);
@@ -466,6 +597,8 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["after_idle_ms"] = coldMs;
     state.counters["warm_ms"] = warmMs;
     state.counters["floor_ms"] = floorMs;
+    state.counters["map_floor_ms"] = mapFloorMs;
+    state.counters["warm_x_map_floor"] = mapFloorMs > 0 ? warmMs / mapFloorMs : 0;
     // The same client with the program running idle, in the snips' rounds.
     state.counters["floor_beside_idle_program_ms"] = floorBesideMs;
     state.counters["after_idle_x_floor"] = floorMs > 0 ? coldMs / floorMs : 0;
@@ -489,11 +622,13 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["warm_rss_mb"] = median(warmRss);
     state.counters["settled_rss_mb"] = settledRss;
     std::fprintf(stderr,
-                 "snip_bench: %zu monitor(s), medians of %zu rounds: after idle %.1f ms, warm %.1f ms, floor "
-                 "%.1f ms without the program (%.1f ms beside it idle; after idle %.2fx, warm %.2fx the floor); "
+                 "snip_bench: %zu monitor(s), medians of %zu rounds: after idle %.1f ms, warm %.1f ms; floor (a "
+                 "client freezing and dimming the screen) %.1f ms: after idle %.2fx, warm %.2fx; a plain window's "
+                 "map %.1f ms without the program, %.1f ms beside it idle (warm %.2fx it); "
                  "the overlay's own paint done after idle "
                  "%.1f ms, warm %.1f ms; program RSS idle %.1f MB, warm %.1f MB; load average %s -> %s\n",
-                 monitors, cold.size(), coldMs, warmMs, floorMs, floorBesideMs, coldMs / floorMs, warmMs / floorMs,
+                 monitors, cold.size(), coldMs, warmMs, floorMs, coldMs / floorMs, warmMs / floorMs, mapFloorMs,
+                 floorBesideMs, warmMs / mapFloorMs,
                  median(coldPainted), median(warmPainted), median(idleRss), median(warmRss), loadBefore.c_str(),
                  loadAverage().c_str());
     std::fprintf(stderr,
