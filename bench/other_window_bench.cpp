@@ -1,7 +1,8 @@
 // What the running program costs every other program's windows: the time
 // from a key (pressed with XTest) to another client's screen-sized window on
 // the screen, with the program not running (the floor), running idle, and
-// with 10 pins open, in one run. Two cases:
+// with 10 pins open, in one run, beside the smallest Qt tray program idle
+// (what any toolkit program costs the others). Two cases:
 // - map: the client maps a ready window on the key (a program opening its
 //   window);
 // - repaint: the client fills its window, mapped under the pins before they
@@ -380,6 +381,36 @@ private:
     QProcess process_;
 };
 
+// The smallest tray program Qt Widgets makes (bench/peer), idle with its
+// icon docked: what any toolkit program on the desktop costs the others,
+// the baseline beside the program's own figure.
+class Peer {
+public:
+    bool start(Tray& tray) {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/qt_widgets_peer"), {});
+        if (!process_.waitForStarted(5000)) return false;
+        for (int waited = 0; waited < 10000; waited += 100) {
+            tray.serve(100);
+            process_.waitForReadyRead(0);
+            output_ += process_.readAll();
+            if (output_.contains("Started peer")) break;
+        }
+        tray.serve(1500);
+        return output_.contains("Started peer");
+    }
+    ~Peer() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(2000);
+    }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
 // Presses per block; the floor and the idle program are measured in
 // alternating blocks, so that a change in the machine's load during the run
 // falls on both alike.
@@ -444,7 +475,7 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     // Made after the other program's windows: the panel stays above them.
     Tray tray;
     if (!tray.ok()) return state.SkipWithError("another system tray runs on this display");
-    Phase floor, idle, pins;
+    Phase floor, peer, idle, pins;
     std::map<QString, long> idleWakeups;
     int redirectedWithPins = 0;
     double floorMb = 0;
@@ -455,6 +486,14 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
             append(floor.map, f.map);
             append(floor.repaint, f.repaint);
             floorMb = f.serverMb;
+            {
+                Peer qtPeer;
+                Phase q;
+                if (!qtPeer.start(tray)) return state.SkipWithError("the Qt tray program did not start");
+                if (!measure(desk, q)) return state.SkipWithError("the other program's window did not show");
+                append(peer.map, q.map);
+                append(peer.repaint, q.repaint);
+            }
             Program program;
             if (const std::optional<QString> error = startSettled(program, tray))
                 return state.SkipWithError(error->toStdString().c_str());
@@ -493,6 +532,9 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     const double fm = median(floor.map), fr = median(floor.repaint);
     const double im = median(idle.map), ir = median(idle.repaint);
     const double pm = median(pins.map), pr = median(pins.repaint);
+    const double qm = median(peer.map), qr = median(peer.repaint);
+    state.counters["qt_peer_map_ms"] = qm;
+    state.counters["qt_peer_repaint_ms"] = qr;
     state.counters["floor_map_ms"] = fm;
     state.counters["idle_map_ms"] = im;
     state.counters["pins_map_ms"] = pm;
@@ -515,12 +557,13 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     state.counters["server_mb_pins"] = pins.serverMb;
     std::fprintf(stderr,
                  "other_window_bench: %dx%d, load average %.2f, medians of %zu presses each. Map: floor %.2f ms, "
-                 "idle %.2f ms (%.2fx), 10 pins %.2f ms (%.2fx). Repaint under the pins: floor %.2f ms, idle "
-                 "%.2f ms (%.2fx), 10 pins %.2f ms (%.2fx). The idle program woke %.2f times a press (%s). X server: "
+                 "idle %.2f ms (%.2fx), 10 pins %.2f ms (%.2fx), a minimal Qt tray program idle %.2f ms (%.2fx). "
+                 "Repaint under the pins: floor %.2f ms, idle %.2f ms (%.2fx), 10 pins %.2f ms (%.2fx), the Qt "
+                 "tray program %.2f ms (%.2fx). The idle program woke %.2f times a press (%s). X server: "
                  "%.1f MiB floor, %.1f MiB idle, %.1f MiB with 10 pins (%.2f MiB a pin); foreign windows redirected under the "
                  "pins: %d\n",
-                 desk.width(), desk.height(), loadAverage(), idle.map.size(), fm, im, im / fm, pm, pm / fm, fr, ir,
-                 ir / fr, pr, pr / fr, double(allWakeups) / presses, qUtf8Printable(byThread), floorMb, idle.serverMb,
+                 desk.width(), desk.height(), loadAverage(), idle.map.size(), fm, im, im / fm, pm, pm / fm, qm,
+                 qm / fm, fr, ir, ir / fr, pr, pr / fr, qr, qr / fr, double(allWakeups) / presses, qUtf8Printable(byThread), floorMb, idle.serverMb,
                  pins.serverMb, (pins.serverMb - idle.serverMb) / 10, redirectedWithPins);
     state.counters["redirected_with_pins"] = redirectedWithPins;
     if (fm > 0 && im / fm > 1.2)
