@@ -126,6 +126,8 @@ void KeptPanel::settlePlacement() {
     const QSize wantedSize =
         wantedClient.size().expandedTo(panel_->minimumSize()).boundedTo(panel_->maximumSize());
     if (client->topLeft() == wantedClient.topLeft() && client->size() == wantedSize) {
+        qCDebug(Log::window, "\"%s\" settled at %d,%d", qUtf8Printable(panel_->windowTitle()), client->x(),
+                client->y());
         placing_.reset();
         return;
     }
