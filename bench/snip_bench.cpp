@@ -253,10 +253,11 @@ public:
                 for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
                     if (v.data->visual == screen_->root_visual) format_ = v.data->format;
         std::free(formats);
+        if (!format_) return false;
         std::size_t bytes = 0;
         for (const QRect& m : monitors_) bytes += std::size_t(m.width()) * std::size_t(m.height()) * 4;
         const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0 || !format_) return false;
+        if (id < 0) return false;
         void* at = shmat(id, nullptr, 0);
         segment_ = xcb_generate_id(c_);
         xcb_generic_error_t* e = xcb_request_check(c_, xcb_shm_attach_checked(c_, segment_, id, 0));
