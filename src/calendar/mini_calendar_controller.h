@@ -8,6 +8,7 @@
 #include <QPoint>
 
 #include "common/i_mini_calendar_controller.h"
+#include "platform/linux/memory_return.h"
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
 #include "support/focus_return.h"
@@ -34,7 +35,7 @@ public:
     static constexpr int kInset = 16;
     // A panel hidden this long goes, widgets and window; the next opening
     // builds it again (the page shown is the model's, which stays).
-    static constexpr double kReleaseHiddenSeconds = 20;
+    static constexpr double kReleaseHiddenSeconds = MemoryReturn::kHiddenPanelSeconds;
 
     struct Services {
         SettingsStore& settings;

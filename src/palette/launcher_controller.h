@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include "common/i_launcher_controller.h"
+#include "platform/linux/memory_return.h"
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
 #include "support/focus_return.h"
@@ -40,7 +41,7 @@ public:
     static constexpr int kFocusChecks = 40;
     // A panel hidden this long goes, widgets and window; the next opening
     // builds it again from the model, which stays.
-    static constexpr double kReleaseHiddenSeconds = 20;
+    static constexpr double kReleaseHiddenSeconds = MemoryReturn::kHiddenPanelSeconds;
 
     struct Services {
         SettingsStore& settings;

@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include "common/i_settings_window_controller.h"
+#include "platform/linux/memory_return.h"
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
 #include "support/focus_return.h"
@@ -32,7 +33,7 @@ class SettingsWindowController final : public QObject, public ISettingsWindowCon
 public:
     static const QString frameName;
     // A window hidden this long goes (see `releaseWhileHidden`).
-    static constexpr double kReleaseHiddenSeconds = 20;
+    static constexpr double kReleaseHiddenSeconds = MemoryReturn::kHiddenPanelSeconds;
 
     explicit SettingsWindowController(SettingsWindowServices services, QObject* parent = nullptr);
     ~SettingsWindowController() override;

@@ -56,6 +56,9 @@ public:
 
     static constexpr double kQuietSeconds = 8;
     static constexpr double kLongQuietSeconds = 30;
+    // How long a panel that is built again on its next opening (palette,
+    // calendar, settings) stays hidden before it goes, widgets and window.
+    static constexpr double kHiddenPanelSeconds = 20;
 
     // Starts the quiet period again now (e.g. when the last pin closed).
     void restartQuietPeriod();
