@@ -17,13 +17,13 @@
 // with the pins are printed. The target: idle within 1.2x the floor.
 // Run it under the X11 harness, e.g.
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/other_window_bench
+#include <poll.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <poll.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -438,7 +438,8 @@ bool measure(Desk& desk, Phase& phase) {
 // name, so that what still wakes it can be told apart.
 std::map<QString, long> wakeups(qint64 pid) {
     std::map<QString, long> byName;
-    for (const QString& t : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& t :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(t));
         const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : t;
         byName[name] += bench::statusField(t.toLongLong(), "voluntary_ctxt_switches:") +
@@ -550,21 +551,26 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     QString byThread;
     for (const auto& [name, count] : idleWakeups) {
         allWakeups += count;
-        if (count > 0) byThread += QStringLiteral("%1%2 %3").arg(byThread.isEmpty() ? "" : ", ", name).arg(double(count) / presses, 0, 'f', 2);
+        if (count > 0)
+            byThread += QStringLiteral("%1%2 %3")
+                            .arg(byThread.isEmpty() ? "" : ", ", name)
+                            .arg(double(count) / presses, 0, 'f', 2);
     }
     state.counters["idle_wakeups_per_press"] = double(allWakeups) / presses;
     state.counters["server_mb_idle"] = idle.serverMb;
     state.counters["server_mb_pins"] = pins.serverMb;
-    std::fprintf(stderr,
-                 "other_window_bench: %dx%d, load average %.2f, medians of %zu presses each. Map: floor %.2f ms, "
-                 "idle %.2f ms (%.2fx), 10 pins %.2f ms (%.2fx), a minimal Qt tray program idle %.2f ms (%.2fx). "
-                 "Repaint under the pins: floor %.2f ms, idle %.2f ms (%.2fx), 10 pins %.2f ms (%.2fx), the Qt "
-                 "tray program %.2f ms (%.2fx). The idle program woke %.2f times a press (%s). X server: "
-                 "%.1f MiB floor, %.1f MiB idle, %.1f MiB with 10 pins (%.2f MiB a pin); foreign windows redirected under the "
-                 "pins: %d\n",
-                 desk.width(), desk.height(), loadAverage(), idle.map.size(), fm, im, im / fm, pm, pm / fm, qm,
-                 qm / fm, fr, ir, ir / fr, pr, pr / fr, qr, qr / fr, double(allWakeups) / presses, qUtf8Printable(byThread), floorMb, idle.serverMb,
-                 pins.serverMb, (pins.serverMb - idle.serverMb) / 10, redirectedWithPins);
+    std::fprintf(
+        stderr,
+        "other_window_bench: %dx%d, load average %.2f, medians of %zu presses each. Map: floor %.2f ms, "
+        "idle %.2f ms (%.2fx), 10 pins %.2f ms (%.2fx), a minimal Qt tray program idle %.2f ms (%.2fx). "
+        "Repaint under the pins: floor %.2f ms, idle %.2f ms (%.2fx), 10 pins %.2f ms (%.2fx), the Qt "
+        "tray program %.2f ms (%.2fx). The idle program woke %.2f times a press (%s). X server: "
+        "%.1f MiB floor, %.1f MiB idle, %.1f MiB with 10 pins (%.2f MiB a pin); foreign windows redirected "
+        "under the pins: %d\n",
+        desk.width(), desk.height(), loadAverage(), idle.map.size(), fm, im, im / fm, pm, pm / fm, qm,
+        qm / fm, fr, ir, ir / fr, pr, pr / fr, qr, qr / fr, double(allWakeups) / presses,
+        qUtf8Printable(byThread), floorMb, idle.serverMb, pins.serverMb, (pins.serverMb - idle.serverMb) / 10,
+        redirectedWithPins);
     state.counters["redirected_with_pins"] = redirectedWithPins;
     if (fm > 0 && im / fm > 1.2)
         state.SkipWithError(QStringLiteral("idle %1x the floor, more than 1.2x")

@@ -60,8 +60,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRect>
-#include <QStringList>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -249,8 +249,10 @@ public:
         if (!formats) return false;
         for (auto s = xcb_render_query_pict_formats_screens_iterator(formats); s.rem && !format_;
              xcb_render_pictscreen_next(&s))
-            for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem && !format_; xcb_render_pictdepth_next(&d))
-                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
+            for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem && !format_;
+                 xcb_render_pictdepth_next(&d))
+                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem;
+                     xcb_render_pictvisual_next(&v))
                     if (v.data->visual == screen_->root_visual) format_ = v.data->format;
         std::free(formats);
         if (!format_) return false;
@@ -274,9 +276,10 @@ public:
         for (const QRect& m : monitors_) {
             const xcb_window_t w = xcb_generate_id(c_);
             const std::uint32_t values[] = {1};
-            xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, std::int16_t(m.x()), std::int16_t(m.y()),
-                              std::uint16_t(m.width()), std::uint16_t(m.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                              screen_->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, std::int16_t(m.x()),
+                              std::int16_t(m.y()), std::uint16_t(m.width()), std::uint16_t(m.height()), 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_OVERRIDE_REDIRECT,
+                              values);
             frozen_.push_back(w);
         }
         for (const xcb_shm_get_image_cookie_t cookie : readFrozen())
@@ -491,7 +494,8 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         if (!shown) return std::nullopt;
         return msSince(sent, *shown);
     };
-    if (!desk.prepareFrozenFloor()) return state.SkipWithError("no shared memory or Render format for the floor");
+    if (!desk.prepareFrozenFloor())
+        return state.SkipWithError("no shared memory or Render format for the floor");
     const auto frozenFloor = [&]() -> std::optional<double> {
         const Clock::time_point sent = Clock::now();
         if (!desk.frozenPressAndShow(kShade)) return std::nullopt;
@@ -622,24 +626,24 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["idle_rss_mb"] = median(idleRss);
     state.counters["warm_rss_mb"] = median(warmRss);
     state.counters["settled_rss_mb"] = settledRss;
-    std::fprintf(stderr,
-                 "snip_bench: %zu monitor(s), medians of %zu rounds: after idle %.1f ms, warm %.1f ms; floor (a "
-                 "client freezing and dimming the screen) %.1f ms: after idle %.2fx, warm %.2fx; a plain window's "
-                 "map %.1f ms without the program, %.1f ms beside it idle (warm %.2fx it); "
-                 "the overlay's own paint done after idle "
-                 "%.1f ms, warm %.1f ms; program RSS idle %.1f MB, warm %.1f MB; load average %s -> %s\n",
-                 monitors, cold.size(), coldMs, warmMs, floorMs, coldMs / floorMs, warmMs / floorMs, mapFloorMs,
-                 floorBesideMs, warmMs / mapFloorMs,
-                 median(coldPainted), median(warmPainted), median(idleRss), median(warmRss), loadBefore.c_str(),
-                 loadAverage().c_str());
-    std::fprintf(stderr,
-                 "snip_bench: first snip after the start %.1f ms (%.2fx a later one after idle), painted %.1f ms, "
-                 "RSS before it %.1f MB, %.0f s after the last snip %.1f MB; whole-overlay paints per monitor: first "
-                 "%.1f, after idle %.1f, warm %.1f\n",
-                 first->shown, coldMs > 0 ? first->shown / coldMs : 0, first->painted, firstIdleRss, kSettleMs / 1000.0,
-                 settledRss,
-                 double(firstFullPaints) / double(monitors), median(coldFullPaints) / double(monitors),
-                 median(warmFullPaints) / double(monitors));
+    std::fprintf(
+        stderr,
+        "snip_bench: %zu monitor(s), medians of %zu rounds: after idle %.1f ms, warm %.1f ms; floor (a "
+        "client freezing and dimming the screen) %.1f ms: after idle %.2fx, warm %.2fx; a plain window's "
+        "map %.1f ms without the program, %.1f ms beside it idle (warm %.2fx it); "
+        "the overlay's own paint done after idle "
+        "%.1f ms, warm %.1f ms; program RSS idle %.1f MB, warm %.1f MB; load average %s -> %s\n",
+        monitors, cold.size(), coldMs, warmMs, floorMs, coldMs / floorMs, warmMs / floorMs, mapFloorMs,
+        floorBesideMs, warmMs / mapFloorMs, median(coldPainted), median(warmPainted), median(idleRss),
+        median(warmRss), loadBefore.c_str(), loadAverage().c_str());
+    std::fprintf(
+        stderr,
+        "snip_bench: first snip after the start %.1f ms (%.2fx a later one after idle), painted %.1f ms, "
+        "RSS before it %.1f MB, %.0f s after the last snip %.1f MB; whole-overlay paints per monitor: first "
+        "%.1f, after idle %.1f, warm %.1f\n",
+        first->shown, coldMs > 0 ? first->shown / coldMs : 0, first->painted, firstIdleRss,
+        kSettleMs / 1000.0, settledRss, double(firstFullPaints) / double(monitors),
+        median(coldFullPaints) / double(monitors), median(warmFullPaints) / double(monitors));
     const double limit = monitors > 1 ? 2.0 : 1.5;
     QStringList missed;
     if (floorMs > 0 && coldMs / floorMs > limit)

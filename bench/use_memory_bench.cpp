@@ -441,13 +441,15 @@ Round round(QLabel& text) {
         r.snipMs = double(timer.nsecsElapsed()) / 1e6;
         r.snipFaults = minorFaults(pid) - faults;
         // Escape reaches it once it holds the keyboard.
-        STEP(program.waitForOutput("Selection overlay holds the keyboard.", ++overlays), "the overlay took no keys");
+        STEP(program.waitForOutput("Selection overlay holds the keyboard.", ++overlays),
+             "the overlay took no keys");
         int escapes = 0;
         do {
             xdotool({"key", "Escape"});
             ++escapes;
         } while (!waitFor([] { return !overlayShown(); }, 3000) && escapes < 5);
-        if (escapes > 1) std::fprintf(stderr, "the overlay after the quiet period took %d Escapes\n", escapes);
+        if (escapes > 1)
+            std::fprintf(stderr, "the overlay after the quiet period took %d Escapes\n", escapes);
         STEP(!overlayShown(), "the snip overlay stayed");
     }
     r.ok = true;
@@ -480,11 +482,13 @@ void BM_RssAfterARoundOfUseBesideIdle(benchmark::State& state) {
             return;
         }
         std::fprintf(stderr,
-                     "round: idle %.1f MB %.0f s after start (anon %.1f, file %.1f, shm %.1f); 20 pins %.1f MB; closed %.1f MB; "
-                     "after %d s %.1f MB (anon %.1f, file %.1f, shm %.1f), text recognition libraries %.1f MB resident; "
+                     "round: idle %.1f MB %.0f s after start (anon %.1f, file %.1f, shm %.1f); 20 pins %.1f "
+                     "MB; closed %.1f MB; "
+                     "after %d s %.1f MB (anon %.1f, file %.1f, shm %.1f), text recognition libraries %.1f "
+                     "MB resident; "
                      "a snip then %.1f ms, %ld minor faults\n",
-                     r.idle.rss, r.idleAfterSeconds, r.idle.anon, r.idle.file, r.idle.shmem, r.pins.rss, r.used.rss, quietSeconds(),
-                     r.quiet.rss, r.quiet.anon, r.quiet.file, r.quiet.shmem,
+                     r.idle.rss, r.idleAfterSeconds, r.idle.anon, r.idle.file, r.idle.shmem, r.pins.rss,
+                     r.used.rss, quietSeconds(), r.quiet.rss, r.quiet.anon, r.quiet.file, r.quiet.shmem,
                      r.quiet.ocr, r.snipMs, r.snipFaults);
         rounds.push_back(r);
     }

@@ -200,13 +200,16 @@ public:
             });
         overlayShelf_->prepareAhead(kOverlayAheadSeconds, displays_);
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
-            s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_, HUD::shared(),
-            s.scheduler, SelectionOverlayAdapter::factory(displays_, s.scheduler, overlayShelf_.get()), windowList_,
+            s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_,
+            HUD::shared(), s.scheduler,
+            SelectionOverlayAdapter::factory(displays_, s.scheduler, overlayShelf_.get()), windowList_,
             sound_, &OwnWindows::visible,
             [shelf = overlayShelf_.get(), &displays = displays_] {
                 return shelf->lendForShade(displays, SelectionOverlayView::kShade);
             },
-            [shelf = overlayShelf_.get()](const std::shared_ptr<GrabShade>& shade) { shelf->endLending(shade); }});
+            [shelf = overlayShelf_.get()](const std::shared_ptr<GrabShade>& shade) {
+                shelf->endLending(shade);
+            }});
     }
 
     std::unique_ptr<IFloatController> makeFloats(const ShellServices& s) override {

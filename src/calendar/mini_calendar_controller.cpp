@@ -11,13 +11,13 @@
 #include "calendar/mini_calendar_view.h"
 #include "platform/linux/memory_return.h"
 #include "platform/scheduler.h"
+#include "platform/screen_work_area.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
 #include "support/focus_restorer.h"
 #include "support/log.h"
 #include "support/rounded_window.h"
 #include "support/window_fade.h"
-#include "platform/screen_work_area.h"
 
 namespace tolva {
 

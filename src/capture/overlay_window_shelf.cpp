@@ -24,7 +24,8 @@ SelectionOverlayWindow* OverlayWindowShelf::take(const Rect& displayFrame, const
     }
     SelectionOverlayWindow* window = *it;
     kept_.erase(it);
-    const auto lent = std::find_if(lent_.begin(), lent_.end(), [&](const Lent& l) { return l.window == window; });
+    const auto lent =
+        std::find_if(lent_.begin(), lent_.end(), [&](const Lent& l) { return l.window == window; });
     if (lent != lent_.end()) {
         if (lent->shade->done) window->arrivedShaded();
         lent_.erase(lent);

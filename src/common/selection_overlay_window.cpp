@@ -176,7 +176,8 @@ void SelectionOverlayWindow::leaveAfterShade() {
     // Qt may still think the window off the screen, where moving it there
     // would send nothing: it goes home first, then away.
     setGeometry(home_);
-    setGeometry(resting_ ? QRect(parkedPlace(QSize(1, 1)), QSize(1, 1)) : QRect(parkedPlace(home_.size()), home_.size()));
+    setGeometry(resting_ ? QRect(parkedPlace(QSize(1, 1)), QSize(1, 1))
+                         : QRect(parkedPlace(home_.size()), home_.size()));
 }
 
 void SelectionOverlayWindow::populateDrawingBuffer() {

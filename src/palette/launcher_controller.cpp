@@ -15,6 +15,7 @@
 #include "palette/command_palette_view.h"
 #include "platform/linux/memory_return.h"
 #include "platform/scheduler.h"
+#include "platform/screen_work_area.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
 #include "support/focus_restorer.h"
@@ -22,7 +23,6 @@
 #include "support/log.h"
 #include "support/settings_store.h"
 #include "support/window_fade.h"
-#include "platform/screen_work_area.h"
 
 namespace tolva {
 

@@ -11,10 +11,10 @@
 #include "platform/window_system.h"
 #include "support/focus_restorer.h"
 #include "support/log.h"
+#include "support/menu_key_scope.h"
 #include "support/permissions_service.h"
 #include "ui/permission_refresh_observer.h"
 #include "ui/settings_view.h"
-#include "support/menu_key_scope.h"
 
 namespace tolva {
 

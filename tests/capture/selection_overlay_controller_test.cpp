@@ -332,8 +332,9 @@ TEST_F(SelectionOverlayControllerTest, KeptWindowsAreLentToACaptureThatShowsThem
     EXPECT_DOUBLE_EQ(shade->alpha, 0.4);
     ASSERT_EQ(shade->windows.size(), 2u);
     for (const GrabShade::Window& w : shade->windows) {
-        const auto kept = std::find_if(shelf.kept().begin(), shelf.kept().end(),
-                                       [&](SelectionOverlayWindow* k) { return std::uint32_t(k->winId()) == w.id; });
+        const auto kept =
+            std::find_if(shelf.kept().begin(), shelf.kept().end(),
+                         [&](SelectionOverlayWindow* k) { return std::uint32_t(k->winId()) == w.id; });
         ASSERT_NE(kept, shelf.kept().end());
         EXPECT_EQ(w.place, (*kept)->nativeHome());
         EXPECT_EQ(w.place.size(), (QSizeF((*kept)->home().size()) * (*kept)->devicePixelRatio()).toSize());
@@ -346,7 +347,8 @@ TEST_F(SelectionOverlayControllerTest, KeptWindowsAreLentToACaptureThatShowsThem
     shelf.endLending(shade);
     for (SelectionOverlayWindow* w : shelf.kept()) EXPECT_TRUE(w->isParked());
     scheduler.advance(8.1);
-    for (SelectionOverlayWindow* w : shelf.kept()) EXPECT_TRUE(w->isResting()) << "the skipped rest comes later";
+    for (SelectionOverlayWindow* w : shelf.kept())
+        EXPECT_TRUE(w->isResting()) << "the skipped rest comes later";
 
     // It did: the overlay over a takes its window and shows it at its place;
     // b's window, taken by nobody, leaves the screen.

@@ -749,11 +749,13 @@ protected:
     };
     std::vector<std::shared_ptr<GrabShade>> lent;
     std::vector<Ended> ended;
-    SnipCoordinator shaded{SnipCoordinator::Services{
-        settings, permissions, dialogs, capture, &floats, displays, hud, clock, makeOverlay(), windows, sound,
-        [] { return std::vector<std::uint32_t>{}; },
-        [this] { return lent.emplace_back(std::make_shared<GrabShade>()); },
-        [this](const std::shared_ptr<GrabShade>& s) { ended.push_back({s, overlays.size()}); }}};
+    SnipCoordinator shaded{
+        SnipCoordinator::Services{settings, permissions, dialogs, capture, &floats, displays, hud, clock,
+                                  makeOverlay(), windows, sound, [] { return std::vector<std::uint32_t>{}; },
+                                  [this] { return lent.emplace_back(std::make_shared<GrabShade>()); },
+                                  [this](const std::shared_ptr<GrabShade>& s) {
+                                      ended.push_back({s, overlays.size()});
+                                  }}};
 };
 
 TEST_F(SnipCoordinatorShadeTest, TheOverlaysWindowsAreLentToTheCaptureUntilItAnswers) {

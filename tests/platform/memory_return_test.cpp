@@ -150,7 +150,8 @@ TEST(MemoryReturnTest, TheLongQuietPeriodHandsBackFilePagesTouchedSinceTheProgra
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     file.write(QByteArray(int(kPages * page), 'x'));
     file.flush();
-    auto* bytes = static_cast<volatile char*>(mmap(nullptr, kPages * page, PROT_READ, MAP_PRIVATE, file.handle(), 0));
+    auto* bytes =
+        static_cast<volatile char*>(mmap(nullptr, kPages * page, PROT_READ, MAP_PRIVATE, file.handle(), 0));
     ASSERT_NE(static_cast<void*>(const_cast<char*>(bytes)), MAP_FAILED);
     // Pages far enough apart that one fault does not bring the other.
     volatile char* startPage = bytes;
@@ -167,7 +168,8 @@ TEST(MemoryReturnTest, TheLongQuietPeriodHandsBackFilePagesTouchedSinceTheProgra
     (void)*usePage;
     memory.restartQuietPeriod();
     scheduler.advance(9);
-    EXPECT_TRUE(IdleFilePages::isResident(const_cast<char*>(usePage))) << "kept through the short quiet period";
+    EXPECT_TRUE(IdleFilePages::isResident(const_cast<char*>(usePage)))
+        << "kept through the short quiet period";
     scheduler.advance(22);
     EXPECT_FALSE(IdleFilePages::isResident(const_cast<char*>(usePage)));
     EXPECT_TRUE(IdleFilePages::isResident(const_cast<char*>(startPage)));

@@ -42,7 +42,8 @@ struct TestNotepad {
         : notes({settings, scheduler, focus, windowSystem, dialogs, hud, defaults, prompt,
                  [] { return QPoint(900, 200); }},
                 std::make_unique<NotesStore>(
-                    NotesFileStore(QUrl::fromLocalFile(folder.filePath(QStringLiteral("notes.txt")))), scheduler)) {}
+                    NotesFileStore(QUrl::fromLocalFile(folder.filePath(QStringLiteral("notes.txt")))),
+                    scheduler)) {}
 
     QtScheduler scheduler;
     IniDefaultsStore defaults;

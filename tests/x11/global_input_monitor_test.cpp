@@ -54,7 +54,8 @@ protected:
 
 TEST_F(GlobalInputMonitorX11Test, KeysAndClicksArriveOnlyWhileTheGateIsHeld) {
     ASSERT_TRUE(start(kCtrlAlt));
-    xdotool({QStringLiteral("key"), QStringLiteral("y"), QStringLiteral("ctrl+y"), QStringLiteral("shift+y")});
+    xdotool(
+        {QStringLiteral("key"), QStringLiteral("y"), QStringLiteral("ctrl+y"), QStringLiteral("shift+y")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     // Read while the keys are still going down: Ctrl, Alt and Y were all
     // pressed before this process could open the gate.
@@ -66,7 +67,8 @@ TEST_F(GlobalInputMonitorX11Test, KeysAndClicksArriveOnlyWhileTheGateIsHeld) {
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(waitFor([&] { return activity().size() >= 3; }));
     xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")});
-    ASSERT_TRUE(waitFor([&] { return seen.back().kind == Kind::modifiersChanged && seen.back().modifiers.isEmpty(); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return seen.back().kind == Kind::modifiersChanged && seen.back().modifiers.isEmpty(); }));
     xdotool({QStringLiteral("key"), QStringLiteral("y")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     // A marker: Shift alone is a modifier change, always reported.

@@ -79,7 +79,7 @@ TEST_F(KeyDownMonitorX11Test, AKeyAlreadyDownWhenControlIsFoundHeldCountsOnce) {
     xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
     ASSERT_TRUE(waitFor([&] { return seen.size() >= 2; }));
     EXPECT_EQ(seen, (std::vector<Seen>{{QStringLiteral("c"), true, false, false, true},
-                                      {QStringLiteral("m"), true, false, false, false}}));
+                                       {QStringLiteral("m"), true, false, false, false}}));
 }
 
 }  // namespace

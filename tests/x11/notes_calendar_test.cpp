@@ -147,7 +147,8 @@ TEST_F(NotesCalendarX11Test, ANotepadLeftAboveTheScreenReopensWithItsTitleBarOnI
     // Until the notepad has settled where it was asked to be, the program
     // moves it back from wherever the window manager put it: the user's
     // drag comes after that.
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("\"Notes\" settled at"))) << program.output().toStdString();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("\"Notes\" settled at")))
+        << program.output().toStdString();
     // As a user drags it with Alt held, most of it above the screen.
     ASSERT_TRUE(xdotool({"windowmove", notes, "300", "-400"}));
     ASSERT_TRUE(waitFor([&] { return topLevelRect(notes.toUInt()).top() < -300; }))

@@ -75,8 +75,9 @@ TEST(PanelReleaseX11Test, HiddenPanelsGoAndComeBackWorkingFromTheirKeys) {
     // Let go once they have stayed hidden.
     for (const char* gone : {"Let the hidden command palette go", "Let the hidden mini calendar go",
                              "Let the hidden settings window go"})
-        ASSERT_TRUE(program.waitForOutput(QString::fromLatin1(gone), 40000)) << gone << "\n"
-                                                                             << program.output().toStdString();
+        ASSERT_TRUE(program.waitForOutput(QString::fromLatin1(gone), 40000))
+            << gone << "\n"
+            << program.output().toStdString();
 
     // Built again by the same keys, and working.
     ASSERT_FALSE(openWithKey("ctrl+alt+l", kPalette).isEmpty()) << program.output().toStdString();
@@ -93,8 +94,8 @@ TEST(PanelReleaseX11Test, HiddenPanelsGoAndComeBackWorkingFromTheirKeys) {
     settings = openSettings();
     ASSERT_FALSE(settings.isEmpty()) << program.output().toStdString();
     EXPECT_TRUE(waitFor([&] { return windowGeometry(settings) == moved; }))
-        << "at " << windowGeometry(settings).x() << "," << windowGeometry(settings).y() << ", was at " << moved.x()
-        << "," << moved.y();
+        << "at " << windowGeometry(settings).x() << "," << windowGeometry(settings).y() << ", was at "
+        << moved.x() << "," << moved.y();
     EXPECT_TRUE(closeSettings());
     ASSERT_TRUE(program.terminate(2000));
 }

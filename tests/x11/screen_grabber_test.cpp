@@ -510,8 +510,9 @@ xcb_window_t parkedWindowWithoutBackground(ForeignXClient& x) {
     xcb_connection_t* c = x.connection();
     const xcb_window_t w = xcb_generate_id(c);
     const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), -2000, -2000, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), -2000, -2000, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(c, w);
     x.sync();
     return w;
@@ -538,7 +539,8 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedOnlyAfterTh
     foreign.sync();
     for (const QRect& m : {a, b}) {
         const QImage shown = foreign.screenPixels(m);
-        for (const QPoint p : {QPoint(5, 7), QPoint(m.width() / 2, m.height() / 3), QPoint(m.width() - 3, m.height() - 2)}) {
+        for (const QPoint p :
+             {QPoint(5, 7), QPoint(m.width() / 2, m.height() / 3), QPoint(m.width() - 3, m.height() - 2)}) {
             const QRgb live = testPattern(m.x() + p.x(), m.y() + p.y());
             const QRgb got = shown.pixel(p);
             EXPECT_NEAR(qRed(got), qRed(live) / 2.0, 1.0) << p.x() << "," << p.y();
@@ -575,7 +577,8 @@ std::vector<SharedMapping> sharedMappings() {
         const int dash = line.indexOf('-'), space = line.indexOf(' ');
         // A mapping's own line begins with its address in lower-case hex;
         // its fields begin with a capitalised name.
-        const bool mappingLine = !line.isEmpty() && (std::isdigit(uchar(line[0])) || (line[0] >= 'a' && line[0] <= 'f'));
+        const bool mappingLine =
+            !line.isEmpty() && (std::isdigit(uchar(line[0])) || (line[0] >= 'a' && line[0] <= 'f'));
         if (mappingLine && dash > 0 && space > dash) {
             inside = line.contains("SYSV");
             if (inside)
@@ -604,7 +607,8 @@ TEST_F(ScreenGrabberX11Test, PreparedAheadTheFirstGrabReadsIntoMemoryAlreadyResi
     ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
     EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
     const auto bits = reinterpret_cast<quintptr>(imageOf(out, idA)->constBits());
-    EXPECT_TRUE(prepared->from <= bits && bits < prepared->to) << "the grab did not read into the prepared segment";
+    EXPECT_TRUE(prepared->from <= bits && bits < prepared->to)
+        << "the grab did not read into the prepared segment";
 }
 
 TEST_F(ScreenGrabberX11Test, EveryMonitorImageHandedOutInPlaceTellsWhenItGoes) {

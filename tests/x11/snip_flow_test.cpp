@@ -445,15 +445,21 @@ TEST_F(SnipFlowTest, ASnipDarkenedByItsCapturePinsTheUndarkenedPixels) {
         const int held = int(program.output().count(QStringLiteral("Selection overlay holds the keyboard.")));
         openOverlay();
         EXPECT_TRUE(waitFor([&] {
-            return program.output().count(QStringLiteral("Snip overlay shown and darkened by the capture.")) == snip;
+            return program.output().count(
+                       QStringLiteral("Snip overlay shown and darkened by the capture.")) == snip;
         })) << program.output().toStdString();
         EXPECT_TRUE(waitFor([&] {
-            return looksDimmed(x.screenPixels(QRect(probe, QSize(1, 1))).pixel(0, 0), testPattern(probe.x(), probe.y()));
+            return looksDimmed(x.screenPixels(QRect(probe, QSize(1, 1))).pixel(0, 0),
+                               testPattern(probe.x(), probe.y()));
         }));
-        ASSERT_TRUE(waitFor([&] {
-            return program.output().count(QStringLiteral("Selection overlay holds the keyboard.")) > held;
-        }, 10000)) << program.output().toStdString();
-        ASSERT_TRUE(dragPointer(selection.topLeft(), selection.topLeft() + QPoint(selection.width(), selection.height())));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return program.output().count(QStringLiteral("Selection overlay holds the keyboard.")) > held;
+            },
+            10000))
+            << program.output().toStdString();
+        ASSERT_TRUE(dragPointer(selection.topLeft(),
+                                selection.topLeft() + QPoint(selection.width(), selection.height())));
         ASSERT_TRUE(waitFor([&] { return pinOfSize(selection.size()).has_value(); }, 10000))
             << describe(pinFrames()) << program.output().toStdString();
         ASSERT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }));

@@ -107,7 +107,8 @@ void IdleFilePages::noteIdleSet() {
         for (std::size_t i = 0; i < entries.size(); ++i) noted.resident[i] = (entries[i] & kPresent) != 0;
         idle_.push_back(std::move(noted));
     }
-    std::sort(idle_.begin(), idle_.end(), [](const Mapping& a, const Mapping& b) { return a.start < b.start; });
+    std::sort(idle_.begin(), idle_.end(),
+              [](const Mapping& a, const Mapping& b) { return a.start < b.start; });
     noted_ = true;
 }
 
@@ -135,7 +136,8 @@ std::size_t IdleFilePages::releaseSinceIdle() {
         std::size_t runStart = 0, runLength = 0;
         auto flush = [&] {
             if (runLength == 0) return;
-            if (madvise(reinterpret_cast<void*>(m.start + runStart * page), runLength * page, MADV_DONTNEED) == 0)
+            if (madvise(reinterpret_cast<void*>(m.start + runStart * page), runLength * page,
+                        MADV_DONTNEED) == 0)
                 released += runLength * page;
             runLength = 0;
         };

@@ -11,9 +11,9 @@
 #include <QBackingStore>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QPixmapCache>
 #include <QPointer>
-#include <QLoggingCategory>
 #include <QWidget>
 
 namespace tolva {

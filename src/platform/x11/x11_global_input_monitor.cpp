@@ -114,8 +114,8 @@ void X11GlobalInputMonitor::reportHeldAtOpening() {
         xcb_discard_reply(connection_, heldAsked_->keys);
         xcb_discard_reply(connection_, heldAsked_->pointer);
     }
-    heldAsked_ = HeldQuestion{xcb_query_keymap(connection_).sequence,
-                              xcb_query_pointer(connection_, root_).sequence};
+    heldAsked_ =
+        HeldQuestion{xcb_query_keymap(connection_).sequence, xcb_query_pointer(connection_, root_).sequence};
     xcb_flush(connection_);
 }
 
@@ -141,7 +141,8 @@ bool X11GlobalInputMonitor::takeHeldAtOpening() {
             key = key || modifierBits_[std::size_t(k)] == 0;
         }
     }
-    constexpr std::uint16_t kButtons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
+    constexpr std::uint16_t kButtons =
+        XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
     if (key) deliver(EventKind::keyDown);
     if (pointer && (pointer->mask & kButtons)) deliver(EventKind::buttonDown);
     return true;

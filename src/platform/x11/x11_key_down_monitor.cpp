@@ -1,10 +1,10 @@
 #include "platform/x11/x11_key_down_monitor.h"
 
-#include <cstdlib>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
@@ -45,9 +45,10 @@ bool X11KeyDownMonitor::start(std::function<void(const KeyDown&)> handler) {
     xcb_connection_t* c = openX11Connection(nullptr, &root);
     if (!c) return false;
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
-    auto version = xinput && xinput->present
-                       ? xcbOwn(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr))
-                       : xcbOwn<xcb_input_xi_query_version_reply_t>(nullptr);
+    auto version =
+        xinput && xinput->present
+            ? xcbOwn(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr))
+            : xcbOwn<xcb_input_xi_query_version_reply_t>(nullptr);
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
     auto xkbVersion = xkb && xkb->present
                           ? xcbOwn(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr))
@@ -72,7 +73,8 @@ bool X11KeyDownMonitor::start(std::function<void(const KeyDown&)> handler) {
     xcb_xkb_select_events_details_t details{};
     details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
     details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_STATE;
-    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &details);
+    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0,
+                              &details);
     loadKeyboard();
     auto state = xcbOwn(xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
     mods_ = state ? state->mods : 0;
@@ -160,9 +162,10 @@ void X11KeyDownMonitor::selectRawKeys(bool on) {
     struct {
         xcb_input_event_mask_t head;
         std::uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-                on ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE)
-                   : 0u};
+    } selection{
+        {XCB_INPUT_DEVICE_ALL_MASTER, 1},
+        on ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE)
+           : 0u};
     xcb_input_xi_select_events(connection_, root_, 1, &selection.head);
 }
 

@@ -399,7 +399,8 @@ struct X11ScreenGrabber::Impl {
         const QRect desktop(0, 0, screen->width_in_pixels, screen->height_in_pixels);
         std::vector<ShadeTarget> out;
         for (const GrabShade::Window& w : shade.windows) {
-            const auto t = std::find_if(stack.begin(), stack.end(), [&](const TopLevel& s) { return s.id == w.id; });
+            const auto t =
+                std::find_if(stack.begin(), stack.end(), [&](const TopLevel& s) { return s.id == w.id; });
             if (t == stack.end() || !t->viewable || !t->inputOutput || t->outer.intersects(desktop) ||
                 w.place.isEmpty())
                 return {};
@@ -1124,7 +1125,8 @@ void X11ScreenGrabber::prepareAhead() {
     const std::vector<GrabMonitor> monitors = d->listMonitors(nullptr);
     std::size_t bytes = 0;
     for (const GrabMonitor& m : monitors)
-        bytes += std::size_t(std::max(0, m.geometry.width())) * std::size_t(std::max(0, m.geometry.height())) * 4;
+        bytes +=
+            std::size_t(std::max(0, m.geometry.width())) * std::size_t(std::max(0, m.geometry.height())) * 4;
     if (bytes == 0 || !d->prepareFrames(bytes)) return;
     MemoryReturn::populate(d->frames->addr, d->frames->size);
     // In bands: the server serves its other clients between them.
@@ -1136,13 +1138,14 @@ void X11ScreenGrabber::prepareAhead() {
         if (g.width() <= 0 || g.height() <= 0) continue;
         for (int y = 0; y < g.height(); y += kBand) {
             const int rows = std::min(kBand, g.height() - y);
-            reads.push_back(xcb_shm_get_image(d->c, d->root(), std::int16_t(g.x()), std::int16_t(g.y() + y),
-                                              std::uint16_t(g.width()), std::uint16_t(rows), ~0u,
-                                              XCB_IMAGE_FORMAT_Z_PIXMAP, d->frames->seg, std::uint32_t(offset)));
+            reads.push_back(xcb_shm_get_image(
+                d->c, d->root(), std::int16_t(g.x()), std::int16_t(g.y() + y), std::uint16_t(g.width()),
+                std::uint16_t(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, d->frames->seg, std::uint32_t(offset)));
             offset += std::size_t(g.width()) * std::size_t(rows) * 4;
         }
     }
-    for (const xcb_shm_get_image_cookie_t& read : reads) std::free(xcb_shm_get_image_reply(d->c, read, nullptr));
+    for (const xcb_shm_get_image_cookie_t& read : reads)
+        std::free(xcb_shm_get_image_reply(d->c, read, nullptr));
     // What was read is nobody's business.
     std::memset(d->frames->addr, 0, d->frames->size);
     qCDebug(lcGrab, "Prepared the monitor images' segment ahead: %zu bytes.", d->frames->size);
@@ -1284,7 +1287,8 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         r.monitor = &m;
         r.area = m.geometry;
         if (request.part) {
-            const QRect part = request.part(m.geometry.size()).intersected(QRect(QPoint(0, 0), r.area.size()));
+            const QRect part =
+                request.part(m.geometry.size()).intersected(QRect(QPoint(0, 0), r.area.size()));
             if (part.isEmpty()) {
                 r.empty = true;
                 continue;
@@ -1303,7 +1307,8 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         else if (composeAround)
             r.img = d->grabAround(r.area, stack, ours, coveredBy(hidden, r.area), &r.why, pooled);
         else if (seeThrough)
-            r.img = d->grabWhileTransparent(r.area, windowsOf(hidden), coveredBy(hidden, r.area), &r.why, pooled);
+            r.img =
+                d->grabWhileTransparent(r.area, windowsOf(hidden), coveredBy(hidden, r.area), &r.why, pooled);
         else
             r.img = d->grabWhileHidden(r.area, hidden, &r.why, pooled);
     }
