@@ -521,45 +521,52 @@ xcb_window_t parkedWindowWithoutBackground(ForeignXClient& x) {
 TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedOnlyAfterTheRead) {
     foreign.showPattern(a, testPattern);
     foreign.showPattern(b, testPattern);
-    const xcb_window_t parkedA = parkedWindowWithoutBackground(foreign);
-    const xcb_window_t parkedB = parkedWindowWithoutBackground(foreign);
-    auto shade = std::make_shared<GrabShade>();
-    shade->alpha = 0.5;
-    shade->windows = {{parkedA, a}, {parkedB, b}};
-    GrabRequest request;
-    request.shade = shade;
-    GrabOutcome out = grabber->grabMonitors(request);
-    ASSERT_FALSE(out.error);
-    EXPECT_TRUE(shade->done);
-    // The images are the screen as it was, not the shade.
-    ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
-    EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
-    EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b, testPattern)), "");
-    // The screen shows the same pixels, half darkened, on both monitors.
-    foreign.sync();
-    for (const QRect& m : {a, b}) {
-        const QImage shown = foreign.screenPixels(m);
-        for (const QPoint p :
-             {QPoint(5, 7), QPoint(m.width() / 2, m.height() / 3), QPoint(m.width() - 3, m.height() - 2)}) {
-            const QRgb live = testPattern(m.x() + p.x(), m.y() + p.y());
-            const QRgb got = shown.pixel(p);
-            EXPECT_NEAR(qRed(got), qRed(live) / 2.0, 1.0) << p.x() << "," << p.y();
-            EXPECT_NEAR(qGreen(got), qGreen(live) / 2.0, 1.0) << p.x() << "," << p.y();
-            EXPECT_NEAR(qBlue(got), qBlue(live) / 2.0, 1.0) << p.x() << "," << p.y();
+    // The shade's windows given as the program's own too (as a snip does)
+    // or not: parked off the screen, they cover nothing either way.
+    for (const bool asOwn : {false, true}) {
+        SCOPED_TRACE(asOwn ? "shade windows among our own" : "no own windows");
+        const xcb_window_t parkedA = parkedWindowWithoutBackground(foreign);
+        const xcb_window_t parkedB = parkedWindowWithoutBackground(foreign);
+        auto shade = std::make_shared<GrabShade>();
+        shade->alpha = 0.5;
+        shade->windows = {{parkedA, a}, {parkedB, b}};
+        GrabRequest request;
+        request.shade = shade;
+        if (asOwn) request.ownWindows = {parkedA, parkedB};
+        GrabOutcome out = grabber->grabMonitors(request);
+        ASSERT_FALSE(out.error);
+        EXPECT_TRUE(shade->done);
+        // The images are the screen as it was, not the shade.
+        ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
+        EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
+        EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b, testPattern)), "");
+        // The screen shows the same pixels, half darkened, on both monitors.
+        foreign.sync();
+        for (const QRect& m : {a, b}) {
+            const QImage shown = foreign.screenPixels(m);
+            for (const QPoint p :
+                 {QPoint(5, 7), QPoint(m.width() / 2, m.height() / 3), QPoint(m.width() - 3, m.height() - 2)}) {
+                const QRgb live = testPattern(m.x() + p.x(), m.y() + p.y());
+                const QRgb got = shown.pixel(p);
+                EXPECT_NEAR(qRed(got), qRed(live) / 2.0, 1.0) << p.x() << "," << p.y();
+                EXPECT_NEAR(qGreen(got), qGreen(live) / 2.0, 1.0) << p.x() << "," << p.y();
+                EXPECT_NEAR(qBlue(got), qBlue(live) / 2.0, 1.0) << p.x() << "," << p.y();
+            }
         }
-    }
 
-    // Still on the screen from that grab: a shade there is left alone, as
-    // it would show that grab's darkened picture.
-    out = {};
-    auto again = std::make_shared<GrabShade>();
-    again->alpha = 0.5;
-    again->windows = {{parkedA, a}, {parkedB, b}};
-    request.shade = again;
-    EXPECT_FALSE(grabber->grabMonitors(request).error);
-    EXPECT_FALSE(again->done);
-    foreign.destroyWindow(parkedA);
-    foreign.destroyWindow(parkedB);
+        // Still on the screen from that grab: a shade there is left alone, as
+        // it would show that grab's darkened picture.
+        out = {};
+        auto again = std::make_shared<GrabShade>();
+        again->alpha = 0.5;
+        again->windows = {{parkedA, a}, {parkedB, b}};
+        request.shade = again;
+        EXPECT_FALSE(grabber->grabMonitors(request).error);
+        EXPECT_FALSE(again->done);
+        foreign.destroyWindow(parkedA);
+        foreign.destroyWindow(parkedB);
+        foreign.sync();
+    }
 }
 
 // This process's System V shared-memory mappings: where, their size and how

@@ -292,10 +292,16 @@ bool X11GlobalHotkeys::handleKey(const xcb_key_press_event_t* event, bool press)
                         (lastRelease != lastRelease_.end() && lastRelease->second == event->time);
     if (repeat) return true;
     held_.insert(event->detail);
-    // The shortcut's work first: following its release asks the server and
-    // waits, and what the shortcut shows must not wait behind that.
     if (onPress_) onPress_(it->id);
-    if (held_.contains(event->detail)) watchRelease(event->detail);
+    // Following the release asks the server and waits: it comes on the next
+    // turn of the loop, after the shortcut's own work (handed on to that
+    // turn too), so that what the shortcut shows does not wait behind it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, keycode = event->detail] {
+            if (held_.contains(keycode)) watchRelease(keycode);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

@@ -123,6 +123,7 @@ struct X11ScreenGrabber::Impl {
     std::shared_ptr<SegmentGraveyard> graveyard = std::make_shared<SegmentGraveyard>();
 
     std::map<std::uint32_t, std::uint32_t> formatForVisual;  // Render's format of each visual
+    std::map<xcb_atom_t, QString> monitorNames;
     xcb_render_pictformat_t rootFormat = 0;
 
     ImageBufferPool* pool = nullptr;
@@ -558,38 +559,51 @@ struct X11ScreenGrabber::Impl {
     // Draining errors of requests whose failure only means "skip that window".
     void discardPendingErrors() { readEvents(); }
 
-    std::vector<GrabMonitor> listMonitors(QString* error) {
+    // The monitors are asked for with whatever else a grab needs to know
+    // first, and the answers taken together: one wait on the server, not
+    // one per question.
+    std::optional<xcb_randr_get_monitors_cookie_t> askMonitors() {
+        if (!randrMonitors) return std::nullopt;
+        return xcb_randr_get_monitors(c, root(), 1);
+    }
+
+    std::vector<GrabMonitor> takeMonitors(std::optional<xcb_randr_get_monitors_cookie_t> asked, QString* error) {
         std::vector<GrabMonitor> out;
-        if (!randrMonitors) {
+        if (!asked) {
             out.push_back({displayIdForName(QStringLiteral("screen")), QStringLiteral("screen"),
                            QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels), true});
             return out;
         }
         xcb_generic_error_t* e = nullptr;
-        XcbReply<xcb_randr_get_monitors_reply_t> reply(
-            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root(), 1), &e));
+        XcbReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(c, *asked, &e));
         if (!reply) {
             if (error) *error = e ? describeError(e) : QStringLiteral("The X server connection was lost.");
             std::free(e);
             return out;
         }
-        std::vector<xcb_get_atom_name_cookie_t> names;
         std::vector<xcb_randr_monitor_info_t> infos;
         for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
-             xcb_randr_monitor_info_next(&it)) {
+             xcb_randr_monitor_info_next(&it))
             infos.push_back(*it.data);
-            names.push_back(xcb_get_atom_name(c, it.data->name));
+        // An atom's name never changes: each monitor's is asked once.
+        std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> names;
+        for (const auto& m : infos)
+            if (!monitorNames.count(m.name)) names.emplace_back(m.name, xcb_get_atom_name(c, m.name));
+        for (const auto& [atom, cookie] : names) {
+            XcbReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c, cookie, nullptr));
+            if (!name) continue;  // asked again next time
+            monitorNames[atom] = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+                                                   xcb_get_atom_name_name_length(name.get()));
         }
-        for (std::size_t i = 0; i < infos.size(); ++i) {
-            XcbReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c, names[i], nullptr));
-            const QString n = name ? QString::fromUtf8(xcb_get_atom_name_name(name.get()),
-                                                       xcb_get_atom_name_name_length(name.get()))
-                                   : QString();
-            const auto& m = infos[i];
+        for (const auto& m : infos) {
+            const auto name = monitorNames.find(m.name);
+            const QString n = name != monitorNames.end() ? name->second : QString();
             out.push_back({displayIdForName(n), n, QRect(m.x, m.y, m.width, m.height), bool(m.primary)});
         }
         return out;
     }
+
+    std::vector<GrabMonitor> listMonitors(QString* error) { return takeMonitors(askMonitors(), error); }
 
     // --- reading pixels -------------------------------------------------
 
@@ -686,9 +700,12 @@ struct X11ScreenGrabber::Impl {
 
     // --- windows -----------------------------------------------------------
 
-    std::vector<TopLevel> topLevels() {
+    std::vector<TopLevel> topLevels() { return topLevels(xcb_query_tree(c, root())); }
+
+    // The stack, from the root's tree asked with `asked`.
+    std::vector<TopLevel> topLevels(xcb_query_tree_cookie_t asked) {
         std::vector<TopLevel> out;
-        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root()), nullptr));
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, asked, nullptr));
         if (!tree) return out;
         const xcb_window_t* kids = xcb_query_tree_children(tree.get());
         const int n = xcb_query_tree_children_length(tree.get());
@@ -706,17 +723,22 @@ struct X11ScreenGrabber::Impl {
             XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geoms[i], nullptr));
             XcbReply<xcb_shape_query_extents_reply_t> s(xcb_shape_query_extents_reply(c, shapes[i], nullptr));
             if (!a || !g) continue;  // gone since the tree was read
-            TopLevel t;
-            t.id = kids[i];
-            t.border = g->border_width;
-            t.outer = QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
-            t.visual = a->visual;
-            t.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
-            t.inputOutput = a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
-            t.shaped = s && s->bounding_shaped;
-            out.push_back(t);
+            out.push_back(topLevel(kids[i], *a, *g, s && s->bounding_shaped));
         }
         return out;
+    }
+
+    static TopLevel topLevel(xcb_window_t id, const xcb_get_window_attributes_reply_t& a,
+                             const xcb_get_geometry_reply_t& g, bool shaped) {
+        TopLevel t;
+        t.id = id;
+        t.border = g.border_width;
+        t.outer = QRect(g.x, g.y, g.width + 2 * g.border_width, g.height + 2 * g.border_width);
+        t.visual = a.visual;
+        t.viewable = a.map_state == XCB_MAP_STATE_VIEWABLE;
+        t.inputOutput = a._class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+        t.shaped = shaped;
+        return t;
     }
 
     // The top-level (child of the root) that holds `w`: the window itself, or
@@ -749,21 +771,57 @@ struct X11ScreenGrabber::Impl {
     // ownTopLevel() of each window, in order: the windows' places are asked
     // together, and only those not straight on the root ask further.
     std::vector<xcb_window_t> ownTopLevels(const std::vector<std::uint32_t>& windows) {
-        std::vector<xcb_query_tree_cookie_t> asked;
-        asked.reserve(windows.size());
-        for (std::uint32_t w : windows) asked.push_back(xcb_query_tree(c, w));
-        std::vector<xcb_window_t> tops(windows.size(), 0);
+        return takeOwn(windows, askOwn(windows)).tops;
+    }
+
+    // Where our windows are and what they are, asked in one go.
+    struct OwnAsked {
+        std::vector<xcb_query_tree_cookie_t> places;
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        std::vector<xcb_get_geometry_cookie_t> geometries;
+    };
+    struct OwnWindows {
+        std::vector<xcb_window_t> tops;  // ownTopLevel() of each
+        // The stack's entries of those that are top-levels themselves;
+        // `complete` when all are (none sits in a frame or another program's
+        // window).
+        std::vector<TopLevel> entries;
+        bool complete = true;
+    };
+
+    OwnAsked askOwn(const std::vector<std::uint32_t>& windows) {
+        OwnAsked asked;
+        for (std::uint32_t w : windows) {
+            asked.places.push_back(xcb_query_tree(c, w));
+            asked.attributes.push_back(xcb_get_window_attributes(c, w));
+            asked.geometries.push_back(xcb_get_geometry(c, w));
+        }
+        return asked;
+    }
+
+    OwnWindows takeOwn(const std::vector<std::uint32_t>& windows, const OwnAsked& asked) {
+        OwnWindows own;
+        own.tops.assign(windows.size(), 0);
         std::vector<std::size_t> further;
         for (std::size_t i = 0; i < windows.size(); ++i) {
-            XcbReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, asked[i], nullptr));
-            if (!t) continue;
-            if (t->parent == root())
-                tops[i] = windows[i];
-            else
+            XcbReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, asked.places[i], nullptr));
+            XcbReply<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(c, asked.attributes[i], nullptr));
+            XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, asked.geometries[i], nullptr));
+            if (!t) continue;  // gone
+            if (t->parent != root()) {
                 further.push_back(i);
+                own.complete = false;
+                continue;
+            }
+            own.tops[i] = windows[i];
+            if (a && g)
+                own.entries.push_back(topLevel(windows[i], *a, *g, false));
+            else
+                own.complete = false;
         }
-        for (std::size_t i : further) tops[i] = ownTopLevel(windows[i]);
-        return tops;
+        for (std::size_t i : further) own.tops[i] = ownTopLevel(windows[i]);
+        return own;
     }
 
     // The client window inside top-level `top`: `top` itself when it carries
@@ -1191,14 +1249,31 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         out.error = QStringLiteral("The X server connection was lost.");
         return out;
     }
+    const bool inPlace = !request.part && d->shmAvailable && d->shmEnabled;
+    const bool shading = request.shade && inPlace && d->composite;
+    // Everything the grab needs to know before it reads is asked at once:
+    // the monitors, where our windows are and, when either may need it, the
+    // stack of top-levels. A stack that turns out not to be needed is
+    // dropped unread.
+    const auto monitorsAsked = d->askMonitors();
+    const Impl::OwnAsked ownAsked = d->askOwn(request.ownWindows);
+    std::optional<xcb_query_tree_cookie_t> stackAsked;
+    if (!request.ownWindows.empty() || shading) stackAsked = xcb_query_tree(d->c, d->root());
+    const auto dropStack = [&] {
+        if (stackAsked) xcb_discard_reply(d->c, stackAsked->sequence);
+        stackAsked.reset();
+    };
     QString error;
-    std::vector<GrabMonitor> monitors = d->listMonitors(&error);
+    std::vector<GrabMonitor> monitors = d->takeMonitors(monitorsAsked, &error);
+    Impl::OwnWindows own = d->takeOwn(request.ownWindows, ownAsked);
     if (!error.isEmpty()) {
+        dropStack();
         out.error = error;
         return out;
     }
     std::erase_if(monitors, [&](const GrabMonitor& m) { return request.ids && !request.ids->count(m.id); });
     if (monitors.empty()) {
+        dropStack();
         out.noMonitors = true;
         return out;
     }
@@ -1207,14 +1282,30 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     std::vector<TopLevel> stack;
     std::set<xcb_window_t> ours;
     std::multimap<xcb_window_t, xcb_window_t> clientsOf;  // our top-levels' own windows
-    if (!request.ownWindows.empty()) {
-        const std::vector<xcb_window_t> tops = d->ownTopLevels(request.ownWindows);
-        for (std::size_t i = 0; i < tops.size(); ++i) {
-            if (!tops[i]) continue;
-            ours.insert(tops[i]);
-            clientsOf.emplace(tops[i], request.ownWindows[i]);
-        }
-        if (!ours.empty()) stack = d->topLevels();
+    for (std::size_t i = 0; i < own.tops.size(); ++i) {
+        if (!own.tops[i]) continue;
+        ours.insert(own.tops[i]);
+        clientsOf.emplace(own.tops[i], request.ownWindows[i]);
+    }
+    // The other programs' windows matter only under a window of ours on the
+    // screen; while ours are all off it (parked, or none), the entries of
+    // ours stand for the stack, and the grab waits on the server once.
+    const QRect desktop(0, 0, d->screen->width_in_pixels, d->screen->height_in_pixels);
+    const bool oursOffScreen =
+        own.complete && std::none_of(own.entries.begin(), own.entries.end(), [&](const TopLevel& t) {
+            return t.viewable && t.outer.intersects(desktop);
+        });
+    const bool shadeAmongOurs =
+        !shading || std::all_of(request.shade->windows.begin(), request.shade->windows.end(),
+                                [&](const GrabShade::Window& w) {
+                                    return std::any_of(own.entries.begin(), own.entries.end(),
+                                                       [&](const TopLevel& t) { return t.id == w.id; });
+                                });
+    if ((!ours.empty() || shading) && !(oursOffScreen && shadeAmongOurs)) {
+        stack = d->topLevels(*stackAsked);
+    } else {
+        dropStack();
+        stack = std::move(own.entries);
     }
     // How what lies under our windows is read: composed from the other
     // windows' pixmaps where they are kept and the desktop's background is
@@ -1254,7 +1345,6 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         return region;
     };
 
-    const bool inPlace = !request.part && d->shmAvailable && d->shmEnabled;
     if (inPlace) {
         std::size_t bytes = 0;
         for (const GrabMonitor& m : monitors)
@@ -1267,8 +1357,7 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     // them. The stack read above still has the shade's windows off the
     // screen, so they cover nothing there.
     std::vector<Impl::ShadeTarget> shade;
-    if (request.shade && inPlace && d->composite) {
-        if (stack.empty()) stack = d->topLevels();
+    if (shading) {
         shade = d->shadeTargets(*request.shade, stack);
         d->bringToScreen(shade);
     }
