@@ -65,6 +65,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "capture/selection_overlay_view.h"
 #include "core/app_settings.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "program_launch.h"
@@ -467,8 +468,6 @@ constexpr double kWarmLimit = 1.5;
 // Floor rounds before the program starts, and the pause between them.
 constexpr int kBareFloorRounds = 15;
 constexpr int kBareFloorGapMs = 200;
-// The overlay's dimming of the frozen screen.
-constexpr double kShade = 0.55;
 constexpr double kFirstLimit = 2.0;
 // Beyond the program's long quiet period (30 s), after which it lets go of
 // the memory it keeps for the next snip.
@@ -498,7 +497,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         return state.SkipWithError("no shared memory or Render format for the floor");
     const auto frozenFloor = [&]() -> std::optional<double> {
         const Clock::time_point sent = Clock::now();
-        if (!desk.frozenPressAndShow(kShade)) return std::nullopt;
+        if (!desk.frozenPressAndShow(tolva::SelectionOverlayView::kShade)) return std::nullopt;
         const std::optional<Clock::time_point> shown = desk.waitForProbes(looksDimmed, 3000);
         desk.frozenUnmap();
         desk.waitForProbes(looksLive, 3000);

@@ -482,11 +482,9 @@ void BM_RssAfterARoundOfUseBesideIdle(benchmark::State& state) {
             return;
         }
         std::fprintf(stderr,
-                     "round: idle %.1f MB %.0f s after start (anon %.1f, file %.1f, shm %.1f); 20 pins %.1f "
-                     "MB; closed %.1f MB; "
-                     "after %d s %.1f MB (anon %.1f, file %.1f, shm %.1f), text recognition libraries %.1f "
-                     "MB resident; "
-                     "a snip then %.1f ms, %ld minor faults\n",
+                     "round: idle %.1f MB %.0f s after start (anon %.1f, file %.1f, shm %.1f); "
+                     "20 pins %.1f MB; closed %.1f MB; after %d s %.1f MB (anon %.1f, file %.1f, shm %.1f), "
+                     "text recognition libraries %.1f MB resident; a snip then %.1f ms, %ld minor faults\n",
                      r.idle.rss, r.idleAfterSeconds, r.idle.anon, r.idle.file, r.idle.shmem, r.pins.rss,
                      r.used.rss, quietSeconds(), r.quiet.rss, r.quiet.anon, r.quiet.file, r.quiet.shmem,
                      r.quiet.ocr, r.snipMs, r.snipFaults);
