@@ -1,10 +1,15 @@
 // From the snip shortcut to the frozen overlay on every monitor, for the real
-// program on a real X server, beside two floors timed in turns before the
+// program on a real X server, beside floors timed in turns before the
 // program starts:
 // - the snip's floor (the ratios'): a client that does on its key the least
 //   any program must do to show the screen frozen and dimmed: read every
 //   monitor into a ready shared segment, map a ready window without a
-//   background over each and have the server blend black over it;
+//   background over each and have the server blend black over it. It sleeps
+//   until its key, as long before it as the program before a warm snip: a
+//   program waiting for its shortcut is woken by it. The same client kept
+//   awake for its key (the thread that pressed it waits for it, which no
+//   program waiting for a shortcut can be without spinning) is reported
+//   beside it;
 // - a plain window: a client that only maps a ready monitor-sized window per
 //   monitor on its key, timed again beside the idle program in the snips'
 //   rounds (an idle program must not slow other windows).
@@ -43,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -112,6 +118,115 @@ bool looksHinted(std::uint32_t px) {
 }
 constexpr int kHintProbeY = 67;  // inside the hint box, above its text
 
+// What a client does on its key to show the screen frozen and dimmed, the
+// least any program must: it reads every monitor into a ready shared-memory
+// segment, maps a ready window without a background over each (it shows the
+// screen as it was) and has the server blend black over it; all in one go,
+// no reply awaited.
+class FrozenScreen {
+public:
+    bool prepare(xcb_connection_t* c, const xcb_screen_t* screen, const std::vector<QRect>& monitors) {
+        c_ = c;
+        root_ = screen->root;
+        monitors_ = monitors;
+        auto formats = xcb_render_query_pict_formats_reply(c_, xcb_render_query_pict_formats(c_), nullptr);
+        if (!formats) return false;
+        for (auto s = xcb_render_query_pict_formats_screens_iterator(formats); s.rem && !format_;
+             xcb_render_pictscreen_next(&s))
+            for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem && !format_;
+                 xcb_render_pictdepth_next(&d))
+                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem;
+                     xcb_render_pictvisual_next(&v))
+                    if (v.data->visual == screen->root_visual) format_ = v.data->format;
+        std::free(formats);
+        if (!format_) return false;
+        std::size_t bytes = 0;
+        for (const QRect& m : monitors_) bytes += std::size_t(m.width()) * std::size_t(m.height()) * 4;
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0) return false;
+        void* at = shmat(id, nullptr, 0);
+        segment_ = xcb_generate_id(c_);
+        xcb_generic_error_t* e = xcb_request_check(c_, xcb_shm_attach_checked(c_, segment_, id, 0));
+        shmctl(id, IPC_RMID, nullptr);
+        if (at == reinterpret_cast<void*>(-1) || e) {
+            std::free(e);
+            if (at != reinterpret_cast<void*>(-1)) shmdt(at);
+            segment_ = 0;
+            return false;
+        }
+        pixels_ = at;
+        // Touched once on both sides, as a segment kept between snips is.
+        std::memset(pixels_, 0, bytes);
+        for (const QRect& m : monitors_) {
+            const xcb_window_t w = xcb_generate_id(c_);
+            const std::uint32_t values[] = {1};
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, std::int16_t(m.x()), std::int16_t(m.y()),
+                              std::uint16_t(m.width()), std::uint16_t(m.height()), 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT,
+                              values);
+            windows_.push_back(w);
+        }
+        take(read());
+        return true;
+    }
+    bool ready() const { return segment_ != 0; }
+    // Reads, shows and dims, flushed; the reads' replies are taken later.
+    std::vector<xcb_shm_get_image_cookie_t> readAndShow(double shade) {
+        std::vector<xcb_shm_get_image_cookie_t> pending = read();
+        const auto a = std::uint16_t(std::lround(shade * 0xffff));
+        for (std::size_t i = 0; i < windows_.size(); ++i) {
+            xcb_map_window(c_, windows_[i]);
+            const xcb_render_picture_t picture = xcb_generate_id(c_);
+            xcb_render_create_picture(c_, picture, windows_[i], format_, 0, nullptr);
+            const xcb_rectangle_t all{0, 0, std::uint16_t(monitors_[i].width()),
+                                      std::uint16_t(monitors_[i].height())};
+            xcb_render_fill_rectangles(c_, XCB_RENDER_PICT_OP_OVER, picture, {0, 0, 0, a}, 1, &all);
+            xcb_render_free_picture(c_, picture);
+        }
+        xcb_flush(c_);
+        return pending;
+    }
+    void take(const std::vector<xcb_shm_get_image_cookie_t>& pending) {
+        for (const xcb_shm_get_image_cookie_t cookie : pending)
+            std::free(xcb_shm_get_image_reply(c_, cookie, nullptr));
+    }
+    // Unmaps the windows and waits until the server has.
+    void unmap() {
+        for (xcb_window_t w : windows_) xcb_unmap_window(c_, w);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    void clear() {
+        for (xcb_window_t w : windows_) xcb_destroy_window(c_, w);
+        windows_.clear();
+        if (segment_) xcb_shm_detach(c_, segment_);
+        if (pixels_) shmdt(pixels_);
+        segment_ = 0;
+        pixels_ = nullptr;
+    }
+
+private:
+    // Sends the read of every monitor into the segment.
+    std::vector<xcb_shm_get_image_cookie_t> read() {
+        std::vector<xcb_shm_get_image_cookie_t> cookies;
+        std::uint32_t offset = 0;
+        for (const QRect& m : monitors_) {
+            cookies.push_back(xcb_shm_get_image(c_, root_, std::int16_t(m.x()), std::int16_t(m.y()),
+                                                std::uint16_t(m.width()), std::uint16_t(m.height()), ~0u,
+                                                XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, offset));
+            offset += std::uint32_t(m.width()) * std::uint32_t(m.height()) * 4;
+        }
+        return cookies;
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+    std::vector<QRect> monitors_;
+    std::vector<xcb_window_t> windows_;
+    xcb_shm_seg_t segment_ = 0;
+    void* pixels_ = nullptr;
+    xcb_render_pictformat_t format_ = 0;
+};
+
 // One connection of this process to the server: the monitors, the probes,
 // the XTest key presses and the floor client's windows.
 class Desk {
@@ -125,9 +240,7 @@ public:
     }
     ~Desk() {
         for (xcb_window_t w : floor_) xcb_destroy_window(c_, w);
-        for (xcb_window_t w : frozen_) xcb_destroy_window(c_, w);
-        if (segment_) xcb_shm_detach(c_, segment_);
-        if (pixels_) shmdt(pixels_);
+        frozen_.clear();
         if (desktop_) xcb_destroy_window(c_, desktop_);
         if (symbols_) xcb_key_symbols_free(symbols_);
         xcb_disconnect(c_);
@@ -211,17 +324,7 @@ public:
             floor_.push_back(w);
         }
         // A key nobody else holds (the program grabs its own shortcuts).
-        for (const xcb_keysym_t candidate : {kF9, kF10, kF11, kF12}) {
-            const xcb_keycode_t key = code(candidate);
-            xcb_generic_error_t* e = xcb_request_check(
-                c_, xcb_grab_key_checked(c_, 1, screen_->root, kFloorModifiers, key, XCB_GRAB_MODE_ASYNC,
-                                         XCB_GRAB_MODE_ASYNC));
-            std::free(e);
-            if (!e) {
-                floorKey_ = candidate;
-                break;
-            }
-        }
+        floorKey_ = grabFloorKey(c_);
         sync();
     }
     // Presses the floor's key and maps its windows the moment the key
@@ -239,78 +342,37 @@ public:
         sync();
     }
 
-    // The frozen-screen floor: the least an X client does to show the
-    // screen frozen and dimmed, as a snip does. On the same key it reads
-    // every monitor into a ready shared-memory segment, maps a ready window
-    // without a background over each (it shows the screen as it was) and
-    // has the server blend black over it; all in one go, no reply awaited.
-    // False when the server offers no shared memory or Render format.
-    bool prepareFrozenFloor() {
-        auto formats = xcb_render_query_pict_formats_reply(c_, xcb_render_query_pict_formats(c_), nullptr);
-        if (!formats) return false;
-        for (auto s = xcb_render_query_pict_formats_screens_iterator(formats); s.rem && !format_;
-             xcb_render_pictscreen_next(&s))
-            for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem && !format_;
-                 xcb_render_pictdepth_next(&d))
-                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem;
-                     xcb_render_pictvisual_next(&v))
-                    if (v.data->visual == screen_->root_visual) format_ = v.data->format;
-        std::free(formats);
-        if (!format_) return false;
-        std::size_t bytes = 0;
-        for (const QRect& m : monitors_) bytes += std::size_t(m.width()) * std::size_t(m.height()) * 4;
-        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0) return false;
-        void* at = shmat(id, nullptr, 0);
-        segment_ = xcb_generate_id(c_);
-        xcb_generic_error_t* e = xcb_request_check(c_, xcb_shm_attach_checked(c_, segment_, id, 0));
-        shmctl(id, IPC_RMID, nullptr);
-        if (at == reinterpret_cast<void*>(-1) || e) {
-            std::free(e);
-            if (at != reinterpret_cast<void*>(-1)) shmdt(at);
-            segment_ = 0;
-            return false;
-        }
-        pixels_ = at;
-        // Touched once on both sides, as a segment kept between snips is.
-        std::memset(pixels_, 0, bytes);
-        for (const QRect& m : monitors_) {
-            const xcb_window_t w = xcb_generate_id(c_);
-            const std::uint32_t values[] = {1};
-            xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, std::int16_t(m.x()),
-                              std::int16_t(m.y()), std::uint16_t(m.width()), std::uint16_t(m.height()), 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_OVERRIDE_REDIRECT,
-                              values);
-            frozen_.push_back(w);
-        }
-        for (const xcb_shm_get_image_cookie_t cookie : readFrozen())
-            std::free(xcb_shm_get_image_reply(c_, cookie, nullptr));
-        return true;
-    }
+    // The frozen-screen floor kept awake: this thread presses its key and
+    // waits for it, so the key finds it still running. False when the
+    // server offers no shared memory or Render format.
+    bool prepareFrozenFloor() { return frozen_.prepare(c_, screen_, monitors_); }
     bool frozenPressAndShow(double shade) {
         drain();
-        if (!floorKey_ || !segment_ || !press(floorKey_, {kControlL, kAltL, kShiftL})) return false;
+        if (!floorKey_ || !frozen_.ready() || !press(floorKey_, {kControlL, kAltL, kShiftL})) return false;
         if (!awaitKeyPress()) return false;
-        pending_ = readFrozen();
-        const auto a = std::uint16_t(std::lround(shade * 0xffff));
-        for (std::size_t i = 0; i < frozen_.size(); ++i) {
-            xcb_map_window(c_, frozen_[i]);
-            const xcb_render_picture_t picture = xcb_generate_id(c_);
-            xcb_render_create_picture(c_, picture, frozen_[i], format_, 0, nullptr);
-            const xcb_rectangle_t all{0, 0, std::uint16_t(monitors_[i].width()),
-                                      std::uint16_t(monitors_[i].height())};
-            xcb_render_fill_rectangles(c_, XCB_RENDER_PICT_OP_OVER, picture, {0, 0, 0, a}, 1, &all);
-            xcb_render_free_picture(c_, picture);
-        }
-        xcb_flush(c_);
+        pending_ = frozen_.readAndShow(shade);
         return true;
     }
     void frozenUnmap() {
-        for (const xcb_shm_get_image_cookie_t cookie : pending_)
-            std::free(xcb_shm_get_image_reply(c_, cookie, nullptr));
+        frozen_.take(pending_);
         pending_.clear();
-        for (xcb_window_t w : frozen_) xcb_unmap_window(c_, w);
-        sync();
+        frozen_.unmap();
+    }
+
+    // Presses the key another client waits for.
+    bool pressFloorKey(xcb_keysym_t key) { return press(key, {kControlL, kAltL, kShiftL}); }
+    // A key of the floor keys that no client holds yet, grabbed on
+    // `connection`; 0 when every one is taken.
+    xcb_keysym_t grabFloorKey(xcb_connection_t* connection) {
+        for (const xcb_keysym_t candidate : {kF9, kF10, kF11, kF12}) {
+            const xcb_keycode_t key = code(candidate);
+            xcb_generic_error_t* e = xcb_request_check(
+                connection, xcb_grab_key_checked(connection, 1, screen_->root, kFloorModifiers, key,
+                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            std::free(e);
+            if (!e) return candidate;
+        }
+        return 0;
     }
 
     void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
@@ -334,20 +396,6 @@ private:
             ::poll(&fd, 1, 100);
         }
         return false;
-    }
-
-    // Sends the read of every monitor into the segment; the replies are
-    // taken later.
-    std::vector<xcb_shm_get_image_cookie_t> readFrozen() {
-        std::vector<xcb_shm_get_image_cookie_t> cookies;
-        std::uint32_t offset = 0;
-        for (const QRect& m : monitors_) {
-            cookies.push_back(xcb_shm_get_image(c_, screen_->root, std::int16_t(m.x()), std::int16_t(m.y()),
-                                                std::uint16_t(m.width()), std::uint16_t(m.height()), ~0u,
-                                                XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, offset));
-            offset += std::uint32_t(m.width()) * std::uint32_t(m.height()) * 4;
-        }
-        return cookies;
     }
 
     void fake(std::uint8_t type, xcb_keycode_t key) {
@@ -383,14 +431,63 @@ private:
     xcb_key_symbols_t* symbols_ = nullptr;
     std::vector<QRect> monitors_;
     std::vector<xcb_window_t> floor_;
-    std::vector<xcb_window_t> frozen_;
+    FrozenScreen frozen_;
     std::vector<xcb_shm_get_image_cookie_t> pending_;
-    xcb_shm_seg_t segment_ = 0;
-    void* pixels_ = nullptr;
-    xcb_render_pictformat_t format_ = 0;
     xcb_window_t desktop_ = 0;
     xcb_keysym_t floorKey_ = 0;
     bool ok_ = false;
+};
+
+// The frozen-screen floor as a program waiting for its shortcut meets it: a
+// client of its own, asleep until its key comes. The program sleeps between
+// snips too, and a key has to wake it; the floor kept awake (the thread that
+// pressed its key waits for it) never pays that.
+class SleepingFloor {
+public:
+    SleepingFloor(Desk& desk, double shade) : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_)) return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        key_ = desk.grabFloorKey(c_);
+        if (!key_ || !frozen_.prepare(c_, screen, desk.monitors())) return;
+        // A window of its own for the word to stop.
+        mailbox_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, mailbox_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        thread_ = std::thread([this, shade] { run(shade); });
+    }
+    ~SleepingFloor() {
+        if (thread_.joinable()) {
+            xcb_client_message_event_t stop{};
+            stop.response_type = XCB_CLIENT_MESSAGE;
+            stop.format = 32;
+            stop.window = mailbox_;
+            xcb_send_event(c_, 0, mailbox_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&stop));
+            xcb_flush(c_);
+            thread_.join();
+        }
+        frozen_.clear();
+        xcb_disconnect(c_);
+    }
+    bool ok() const { return thread_.joinable(); }
+    xcb_keysym_t key() const { return key_; }
+    void unmap() { frozen_.unmap(); }
+
+private:
+    void run(double shade) {
+        while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
+            const std::uint8_t type = e->response_type & 0x7f;
+            std::free(e);
+            if (type == XCB_CLIENT_MESSAGE) return;
+            if (type == XCB_KEY_PRESS) frozen_.take(frozen_.readAndShow(shade));
+        }
+    }
+
+    xcb_connection_t* c_;
+    xcb_keysym_t key_ = 0;
+    xcb_window_t mailbox_ = 0;
+    FrozenScreen frozen_;
+    std::thread thread_;
 };
 
 // The program, started as a user would, past its welcome tour and with the
@@ -504,17 +601,33 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         if (!shown) return std::nullopt;
         return msSince(sent, *shown);
     };
+    SleepingFloor sleeping(desk, tolva::SelectionOverlayView::kShade);
+    if (!sleeping.ok()) return state.SkipWithError("no key, shared memory or Render format for the floor");
+    const auto sleepingFloor = [&]() -> std::optional<double> {
+        const Clock::time_point sent = Clock::now();
+        if (!desk.pressFloorKey(sleeping.key())) return std::nullopt;
+        const std::optional<Clock::time_point> shown = desk.waitForProbes(looksDimmed, 3000);
+        sleeping.unmap();
+        desk.waitForProbes(looksLive, 3000);
+        if (!shown) return std::nullopt;
+        return msSince(sent, *shown);
+    };
     // The floors proper, before the program runs, in turns: a program of
     // ours that changes how the server treats every other window
     // (redirecting them) would slow them beside it too and hide its own cost.
-    std::vector<double> bareFloorTimes, frozenFloorTimes;
+    // The sleeping floor has slept as long before its key as the program
+    // before a warm snip.
+    std::vector<double> bareFloorTimes, frozenFloorTimes, sleepingFloorTimes;
     for (int round = 0; round < kBareFloorRounds; ++round) {
         const std::optional<double> bare = floor();
         QThread::msleep(kBareFloorGapMs);
         const std::optional<double> frozen = frozenFloor();
-        if (!bare || !frozen) return state.SkipWithError("a floor client's window did not appear");
+        QThread::msleep(kWarmGapMs);
+        const std::optional<double> asleep = sleepingFloor();
+        if (!bare || !frozen || !asleep) return state.SkipWithError("a floor client's window did not appear");
         bareFloorTimes.push_back(*bare);
         frozenFloorTimes.push_back(*frozen);
+        sleepingFloorTimes.push_back(*asleep);
         QThread::msleep(kBareFloorGapMs);
     }
     Program program;
@@ -592,7 +705,8 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     const double settledRss = double(bench::residentKilobytes(program.pid())) / 1024;
     // The snip's floor is the frozen-screen client; the plain map, the least
     // any window costs, is reported beside it.
-    const double coldMs = median(cold), warmMs = median(warm), floorMs = median(frozenFloorTimes);
+    const double coldMs = median(cold), warmMs = median(warm), floorMs = median(sleepingFloorTimes);
+    const double awakeFloorMs = median(frozenFloorTimes);
     const double mapFloorMs = median(bareFloorTimes);
     const double floorBesideMs = median(floorTimes);
     const std::size_t monitors = desk.monitors().size();
@@ -601,12 +715,14 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["after_idle_ms"] = coldMs;
     state.counters["warm_ms"] = warmMs;
     state.counters["floor_ms"] = floorMs;
+    state.counters["awake_floor_ms"] = awakeFloorMs;
     state.counters["map_floor_ms"] = mapFloorMs;
     state.counters["warm_x_map_floor"] = mapFloorMs > 0 ? warmMs / mapFloorMs : 0;
     // The same client with the program running idle, in the snips' rounds.
     state.counters["floor_beside_idle_program_ms"] = floorBesideMs;
     state.counters["after_idle_x_floor"] = floorMs > 0 ? coldMs / floorMs : 0;
     state.counters["warm_x_floor"] = floorMs > 0 ? warmMs / floorMs : 0;
+    state.counters["warm_x_awake_floor"] = awakeFloorMs > 0 ? warmMs / awakeFloorMs : 0;
     // Until the overlay's own paint (frozen images, hint) is on every monitor.
     state.counters["after_idle_painted_ms"] = median(coldPainted);
     state.counters["warm_painted_ms"] = median(warmPainted);
@@ -628,13 +744,14 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     std::fprintf(
         stderr,
         "snip_bench: %zu monitor(s), medians of %zu rounds: after idle %.1f ms, warm %.1f ms; floor (a "
-        "client freezing and dimming the screen) %.1f ms: after idle %.2fx, warm %.2fx; a plain window's "
+        "client asleep until its key freezing and dimming the screen) %.1f ms: after idle %.2fx, warm %.2fx "
+        "(the client kept awake %.1f ms: warm %.2fx); a plain window's "
         "map %.1f ms without the program, %.1f ms beside it idle (warm %.2fx it); "
         "the overlay's own paint done after idle "
         "%.1f ms, warm %.1f ms; program RSS idle %.1f MB, warm %.1f MB; load average %s -> %s\n",
-        monitors, cold.size(), coldMs, warmMs, floorMs, coldMs / floorMs, warmMs / floorMs, mapFloorMs,
-        floorBesideMs, warmMs / mapFloorMs, median(coldPainted), median(warmPainted), median(idleRss),
-        median(warmRss), loadBefore.c_str(), loadAverage().c_str());
+        monitors, cold.size(), coldMs, warmMs, floorMs, coldMs / floorMs, warmMs / floorMs, awakeFloorMs,
+        warmMs / awakeFloorMs, mapFloorMs, floorBesideMs, warmMs / mapFloorMs, median(coldPainted),
+        median(warmPainted), median(idleRss), median(warmRss), loadBefore.c_str(), loadAverage().c_str());
     std::fprintf(
         stderr,
         "snip_bench: first snip after the start %.1f ms (%.2fx a later one after idle), painted %.1f ms, "
