@@ -771,7 +771,7 @@ struct X11ScreenGrabber::Impl {
     // ownTopLevel() of each window, in order: the windows' places are asked
     // together, and only those not straight on the root ask further.
     std::vector<xcb_window_t> ownTopLevels(const std::vector<std::uint32_t>& windows) {
-        return takeOwn(windows, askOwn(windows)).tops;
+        return takeOwn(windows, askOwn(windows, false)).tops;
     }
 
     // Where our windows are and what they are, asked in one go.
@@ -789,10 +789,13 @@ struct X11ScreenGrabber::Impl {
         bool complete = true;
     };
 
-    OwnAsked askOwn(const std::vector<std::uint32_t>& windows) {
+    // `withEntries`: their stack entries too (OwnWindows::entries), else
+    // only where they are.
+    OwnAsked askOwn(const std::vector<std::uint32_t>& windows, bool withEntries = true) {
         OwnAsked asked;
         for (std::uint32_t w : windows) {
             asked.places.push_back(xcb_query_tree(c, w));
+            if (!withEntries) continue;
             asked.attributes.push_back(xcb_get_window_attributes(c, w));
             asked.geometries.push_back(xcb_get_geometry(c, w));
         }
@@ -804,10 +807,12 @@ struct X11ScreenGrabber::Impl {
         own.tops.assign(windows.size(), 0);
         std::vector<std::size_t> further;
         for (std::size_t i = 0; i < windows.size(); ++i) {
+            const bool withEntries = i < asked.attributes.size();
             XcbReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, asked.places[i], nullptr));
             XcbReply<xcb_get_window_attributes_reply_t> a(
-                xcb_get_window_attributes_reply(c, asked.attributes[i], nullptr));
-            XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, asked.geometries[i], nullptr));
+                withEntries ? xcb_get_window_attributes_reply(c, asked.attributes[i], nullptr) : nullptr);
+            XcbReply<xcb_get_geometry_reply_t> g(
+                withEntries ? xcb_get_geometry_reply(c, asked.geometries[i], nullptr) : nullptr);
             if (!t) continue;  // gone
             if (t->parent != root()) {
                 further.push_back(i);
