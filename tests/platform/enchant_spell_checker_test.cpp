@@ -18,8 +18,10 @@ TEST(EnchantSpellCheckerTest, ChecksSuggestsAndKeepsTheUsersWords) {
     EXPECT_TRUE(checker->suggestions(QStringLiteral("recieve"), 0).isEmpty());
 
     // A word the user adds is right from then on, in a later run too (the
-    // test's own configuration folder keeps it).
-    const QString word = QStringLiteral("Tarnwickish");
+    // test's own configuration folder keeps it). A new word each time the
+    // test runs in this process.
+    static int runs = 0;
+    const QString word = QStringLiteral("Tarnwickish") + QString(runs++, QLatin1Char('q'));
     EXPECT_FALSE(checker->isCorrect(word));
     checker->addToDictionary(word);
     EXPECT_TRUE(checker->isCorrect(word));

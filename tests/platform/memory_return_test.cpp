@@ -140,40 +140,60 @@ TEST(MemoryReturnTest, HiddenWindowsGiveTheirDrawingBuffersBackAfterTheQuietPeri
     EXPECT_EQ(longReleases, 2);
 }
 
+// A read-only mapping of a fresh file of `pages` pages; null if it fails.
+class MappedFile {
+public:
+    MappedFile(const QString& path, std::size_t pages) : file_(path), bytes_(pages * pageSize()) {
+        if (!file_.open(QIODevice::ReadWrite) ||
+            file_.write(QByteArray(qsizetype(bytes_), 'x')) != qint64(bytes_) || !file_.flush())
+            return;
+        void* at = mmap(nullptr, bytes_, PROT_READ, MAP_PRIVATE, file_.handle(), 0);
+        if (at != MAP_FAILED) data_ = static_cast<const volatile char*>(at);
+    }
+    ~MappedFile() {
+        if (data_) munmap(const_cast<char*>(data_), bytes_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const volatile char* data() const { return data_; }
+    void touch() const { (void)*data_; }
+    bool resident() const { return IdleFilePages::isResident(const_cast<const char*>(data_)); }
+
+    static std::size_t pageSize() { return std::size_t(sysconf(_SC_PAGESIZE)); }
+
+private:
+    QFile file_;
+    std::size_t bytes_;
+    const volatile char* data_ = nullptr;
+};
+
 // The file pages resident once the program settled are the idle set; a long
 // quiet period after use hands back those touched since, not before.
 TEST(MemoryReturnTest, TheLongQuietPeriodHandsBackFilePagesTouchedSinceTheProgramSettled) {
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    constexpr std::size_t kPages = 64;
+    // Two files, not two pages of one: a fault may map a whole run of a
+    // file's pages at once (fault-around, large page-cache folios).
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("library")));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.write(QByteArray(int(kPages * page), 'x'));
-    file.flush();
-    auto* bytes =
-        static_cast<volatile char*>(mmap(nullptr, kPages * page, PROT_READ, MAP_PRIVATE, file.handle(), 0));
-    ASSERT_NE(static_cast<void*>(const_cast<char*>(bytes)), MAP_FAILED);
-    // Pages far enough apart that one fault does not bring the other.
-    volatile char* startPage = bytes;
-    volatile char* usePage = bytes + 40 * page;
+    const MappedFile atStart(dir.filePath(QStringLiteral("settled")), 16);
+    const MappedFile inUse(dir.filePath(QStringLiteral("used")), 16);
+    ASSERT_TRUE(atStart.data() && inUse.data());
 
     ImageBufferPool pool;
     FakeScheduler scheduler;
     MemoryReturn memory(pool, scheduler, 8, 30);
     memory.noteIdleSetAfter(5);
-    (void)*startPage;
+    atStart.touch();
     scheduler.advance(5);
     ASSERT_TRUE(memory.hasIdleSet());
+    ASSERT_FALSE(inUse.resident()) << "not touched before the program settled";
 
-    (void)*usePage;
+    inUse.touch();
     memory.restartQuietPeriod();
     scheduler.advance(9);
-    EXPECT_TRUE(IdleFilePages::isResident(const_cast<char*>(usePage)))
-        << "kept through the short quiet period";
+    EXPECT_TRUE(inUse.resident()) << "kept through the short quiet period";
     scheduler.advance(22);
-    EXPECT_FALSE(IdleFilePages::isResident(const_cast<char*>(usePage)));
-    EXPECT_TRUE(IdleFilePages::isResident(const_cast<char*>(startPage)));
-    munmap(const_cast<char*>(bytes), kPages * page);
+    EXPECT_FALSE(inUse.resident());
+    EXPECT_TRUE(atStart.resident());
 }
 
 }  // namespace
