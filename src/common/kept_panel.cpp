@@ -42,7 +42,8 @@ KeptPanel::KeptPanel(Services services, QString frameKey, std::function<void()> 
     : s_(services),
       frameKey_(std::move(frameKey)),
       closeRequested_(std::move(closeRequested)),
-      frameSave_(s_.scheduler) {}
+      frameSave_(s_.scheduler),
+      dropTask_(s_.scheduler) {}
 
 void KeptPanel::watch(QWidget* panel) {
     panel_ = panel;
@@ -155,9 +156,22 @@ bool KeptPanel::anotherOwnWindowInFront() const {
     return false;
 }
 
+void KeptPanel::dropWhenLongHidden(std::function<void()> drop) { drop_ = std::move(drop); }
+
 void KeptPanel::hide() {
     frameSave_.cancel();
     if (!panel_) return;
+    if (drop_) {
+        dropTask_.start(kHiddenKeepSeconds, [this] {
+            if (!panel_ || panel_->isVisible()) return;
+            const QList<QWidget*> own = panel_->findChildren<QWidget*>();
+            if (std::any_of(own.begin(), own.end(),
+                            [](QWidget* w) { return w->isWindow() && w->isVisible(); }))
+                return;
+            qCDebug(Log::window, "Let the hidden \"%s\" go", qUtf8Printable(panel_->windowTitle()));
+            drop_();
+        });
+    }
     s_.defaults.setValue(frameKey_, currentFrame());
     placing_.reset();
     // The user went on in another window of ours (a pin): it keeps the focus.

@@ -29,7 +29,8 @@ class IWindowSystem;
 // defaults key (saved a moment after a move or resize, and at once when it
 // hides) and restored on every showing, and the program in front when it
 // opened gets the focus back when it hides, unless the user has gone to
-// another meanwhile.
+// another meanwhile. A panel left hidden a while may be let go, to be built
+// again at its next showing.
 class KeptPanel final : public QObject {
 public:
     struct Services {
@@ -85,6 +86,14 @@ public:
     // Stores the frame, hides the panel and hands the focus back.
     void hide();
 
+    // How long a hidden panel is kept for a quick return.
+    static constexpr double kHiddenKeepSeconds = 30;
+    // Once the panel has stayed hidden for `kHiddenKeepSeconds` after a
+    // `hide()`, with no window of its own (a question) still showing,
+    // `drop` destroys it; every hiding starts the wait again. Its frame and
+    // what was learnt of the window manager's placing stay here.
+    void dropWhenLongHidden(std::function<void()> drop);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -102,6 +111,8 @@ private:
     FocusReturn focusReturn_{s_.focus};
     ScheduledTask frameSave_;
     bool hiding_ = false;
+    std::function<void()> drop_;
+    ScheduledTask dropTask_;
 
     // The placing of the last showing: the frame wanted, the client area
     // asked for, and how the window manager's own placing differed from

@@ -1,5 +1,6 @@
 #include "notes/notes_window_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCloseEvent>
@@ -7,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWidget>
 
 #include "common/i_save_file_prompt.h"
@@ -47,7 +50,17 @@ NotesWindowController::NotesWindowController(Services services, std::unique_ptr<
     : s_(std::move(services)),
       notes_(std::move(notes)),
       keeper_({s_.scheduler, s_.defaults, s_.windowSystem, s_.focus}, frameKey, [this] { hide(); }),
-      dictionaryRelease_(s_.scheduler) {}
+      dictionaryRelease_(s_.scheduler) {
+    // The note is written at every change and at hiding, and the caret's
+    // place is kept; what goes with the window is its undo history and the
+    // dictionary.
+    keeper_.dropWhenLongHidden([this] {
+        caretKept_ = content_->textView()->textCursor().position();
+        content_ = nullptr;
+        panel_.reset();
+        MemoryReturn::trimHeap();
+    });
+}
 
 NotesWindowController::~NotesWindowController() = default;
 
@@ -96,6 +109,12 @@ void NotesWindowController::ensurePanel() {
         s_.hud.show(QStringLiteral("Could not save notes: ") + reason, 3.0, HUD::kDefaultFadeDuration);
     };
     content_->setGeometry(panel_->rect());
+    if (caretKept_) {
+        QTextCursor caret = content_->textView()->textCursor();
+        caret.setPosition(std::min(*caretKept_, content_->textView()->document()->characterCount() - 1));
+        content_->textView()->setTextCursor(caret);
+        caretKept_.reset();
+    }
 }
 
 NotesSpellChecking* NotesWindowController::spelling() const { return spelling_.data(); }

@@ -30,11 +30,12 @@ class NotesStore;
 class SettingsStore;
 
 // The floating notepad: a small titled window above ordinary windows on
-// every desktop, built on first show and then only hidden. Its close button
-// hides it; hiding writes the note at once and gives the focus back. The
-// spelling dictionary (megabytes of word lists) is let go once the window
-// has been hidden for `kDictionaryKeepSeconds` and asked for again at the
-// next showing.
+// every desktop, built on first show. Its close button hides it; hiding
+// writes the note at once and gives the focus back. The spelling dictionary
+// (megabytes of word lists) is let go once the window has been hidden for
+// `kDictionaryKeepSeconds` and asked for again at the next showing; a window
+// hidden that long goes too (`KeptPanel::dropWhenLongHidden`) and is built
+// again with the note and the caret's place.
 class NotesWindowController final : public QObject, public INotesWindowController {
 public:
     // The saved frame of the window in the user defaults.
@@ -92,6 +93,8 @@ private:
     std::unique_ptr<NotesStore> notes_;
     std::unique_ptr<QWidget> panel_;
     NotesContentView* content_ = nullptr;
+    // Where the caret was in a window let go while hidden.
+    std::optional<int> caretKept_;
     KeptPanel keeper_;
     QPointer<NotesSpellChecking> spelling_;
     ScheduledTask dictionaryRelease_;

@@ -8,13 +8,14 @@
 
 #include "common/i_translation_service.h"
 #include "platform/defaults_store.h"
+#include "platform/linux/memory_return.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
 #include "support/focus_restorer.h"
+#include "support/menu_key_scope.h"
 #include "support/settings_store.h"
 #include "translate/translator_model.h"
 #include "translate/translator_view.h"
-#include "support/menu_key_scope.h"
 
 namespace tolva {
 
@@ -34,6 +35,13 @@ TranslatorController::TranslatorController(Services services, std::unique_ptr<IT
     model_->onChange = [this] {
         if (view_) view_->refresh();
     };
+    // The text, the languages and the translation are the model's; a view
+    // built again shows them as they were.
+    keeper_.dropWhenLongHidden([this] {
+        view_ = nullptr;
+        panel_.reset();
+        MemoryReturn::trimHeap();
+    });
 }
 
 TranslatorController::~TranslatorController() {

@@ -30,9 +30,10 @@ class TranslatorModel;
 class TranslatorView;
 
 // The floating translator window, above ordinary windows on every desktop.
-// It is built on the first show and then only hidden, so the text and the
-// translation survive; its close button hides it and gives the focus back to
-// the program the user came from. The model lives as long as the controller.
+// It is built on the first show and hidden by its close button, which gives
+// the focus back to the program the user came from; left hidden a while, it
+// is let go and built again at the next show. The text and the translation
+// are the model's, which lives as long as the controller.
 class TranslatorController final : public QObject, public ITranslatorController {
 public:
     // The saved frame of the window in the user defaults.

@@ -11,14 +11,15 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "common/kept_panel.h"
 #include "fakes/fake_alert_presenter.h"
 #include "fakes/fake_panel_services.h"
 #include "fakes/scripted_save_prompt.h"
 #include "notes/notes_content_view.h"
 #include "notes/notes_spell_checking.h"
-#include "platform/fake/fake_spell_checker.h"
 #include "notes/notes_store.h"
 #include "notes/notes_window_controller.h"
+#include "platform/fake/fake_spell_checker.h"
 #include "support/dialogs.h"
 #include "support/hud.h"
 
@@ -106,6 +107,47 @@ TEST_F(NotesWindowControllerTest, TheCloseButtonOnlyHides) {
     controller->show();
     EXPECT_EQ(controller->panel(), panel);
     EXPECT_TRUE(controller->isPanelVisible());
+}
+
+// A notepad left hidden a while is let go and built again at the next
+// showing with the note and the frame it had; a quick return, or a question
+// of its own still open, keeps it.
+TEST_F(NotesWindowControllerTest, AWindowLeftHiddenIsLetGoAndComesBackAsItWas) {
+    controller->show();
+    QPointer<QWidget> panel = controller->panel();
+    panel->setGeometry(QRect(60, 70, 420, 300));
+    type("Buy milk");
+    controller->hide();
+    scheduler.advance(KeptPanel::kHiddenKeepSeconds - 1);
+    controller->show();
+    controller->hide();
+    scheduler.advance(KeptPanel::kHiddenKeepSeconds - 1);
+    ASSERT_TRUE(panel) << "every hiding starts the wait again";
+
+    controller->show();
+    auto* question = new QWidget(panel, Qt::Dialog);
+    question->show();
+    controller->hide();
+    scheduler.advance(KeptPanel::kHiddenKeepSeconds + 1);
+    ASSERT_TRUE(panel) << "kept while a question of its own shows";
+    delete question;
+
+    controller->show();
+    controller->hide();
+    scheduler.advance(KeptPanel::kHiddenKeepSeconds + 1);
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(controller->panel(), nullptr);
+    EXPECT_FALSE(controller->isPanelVisible());
+    EXPECT_EQ(fileBytes(), "Buy milk");
+    controller->applyPreferences();  // nothing to apply to
+
+    controller->show();
+    ASSERT_NE(controller->panel(), nullptr);
+    EXPECT_EQ(controller->panel()->geometry(), QRect(60, 70, 420, 300));
+    EXPECT_EQ(controller->content()->textView()->toPlainText(), QStringLiteral("Buy milk"));
+    type(" and eggs");
+    controller->hide();
+    EXPECT_EQ(fileBytes(), "Buy milk and eggs");
 }
 
 TEST_F(NotesWindowControllerTest, QuittingMayCloseIt) {

@@ -5,12 +5,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
+#include "common/kept_panel.h"
 #include "fakes/fake_panel_services.h"
 #include "platform/fake/fake_clipboard.h"
 #include "support/hud.h"
@@ -121,6 +123,32 @@ TEST_F(TranslatorControllerTest, TheCloseButtonHidesAndTheTextStays) {
     EXPECT_EQ(view().sourceEditor()->toPlainText(), QStringLiteral("Hello"));
     EXPECT_EQ(view().translationLabel()->text(), QStringLiteral("Hallo"));
     EXPECT_TRUE(panel->close()) << "quitting may close it";
+}
+
+// A translator left hidden a while is let go; built again, it shows the
+// text, languages and translation it had, in the frame it had.
+TEST_F(TranslatorControllerTest, AWindowLeftHiddenIsLetGoAndComesBackAsItWas) {
+    controller().show();
+    QPointer<QWidget> panel = controller().panel();
+    panel->setGeometry(QRect(40, 50, 600, 500));
+    QTest::keyClicks(view().sourceEditor(), QStringLiteral("Hello"));
+    scheduler.advance(TranslatorModel::kTypingPause);
+    service->succeed(0, QStringLiteral("Hallo"));
+    controller().hide();
+    scheduler.advance(KeptPanel::kHiddenKeepSeconds - 1);
+    ASSERT_TRUE(panel) << "kept for a quick return";
+    scheduler.advance(2);
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(controller().view(), nullptr);
+
+    controller().show();
+    ASSERT_NE(controller().panel(), nullptr);
+    EXPECT_EQ(controller().panel()->geometry(), QRect(40, 50, 600, 500));
+    EXPECT_EQ(view().sourceEditor()->toPlainText(), QStringLiteral("Hello"));
+    EXPECT_EQ(view().translationLabel()->text(), QStringLiteral("Hallo"));
+    QTest::keyClicks(view().sourceEditor(), QStringLiteral(" world"));
+    scheduler.advance(TranslatorModel::kTypingPause);
+    EXPECT_EQ(service->calls.size(), 2u) << "the new view drives the same model";
 }
 
 TEST_F(TranslatorControllerTest, FocusGoesBackToTheProgramUsedLastAndOnlyWhileWeAreInFront) {
