@@ -8,15 +8,13 @@
 // set (the baseline, in the same run). Then a user's round of every feature, driven from outside as a user
 // drives it (keys through xdotool, links through a second launch):
 // 20 snips pinned (Ctrl+Alt+S and a drag), copy text over a window of text
-// (Ctrl+Alt+O and a drag), the notepad with some typing, the calendar, the
-// actions palette, the settings window, the translator with a text to
-// translate, screen drawing on (a stroke) and off; then every window closed
-// and every pin closed (Ctrl+Alt+Shift+X). After `TOLVA_BENCH_QUIET_SECONDS`
-// (60 unless set) with nothing open, the resident set again, what it is made
-// of (anonymous, file-backed, shared memory) beside idle, and how much of
-// the text-recognition libraries is still resident. Then one snip, timed
-// from its key to the overlay on the screen, with the page faults it took:
-// what the next use pays for the memory given back.
+// (Ctrl+Alt+O and a drag; its preview closed by its close button), the notepad with some typing, the
+// calendar, the actions palette, the settings window, the translator with a text to translate, screen drawing
+// on (a stroke) and off; then every window closed and every pin closed (Ctrl+Alt+Shift+X). After
+// `TOLVA_BENCH_QUIET_SECONDS` (60 unless set) with nothing open, the resident set again, what it is made of
+// (anonymous, file-backed, shared memory) beside idle, and how much of the text-recognition libraries is
+// still resident. Then one snip, timed from its key to the overlay on the screen, with the page faults it
+// took: what the next use pays for the memory given back.
 //
 // Target: RSS after the quiet period at most 1.3 x idle (medians of
 // TOLVA_BENCH_ROUNDS rounds, 3 unless set). The cost of a pin (RSS with 20
@@ -102,6 +100,21 @@ bool visible(const QString& title) {
     QString out;
     run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"}, &out);
     return !out.isEmpty();
+}
+
+// Closes the copied text's preview by its close button (the top right of
+// the panel), as the user does; Escape reaches it only once it has the focus.
+bool closePreview() {
+    QString id, geometry;
+    run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Copied text preview$"}, &id);
+    id = id.section(u'\n', 0, 0);
+    if (id.isEmpty() || !run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id}, &geometry))
+        return false;
+    int width = 0;
+    for (const QString& line : geometry.split(u'\n'))
+        if (line.startsWith(QLatin1String("WIDTH="))) width = line.mid(6).toInt();
+    return width > 0 &&
+           xdotool({"mousemove", "--window", id, QString::number(width - 18), "18", "click", "1"});
 }
 
 bool drag(QPoint from, QPoint to) {
@@ -356,7 +369,9 @@ Round round(QLabel& text) {
         const QRect area = text.geometry();
         STEP(drag(area.topLeft() + QPoint(5, 5), area.bottomRight() - QPoint(5, 5)), "xdotool failed");
         STEP(program.waitForOutput("Preview shows", copy + 1, 30000), "copy text showed no preview");
-        xdotool({"key", "Escape"});
+        STEP(waitFor([] { return visible(QStringLiteral("Copied text preview")); }), "no preview window");
+        STEP(closePreview() && waitFor([] { return !visible(QStringLiteral("Copied text preview")); }),
+             "the preview stayed");
         text.hide();
     }
     if (wanted("notes")) {
