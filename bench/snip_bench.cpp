@@ -5,8 +5,12 @@
 //   any program must do to show the screen frozen and dimmed: read every
 //   monitor into a ready shared segment, map a ready window without a
 //   background over each and have the server blend black over it. It sleeps
-//   until its key, as long before it as the program before a warm snip: a
-//   program waiting for its shortcut is woken by it. The same client kept
+//   until its key, as long before it as the program before each snip: a
+//   program waiting for its shortcut is woken by it. Before a snip after
+//   idle the whole desk has been quiet for seconds, which slows the same
+//   work in the machine and the server, so the floor for those is timed
+//   after as long a quiet spell, and the one for warm snips a second after
+//   the last key. The same client kept
 //   awake for its key (the thread that pressed it waits for it, which no
 //   program waiting for a shortcut can be without spinning) is reported
 //   beside it;
@@ -34,12 +38,13 @@
 // - after idle: the first snip once the program has been quiet for longer
 //   than it keeps anything (the case users usually meet);
 // - warm: a snip a second after the previous one.
-// Medians of each path and of the floor, measured in the same rounds, are
-// reported with their ratios; the targets are ratios to the floor (after
-// idle within 1.5x on one monitor, within 2x on two or more), and the
-// benchmark reports an error when they are missed; so it does for a warm
-// snip beyond 1.5x the floor or painting a whole overlay more than once, and
-// for a first snip beyond 2x a later one after idle. The load of the machine
+// Each round has one snip after idle and a few warm ones. Medians of each
+// path and of the floors are reported with their ratios; the targets are
+// ratios to the floor asleep as long (after idle within 1.5x on one monitor,
+// within 2x on two or more), and the benchmark reports an error when they
+// are missed; so it does for a warm snip beyond 1.5x the floor or painting
+// a whole overlay more than once, and for a first snip beyond 2x a later one
+// after idle. The load of the machine
 // (its load average at the start and end) is printed beside the figures.
 #include <algorithm>
 #include <chrono>
@@ -565,6 +570,10 @@ constexpr double kWarmLimit = 1.5;
 // Floor rounds before the program starts, and the pause between them.
 constexpr int kBareFloorRounds = 15;
 constexpr int kBareFloorGapMs = 200;
+// Rounds of the floor after as long a quiet spell as a snip after idle.
+constexpr int kIdleFloorRounds = 7;
+// Warm snips in each round, a second apart.
+constexpr int kWarmSnipsPerRound = 3;
 constexpr double kFirstLimit = 2.0;
 // Beyond the program's long quiet period (30 s), after which it lets go of
 // the memory it keeps for the next snip.
@@ -630,6 +639,17 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         sleepingFloorTimes.push_back(*asleep);
         QThread::msleep(kBareFloorGapMs);
     }
+    // The sleeping floor again, after the whole desk has been quiet as long
+    // as before a snip after idle: after a quiet spell the same work takes
+    // the machine and the server longer (cold caches, sleeping processors),
+    // so a snip after idle is held to a floor that waited as long.
+    std::vector<double> idleFloorTimes;
+    for (int round = 0; round < kIdleFloorRounds; ++round) {
+        QThread::msleep(kIdleMs);
+        const std::optional<double> asleep = sleepingFloor();
+        if (!asleep) return state.SkipWithError("a floor client's window did not appear");
+        idleFloorTimes.push_back(*asleep);
+    }
     Program program;
     if (!program.start()) return state.SkipWithError("the program did not start");
 
@@ -680,22 +700,27 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         idleRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
         const int beforeCold = fullPaints(program.output());
         const std::optional<SnipTimes> afterIdle = snip();
-        const int beforeWarm = fullPaints(program.output());
-        coldFullPaints.push_back(beforeWarm - beforeCold);
-        QThread::msleep(kWarmGapMs);
-        warmRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
-        const std::optional<SnipTimes> again = snip();
-        warmFullPaints.push_back(fullPaints(program.output()) - beforeWarm);
+        coldFullPaints.push_back(fullPaints(program.output()) - beforeCold);
+        bool warmShown = true;
+        for (int w = 0; w < kWarmSnipsPerRound && warmShown; ++w) {
+            QThread::msleep(kWarmGapMs);
+            if (w == 0) warmRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
+            const int before = fullPaints(program.output());
+            const std::optional<SnipTimes> again = snip();
+            warmFullPaints.push_back(fullPaints(program.output()) - before);
+            warmShown = again.has_value();
+            if (!again) break;
+            warm.push_back(again->shown);
+            warmPainted.push_back(again->painted);
+        }
         QThread::msleep(kWarmGapMs);
         const std::optional<double> bare = floor();
-        if (!afterIdle || !again || !bare) {
+        if (!afterIdle || !warmShown || !bare) {
             std::fprintf(stderr, "%s\n", program.output().constData());
             return state.SkipWithError("an overlay did not appear");
         }
         cold.push_back(afterIdle->shown);
-        warm.push_back(again->shown);
         coldPainted.push_back(afterIdle->painted);
-        warmPainted.push_back(again->painted);
         floorTimes.push_back(*bare);
         state.SetIterationTime(afterIdle->shown / 1000);
     }
@@ -706,6 +731,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     // The snip's floor is the frozen-screen client; the plain map, the least
     // any window costs, is reported beside it.
     const double coldMs = median(cold), warmMs = median(warm), floorMs = median(sleepingFloorTimes);
+    const double idleFloorMs = median(idleFloorTimes);
     const double awakeFloorMs = median(frozenFloorTimes);
     const double mapFloorMs = median(bareFloorTimes);
     const double floorBesideMs = median(floorTimes);
@@ -715,12 +741,13 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["after_idle_ms"] = coldMs;
     state.counters["warm_ms"] = warmMs;
     state.counters["floor_ms"] = floorMs;
+    state.counters["idle_floor_ms"] = idleFloorMs;
     state.counters["awake_floor_ms"] = awakeFloorMs;
     state.counters["map_floor_ms"] = mapFloorMs;
     state.counters["warm_x_map_floor"] = mapFloorMs > 0 ? warmMs / mapFloorMs : 0;
     // The same client with the program running idle, in the snips' rounds.
     state.counters["floor_beside_idle_program_ms"] = floorBesideMs;
-    state.counters["after_idle_x_floor"] = floorMs > 0 ? coldMs / floorMs : 0;
+    state.counters["after_idle_x_floor"] = idleFloorMs > 0 ? coldMs / idleFloorMs : 0;
     state.counters["warm_x_floor"] = floorMs > 0 ? warmMs / floorMs : 0;
     state.counters["warm_x_awake_floor"] = awakeFloorMs > 0 ? warmMs / awakeFloorMs : 0;
     // Until the overlay's own paint (frozen images, hint) is on every monitor.
@@ -743,15 +770,17 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["settled_rss_mb"] = settledRss;
     std::fprintf(
         stderr,
-        "snip_bench: %zu monitor(s), medians of %zu rounds: after idle %.1f ms, warm %.1f ms; floor (a "
-        "client asleep until its key freezing and dimming the screen) %.1f ms: after idle %.2fx, warm %.2fx "
-        "(the client kept awake %.1f ms: warm %.2fx); a plain window's "
+        "snip_bench: %zu monitor(s), medians of %zu rounds: after idle %.1f ms, warm %.1f ms (%zu snips); "
+        "floor (a client asleep until its key freezing and dimming the screen) after as long a quiet spell "
+        "%.1f ms: after idle %.2fx; a second asleep %.1f ms: warm %.2fx (the client kept awake %.1f ms: "
+        "warm %.2fx); a plain window's "
         "map %.1f ms without the program, %.1f ms beside it idle (warm %.2fx it); "
         "the overlay's own paint done after idle "
         "%.1f ms, warm %.1f ms; program RSS idle %.1f MB, warm %.1f MB; load average %s -> %s\n",
-        monitors, cold.size(), coldMs, warmMs, floorMs, coldMs / floorMs, warmMs / floorMs, awakeFloorMs,
-        warmMs / awakeFloorMs, mapFloorMs, floorBesideMs, warmMs / mapFloorMs, median(coldPainted),
-        median(warmPainted), median(idleRss), median(warmRss), loadBefore.c_str(), loadAverage().c_str());
+        monitors, cold.size(), coldMs, warmMs, warm.size(), idleFloorMs, coldMs / idleFloorMs, floorMs,
+        warmMs / floorMs, awakeFloorMs, warmMs / awakeFloorMs, mapFloorMs, floorBesideMs, warmMs / mapFloorMs,
+        median(coldPainted), median(warmPainted), median(idleRss), median(warmRss), loadBefore.c_str(),
+        loadAverage().c_str());
     std::fprintf(
         stderr,
         "snip_bench: first snip after the start %.1f ms (%.2fx a later one after idle), painted %.1f ms, "
@@ -762,8 +791,10 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         median(coldFullPaints) / double(monitors), median(warmFullPaints) / double(monitors));
     const double limit = monitors > 1 ? 2.0 : 1.5;
     QStringList missed;
-    if (floorMs > 0 && coldMs / floorMs > limit)
-        missed << QStringLiteral("after idle %1x the floor, more than %2x").arg(coldMs / floorMs, 0, 'f', 2).arg(limit);
+    if (idleFloorMs > 0 && coldMs / idleFloorMs > limit)
+        missed << QStringLiteral("after idle %1x the floor, more than %2x")
+                      .arg(coldMs / idleFloorMs, 0, 'f', 2)
+                      .arg(limit);
     if (floorMs > 0 && warmMs / floorMs > kWarmLimit)
         missed << QStringLiteral("warm %1x the floor, more than %2x").arg(warmMs / floorMs, 0, 'f', 2).arg(kWarmLimit);
     if (coldMs > 0 && first->shown / coldMs > kFirstLimit)
