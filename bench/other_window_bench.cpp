@@ -9,12 +9,13 @@
 //   opened, with another colour on the key (a program drawing an update).
 // A press counts as answered when a probe pixel shows the new colour on the
 // screen. Idle is as on a user's desktop: a panel's system tray holds the
-// program's icon (no notice of a missing tray is up), and the program has
-// settled after its start. The floor and the idle program are measured in
-// alternating blocks, a fresh program each time. Medians of each, their
-// ratios to the floor, how often the idle program was woken per press, the
-// load average, and the X server's resident memory with the program idle and
-// with the pins are printed. The target: idle within 1.2x the floor.
+// program's icon (no notice of a missing tray is up), and the program is
+// past the long quiet period after its start (what it readied for its first
+// snip and its start's file pages given back). The floor and the idle
+// program are measured in alternating blocks, a fresh program each time.
+// Medians of each, their ratios to the floor, how often the idle program was
+// woken per press, the load average, and the X server's resident memory with
+// the program idle and with the pins are printed. The target: idle within 1.2x the floor.
 // Run it under the X11 harness, e.g.
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/other_window_bench
 #include <poll.h>
@@ -453,8 +454,9 @@ double loadAverage() {
     return ::getloadavg(load, 1) == 1 ? load[0] : 0;
 }
 
-// Started and settled: its tray icon docked and checked, and the work it
-// leaves for after its start done, so that it is idle as a user's is.
+// Started and settled: its tray icon docked and checked, the work it leaves
+// for after its start done and its long quiet period over, so that it is
+// idle as a user's is.
 std::optional<QString> startSettled(Program& program, Tray& tray) {
     if (!program.start()) return QStringLiteral("the program did not start");
     for (int waited = 0; waited < 10000 && !program.output().contains("Tray icon check"); waited += 100)
@@ -463,6 +465,15 @@ std::optional<QString> startSettled(Program& program, Tray& tray) {
     const QByteArray out = program.output();
     if (!out.contains("Tray icon check") || out.contains("No tray shows"))
         return QStringLiteral("the tray did not take the program's icon");
+    // Past the long quiet period after its start (about 40 s), as a program
+    // that has been running a while: what it prepared for its first snip and
+    // the pages its start touched are given back then.
+    for (int waited = 0; waited < 60000 && !program.output().contains("Long quiet period over");
+         waited += 100)
+        tray.serve(100);
+    if (!program.output().contains("Long quiet period over"))
+        return QStringLiteral("the program did not come to rest within a minute of its start");
+    tray.serve(500);
     return std::nullopt;
 }
 

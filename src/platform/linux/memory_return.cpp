@@ -105,9 +105,9 @@ void MemoryReturn::longQuietPeriodEnded() {
     QElapsedTimer timer;
     timer.start();
     const std::size_t bytes = idleFiles_.releaseSinceIdle();
-    if (bytes > 0)
-        qCDebug(lcMemory, "Handed back %zu kB of file pages touched since idle in %lld ms", bytes / 1024,
-                static_cast<long long>(timer.elapsed()));
+    qCDebug(lcMemory,
+            "Long quiet period over; handed back %zu kB of file pages touched since idle in %lld ms",
+            bytes / 1024, static_cast<long long>(timer.elapsed()));
 }
 
 void MemoryReturn::noteIdleSetAfter(double seconds) {
