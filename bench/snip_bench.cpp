@@ -10,10 +10,9 @@
 //   idle the whole desk has been quiet for seconds, which slows the same
 //   work in the machine and the server, so the floor for those is timed
 //   after as long a quiet spell, and the one for warm snips a second after
-//   the last key. The same client kept
-//   awake for its key (the thread that pressed it waits for it, which no
-//   program waiting for a shortcut can be without spinning) is reported
-//   beside it;
+//   the last key. The same client kept awake for its key (the thread that
+//   pressed it waits for it, which no program waiting for a shortcut can be
+//   without spinning) is reported beside it;
 // - a plain window: a client that only maps a ready monitor-sized window per
 //   monitor on its key, timed again beside the idle program in the snips'
 //   rounds (an idle program must not slow other windows).
@@ -44,8 +43,8 @@
 // within 2x on two or more), and the benchmark reports an error when they
 // are missed; so it does for a warm snip beyond 1.5x the floor or painting
 // a whole overlay more than once, and for a first snip beyond 2x a later one
-// after idle. The load of the machine
-// (its load average at the start and end) is printed beside the figures.
+// after idle. The load of the machine (its load average at the start and
+// end) is printed beside the figures.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -702,7 +701,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         const std::optional<SnipTimes> afterIdle = snip();
         coldFullPaints.push_back(fullPaints(program.output()) - beforeCold);
         bool warmShown = true;
-        for (int w = 0; w < kWarmSnipsPerRound && warmShown; ++w) {
+        for (int w = 0; w < kWarmSnipsPerRound; ++w) {
             QThread::msleep(kWarmGapMs);
             if (w == 0) warmRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
             const int before = fullPaints(program.output());
