@@ -15,7 +15,8 @@
 // program are measured in alternating blocks, a fresh program each time.
 // Medians of each, their ratios to the floor, how often the idle program was
 // woken per press, the load average, and the X server's resident memory with
-// the program idle and with the pins are printed. The target: idle within 1.2x the floor.
+// the program idle and with the pins are printed. The target: idle within
+// 1.2x the floor.
 // Run it under the X11 harness, e.g.
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/other_window_bench
 #include <poll.h>
