@@ -460,8 +460,12 @@ double loadAverage() {
 // idle as a user's is.
 std::optional<QString> startSettled(Program& program, Tray& tray) {
     if (!program.start()) return QStringLiteral("the program did not start");
-    for (int waited = 0; waited < 10000 && !program.output().contains("Tray icon check"); waited += 100)
-        tray.serve(100);
+    // Serves the tray until the program's log says `line`, at most `ms`.
+    const auto serveUntil = [&](const char* line, int ms) {
+        for (int waited = 0; waited < ms && !program.output().contains(line); waited += 100) tray.serve(100);
+        return program.output().contains(line);
+    };
+    serveUntil("Tray icon check", 10000);
     tray.serve(1500);
     const QByteArray out = program.output();
     if (!out.contains("Tray icon check") || out.contains("No tray shows"))
@@ -469,10 +473,7 @@ std::optional<QString> startSettled(Program& program, Tray& tray) {
     // Past the long quiet period after its start (about 40 s), as a program
     // that has been running a while: what it prepared for its first snip and
     // the pages its start touched are given back then.
-    for (int waited = 0; waited < 60000 && !program.output().contains("Long quiet period over");
-         waited += 100)
-        tray.serve(100);
-    if (!program.output().contains("Long quiet period over"))
+    if (!serveUntil("Long quiet period over", 60000))
         return QStringLiteral("the program did not come to rest within a minute of its start");
     tray.serve(500);
     return std::nullopt;

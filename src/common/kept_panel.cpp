@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "platform/defaults_store.h"
+#include "platform/linux/memory_return.h"
 #include "platform/screen_work_area.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_frame.h"
@@ -170,6 +171,8 @@ void KeptPanel::hide() {
                 return;
             qCDebug(Log::window, "Let the hidden \"%s\" go", qUtf8Printable(panel_->windowTitle()));
             drop_();
+            // What the panel held goes back to the system, not only to the heap.
+            MemoryReturn::trimHeap();
         });
     }
     s_.defaults.setValue(frameKey_, currentFrame());

@@ -90,8 +90,9 @@ public:
     static constexpr double kHiddenKeepSeconds = 30;
     // Once the panel has stayed hidden for `kHiddenKeepSeconds` after a
     // `hide()`, with no window of its own (a question) still showing,
-    // `drop` destroys it; every hiding starts the wait again. Its frame and
-    // what was learnt of the window manager's placing stay here.
+    // `drop` destroys it and the heap is trimmed; every hiding starts the
+    // wait again. Its frame and what was learnt of the window manager's
+    // placing stay here.
     void dropWhenLongHidden(std::function<void()> drop);
 
 protected:

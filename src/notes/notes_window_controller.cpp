@@ -58,7 +58,6 @@ NotesWindowController::NotesWindowController(Services services, std::unique_ptr<
         caretKept_ = content_->textView()->textCursor().position();
         content_ = nullptr;
         panel_.reset();
-        MemoryReturn::trimHeap();
     });
 }
 

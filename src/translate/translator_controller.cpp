@@ -8,7 +8,6 @@
 
 #include "common/i_translation_service.h"
 #include "platform/defaults_store.h"
-#include "platform/linux/memory_return.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
 #include "support/focus_restorer.h"
@@ -40,7 +39,6 @@ TranslatorController::TranslatorController(Services services, std::unique_ptr<IT
     keeper_.dropWhenLongHidden([this] {
         view_ = nullptr;
         panel_.reset();
-        MemoryReturn::trimHeap();
     });
 }
 
