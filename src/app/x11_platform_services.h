@@ -10,6 +10,7 @@
 #include "platform/x11/x11_fn_key_source.h"
 #include "platform/x11/x11_global_hotkeys.h"
 #include "platform/x11/x11_key_down_monitor.h"
+#include "platform/x11/x11_keyboard_state_notices.h"
 #include "platform/x11/x11_permission_probe.h"
 #include "platform/x11/x11_stacking_keeper.h"
 #include "platform/x11/x11_window_system.h"
@@ -27,6 +28,7 @@ struct X11PlatformServices {
     X11PermissionProbe permissionProbe;
     QtAlertPresenter alerts{windowSystem};
     X11GlobalHotkeys globalHotkeys;
+    X11KeyboardStateNotices keyboardStateNotices;
     X11FnKeySource fnKeys;
     QtClipboard clipboard;
     X11KeyDownMonitor keyDownMonitor;

@@ -9,7 +9,6 @@
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
-#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include "platform/x11/x11_connection.h"
@@ -45,21 +44,28 @@ bool X11GlobalInputMonitor::start(std::function<void(const Event&)> handler) {
     connection_ = c;
     root_ = root;
     xinputOpcode_ = xinput->major_opcode;
+    // The held modifiers from the keyboard extension, on this connection:
+    // the toolkit's own hears only locks and groups while no window of ours
+    // has the keyboard. Asked before the key map is read, so that no change
+    // falls between the two.
+    xkbFirstEvent_ = 0;
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
+    if (xkb && xkb->present) {
+        auto used = xcbOwn(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
+        if (used && used->supported) {
+            xkbFirstEvent_ = xkb->first_event;
+            xcb_xkb_select_events_details_t details{};
+            details.affectState = XCB_XKB_STATE_PART_MODIFIER_BASE;
+            details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_BASE;
+            xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0,
+                                      &details);
+        }
+    }
     loadModifierMap();
     down_.reset();
     if (auto keys = xcbOwn(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr)))
         for (int k = 0; k < 256; ++k)
             if (keys->keys[k / 8] & (1u << (k % 8))) down_.set(std::size_t(k));
-    // Qt follows the keyboard extension's state on its own connection.
-    xkbFirstEvent_ = 0;
-    if (xcb_connection_t* program = programX11Connection(); program && QCoreApplication::instance()) {
-        const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(program, &xcb_xkb_id);
-        if (xkb && xkb->present) xkbFirstEvent_ = xkb->first_event;
-    }
-    if (xkbFirstEvent_ && !filterInstalled_) {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-        filterInstalled_ = true;
-    }
     xkbHeld_ = modifiersOfKeysDown();
     selectedOpen_ = false;
     heldAsked_.reset();
@@ -73,9 +79,6 @@ bool X11GlobalInputMonitor::start(std::function<void(const Event&)> handler) {
 void X11GlobalInputMonitor::stop() {
     notifier_.reset();
     handler_ = nullptr;
-    if (filterInstalled_ && QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-    filterInstalled_ = false;
     if (connection_) xcb_disconnect(connection_);
     connection_ = nullptr;
     heldAsked_.reset();
@@ -146,16 +149,6 @@ bool X11GlobalInputMonitor::takeHeldAtOpening() {
     if (key) deliver(EventKind::keyDown);
     if (pointer && (pointer->mask & kButtons)) deliver(EventKind::buttonDown);
     return true;
-}
-
-bool X11GlobalInputMonitor::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t" || !message || !connection_) return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != xkbFirstEvent_) return false;
-    const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
-    if (state->xkbType == XCB_XKB_STATE_NOTIFY) baseModifiersChanged(state->baseMods);
-    // Qt follows the state too.
-    return false;
 }
 
 void X11GlobalInputMonitor::baseModifiersChanged(std::uint8_t mods) {
@@ -260,6 +253,11 @@ void X11GlobalInputMonitor::readEvents() {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_MAPPING_NOTIFY) {
             loadModifierMap();
+            continue;
+        }
+        if (xkbFirstEvent_ && type == xkbFirstEvent_) {
+            const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event.get());
+            if (state->xkbType == XCB_XKB_STATE_NOTIFY) baseModifiersChanged(state->baseMods);
             continue;
         }
         if (type != XCB_GE_GENERIC) continue;

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include <xcb/xcb.h>
-#include <QAbstractNativeEventFilter>
 #include <QObject>
 
 #include "platform/global_input_monitor.h"
@@ -19,15 +18,13 @@ namespace tolva {
 // XInput 2 raw events of every device on the root window, on a connection of
 // its own. Raw events reach us whatever grab is active and grab nothing
 // themselves. The modifiers held come from the keyboard extension's state
-// events that Qt's own connection receives anyway (the program wakes for
-// them whatever it watches), so following them costs nothing more; raw keys
-// and buttons are asked for only while the activity gate is open. Without
+// events on the same connection, changes of the held modifiers only (in
+// order with the raw events); raw keys and buttons are asked for only while
+// the activity gate is open. Without
 // the keyboard extension, the modifiers come from the raw keys seen going
 // down and up, mapped through the modifier map, with the keys asked for all
 // the time. A press of a key already down is auto-repeat and ignored.
-class X11GlobalInputMonitor final : public QObject,
-                                    public IGlobalInputMonitor,
-                                    private QAbstractNativeEventFilter {
+class X11GlobalInputMonitor final : public QObject, public IGlobalInputMonitor {
     Q_OBJECT
 public:
     explicit X11GlobalInputMonitor(QObject* parent = nullptr);
@@ -40,7 +37,6 @@ public:
     void setActivityGate(ModifierSet gate) override;
 
 private:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     // Follows the modifiers from the keyboard extension's state (held keys).
     void baseModifiersChanged(std::uint8_t mods);
     bool gateOpen() const;
@@ -67,9 +63,8 @@ private:
     bool motionWanted_ = false;
     ModifierSet gate_;
     bool selectedOpen_ = false;
-    // The keyboard extension's events on Qt's connection, when there are.
+    // The keyboard extension's events on this connection, when there are.
     std::uint8_t xkbFirstEvent_ = 0;
-    bool filterInstalled_ = false;
     ModifierSet xkbHeld_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void(const Event&)> handler_;
