@@ -43,8 +43,10 @@ public:
     // Keys, buttons and the wheel are reported only while every modifier of
     // `gate` is held (all the time when it is empty, the default), so that
     // other programs' typing and clicking does not wake an idle program.
-    // Modifier changes are always reported. A key or button already down
-    // when the gate opens is reported then.
+    // Modifier changes are reported when a modifier of `gate` is held before
+    // or after them (all of them when `gate` is empty): Shift pressed alone
+    // in another program does not wake the program either. A key or button
+    // already down when the gate opens is reported then.
     virtual void setActivityGate(ModifierSet gate) = 0;
 };
 

@@ -2,9 +2,9 @@
 // x11-wms: openbox i3 fluxbox
 //
 // The watch of every program's input on a real X server, driven by xdotool:
-// modifier changes always arrive; keys and clicks only while the activity
-// gate's modifiers are held, and a key that went down with them before the
-// gate could open still counts.
+// modifier changes that touch the gate's modifiers arrive, Shift alone does
+// not; keys and clicks only while the activity gate's modifiers are held, and
+// a key that went down with them before the gate could open still counts.
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,9 +71,12 @@ TEST_F(GlobalInputMonitorX11Test, KeysAndClicksArriveOnlyWhileTheGateIsHeld) {
         [&] { return seen.back().kind == Kind::modifiersChanged && seen.back().modifiers.isEmpty(); }));
     xdotool({QStringLiteral("key"), QStringLiteral("y")});
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    // A marker: Shift alone is a modifier change, always reported.
+    // Shift alone touches none of the gate's modifiers: not reported.
     xdotool({QStringLiteral("key"), QStringLiteral("shift")});
-    ASSERT_TRUE(waitFor([&] { return sawModifiers(ModifierSet{ModifierSet::shift}); }));
+    // A marker: Control alone is one of them, reported in order after it.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl")});
+    ASSERT_TRUE(waitFor([&] { return sawModifiers(ModifierSet{ModifierSet::control}); }));
+    EXPECT_FALSE(sawModifiers(ModifierSet{ModifierSet::shift}));
     EXPECT_EQ(activity(), (std::vector<Kind>{Kind::keyDown, Kind::keyDown, Kind::buttonDown}));
 }
 

@@ -1,5 +1,9 @@
 #include "platform/x11/x11_global_input_monitor.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <cstdlib>
 
 #include <xcb/xcb_keysyms.h>
@@ -44,24 +48,13 @@ bool X11GlobalInputMonitor::start(std::function<void(const Event&)> handler) {
     connection_ = c;
     root_ = root;
     xinputOpcode_ = xinput->major_opcode;
-    // The held modifiers from the keyboard extension, on this connection:
-    // the toolkit's own hears only locks and groups while no window of ours
-    // has the keyboard. Asked before the key map is read, so that no change
+    // The held modifiers from the keyboard extension (the toolkit's own
+    // connection hears only locks and groups while no window of ours has
+    // the keyboard). Followed before the key map is read, so that no change
     // falls between the two.
-    xkbFirstEvent_ = 0;
-    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
-    if (xkb && xkb->present) {
-        auto used = xcbOwn(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
-        if (used && used->supported) {
-            xkbFirstEvent_ = xkb->first_event;
-            xcb_xkb_select_events_details_t details{};
-            details.affectState = XCB_XKB_STATE_PART_MODIFIER_BASE;
-            details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_BASE;
-            xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0,
-                                      &details);
-        }
-    }
+    stateFollowed_ = startFollowing();
     loadModifierMap();
+    updateGateMask();
     down_.reset();
     if (auto keys = xcbOwn(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr)))
         for (int k = 0; k < 256; ++k)
@@ -79,6 +72,7 @@ bool X11GlobalInputMonitor::start(std::function<void(const Event&)> handler) {
 void X11GlobalInputMonitor::stop() {
     notifier_.reset();
     handler_ = nullptr;
+    stopFollowing();
     if (connection_) xcb_disconnect(connection_);
     connection_ = nullptr;
     heldAsked_.reset();
@@ -92,13 +86,14 @@ void X11GlobalInputMonitor::setPointerMotionWanted(bool wanted) {
 
 void X11GlobalInputMonitor::setActivityGate(ModifierSet gate) {
     gate_ = gate;
+    updateGateMask();
     if (connection_) updateGate();
 }
 
 bool X11GlobalInputMonitor::gateOpen() const {
     // Without the keyboard extension the raw keys are what tells the
     // modifiers: they are needed all the time.
-    return !xkbFirstEvent_ || heldModifiers().contains(gate_);
+    return !stateFollowed_ || heldModifiers().contains(gate_);
 }
 
 void X11GlobalInputMonitor::updateGate() {
@@ -149,6 +144,88 @@ bool X11GlobalInputMonitor::takeHeldAtOpening() {
     if (key) deliver(EventKind::keyDown);
     if (pointer && (pointer->mask & kButtons)) deliver(EventKind::buttonDown);
     return true;
+}
+
+bool X11GlobalInputMonitor::startFollowing() {
+    xcb_connection_t* c = openX11Connection(nullptr, nullptr);
+    if (!c) return false;
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
+    auto used = xkb && xkb->present
+                    ? xcbOwn(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr))
+                    : xcbOwn<xcb_xkb_use_extension_reply_t>(nullptr);
+    const int wake = used && used->supported ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (wake < 0) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_xkb_select_events_details_t details{};
+    details.affectState = XCB_XKB_STATE_PART_MODIFIER_BASE;
+    details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_BASE;
+    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0,
+                              &details);
+    xcb_flush(c);
+    stateConnection_ = c;
+    stateFirstEvent_ = xkb->first_event;
+    stateWakeFd_ = wake;
+    stateQuit_ = false;
+    const int generation = ++generation_;
+    stateThread_ = std::thread([this, generation] { followModifiers(generation); });
+    // Told apart from the toolkit's threads when counting what wakes us.
+    pthread_setname_np(stateThread_.native_handle(), "modifier watch");
+    return true;
+}
+
+void X11GlobalInputMonitor::stopFollowing() {
+    ++generation_;
+    if (stateThread_.joinable()) {
+        stateQuit_ = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(stateWakeFd_, &one, sizeof one);
+        stateThread_.join();
+    }
+    if (stateWakeFd_ >= 0) ::close(stateWakeFd_);
+    stateWakeFd_ = -1;
+    if (stateConnection_) xcb_disconnect(stateConnection_);
+    stateConnection_ = nullptr;
+    stateFollowed_ = false;
+}
+
+void X11GlobalInputMonitor::followModifiers(int generation) {
+    // Runs on its own thread: the GUI thread hears of a change only when it
+    // touches the gate's modifiers (every change when there is no gate), so
+    // Shift pressed in another program wakes no more than this thread.
+    std::uint8_t last = 0;
+    pollfd fds[2] = {{xcb_get_file_descriptor(stateConnection_), POLLIN, 0}, {stateWakeFd_, POLLIN, 0}};
+    while (!stateQuit_) {
+        while (auto event = xcbOwn(xcb_poll_for_event(stateConnection_))) {
+            if ((event->response_type & 0x7f) != stateFirstEvent_) continue;
+            const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event.get());
+            if (state->xkbType != XCB_XKB_STATE_NOTIFY) continue;
+            const std::uint8_t mods = state->baseMods;
+            const bool touchesGate = gateEmpty_ || ((mods | last) & gateMask_) != 0;
+            last = mods;
+            if (!touchesGate) continue;
+            QMetaObject::invokeMethod(
+                this,
+                [this, mods, generation] {
+                    if (generation == generation_) baseModifiersChanged(mods);
+                },
+                Qt::QueuedConnection);
+        }
+        if (xcb_connection_has_error(stateConnection_)) return;
+        fds[0].revents = fds[1].revents = 0;
+        ::poll(fds, 2, -1);
+    }
+}
+
+void X11GlobalInputMonitor::updateGateMask() {
+    std::uint8_t mask = 0;
+    if (gate_.contains(ModifierSet::shift)) mask |= XCB_MOD_MASK_SHIFT;
+    if (gate_.contains(ModifierSet::control)) mask |= XCB_MOD_MASK_CONTROL;
+    if (gate_.contains(ModifierSet::option)) mask |= altMask_;
+    if (gate_.contains(ModifierSet::command)) mask |= superMask_;
+    gateMask_ = mask;
+    gateEmpty_ = gate_.isEmpty();
 }
 
 void X11GlobalInputMonitor::baseModifiersChanged(std::uint8_t mods) {
@@ -208,7 +285,7 @@ void X11GlobalInputMonitor::loadModifierMap() {
 }
 
 ModifierSet X11GlobalInputMonitor::heldModifiers() const {
-    return xkbFirstEvent_ ? xkbHeld_ : modifiersOfKeysDown();
+    return stateFollowed_ ? xkbHeld_ : modifiersOfKeysDown();
 }
 
 ModifierSet X11GlobalInputMonitor::modifiersOfKeysDown() const {
@@ -234,7 +311,7 @@ void X11GlobalInputMonitor::keyChanged(xcb_keycode_t keycode, bool down, bool re
     down_.set(keycode, down);
     if (modifierBits_[keycode] != 0) {
         // With the keyboard extension its state events tell, in their order.
-        if (!xkbFirstEvent_) deliver(EventKind::modifiersChanged);
+        if (!stateFollowed_) deliver(EventKind::modifiersChanged);
     } else if (down) {
         deliver(EventKind::keyDown);
     }
@@ -253,11 +330,7 @@ void X11GlobalInputMonitor::readEvents() {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_MAPPING_NOTIFY) {
             loadModifierMap();
-            continue;
-        }
-        if (xkbFirstEvent_ && type == xkbFirstEvent_) {
-            const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event.get());
-            if (state->xkbType == XCB_XKB_STATE_NOTIFY) baseModifiersChanged(state->baseMods);
+            updateGateMask();
             continue;
         }
         if (type != XCB_GE_GENERIC) continue;

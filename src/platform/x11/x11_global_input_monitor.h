@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include <xcb/xcb.h>
 #include <QObject>
@@ -18,8 +20,9 @@ namespace tolva {
 // XInput 2 raw events of every device on the root window, on a connection of
 // its own. Raw events reach us whatever grab is active and grab nothing
 // themselves. The modifiers held come from the keyboard extension's state
-// events on the same connection, changes of the held modifiers only (in
-// order with the raw events); raw keys and buttons are asked for only while
+// events, on a connection and a thread of their own ("modifier watch") that
+// hand the GUI thread only the changes touching the gate's modifiers (all
+// of them without a gate); raw keys and buttons are asked for only while
 // the activity gate is open. Without
 // the keyboard extension, the modifiers come from the raw keys seen going
 // down and up, mapped through the modifier map, with the keys asked for all
@@ -39,6 +42,12 @@ public:
 private:
     // Follows the modifiers from the keyboard extension's state (held keys).
     void baseModifiersChanged(std::uint8_t mods);
+    // The modifier watch: false when the server has no keyboard extension.
+    bool startFollowing();
+    void stopFollowing();
+    void followModifiers(int generation);
+    // The X modifier bits of the gate, for the modifier watch.
+    void updateGateMask();
     bool gateOpen() const;
     // Opens or closes the gate as the modifiers now say.
     void updateGate();
@@ -63,8 +72,19 @@ private:
     bool motionWanted_ = false;
     ModifierSet gate_;
     bool selectedOpen_ = false;
-    // The keyboard extension's events on this connection, when there are.
-    std::uint8_t xkbFirstEvent_ = 0;
+    // The modifier watch: its connection, thread and wake-up, where the
+    // keyboard extension's events start there, the gate in X modifier bits,
+    // and the generation its reports belong to (a report of a stopped watch
+    // is dropped).
+    bool stateFollowed_ = false;
+    xcb_connection_t* stateConnection_ = nullptr;
+    std::thread stateThread_;
+    int stateWakeFd_ = -1;
+    std::uint8_t stateFirstEvent_ = 0;
+    std::atomic<bool> stateQuit_{false};
+    std::atomic<std::uint8_t> gateMask_{0};
+    std::atomic<bool> gateEmpty_{true};
+    std::atomic<int> generation_{0};
     ModifierSet xkbHeld_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void(const Event&)> handler_;
