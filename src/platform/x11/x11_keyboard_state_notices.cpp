@@ -1,7 +1,6 @@
 #include "platform/x11/x11_keyboard_state_notices.h"
 
 #include <cstdlib>
-#include <utility>
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
