@@ -56,7 +56,7 @@ TEST(KeyboardStateX11Test, ShiftInAnotherProgramDoesNotWakeTheIdleProgram) {
     // reads its key map from: that is done before the program starts.
     ASSERT_TRUE(xdotool({"key", "shift"}));
     TarnwickProcess program;
-    ASSERT_TRUE(program.startAndWaitUntilStarted()) << "out: " << program.output().toStdString();
+    ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
     ASSERT_TRUE(program.waitForOutput(kOnlyLocks)) << program.output().toStdString();
     auto editor = ForeignWindow::spawn(QStringLiteral("Editor"));
     ASSERT_TRUE(editor);
@@ -81,7 +81,7 @@ TEST(KeyboardStateX11Test, ShiftChangedWhileAnotherProgramHadTheKeyboardTypesRig
     QFile::remove(notesFile());
     seedSettings();
     TarnwickProcess program;
-    ASSERT_TRUE(program.startAndWaitUntilStarted()) << "out: " << program.output().toStdString();
+    ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
     const QString notes = openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
     ASSERT_FALSE(notes.isEmpty()) << program.output().toStdString();
     ASSERT_TRUE(program.waitForOutput(kEveryChange)) << program.output().toStdString();
