@@ -1,9 +1,5 @@
 #include "platform/x11/x11_global_input_monitor.h"
 
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <cstdlib>
 
 #include <xcb/xcb_keysyms.h>
@@ -147,75 +143,38 @@ bool X11GlobalInputMonitor::takeHeldAtOpening() {
 }
 
 bool X11GlobalInputMonitor::startFollowing() {
-    xcb_connection_t* c = openX11Connection(nullptr, nullptr);
-    if (!c) return false;
-    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
-    auto used = xkb && xkb->present
-                    ? xcbOwn(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr))
-                    : xcbOwn<xcb_xkb_use_extension_reply_t>(nullptr);
-    const int wake = used && used->supported ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
-    if (wake < 0) {
-        xcb_disconnect(c);
-        return false;
-    }
-    xcb_xkb_select_events_details_t details{};
-    details.affectState = XCB_XKB_STATE_PART_MODIFIER_BASE;
-    details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_BASE;
-    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0,
-                              &details);
-    xcb_flush(c);
-    stateConnection_ = c;
-    stateFirstEvent_ = xkb->first_event;
-    stateWakeFd_ = wake;
-    stateQuit_ = false;
-    const int generation = ++generation_;
-    stateThread_ = std::thread([this, generation] { followModifiers(generation); });
-    // Told apart from the toolkit's threads when counting what wakes us.
-    pthread_setname_np(stateThread_.native_handle(), "modifier watch");
+    watch_ = X11ModifierWatch::acquire();
+    if (!watch_) return false;
+    ++generation_;
+    watch_->add(this, [this] { watchedBase_ = -1; });
     return true;
 }
 
 void X11GlobalInputMonitor::stopFollowing() {
     ++generation_;
-    if (stateThread_.joinable()) {
-        stateQuit_ = true;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(stateWakeFd_, &one, sizeof one);
-        stateThread_.join();
-    }
-    if (stateWakeFd_ >= 0) ::close(stateWakeFd_);
-    stateWakeFd_ = -1;
-    if (stateConnection_) xcb_disconnect(stateConnection_);
-    stateConnection_ = nullptr;
+    if (watch_) watch_->remove(this);
+    watch_.reset();
     stateFollowed_ = false;
 }
 
-void X11GlobalInputMonitor::followModifiers(int generation) {
-    // Runs on its own thread: the GUI thread hears of a change only when it
-    // touches the gate's modifiers (every change when there is no gate), so
-    // Shift pressed in another program wakes no more than this thread.
-    std::uint8_t last = 0;
-    pollfd fds[2] = {{xcb_get_file_descriptor(stateConnection_), POLLIN, 0}, {stateWakeFd_, POLLIN, 0}};
-    while (!stateQuit_) {
-        while (auto event = xcbOwn(xcb_poll_for_event(stateConnection_))) {
-            if ((event->response_type & 0x7f) != stateFirstEvent_) continue;
-            const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event.get());
-            if (state->xkbType != XCB_XKB_STATE_NOTIFY) continue;
-            const std::uint8_t mods = state->baseMods;
-            const bool touchesGate = gateEmpty_ || ((mods | last) & gateMask_) != 0;
-            last = mods;
-            if (!touchesGate) continue;
-            QMetaObject::invokeMethod(
-                this,
-                [this, mods, generation] {
-                    if (generation == generation_) baseModifiersChanged(mods);
-                },
-                Qt::QueuedConnection);
-        }
-        if (xcb_connection_has_error(stateConnection_)) return;
-        fds[0].revents = fds[1].revents = 0;
-        ::poll(fds, 2, -1);
-    }
+void X11GlobalInputMonitor::modifiersChanged(const xcb_xkb_state_notify_event_t& state) {
+    // The GUI thread hears of a change only when it touches the gate's
+    // modifiers (every change when there is no gate), so Shift pressed in
+    // another program wakes no more than the watch's thread.
+    const std::uint8_t mods = state.baseMods;
+    if (mods == watchedBase_) return;
+    // The first report after the start may end a modifier held since.
+    const std::uint8_t before = watchedBase_ < 0 ? 0xff : std::uint8_t(watchedBase_);
+    const bool touchesGate = gateEmpty_ || ((mods | before) & gateMask_) != 0;
+    watchedBase_ = mods;
+    if (!touchesGate) return;
+    const int generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, mods, generation] {
+            if (generation == generation_) baseModifiersChanged(mods);
+        },
+        Qt::QueuedConnection);
 }
 
 void X11GlobalInputMonitor::updateGateMask() {

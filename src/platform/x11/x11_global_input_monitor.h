@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include <xcb/xcb.h>
 #include <QObject>
 
 #include "platform/global_input_monitor.h"
+#include "platform/x11/x11_modifier_watch.h"
 
 class QSocketNotifier;
 
@@ -20,14 +20,16 @@ namespace tolva {
 // XInput 2 raw events of every device on the root window, on a connection of
 // its own. Raw events reach us whatever grab is active and grab nothing
 // themselves. The modifiers held come from the keyboard extension's state
-// events, on a connection and a thread of their own ("modifier watch") that
-// hand the GUI thread only the changes touching the gate's modifiers (all
+// events, on the program's modifier watch (its connection and thread), which
+// hands the GUI thread only the changes touching the gate's modifiers (all
 // of them without a gate); raw keys and buttons are asked for only while
 // the activity gate is open. Without
 // the keyboard extension, the modifiers come from the raw keys seen going
 // down and up, mapped through the modifier map, with the keys asked for all
 // the time. A press of a key already down is auto-repeat and ignored.
-class X11GlobalInputMonitor final : public QObject, public IGlobalInputMonitor {
+class X11GlobalInputMonitor final : public QObject,
+                                    public IGlobalInputMonitor,
+                                    private X11ModifierWatch::Listener {
     Q_OBJECT
 public:
     explicit X11GlobalInputMonitor(QObject* parent = nullptr);
@@ -45,7 +47,9 @@ private:
     // The modifier watch: false when the server has no keyboard extension.
     bool startFollowing();
     void stopFollowing();
-    void followModifiers(int generation);
+    // On the watch's thread.
+    void modifiersChanged(const xcb_xkb_state_notify_event_t& state) override;
+    void eventArrived(const xcb_generic_event_t&) override {}
     // The X modifier bits of the gate, for the modifier watch.
     void updateGateMask();
     bool gateOpen() const;
@@ -72,16 +76,12 @@ private:
     bool motionWanted_ = false;
     ModifierSet gate_;
     bool selectedOpen_ = false;
-    // The modifier watch: its connection, thread and wake-up, where the
-    // keyboard extension's events start there, the gate in X modifier bits,
-    // and the generation its reports belong to (a report of a stopped watch
-    // is dropped).
+    // The modifier watch, the gate in X modifier bits, the modifiers held at
+    // the watch's last report (its thread's own) and the generation its
+    // reports belong to (a report of a stopped watch is dropped).
     bool stateFollowed_ = false;
-    xcb_connection_t* stateConnection_ = nullptr;
-    std::thread stateThread_;
-    int stateWakeFd_ = -1;
-    std::uint8_t stateFirstEvent_ = 0;
-    std::atomic<bool> stateQuit_{false};
+    std::shared_ptr<X11ModifierWatch> watch_;
+    int watchedBase_ = -1;  // none reported yet
     std::atomic<std::uint8_t> gateMask_{0};
     std::atomic<bool> gateEmpty_{true};
     std::atomic<int> generation_{0};

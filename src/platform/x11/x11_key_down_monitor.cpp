@@ -1,9 +1,5 @@
 #include "platform/x11/x11_key_down_monitor.h"
 
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <cstdlib>
 
 #include <xcb/xcb_keysyms.h>
@@ -13,7 +9,6 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-#include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
 namespace tolva {
@@ -41,82 +36,44 @@ X11KeyDownMonitor::~X11KeyDownMonitor() {
 
 bool X11KeyDownMonitor::start(std::function<void(const KeyDown&)> handler) {
     stop();
-    std::uint32_t root = 0;
-    xcb_connection_t* c = openX11Connection(nullptr, &root);
-    if (!c) return false;
+    std::shared_ptr<X11ModifierWatch> watch = X11ModifierWatch::acquire();
+    if (!watch) return false;
+    xcb_connection_t* c = watch->connection();
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
     auto version =
         xinput && xinput->present
             ? xcbOwn(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr))
             : xcbOwn<xcb_input_xi_query_version_reply_t>(nullptr);
-    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
-    auto xkbVersion = xkb && xkb->present
-                          ? xcbOwn(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr))
-                          : xcbOwn<xcb_xkb_use_extension_reply_t>(nullptr);
-    if (!version || version->major_version < 2 || !xkbVersion || !xkbVersion->supported) {
-        xcb_disconnect(c);
-        return false;
-    }
-    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-        xcb_disconnect(c);
-        return false;
-    }
+    if (!version || version->major_version < 2) return false;
+    watch_ = std::move(watch);
     connection_ = c;
-    root_ = root;
+    root_ = watch_->root();
     xinputOpcode_ = xinput->major_opcode;
-    xkbFirstEvent_ = xkb->first_event;
-    wakeFd_ = wake;
-
-    // Only changes of the modifiers in effect: not the pointer's buttons,
-    // groups or the rest of the keyboard's state.
-    xcb_xkb_select_events_details_t details{};
-    details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
-    details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_STATE;
-    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0,
-                              &details);
-    loadKeyboard();
-    auto state = xcbOwn(xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
-    mods_ = state ? state->mods : 0;
-    down_.clear();
-    watching_ = false;
-
     ++generation_;
     handler_ = std::move(handler);
-    quit_ = false;
-    thread_ = std::thread([this] { run(); });
-    // Told apart from the toolkit's threads when counting what wakes us.
-    pthread_setname_np(thread_.native_handle(), "key watch");
+    watch_->add(this, [this] {
+        loadKeyboard();
+        auto state = xcbOwn(xcb_xkb_get_state_reply(
+            connection_, xcb_xkb_get_state(connection_, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+        mods_ = state ? state->mods : 0;
+        down_.clear();
+        watching_ = false;
+        if (mods_ & XCB_MOD_MASK_CONTROL) openWatch();
+    });
     return true;
 }
 
 void X11KeyDownMonitor::stop() {
     ++generation_;
     handler_ = nullptr;
-    if (thread_.joinable()) {
-        quit_ = true;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
-        thread_.join();
-    }
-    if (wakeFd_ >= 0) ::close(wakeFd_);
-    wakeFd_ = -1;
-    if (symbols_) xcb_key_symbols_free(symbols_);
-    symbols_ = nullptr;
-    if (connection_) xcb_disconnect(connection_);
+    if (!watch_) return;
+    watch_->remove(this, [this] {
+        if (watching_) closeWatch();
+        if (symbols_) xcb_key_symbols_free(symbols_);
+        symbols_ = nullptr;
+    });
+    watch_.reset();
     connection_ = nullptr;
-}
-
-void X11KeyDownMonitor::run() {
-    if (mods_ & XCB_MOD_MASK_CONTROL) openWatch();
-    xcb_flush(connection_);
-    pollfd fds[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    while (!quit_) {
-        readEvents();
-        if (xcb_connection_has_error(connection_)) return;
-        fds[0].revents = fds[1].revents = 0;
-        ::poll(fds, 2, -1);
-    }
 }
 
 void X11KeyDownMonitor::loadKeyboard() {
@@ -125,35 +82,28 @@ void X11KeyDownMonitor::loadKeyboard() {
     keyboard_ = X11KeyboardMap::load(connection_);
 }
 
-void X11KeyDownMonitor::readEvents() {
-    while (!quit_) {
-        auto event = xcbOwn(xcb_poll_for_event(connection_));
-        if (!event) break;
-        const std::uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_GE_GENERIC) {
-            const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event.get());
-            if (generic->extension != xinputOpcode_ || !watching_) continue;
-            const auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event.get());
-            const auto keycode = static_cast<xcb_keycode_t>(raw->detail);
-            if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
-                down_.erase(keycode);
-            } else if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS &&
-                       !(raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) && down_.insert(keycode).second) {
-                keyPressed(keycode);
-            }
-        } else if (type == xkbFirstEvent_) {
-            const auto* any = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event.get());
-            if (any->xkbType == XCB_XKB_STATE_NOTIFY) modifiersChanged(any->mods);
-        } else if (type == XCB_MAPPING_NOTIFY) {
-            loadKeyboard();
-        }
+void X11KeyDownMonitor::eventArrived(const xcb_generic_event_t& event) {
+    const std::uint8_t type = event.response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY) {
+        loadKeyboard();
+        return;
     }
-    xcb_flush(connection_);
+    if (type != XCB_GE_GENERIC) return;
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != xinputOpcode_ || !watching_) return;
+    const auto& raw = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
+    const auto keycode = static_cast<xcb_keycode_t>(raw.detail);
+    if (generic.event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+        down_.erase(keycode);
+    } else if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS &&
+               !(raw.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) && down_.insert(keycode).second) {
+        keyPressed(keycode);
+    }
 }
 
-void X11KeyDownMonitor::modifiersChanged(std::uint8_t mods) {
-    mods_ = mods;
-    const bool control = mods & XCB_MOD_MASK_CONTROL;
+void X11KeyDownMonitor::modifiersChanged(const xcb_xkb_state_notify_event_t& state) {
+    mods_ = state.mods;
+    const bool control = mods_ & XCB_MOD_MASK_CONTROL;
     if (control && !watching_) openWatch();
     if (!control && watching_) closeWatch();
 }
