@@ -1,6 +1,7 @@
 // From the snip shortcut to the frozen overlay on every monitor, for the real
 // program on a real X server, beside floors timed in turns before the
-// program starts:
+// program starts and again once it has quit (their samples pooled, so that
+// the machine drifting over the minutes of a run weighs on both sides):
 // - the snip's floor (the ratios'): a client that does on its key the least
 //   any program must do to show the screen frozen and dimmed: read every
 //   monitor into a ready shared segment, map a ready window without a
@@ -625,32 +626,39 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     // (redirecting them) would slow them beside it too and hide its own cost.
     // The sleeping floor has slept as long before its key as the program
     // before a warm snip.
-    std::vector<double> bareFloorTimes, frozenFloorTimes, sleepingFloorTimes;
-    for (int round = 0; round < kBareFloorRounds; ++round) {
-        const std::optional<double> bare = floor();
-        QThread::msleep(kBareFloorGapMs);
-        const std::optional<double> frozen = frozenFloor();
-        QThread::msleep(kWarmGapMs);
-        const std::optional<double> asleep = sleepingFloor();
-        if (!bare || !frozen || !asleep) return state.SkipWithError("a floor client's window did not appear");
-        bareFloorTimes.push_back(*bare);
-        frozenFloorTimes.push_back(*frozen);
-        sleepingFloorTimes.push_back(*asleep);
-        QThread::msleep(kBareFloorGapMs);
-    }
-    // The sleeping floor again, after the whole desk has been quiet as long
-    // as before a snip after idle: after a quiet spell the same work takes
-    // the machine and the server longer (cold caches, sleeping processors),
-    // so a snip after idle is held to a floor that waited as long.
-    std::vector<double> idleFloorTimes;
-    for (int round = 0; round < kIdleFloorRounds; ++round) {
-        QThread::msleep(kIdleMs);
-        const std::optional<double> asleep = sleepingFloor();
-        if (!asleep) return state.SkipWithError("a floor client's window did not appear");
-        idleFloorTimes.push_back(*asleep);
-    }
-    Program program;
-    if (!program.start()) return state.SkipWithError("the program did not start");
+    // The sleeping floor is then timed again after the whole desk has been
+    // quiet as long as before a snip after idle: after a quiet spell the
+    // same work takes the machine and the server longer (cold caches,
+    // sleeping processors), so a snip after idle is held to a floor that
+    // waited as long.
+    struct FloorTimes {
+        std::vector<double> bare, frozen, sleeping, idle;
+    };
+    const auto timeFloors = [&](FloorTimes& times) {
+        for (int round = 0; round < kBareFloorRounds; ++round) {
+            const std::optional<double> bare = floor();
+            QThread::msleep(kBareFloorGapMs);
+            const std::optional<double> frozen = frozenFloor();
+            QThread::msleep(kWarmGapMs);
+            const std::optional<double> asleep = sleepingFloor();
+            if (!bare || !frozen || !asleep) return false;
+            times.bare.push_back(*bare);
+            times.frozen.push_back(*frozen);
+            times.sleeping.push_back(*asleep);
+            QThread::msleep(kBareFloorGapMs);
+        }
+        for (int round = 0; round < kIdleFloorRounds; ++round) {
+            QThread::msleep(kIdleMs);
+            const std::optional<double> asleep = sleepingFloor();
+            if (!asleep) return false;
+            times.idle.push_back(*asleep);
+        }
+        return true;
+    };
+    FloorTimes floorsBefore, floorsAfter;
+    if (!timeFloors(floorsBefore)) return state.SkipWithError("a floor client's window did not appear");
+    std::optional<Program> program(std::in_place);
+    if (!program->start()) return state.SkipWithError("the program did not start");
 
     // The program's snip: from the key to every monitor dimmed (the first
     // frame), and to the overlay's own paint on every monitor (its hint
@@ -684,29 +692,29 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     // as before a snip after idle (its shortcut is surely grabbed by then).
     const std::string loadBefore = loadAverage();
     QThread::msleep(kIdleMs);
-    const double firstIdleRss = double(bench::residentKilobytes(program.pid())) / 1024;
-    const int fullPaintsBeforeFirst = fullPaints(program.output());
+    const double firstIdleRss = double(bench::residentKilobytes(program->pid())) / 1024;
+    const int fullPaintsBeforeFirst = fullPaints(program->output());
     const std::optional<SnipTimes> first = snip();
     if (!first) {
-        std::fprintf(stderr, "%s\n", program.output().constData());
+        std::fprintf(stderr, "%s\n", program->output().constData());
         return state.SkipWithError("no overlay appeared");
     }
-    const int firstFullPaints = fullPaints(program.output()) - fullPaintsBeforeFirst;
+    const int firstFullPaints = fullPaints(program->output()) - fullPaintsBeforeFirst;
     std::vector<double> coldFullPaints, warmFullPaints;
     std::vector<double> cold, warm, coldPainted, warmPainted, floorTimes, idleRss, warmRss;
     for (auto _ : state) {
         QThread::msleep(kIdleMs);
-        idleRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
-        const int beforeCold = fullPaints(program.output());
+        idleRss.push_back(double(bench::residentKilobytes(program->pid())) / 1024);
+        const int beforeCold = fullPaints(program->output());
         const std::optional<SnipTimes> afterIdle = snip();
-        coldFullPaints.push_back(fullPaints(program.output()) - beforeCold);
+        coldFullPaints.push_back(fullPaints(program->output()) - beforeCold);
         bool warmShown = true;
         for (int w = 0; w < kWarmSnipsPerRound; ++w) {
             QThread::msleep(kWarmGapMs);
-            if (w == 0) warmRss.push_back(double(bench::residentKilobytes(program.pid())) / 1024);
-            const int before = fullPaints(program.output());
+            if (w == 0) warmRss.push_back(double(bench::residentKilobytes(program->pid())) / 1024);
+            const int before = fullPaints(program->output());
             const std::optional<SnipTimes> again = snip();
-            warmFullPaints.push_back(fullPaints(program.output()) - before);
+            warmFullPaints.push_back(fullPaints(program->output()) - before);
             warmShown = again.has_value();
             if (!again) break;
             warm.push_back(again->shown);
@@ -715,7 +723,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         QThread::msleep(kWarmGapMs);
         const std::optional<double> bare = floor();
         if (!afterIdle || !warmShown || !bare) {
-            std::fprintf(stderr, "%s\n", program.output().constData());
+            std::fprintf(stderr, "%s\n", program->output().constData());
             return state.SkipWithError("an overlay did not appear");
         }
         cold.push_back(afterIdle->shown);
@@ -726,13 +734,21 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     // Idle once the program has let go of what it keeps between snips (its
     // long quiet period past).
     QThread::msleep(kSettleMs);
-    const double settledRss = double(bench::residentKilobytes(program.pid())) / 1024;
+    const double settledRss = double(bench::residentKilobytes(program->pid())) / 1024;
+    program.reset();
+    if (!timeFloors(floorsAfter)) return state.SkipWithError("a floor client's window did not appear");
+    const auto pooled = [](const std::vector<double>& a, const std::vector<double>& b) {
+        std::vector<double> all = a;
+        all.insert(all.end(), b.begin(), b.end());
+        return median(std::move(all));
+    };
     // The snip's floor is the frozen-screen client; the plain map, the least
     // any window costs, is reported beside it.
-    const double coldMs = median(cold), warmMs = median(warm), floorMs = median(sleepingFloorTimes);
-    const double idleFloorMs = median(idleFloorTimes);
-    const double awakeFloorMs = median(frozenFloorTimes);
-    const double mapFloorMs = median(bareFloorTimes);
+    const double coldMs = median(cold), warmMs = median(warm);
+    const double floorMs = pooled(floorsBefore.sleeping, floorsAfter.sleeping);
+    const double idleFloorMs = pooled(floorsBefore.idle, floorsAfter.idle);
+    const double awakeFloorMs = pooled(floorsBefore.frozen, floorsAfter.frozen);
+    const double mapFloorMs = pooled(floorsBefore.bare, floorsAfter.bare);
     const double floorBesideMs = median(floorTimes);
     const std::size_t monitors = desk.monitors().size();
     state.counters["monitors"] = double(monitors);
@@ -788,6 +804,23 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         first->shown, coldMs > 0 ? first->shown / coldMs : 0, first->painted, firstIdleRss,
         kSettleMs / 1000.0, settledRss, double(firstFullPaints) / double(monitors),
         median(coldFullPaints) / double(monitors), median(warmFullPaints) / double(monitors));
+    // Both sides of the pooled floors, and each sample after idle, to tell a
+    // drifting machine from a slow program.
+    const auto samples = [](const std::vector<double>& values) {
+        std::string out;
+        for (double v : values) out += (out.empty() ? "" : " ") + QString::number(v, 'f', 1).toStdString();
+        return out;
+    };
+    state.counters["idle_floor_before_ms"] = median(floorsBefore.idle);
+    state.counters["idle_floor_after_ms"] = median(floorsAfter.idle);
+    std::fprintf(
+        stderr,
+        "snip_bench: floors before the program and after it: after a quiet spell %.1f and %.1f ms, a "
+        "second asleep %.1f and %.1f ms; each snip after idle: %s ms; each floor after a quiet spell: "
+        "%s ms before, %s ms after\n",
+        median(floorsBefore.idle), median(floorsAfter.idle), median(floorsBefore.sleeping),
+        median(floorsAfter.sleeping), samples(cold).c_str(), samples(floorsBefore.idle).c_str(),
+        samples(floorsAfter.idle).c_str());
     const double limit = monitors > 1 ? 2.0 : 1.5;
     QStringList missed;
     if (idleFloorMs > 0 && coldMs / idleFloorMs > limit)
