@@ -277,10 +277,11 @@ struct X11ScreenGrabber::Impl {
         XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, read.cookie, &e));
         if (requestsBehind) {
             // After a read that long the server may leave what it has already
-            // taken from this connection unserved until more comes (seen on
-            // Xvfb after a quiet spell: the darkening waited for the pass
-            // below and our next request, 2 to 10 ms). A request that does
-            // nothing brings it back to them now.
+            // taken from this connection unserved until more comes: seen on
+            // Xvfb after a quiet spell, where the darkening often waited for
+            // the pass below and our next request (2 to 10 ms). A request
+            // that does nothing, sent now, brings it back to them sooner in
+            // most snips.
             xcb_no_operation(c);
             xcb_flush(c);
         }
