@@ -270,21 +270,10 @@ struct X11ScreenGrabber::Impl {
     }
 
     // The image of a read sent by sendIntoFrames(); null with `error` set
-    // when the server refused it. `requestsBehind`: requests were sent after
-    // the read (a shade's darkening) and should be served at once.
-    QImage finishIntoFrames(const PendingRead& read, QString* error, bool requestsBehind = false) {
+    // when the server refused it.
+    QImage finishIntoFrames(const PendingRead& read, QString* error) {
         xcb_generic_error_t* e = nullptr;
         XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, read.cookie, &e));
-        if (requestsBehind) {
-            // After a read that long the server may leave what it has already
-            // taken from this connection unserved until more comes: seen on
-            // Xvfb after a quiet spell, where the darkening often waited for
-            // the pass below and our next request (2 to 10 ms). A request
-            // that does nothing, sent now, brings it back to them sooner in
-            // most snips.
-            xcb_no_operation(c);
-            xcb_flush(c);
-        }
         if (!reply) {
             *error = e ? describeError(e) : QStringLiteral("The X server connection was lost.");
             std::free(e);
@@ -1427,7 +1416,7 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
             out.images.push_back({r.monitor->id, QImage()});
             continue;
         }
-        if (r.pending) r.img = d->finishIntoFrames(*r.pending, &r.why, !shade.empty());
+        if (r.pending) r.img = d->finishIntoFrames(*r.pending, &r.why);
         if (r.img.isNull()) {
             out.failures.push_back(
                 {r.monitor->id, r.why.isEmpty() ? QStringLiteral("The image could not be read.") : r.why});
