@@ -621,16 +621,15 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         if (!shown) return std::nullopt;
         return msSince(sent, *shown);
     };
-    // The floors proper, before the program runs, in turns: a program of
-    // ours that changes how the server treats every other window
-    // (redirecting them) would slow them beside it too and hide its own cost.
-    // The sleeping floor has slept as long before its key as the program
-    // before a warm snip.
-    // The sleeping floor is then timed again after the whole desk has been
-    // quiet as long as before a snip after idle: after a quiet spell the
-    // same work takes the machine and the server longer (cold caches,
-    // sleeping processors), so a snip after idle is held to a floor that
-    // waited as long.
+    // The floors proper, with the program not running (before it starts and
+    // after it quits), in turns: a program of ours that changes how the
+    // server treats every other window (redirecting them) would slow them
+    // beside it too and hide its own cost. The sleeping floor has slept as
+    // long before its key as the program before a warm snip. It is then
+    // timed again after the whole desk has been quiet as long as before a
+    // snip after idle: after a quiet spell the same work takes the machine
+    // and the server longer (cold caches, sleeping processors), so a snip
+    // after idle is held to a floor that waited as long.
     struct FloorTimes {
         std::vector<double> bare, frozen, sleeping, idle;
     };
