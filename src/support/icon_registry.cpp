@@ -39,9 +39,27 @@ QImage IconRegistry::image(const QString& symbolName, QSize size, const QColor& 
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
-    // The drawing's own colour is replaced by the tint; its coverage stays.
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), tint);
+    p.end();
+    return tinted(out, tint);
+}
+
+QImage IconRegistry::tinted(const QImage& drawing, const QColor& tint) {
+    QImage out = drawing.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRgb colour = tint.rgba();
+    const int tintAlpha = qAlpha(colour);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb pixel = line[x];
+            // Premultiplied: black ink at coverage a is (0, 0, 0, a), a white
+            // cut-out over it (a, a, a, a); what is left of the ink is a minus
+            // the lightness, so anti-aliased edges between the two blend too.
+            const int ink = qMax(0, qAlpha(pixel) - qGray(qRed(pixel), qGreen(pixel), qBlue(pixel)));
+            const int alpha = ink * tintAlpha / 255;
+            line[x] = qRgba(qRed(colour) * alpha / 255, qGreen(colour) * alpha / 255,
+                            qBlue(colour) * alpha / 255, alpha);
+        }
+    }
     return out;
 }
 
