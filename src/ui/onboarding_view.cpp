@@ -11,6 +11,7 @@
 #include "support/log.h"
 #include "support/settings_store.h"
 #include "support/tolva_theme.h"
+#include "ui/pane_wheel_guard.h"
 #include "ui/permissions_step.h"
 #include "ui/shortcuts_step.h"
 #include "ui/step_indicator.h"
@@ -35,6 +36,7 @@ OnboardingView::OnboardingView(SettingsStore& settings, PermissionsService& perm
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
+    PaneWheelGuard::protect(scroll_);
     layout->addWidget(scroll_, 1);
     auto* divider = new QFrame(this);
     divider->setFixedHeight(1);

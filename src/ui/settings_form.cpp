@@ -6,6 +6,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "ui/pane_wheel_guard.h"
+
 namespace tolva {
 namespace {
 
@@ -60,6 +62,7 @@ SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent) {
     layout_->setSpacing(6);
     layout_->addStretch(1);
     setWidget(column_);
+    PaneWheelGuard::protect(this);
 }
 
 QWidget* SettingsForm::textHeader(const QString& text) {

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "ui/pane_wheel_guard.h"
+
 namespace tolva {
 
 SettingsPaneColumn::SettingsPaneColumn(QWidget* parent) : QScrollArea(parent) {
@@ -27,6 +29,7 @@ SettingsPaneColumn::SettingsPaneColumn(QWidget* parent) : QScrollArea(parent) {
     centre->addWidget(column_, 1);
     centre->addStretch(0);
     setWidget(holder);
+    PaneWheelGuard::protect(this);
 }
 
 void SettingsPaneColumn::addCard(QWidget* card) { cards_->insertWidget(cards_->count() - 1, card); }

@@ -86,9 +86,8 @@ bool click(QWidget* w) {
     return clickAt(w->mapToGlobal(w->rect().center()));
 }
 
-// Clicks a slider's handle (which moves nothing and gives it the keyboard),
-// then presses `key` `times` times.
-bool press(QSlider* slider, const char* key, int times) {
+// Clicks a slider's handle, which moves nothing and gives it the keyboard.
+bool clickHandle(QSlider* slider) {
     reveal(slider);
     QStyleOptionSlider option;
     option.initFrom(slider);
@@ -98,9 +97,12 @@ bool press(QSlider* slider, const char* key, int times) {
     option.sliderPosition = option.sliderValue = slider->value();
     const QRect handle =
         slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-    if (!clickAt(slider->mapToGlobal(handle.center()))) return false;
-    if (!waitUntil([&] { return slider->hasFocus(); })) return false;
-    return xdotool(args({"key", "--repeat", times, "--delay", 20, key}));
+    return clickAt(slider->mapToGlobal(handle.center())) && waitUntil([&] { return slider->hasFocus(); });
+}
+
+// Clicks a slider's handle, then presses `key` `times` times.
+bool press(QSlider* slider, const char* key, int times) {
+    return clickHandle(slider) && xdotool(args({"key", "--repeat", times, "--delay", 20, key}));
 }
 
 TEST(SettingsZonesX11Test, AZoneEditedInSettingsIsWhereTheRealProgramPlacesAWindow) {
@@ -186,6 +188,62 @@ TEST(SettingsZonesX11Test, AZoneEditedInSettingsIsWhereTheRealProgramPlacesAWind
         5000))
         << program.output().toStdString();
     photographDesktop("settings-zones-placed.png");
+}
+
+// The wheel over a slider scrolls the pane and leaves the setting alone; the
+// slider takes the wheel only once it has the keyboard (clicked).
+TEST(SettingsZonesX11Test, TheWheelOverASliderScrollsThePane) {
+    SettingsWindow w;
+    {
+        AppSettings s = w.settings.settings();
+        s.hasCompletedOnboarding = true;
+        w.settings.setSettings(s);
+    }
+    ASSERT_EQ(w.settings.settings().placement.zone(PlacementSlot::top)->rect.width, 1.0);
+    w.controller.show();
+    QMainWindow* window = w.controller.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(click(w.controller.view()->sidebar().button(SettingsSection::windows)));
+    WindowsPane* pane = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (pane = qobject_cast<WindowsPane*>(w.controller.view()->chrome().content())) != nullptr;
+    }));
+    QTest::qWait(0);
+    ASSERT_TRUE(click(pane->grid()->card(PlacementSlot::top)->face()));
+    ASSERT_TRUE(waitUntil([&] { return pane->selectedSlot() == PlacementSlot::top; }));
+    QSlider* width = pane->editor()->slider(PlacementZoneEditor::width);
+    ASSERT_EQ(width->value(), 100);
+    reveal(width);
+    QScrollArea* area = nullptr;
+    for (QWidget* p = width->parentWidget(); p && !area; p = p->parentWidget())
+        area = qobject_cast<QScrollArea*>(p);
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the pane must scroll for this test";
+    // Room to scroll either way from here: up (button 4) unless at the top.
+    const bool up = bar->value() > 0;
+    const int before = bar->value();
+    ASSERT_FALSE(width->hasFocus());
+    const QPoint over = width->mapToGlobal(width->rect().center());
+    ASSERT_TRUE(xdotool(args({"mousemove", "--sync", over.x(), over.y()})));
+    ASSERT_TRUE(xdotool(args({"click", up ? "4" : "5"})));
+    ASSERT_TRUE(waitUntil([&] { return bar->value() != before; })) << "the pane did not scroll";
+    EXPECT_EQ(up, bar->value() < before);
+    EXPECT_EQ(width->value(), 100);
+    EXPECT_FALSE(width->hasFocus()) << "the wheel alone gives no focus";
+    EXPECT_FALSE(w.settings.isSavePending());
+    EXPECT_EQ(w.settings.settings().placement.zone(PlacementSlot::top)->rect.width, 1.0);
+
+    // Clicked, the slider has the keyboard and takes the wheel.
+    ASSERT_TRUE(clickHandle(width));
+    EXPECT_EQ(width->value(), 100);
+    const int scrolled = bar->value();
+    ASSERT_TRUE(xdotool(args({"click", "5"})));
+    ASSERT_TRUE(waitUntil([&] { return width->value() < 100; })) << "the focused slider ignored the wheel";
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_TRUE(waitUntil(
+        [&] { return w.settings.settings().placement.zone(PlacementSlot::top)->rect.width < 1.0; }));
 }
 
 QPalette darkPalette() {
