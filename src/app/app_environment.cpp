@@ -404,7 +404,6 @@ void AppEnvironment::wireStatusBar() {
     b.onOnboarding = w([this] { showOnboarding(); });
     b.onCheckForUpdates = w([this] { checkForUpdates(); });
     b.onQuit = w([this] { quitFromMenu(); });
-    b.isPinFocused = weak<bool()>([this] { return features_.floats && features_.floats->hasKeyPin(); });
     b.onNoTray = w([this] {
         qCWarning(Log::app,
                   "No tray shows the icon; Tarnwick is reachable by its shortcuts and by starting it again.");

@@ -139,7 +139,6 @@ void StatusBarController::refreshTooltip() {
 
 void StatusBarController::rebuildMenu() {
     if (!menu_) return;
-    state.pinFocused = isPinFocused && isPinFocused();
     items_ = StatusMenuModel::build(state, settings_ ? settings_() : StatusMenuSettings{});
     menu_->clear();
     fillMenu(*menu_, items_);

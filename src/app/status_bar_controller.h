@@ -107,10 +107,6 @@ public:
     // Whether one of our windows holds the keyboard at a level that keeps it
     // when the menu closes (a visible, managed, focused window of ours).
     std::function<bool()> ownWindowKeepsFocus;
-    // Whether the window that has the keyboard focus is a pin, asked as the
-    // menu opens. Unset: never.
-    std::function<bool()> isPinFocused;
-
     // The tray icon; null before install().
     QSystemTrayIcon* trayIcon() const { return trayIcon_.get(); }
     // The menu attached to the tray icon; null before install().

@@ -111,11 +111,12 @@ std::vector<StatusMenuItem> StatusMenuModel::build(const StatusMenuState& s, con
               HotkeyAction::calendar, TolvaTheme::notesNS(), true, Cmd::toggleCalendar));
     add(action(QStringLiteral("Open Translator"), QStringLiteral("character.bubble.fill"), TolvaTheme::translateNS(),
                true, Cmd::openTranslator));
-    const bool focusedPin = anyPin && s.pinFocused;
-    add(bound(QStringLiteral("Close Focused Pin"), HotkeyAction::closePin, TolvaTheme::pinsNS(), focusedPin,
+    // "The focused pin" is the one with the keyboard, else the newest one
+    // shown: with any pin open there is one, as for the shortcuts.
+    add(bound(QStringLiteral("Close Focused Pin"), HotkeyAction::closePin, TolvaTheme::pinsNS(), anyPin,
               Cmd::closeFocused));
-    add(bound(QStringLiteral("Annotate Focused Pin"), HotkeyAction::toggleAnnotation, TolvaTheme::pinsNS(), focusedPin,
-              Cmd::toggleAnnotation));
+    add(bound(QStringLiteral("Annotate Focused Pin"), HotkeyAction::toggleAnnotation, TolvaTheme::pinsNS(),
+              anyPin, Cmd::toggleAnnotation));
     add(bound(QStringLiteral("Close All Pins"), HotkeyAction::closeAllPins, TolvaTheme::pinsNS(), anyPin,
               Cmd::closeAll));
     add(action(QStringLiteral("Compare Last Two Pins"), QStringLiteral("rectangle.split.2x1"), TolvaTheme::videoNS(),

@@ -18,9 +18,6 @@ namespace tolva {
 struct StatusMenuState {
     int pinCount = 0;
     int clickThroughCount = 0;
-    // Whether the window with the keyboard focus is a pin: the items for
-    // "the focused pin" act on nothing else.
-    bool pinFocused = false;
     bool screenDrawActive = false;
     bool screenDrawClickThrough = false;
     bool notesOpen = false;

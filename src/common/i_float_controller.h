@@ -37,9 +37,6 @@ public:
     // The open pins in presentation order.
     virtual std::vector<IPinState*> pins() const = 0;
     virtual IPinState* focusedPin() const = 0;
-    // Whether a pin is the window with the keyboard focus now (focusedPin()
-    // may be the most recent pin instead).
-    virtual bool hasKeyPin() const = 0;
 
     // Opens a new pin from the image placed from `selection` on `display`;
     // `liveSource` may be null.

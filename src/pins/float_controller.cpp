@@ -119,12 +119,6 @@ IFloatingPin* FloatController::focusedFloatingPin() const {
     return pins_.empty() ? nullptr : pins_.back().pin.get();
 }
 
-bool FloatController::hasKeyPin() const {
-    for (IFloatingPin* pin : floatingPins())
-        if (pin->isKeyWindow()) return true;
-    return false;
-}
-
 void FloatController::pinDidFocus(IFloatingPin* pin) {
     if (!isListed(pin)) return;
     focused_ = mostRecent_ = pin;

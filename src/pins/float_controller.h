@@ -51,7 +51,6 @@ public:
     void setDelegate(IFloatControllerDelegate* delegate) override { delegate_ = delegate; }
     std::vector<IPinState*> pins() const override;
     IPinState* focusedPin() const override { return focusedFloatingPin(); }
-    bool hasKeyPin() const override;
     void present(const QImage& image, const Rect& selection, const DisplayGeometry& display,
                  const LivePinSource* liveSource) override;
     void requestClose(IPinState* pin) override;

@@ -137,8 +137,6 @@ struct StateCase {
 TEST(StatusMenuModelTest, StatusLinesTooltipAndEnabling) {
     StatusMenuState onePin;
     onePin.pinCount = 1;
-    StatusMenuState onePinFocused = onePin;
-    onePinFocused.pinFocused = true;
     StatusMenuState twoPins;
     twoPins.pinCount = 2;
     StatusMenuState drawingThreePins;
@@ -162,11 +160,11 @@ TEST(StatusMenuModelTest, StatusLinesTooltipAndEnabling) {
     widgets.translatorOpen = true;
 
     const StateCase cases[] = {
-        {"one pin, another window focused", onePin, {"1 pin floating"}, "Tarnwick — 1 pin floating",
-         {Cmd::closeAll, Cmd::gatherPins},
-         {Cmd::closeFocused, Cmd::toggleAnnotation, Cmd::comparePins, Cmd::makePinsInteractive, Cmd::closeMedia}},
-        {"one pin focused", onePinFocused, {"1 pin floating"}, "Tarnwick — 1 pin floating",
-         {Cmd::closeFocused, Cmd::toggleAnnotation, Cmd::closeAll, Cmd::gatherPins}, {}},
+        // Whichever window has the keyboard: the focused pin is then the
+        // newest, and the shortcuts act on it too.
+        {"one pin", onePin, {"1 pin floating"}, "Tarnwick — 1 pin floating",
+         {Cmd::closeFocused, Cmd::toggleAnnotation, Cmd::closeAll, Cmd::gatherPins},
+         {Cmd::comparePins, Cmd::makePinsInteractive, Cmd::closeMedia}},
         {"two pins", twoPins, {"2 pins floating"}, "Tarnwick — 2 pins floating", {Cmd::comparePins}, {}},
         {"drawing with three pins", drawingThreePins, {"Screen drawing active", "3 pins floating"},
          "Tarnwick — screen drawing", {Cmd::comparePins}, {Cmd::makePinsInteractive},

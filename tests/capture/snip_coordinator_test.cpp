@@ -41,7 +41,6 @@ public:
     void setDelegate(IFloatControllerDelegate*) override {}
     std::vector<IPinState*> pins() const override { return {}; }
     IPinState* focusedPin() const override { return nullptr; }
-    bool hasKeyPin() const override { return false; }
     void present(const QImage& image, const Rect& selection, const DisplayGeometry& display,
                  const LivePinSource* source) override {
         pins_.push_back({image, selection, display, source ? std::optional(*source) : std::nullopt});

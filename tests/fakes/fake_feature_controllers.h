@@ -133,8 +133,6 @@ public:
         return out;
     }
     IPinState* focusedPin() const override { return pinList.empty() ? nullptr : pinList.back().get(); }
-    bool keyPin = false;
-    bool hasKeyPin() const override { return keyPin; }
     void present(const QImage& image, const Rect& selection, const DisplayGeometry&, const LivePinSource*) override {
         log_.add("floats.present");
         presented.push_back({image, selection});

@@ -78,6 +78,9 @@ TEST(TrayIconTest, DocksInARealTrayAndOpensItsMenuOnAClick) {
     controller.state.pinCount = 2;
     int shown = 0;
     controller.onShowActions = [&] { ++shown; };
+    int closed = 0, annotated = 0;
+    controller.onCloseFocused = [&] { ++closed; };
+    controller.onToggleAnnotation = [&] { ++annotated; };
     controller.install();
     controller.refreshTooltip();
     ASSERT_NE(controller.trayIcon(), nullptr);
@@ -124,6 +127,26 @@ TEST(TrayIconTest, DocksInARealTrayAndOpensItsMenuOnAClick) {
     // The first action runs its callback.
     actions[2]->trigger();
     EXPECT_EQ(shown, 1);
+
+    // With pins floating the items for the focused pin are offered whichever
+    // window has the keyboard (here none of ours), as their shortcuts act on
+    // the newest pin then.
+    const auto find = [&](const QString& title) -> QAction* {
+        for (QAction* action : controller.menu()->actions())
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == title) return action;
+        return nullptr;
+    };
+    QAction* closeFocused = find(QStringLiteral("Close Focused Pin"));
+    QAction* annotate = find(QStringLiteral("Annotate Focused Pin"));
+    ASSERT_NE(closeFocused, nullptr);
+    ASSERT_NE(annotate, nullptr);
+    EXPECT_EQ(closeFocused->text(), QStringLiteral("Close Focused Pin\tCtrl+Alt+W"));
+    EXPECT_TRUE(closeFocused->isEnabled());
+    EXPECT_TRUE(annotate->isEnabled());
+    closeFocused->trigger();
+    annotate->trigger();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(annotated, 1);
     controller.menu()->hide();
 }
 
