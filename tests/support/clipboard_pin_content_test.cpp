@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,10 +147,14 @@ TEST_F(ClipboardPinContentTest, AClipboardImageThatCannotBePinnedFallsBackToTheN
     } cases[] = {
         {"bytes that are no PNG", {{"image/png", "not a png"}, {"text/plain", words}}, "Clipboard text", {}},
         {"a PNG cut short", {{"image/png", broken}, {"text/plain", words}}, "Clipboard text", {}},
-        {"a PNG over the limit", {{"image/png", pngClaimingSize(60000, 60000)}, {"text/plain", words}},
-         "Clipboard text", {}},
-        {"a bad PNG before a JPEG", {{"image/png", "not a png"}, {"image/jpeg", jpeg}, {"text/plain", words}},
-         "Clipboard image", {16, 9}},
+        {"a PNG over the limit",
+         {{"image/png", pngClaimingSize(60000, 60000)}, {"text/plain", words}},
+         "Clipboard text",
+         {}},
+        {"a bad PNG before a JPEG",
+         {{"image/png", "not a png"}, {"image/jpeg", jpeg}, {"text/plain", words}},
+         "Clipboard image",
+         {16, 9}},
         {"a good PNG", {{"image/png", png}, {"text/plain", words}}, "Clipboard image", {30, 20}},
         {"a bad PNG alone", {{"image/png", "not a png"}}, "", {}},
     };
@@ -207,6 +212,53 @@ TEST_F(ClipboardPinContentTest, OnePinningOfFilesTakesEachFileOnceAndNoMoreThanI
     }
 }
 
+// Every image type the "Pin with Tarnwick" desktop entry offers can be
+// pinned: each needs its Qt image format plugin installed.
+TEST_F(ClipboardPinContentTest, EveryImageTypeTheDesktopEntryOffersIsPinned) {
+    QFile entry(QStringLiteral(TOLVA_TESTS_PROJECT_DIR "/resources/app/tarnwick-pin.desktop.in"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QStringList offered;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+        if (line.startsWith("MimeType="))
+            for (const QByteArray& type : line.mid(9).split(';'))
+                if (type.startsWith("image/")) offered << QString::fromLatin1(type);
+    ASSERT_GE(offered.size(), 6);
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString& type : offered) EXPECT_TRUE(readable.contains(type.toLatin1())) << type.toStdString();
+
+    // A 1x1 red GIF (Qt reads GIF but does not write it).
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396101000100800000ff000000000021f90401000000002c00000000010001000002024401003b");
+    const QImage blue = solidImage(24, 16, QColor(20, 40, 220));
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        QSize size;
+        QColor colour;
+    } cases[] = {
+        {"blue.tiff", encode(blue, "tiff"), {24, 16}, QColor(20, 40, 220)},
+        {"blue.webp", encode(blue, "webp"), {24, 16}, QColor(20, 40, 220)},
+        {"blue.png", encode(blue, "png"), {24, 16}, QColor(20, 40, 220)},
+        {"blue.jpg", encode(blue, "jpeg"), {24, 16}, QColor(20, 40, 220)},
+        {"blue.bmp", encode(blue, "bmp"), {24, 16}, QColor(20, 40, 220)},
+        {"red.gif", gif, {1, 1}, QColor(255, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_FALSE(c.bytes.isEmpty()) << "no writer for the fixture";
+        const QString path = write(QString::fromLatin1(c.file), c.bytes);
+        EXPECT_EQ(Pin::fileRefusal(QUrl::fromLocalFile(path)), QString());
+        const std::vector<Pin::Item> items = Pin::itemsFromFiles({QUrl::fromLocalFile(path)});
+        ASSERT_EQ(items.size(), 1u);
+        ASSERT_EQ(items[0].image.size(), c.size);
+        const QColor got = items[0].image.pixelColor(0, 0);
+        // Lossy formats land close to the colour.
+        EXPECT_NEAR(got.red(), c.colour.red(), 12);
+        EXPECT_NEAR(got.green(), c.colour.green(), 12);
+        EXPECT_NEAR(got.blue(), c.colour.blue(), 12);
+    }
+}
+
 TEST_F(ClipboardPinContentTest, FilesAreReadOnAWorkerAndTheItemsComeBackOnTheCallersThread) {
     const QString png = write(QStringLiteral("shot.png"), encode(solidImage(30, 20, Qt::blue), "png"));
     const QString text = write(QStringLiteral("note.txt"), "a note");
@@ -228,7 +280,8 @@ TEST_F(ClipboardPinContentTest, FilesAreReadOnAWorkerAndTheItemsComeBackOnTheCal
     bool heard = false;
     {
         QObject gone;
-        Pin::itemsFromFilesLater({QUrl::fromLocalFile(text)}, &gone, [&](std::vector<Pin::Item>) { heard = true; });
+        Pin::itemsFromFilesLater({QUrl::fromLocalFile(text)}, &gone,
+                                 [&](std::vector<Pin::Item>) { heard = true; });
     }
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
