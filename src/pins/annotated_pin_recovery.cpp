@@ -21,27 +21,9 @@ namespace {
 // wrong.
 constexpr int kMaximumSuffix = 1000;
 
-// A window title that can stand as a file name: one path component, not
-// hidden, not too long.
-bool usableName(const QString& name) {
-    return !name.trimmed().isEmpty() && name.size() <= 200 && !name.contains(QLatin1Char('/')) &&
-           !name.contains(QChar(0)) && !name.startsWith(QLatin1Char('.'));
-}
-
 }  // namespace
 
-QStringList AnnotatedPinRecovery::fileNames(const std::vector<RecoveryItem>& items) {
-    QStringList names;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const QString base =
-            usableName(items[i].name) ? items[i].name.trimmed() : QStringLiteral("Pin %1").arg(i + 1);
-        QString name = base + QStringLiteral(".png");
-        for (int n = 2; names.contains(name, Qt::CaseInsensitive); ++n)
-            name = QStringLiteral("%1 (%2).png").arg(base).arg(n);
-        names << name;
-    }
-    return names;
-}
+QString AnnotatedPinRecovery::fileName(int position) { return QStringLiteral("Pin %1.png").arg(position); }
 
 AnnotatedPinRecovery::AnnotatedPinRecovery(IDefaultsStore& defaults, QString baseFolder,
                                            std::function<QDateTime()> now)
@@ -84,7 +66,6 @@ int AnnotatedPinRecovery::save(const std::vector<RecoveryItem>& items) {
     const QString folder = createFolder();
     if (folder.isEmpty()) return 0;
 
-    const QStringList names = fileNames(items);
     int count = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const RecoveryItem& item = items[i];
@@ -97,13 +78,13 @@ int AnnotatedPinRecovery::save(const std::vector<RecoveryItem>& items) {
         if (!png) {
             error = ExportError::encodingFailed();
         } else {
-            const QString path = QDir(folder).filePath(names[qsizetype(i)]);
+            const QString path = QDir(folder).filePath(fileName(int(i) + 1));
             // A pin and the notes drawn on it are the user's own: owner only.
             error = ImageExporter::writeAtomically(path, *png, AtomicFileAccess::ownerOnly);
         }
         if (error) {
             qCCritical(Log::pins).noquote()
-                << "Could not save an annotated pin for recovery:" << error->message();
+                << "Could not save an annotated pin before updating:" << error->message();
             continue;
         }
         ++count;

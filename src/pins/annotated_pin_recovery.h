@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
 #include "core/annotation_document.h"
 #include "core/size.h"
@@ -15,20 +14,17 @@ namespace tolva {
 
 class IDefaultsStore;
 
-// One pin to keep: its image, the annotations to draw into it, the size in
-// points its canvas shows it at (recorded as the file's resolution), and the
-// title of its window ("Pin 5"), which names the file so that the user finds
-// the pin they saw.
+// One pin to keep: its image, the annotations to draw into it and the size in
+// points its canvas shows it at (recorded as the file's resolution).
 struct RecoveryItem {
     QImage image;
     AnnotationDocument document;
     Size naturalSize;
-    QString name;
 };
 
 // Writes pins with unsaved annotations to a new folder before the program
 // ends without asking: "<base>/Tarnwick/Recovered Annotations/<date and
-// time>/<pin's title>.png", and leaves the folder's path and the number of files in
+// time>/Pin <n>.png", and leaves the folder's path and the number of files in
 // the user defaults for the next start to announce.
 class AnnotatedPinRecovery {
 public:
@@ -39,10 +35,9 @@ public:
     // be saved); `now` gives the local time that names the folder.
     AnnotatedPinRecovery(IDefaultsStore& defaults, QString baseFolder, std::function<QDateTime()> now);
 
-    // Writes one PNG per item, named after the item ("Pin 5.png"), or "Pin
-    // n.png" with n the item's position from 1 when it has no name that can
-    // be a file name; a name given twice gets " (2)". Each has its
-    // annotations drawn in; an item that cannot be flattened,
+    // Writes one PNG per item, "Pin n.png" with n the item's position from 1
+    // among the items. Each has its annotations drawn in; an item that cannot
+    // be flattened,
     // encoded or written is left out (its number is not reused) and the
     // others are still written. Every call writes into a folder of its own,
     // even within the same second. Returns how many files were written; with
@@ -52,8 +47,8 @@ public:
 
     // The name of the folder of one save: "2026-03-05 at 09.07.02".
     static QString folderName(const QDateTime& when);
-    // The file names of `items` in order, as `save` writes them.
-    static QStringList fileNames(const std::vector<RecoveryItem>& items);
+    // The file name of the item at `position` (from 1): "Pin 3.png".
+    static QString fileName(int position);
 
 private:
     // Makes a dated folder that did not exist before; empty on failure.

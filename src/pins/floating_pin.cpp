@@ -170,9 +170,7 @@ std::optional<QImage> FloatingPin::flattenedImage() const {
     return AnnotationFlattener::flattenedImage(image_, currentDocument(), services_.imagePool);
 }
 
-RecoveryItem FloatingPin::recoveryItem() const {
-    return {image_, currentDocument(), canvas_->naturalSize(), panel_->windowTitle()};
-}
+RecoveryItem FloatingPin::recoveryItem() const { return {image_, currentDocument(), canvas_->naturalSize()}; }
 
 // --- Click-through and annotation mode ---------------------------------------
 

@@ -97,26 +97,15 @@ TEST_F(AnnotatedPinRecoveryTest, WritesEachPinWithItsAnnotationsDrawnIn) {
     }
 }
 
-// The file carries the title the user saw on the pin's window; a title that
-// cannot be a file name falls back to the position, and no file overwrites
-// another.
-TEST_F(AnnotatedPinRecoveryTest, EachFileIsNamedAfterItsPinsWindow) {
-    const struct {
-        const char* title;
-        const char* file;
-    } cases[] = {
-        {"Pin 5", "Pin 5.png"},     {"Pin 12", "Pin 12.png"},          {"", "Pin 3.png"},
-        {"Pin 5", "Pin 5 (2).png"}, {"../../escape", "Pin 5 (3).png"}, {".hidden", "Pin 6.png"},
-    };
+// Files are numbered by position among the pins handed over (not by their
+// window titles, which count every pin ever opened), and nothing else is left
+// behind.
+TEST_F(AnnotatedPinRecoveryTest, FilesAreNumberedAmongTheSavedPins) {
     std::vector<RecoveryItem> items;
+    for (int i = 0; i < 11; ++i) items.push_back(annotated(i % 2 ? Qt::blue : Qt::white));
+    EXPECT_EQ(recovery.save(items), 11);
     QStringList expected;
-    for (const auto& c : cases) {
-        items.push_back(annotated(Qt::white));
-        items.back().name = QString::fromUtf8(c.title);
-        expected << QString::fromUtf8(c.file);
-    }
-    EXPECT_EQ(AnnotatedPinRecovery::fileNames(items), expected);
-    EXPECT_EQ(recovery.save(items), int(items.size()));
+    for (int n = 1; n <= 11; ++n) expected << QStringLiteral("Pin %1.png").arg(n);
     expected.sort();
     EXPECT_EQ(filesIn(datedFolder()), expected);
     EXPECT_EQ(QDir(base.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
