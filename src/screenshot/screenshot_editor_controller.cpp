@@ -28,12 +28,6 @@ constexpr double kRefusedToastSeconds = 2.2;
 
 QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
-QString copyName(const QString& path) {
-    const QFileInfo info(path);
-    const QString suffix = info.suffix().isEmpty() ? QStringLiteral("png") : info.suffix();
-    return info.completeBaseName() + QStringLiteral(" copy.") + suffix;
-}
-
 }  // namespace
 
 ScreenshotEditorController::ScreenshotEditorController(Services services) : s_(services) {
@@ -193,7 +187,9 @@ void ScreenshotEditorController::saveAs() {
     const QImage image = editorView_->canvas().image();
     ISaveFilePrompt::Request request;
     request.title = QStringLiteral("Save a Copy");
-    request.fileName = currentPath_ ? copyName(*currentPath_) : QStringLiteral("Screenshot copy.png");
+    // The dialog starts on the opened file itself (it asks before replacing
+    // anything); the user names the copy.
+    request.fileName = currentPath_ ? fileName(*currentPath_) : QStringLiteral("Screenshot.png");
     if (currentPath_) request.directory = QFileInfo(*currentPath_).absolutePath();
     std::weak_ptr<bool> alive = alive_;
     s_.savePrompt.ask(window_.get(), request, [this, alive, image](std::optional<QString> path) {

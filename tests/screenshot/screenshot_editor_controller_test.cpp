@@ -214,7 +214,7 @@ TEST_F(ScreenshotEditorControllerTest, SaveAsWritesACopyAndALaterSaveStillWrites
     fillBlue();
     EXPECT_TRUE(key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier));
     ASSERT_EQ(savePrompt.asks, 1);
-    EXPECT_EQ(savePrompt.lastRequest.fileName, QStringLiteral("Screenshot 1 copy.png"));
+    EXPECT_EQ(savePrompt.lastRequest.fileName, QStringLiteral("Screenshot 1.png"));
     EXPECT_EQ(savePrompt.lastRequest.directory, dir.path());
     EXPECT_EQ(savePrompt.lastWindow, controller.window());
 
