@@ -92,12 +92,6 @@ MiniCalendarView::MiniCalendarView(MiniCalendarModel& model, SettingsStore& sett
     datesOnly->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(datesOnly);
     column->addWidget(buildDateJumpRow());
-    dateProblemLabel_ = new QLabel(this);
-    dateProblemLabel_->setWordWrap(true);
-    dateProblemLabel_->setFont(sized(font(), 10));
-    dateProblemLabel_->setAccessibleName(QStringLiteral("Date not understood"));
-    dateProblemLabel_->hide();
-    column->addWidget(dateProblemLabel_);
     column->addWidget(buildOpacityRow());
 
     connect(&model_, &MiniCalendarModel::changed, this, &MiniCalendarView::rebuild);
@@ -225,10 +219,6 @@ QWidget* MiniCalendarView::buildOpacityRow() {
 
 void MiniCalendarView::setDateInputInvalid(bool invalid) {
     dateInputInvalid_ = invalid;
-    if (dateProblemLabel_ && !invalid) {
-        dateProblemLabel_->clear();
-        dateProblemLabel_->hide();
-    }
     dateField_->setStyleSheet(invalid
                                   ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 5px; }")
                                         .arg(TolvaTheme::danger().name())
@@ -240,8 +230,6 @@ void MiniCalendarView::jumpToTypedDate() {
     const auto date = text.isEmpty() ? std::nullopt : MiniCalendarDateParser::parse(text, model_.calendar());
     if (!date) {
         setDateInputInvalid(true);
-        dateProblemLabel_->setText(MiniCalendarDateParser::problem(text, model_.calendar()));
-        dateProblemLabel_->show();
         return;
     }
     setDateInputInvalid(false);

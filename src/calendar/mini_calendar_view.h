@@ -34,14 +34,11 @@ public:
     QSlider* opacitySlider() const { return opacitySlider_; }
     QLabel* opacityLabel() const { return opacityLabel_; }
     bool isDateInputInvalid() const { return dateInputInvalid_; }
-    // The line under the field saying what was not understood (hidden when
-    // nothing was refused).
-    QLabel* dateProblemLabel() const { return dateProblemLabel_; }
     // The buttons of the grid shown now, in order (blank cells left out).
     QList<QWidget*> gridCells() const { return cells_; }
 
-    // Trims the field and jumps to its date, or marks the field invalid and
-    // says why under it.
+    // Trims the field and jumps to its date, or marks the field invalid (its
+    // border only; the text stays).
     void jumpToTypedDate();
 
 protected:
@@ -65,7 +62,6 @@ private:
     QList<QWidget*> cells_;
     QLabel* selectedDateLabel_ = nullptr;
     QLineEdit* dateField_ = nullptr;
-    QLabel* dateProblemLabel_ = nullptr;
     QSlider* opacitySlider_ = nullptr;
     QLabel* opacityLabel_ = nullptr;
     bool dateInputInvalid_ = false;

@@ -163,17 +163,20 @@ TEST_F(MiniCalendarControllerTest, ClicksSelectDaysAndZoomOutThroughTheTitle) {
 TEST_F(MiniCalendarControllerTest, TheJumpFieldMarksWhatItCannotRead) {
     controller.show();
     MiniCalendarView* view = controller.view();
-    view->dateField()->setText(QStringLiteral("  31.31.2026 "));
+    const auto visibleLabels = [view] {
+        QStringList texts;
+        for (const QLabel* label : view->findChildren<QLabel*>())
+            if (label->isVisible()) texts << label->text();
+        return texts;
+    };
+    const QStringList before = visibleLabels();
+    view->dateField()->setText(QStringLiteral("  14.03.2026 "));
     view->jumpToTypedDate();
     EXPECT_TRUE(view->isDateInputInvalid());
-    EXPECT_EQ(view->dateField()->text(), QStringLiteral("  31.31.2026 "));
-    EXPECT_FALSE(view->dateProblemLabel()->isHidden());
-    EXPECT_TRUE(view->dateProblemLabel()->text().contains(QStringLiteral("\u201C31.31.2026\u201D")))
-        << view->dateProblemLabel()->text().toStdString();
-    EXPECT_TRUE(view->dateProblemLabel()->text().contains(QStringLiteral("YYYY-MM-DD")));
+    EXPECT_EQ(view->dateField()->text(), QStringLiteral("  14.03.2026 "));
+    EXPECT_EQ(visibleLabels(), before) << "only the field's border tells";
     QTest::keyClick(view->dateField(), Qt::Key_Backspace);
     EXPECT_FALSE(view->isDateInputInvalid()) << "an edit clears the mark";
-    EXPECT_TRUE(view->dateProblemLabel()->isHidden()) << "and the line";
 
     view->dateField()->setText(QStringLiteral(" 2026-03-14 "));
     QTest::keyClick(view->dateField(), Qt::Key_Return);

@@ -121,71 +121,58 @@ TEST_F(MiniCalendarModelTest, YearAndDecadeLists) {
     EXPECT_EQ(model.monthName(months[2]), QStringLiteral("March"));
 }
 
-TEST(MiniCalendarDateParserTest, ReadsNumericDatesInTheLocalesOrderAndIsoAlways) {
+// The accepted forms are the same in every locale: a date typed in one
+// means the same day in all.
+TEST(MiniCalendarDateParserTest, ReadsTheFixedFormsWhateverTheLocale) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
     const QLocale germany(QLocale::German, QLocale::Germany);
     const QLocale japan(QLocale::Japanese, QLocale::Japan);
     const struct {
-        QLocale locale;
         const char* text;
         QDateTime expected;  // invalid: refused
     } cases[] = {
-        // The same digits, read in each locale's own order.
-        {us, "05/07/2030", at(2030, 5, 7)},
-        {uk, "05/07/2030", at(2030, 7, 5)},
-        {germany, "05.07.2030", at(2030, 7, 5)},
-        {us, "3/14/2026", at(2026, 3, 14)},
-        {uk, "31/12/2029", at(2029, 12, 31)},
-        {us, "31/12/2029", QDateTime()},
-        {uk, "12/31/2029", QDateTime()},
-        {germany, " 1.2.2027. ", at(2027, 2, 1)},
-        {uk, "31-12-2029", at(2029, 12, 31)},
-        // ISO dates and internet date-times whatever the locale.
-        {us, "2026-03-14", at(2026, 3, 14)},
-        {uk, "2026/03/14", at(2026, 3, 14)},
-        {germany, "2026-03-14", at(2026, 3, 14)},
-        {japan, "2026/3/14", at(2026, 3, 14)},
-        {uk, "2026-03-14T09:30:00Z", at(2026, 3, 14, 9, 30)},
-        {us, "2026-03-14T23:30:00-05:00", at(2026, 3, 15, 4, 30)},
-        // Written-out dates.
-        {us, "March 14, 2026", at(2026, 3, 14)},
-        {uk, "Mar 14, 2026", at(2026, 3, 14)},
-        {uk, "14 March 2026", at(2026, 3, 14)},
-        {germany, "Samstag, 14. M\u00E4rz 2026", at(2026, 3, 14)},
-        // Refused: impossible days, guessed centuries, mixed separators, words.
-        {us, "2026-02-30", QDateTime()},
-        {uk, "30/02/2026", QDateTime()},
-        {uk, "05/07/30", QDateTime()},
-        {uk, "05/07.2030", QDateTime()},
-        {us, "tomorrow", QDateTime()},
-        {us, "", QDateTime()},
+        {"2026-03-14", at(2026, 3, 14)},
+        {"  2026-03-14 \n", at(2026, 3, 14)},
+        {"2026/03/14", at(2026, 3, 14)},
+        {"3/14/2026", at(2026, 3, 14)},
+        {"03/14/2026", at(2026, 3, 14)},
+        {"05/07/2030", at(2030, 5, 7)},
+        {"March 14, 2026", at(2026, 3, 14)},
+        {"Mar 14, 2026", at(2026, 3, 14)},
+        {"2026-03-14T09:30:00Z", at(2026, 3, 14, 9, 30)},
+        {"2026-03-14T23:30:00-05:00", at(2026, 3, 15, 4, 30)},
+        // Refused: day-first and dotted forms, impossible days, short or
+        // signed years, other languages, words.
+        {"14.03.2026", QDateTime()},
+        {"31/12/2029", QDateTime()},
+        {"14 March 2026", QDateTime()},
+        {"31-12-2029", QDateTime()},
+        {"2026-02-30", QDateTime()},
+        {"13/01/2026", QDateTime()},
+        {"05/07/30", QDateTime()},
+        {"+2026-03-14", QDateTime()},
+        {"March 14 2026", QDateTime()},
+        {"14. M\u00E4rz 2026", QDateTime()},
+        {"2026-03-14T09:30Z", QDateTime()},
+        {"tomorrow", QDateTime()},
+        {"", QDateTime()},
+        {"   ", QDateTime()},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.text);
-        Calendar calendar = utcCalendar();
-        calendar.locale = c.locale;
-        const auto parsed = MiniCalendarDateParser::parse(QString::fromUtf8(c.text), calendar);
-        if (c.expected.isValid()) {
-            ASSERT_TRUE(parsed.has_value());
-            EXPECT_EQ(parsed->toUTC(), c.expected);
-        } else {
-            EXPECT_FALSE(parsed.has_value());
+    for (const QLocale& locale : {us, uk, germany, japan}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.text);
+            Calendar calendar = utcCalendar();
+            calendar.locale = locale;
+            const auto parsed = MiniCalendarDateParser::parse(QString::fromUtf8(c.text), calendar);
+            if (c.expected.isValid()) {
+                ASSERT_TRUE(parsed.has_value());
+                EXPECT_EQ(parsed->toUTC(), c.expected);
+            } else {
+                EXPECT_FALSE(parsed.has_value());
+            }
         }
     }
-}
-
-TEST(MiniCalendarDateParserTest, SaysWhatWasNotUnderstoodInTheLocalesTerms) {
-    Calendar calendar = utcCalendar();
-    EXPECT_EQ(MiniCalendarDateParser::problem(QStringLiteral(" 31/12/2029 "), calendar),
-              QStringLiteral("Couldn\u2019t read \u201C31/12/2029\u201D as a date. "
-                             "Type it as MM/DD/YYYY or YYYY-MM-DD."));
-    calendar.locale = QLocale(QLocale::German, QLocale::Germany);
-    EXPECT_EQ(MiniCalendarDateParser::numericPattern(calendar), QStringLiteral("DD.MM.YYYY"));
-    calendar.locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
-    EXPECT_EQ(MiniCalendarDateParser::numericPattern(calendar), QStringLiteral("DD/MM/YYYY"));
-    const QString longText = MiniCalendarDateParser::problem(QString(200, QLatin1Char('x')), calendar);
-    EXPECT_LT(longText.size(), 100) << "a long paste is shortened in the message";
 }
 
 }  // namespace
