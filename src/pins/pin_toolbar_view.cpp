@@ -584,10 +584,11 @@ void PinToolbarView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    // A light, nearly opaque material, so the buttons read on any image, with
-    // a breath of the pins colour and a hairline in it.
+    // A light, opaque material (nothing of the image shows through, so the
+    // buttons read on any image), with a breath of the pins colour and a
+    // hairline in it.
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgbF(0.97f, 0.97f, 0.975f, 0.9f));
+    p.setBrush(QColor::fromRgbF(0.97f, 0.97f, 0.975f));
     p.drawRoundedRect(box, kCornerRadius, kCornerRadius);
     p.setBrush(withAlpha(TolvaTheme::pinsNS(), 0.07));
     p.setPen(QPen(withAlpha(TolvaTheme::pinsNS(), 0.22), 1));

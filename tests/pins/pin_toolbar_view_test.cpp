@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QImage>
 #include <QMenu>
 
 #include "common/pin_closure_button.h"
@@ -210,6 +211,27 @@ TEST(PinToolbarViewTest, LayoutShowsExactlyThePlannedItems) {
     EXPECT_FALSE(toolbar.button(ID::pen)->isVisibleTo(&toolbar));
     toolbar.setAnnotating(true);
     EXPECT_TRUE(toolbar.button(ID::pen)->isVisibleTo(&toolbar));
+}
+
+// The bar is opaque: drawn over a black and over a white image, its
+// background comes out the same, so nothing of the image shows through.
+TEST(PinToolbarViewTest, TheBarHidesTheImageUnderIt) {
+    PinToolbarView toolbar;
+    toolbar.resize(600, 34);
+    toolbar.layoutItems();
+    const auto over = [&](QColor image) {
+        QImage under(toolbar.size(), QImage::Format_ARGB32_Premultiplied);
+        under.fill(image);
+        toolbar.render(&under, QPoint(), QRegion(), QWidget::DrawChildren);
+        return under;
+    };
+    const QImage black = over(Qt::black), white = over(Qt::white);
+    // Inside the rounded corners, off the buttons and the hairline.
+    for (const QPoint at : {QPoint(12, 1), QPoint(toolbar.width() - 12, toolbar.height() - 2)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        EXPECT_EQ(black.pixelColor(at).name(), white.pixelColor(at).name());
+        EXPECT_GT(qGray(black.pixel(at)), 200) << "the light plate";
+    }
 }
 
 class RecordingToolbarDelegate : public PinToolbarDelegate {
