@@ -88,7 +88,7 @@ QPushButton* footerButton(const QString& title, const QColor& tint, const QStrin
     button->setFocusPolicy(Qt::TabFocus);
     if (!help.isEmpty()) button->setToolTip(help);
     button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-size: 11px; border: none; padding: 2px 6px; }"
+        QStringLiteral("QPushButton { color: %1; font-size: 11px; border: none; padding: 2px 0px; }"
                        "QPushButton:disabled { color: palette(mid); }")
             .arg(tint.name()));
     return button;
@@ -265,7 +265,7 @@ QWidget* TranslatorView::makeFooter() {
     translate_->setFocusPolicy(Qt::TabFocus);
     translate_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; font-size: 11px; font-weight: 500;"
-                       " border: none; border-radius: 5px; padding: 3px 12px; }"
+                       " border: none; border-radius: 5px; padding: 3px 10px; }"
                        "QPushButton:pressed { background: %2; }"
                        "QPushButton:disabled { background: palette(mid); color: palette(window); }")
             .arg(TolvaTheme::translate().name(), TolvaTheme::translate().darker(120).name()));

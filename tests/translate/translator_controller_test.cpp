@@ -2,6 +2,7 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -289,6 +290,26 @@ TEST_F(TranslatorControllerTest, TheFooterLineWrapsInsteadOfBeingCut) {
     // Laid out at its width, the whole text fits the height it was given.
     EXPECT_LE(status->heightForWidth(status->width()), status->height())
         << status->width() << "x" << status->height();
+}
+
+// At the default size the note about Google Translate stands on one line
+// beside the buttons.
+TEST_F(TranslatorControllerTest, TheNoteFitsOneLineAtTheDefaultSize) {
+    showActive();
+    controller().panel()->resize(TranslatorController::kDefaultSize);
+    QLabel* status = view().statusLabel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->width() > 0; }));
+    QApplication::processEvents();
+    ASSERT_EQ(status->text(), QStringLiteral("Text is sent to Google Translate only when you translate."));
+    const int oneLine = status->fontMetrics().horizontalAdvance(status->text());
+    EXPECT_GE(status->contentsRect().width(), oneLine)
+        << "note " << status->width() << " for " << oneLine << "; buttons " << view().openButton()->width()
+        << " " << view().copyButton()->width() << " " << view().clearButton()->width() << " "
+        << view().translateButton()->width();
+    EXPECT_LT(status->heightForWidth(status->width()), 2 * status->fontMetrics().lineSpacing());
+    // For a person to look at.
+    QDir().mkpath(QStringLiteral(TOLVA_TESTS_BUILD_DIR "/artefacts"));
+    view().grab().save(QStringLiteral(TOLVA_TESTS_BUILD_DIR "/artefacts/translator-footer-default.png"));
 }
 
 // The window against the real client and a server that never answers: the
