@@ -21,6 +21,7 @@
 
 #include "platform/window_system.h"
 #include "support/activate_when_exposed.h"
+#include "support/keep_unminimised.h"
 
 namespace tolva {
 
@@ -164,6 +165,7 @@ void QtAlertPresenter::showNext() {
         finish(box, dismissal, QString());
     });
     activateWhenExposed(box, windowSystem_);
+    KeepUnminimised::install(box);
     box->show();
 }
 

@@ -5,6 +5,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "support/keep_unminimised.h"
 #include "support/settings_store.h"
 #include "ui/onboarding_view.h"
 #include "ui/permission_refresh_observer.h"
@@ -28,6 +29,7 @@ OnboardingWindowController::OnboardingWindowController(SettingsStore& settings,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     window_->setFixedSize(OnboardingView::kWidth, OnboardingView::kHeight);
+    KeepUnminimised::install(window_.get());
     // Some window managers (i3) draw no close button: Escape closes it too.
     // A shortcut being recorded in the tour takes Escape first.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_.get());

@@ -163,6 +163,27 @@ protected:
     std::vector<QImage> titleBars;
 };
 
+// Where the window manager minimises an alert all the same (openbox, from
+// its title bar's button or a request like this one), it is back on screen
+// at once and still takes its answer.
+TEST_F(AlertFrameTest, AnAlertTheWindowManagerMinimisesComesBack) {
+    EXPECT_EQ(TarnwickProcess::runOnce({QStringLiteral("/nonexistent/picture.png")}), 0);
+    const std::optional<ListedWindow> alert = alertTitled(QStringLiteral("Nothing to pin"));
+    ASSERT_TRUE(alert.has_value()) << program.output().toStdString();
+    ASSERT_TRUE(xdotool(args({"windowminimize", QString::number(alert->id)})));
+    if (qEnvironmentVariable("TOLVA_X11_WM") == QStringLiteral("openbox")) {
+        EXPECT_TRUE(
+            program.waitForOutput(QStringLiteral("was minimised by the window manager; shown again"), 5000))
+            << program.output().toStdString();
+    }
+    ASSERT_TRUE(waitFor([&] { return shownAlert(QStringLiteral("Nothing to pin")).has_value(); }))
+        << "the alert stayed minimised";
+    EXPECT_TRUE(activateWithXdotool(alert->id));
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == alert->id; }));
+    EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_TRUE(waitFor([&] { return !shownAlert(QStringLiteral("Nothing to pin")).has_value(); }));
+}
+
 TEST_F(AlertFrameTest, AMessageBoxAndAnAlertOfOurOwnLayoutAskForTheSameFrameAndGetTheSameActions) {
     // A message box: the running program has nothing to pin from a file
     // that does not exist.

@@ -56,5 +56,41 @@ TEST(WelcomeWindowCloseX11Test, EscapeAndTheWindowManagersCloseCloseTheTour) {
     }
 }
 
+// The tour's window has a fixed size and asks for no minimise button; where
+// the window manager minimises it all the same (openbox), it is back at once.
+TEST(WelcomeWindowCloseX11Test, TheTourDoesNotStayMinimised) {
+    QFile::remove(IniDefaultsStore::standardPath());
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput("Welcome step 1 of 3", 10000)) << app.output().toStdString();
+    std::uint32_t window = 0;
+    ASSERT_TRUE(waitFor([&] {
+        window = visibleWindow(QStringLiteral("Welcome to Tarnwick"));
+        return window != 0 && activeWindow() == window;
+    })) << app.output().toStdString();
+    // Motif hints: functions and decorations given (flags 0x3), neither
+    // naming minimise (functions bit 0x8, decorations bit 0x20) nor "all".
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-id", QString::number(window), "_MOTIF_WM_HINTS"});
+    ASSERT_TRUE(xprop.waitForFinished(5000));
+    const QStringList hints = QString::fromLatin1(xprop.readAllStandardOutput())
+                                  .section('=', 1)
+                                  .trimmed()
+                                  .split(QStringLiteral(", "));
+    ASSERT_GE(hints.size(), 3) << hints.join(' ').toStdString();
+    EXPECT_EQ(hints[0].toUInt(nullptr, 16) & 0x3u, 0x3u);
+    EXPECT_EQ(hints[1].toUInt(nullptr, 16) & (0x1u | 0x8u), 0u) << hints[1].toStdString();
+    EXPECT_EQ(hints[2].toUInt(nullptr, 16) & (0x1u | 0x20u), 0u) << hints[2].toStdString();
+
+    ASSERT_TRUE(xdotool(args({"windowminimize", QString::number(window)})));
+    if (qEnvironmentVariable("TOLVA_X11_WM") == QStringLiteral("openbox")) {
+        EXPECT_TRUE(app.waitForOutput("was minimised by the window manager; shown again", 5000))
+            << app.output().toStdString();
+    }
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(QStringLiteral("Welcome to Tarnwick")) == window; }));
+    EXPECT_FALSE(storedOnboardingDone());
+    ASSERT_TRUE(app.terminate(2000));
+}
+
 }  // namespace
 }  // namespace tolva::test
