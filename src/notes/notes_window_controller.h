@@ -86,6 +86,8 @@ protected:
 private:
     void ensurePanel();
     void ensureSpelling();
+    // Once per run: the note's file was too large to read.
+    void tellIfTooLarge();
     QRect defaultFrame() const;
     QRect initialFrame() const;
 
@@ -98,6 +100,7 @@ private:
     KeptPanel keeper_;
     QPointer<NotesSpellChecking> spelling_;
     ScheduledTask dictionaryRelease_;
+    bool toldTooLarge_ = false;
 };
 
 }  // namespace tolva
