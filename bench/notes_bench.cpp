@@ -251,6 +251,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     TimedApplication app(argc, argv);
     app.clock.start();
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const auto dictionary = EnchantSpellChecker::forLocale(QLocale(QLocale::English));
+        std::fprintf(stderr, "Opening the dictionary: %.1f ms\n", double(clock.nsecsElapsed()) / 1e6);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -63,7 +63,10 @@ NotesWindowController::NotesWindowController(Services services, std::unique_ptr<
     });
 }
 
-NotesWindowController::~NotesWindowController() = default;
+NotesWindowController::~NotesWindowController() {
+    // Its answer, posted to this controller, goes with it.
+    if (dictionaryOpener_.joinable()) dictionaryOpener_.join();
+}
 
 QWidget* NotesWindowController::panel() const { return panel_.get(); }
 
@@ -159,9 +162,34 @@ void NotesWindowController::tellIfTooLarge() {
 
 void NotesWindowController::ensureSpelling() {
     dictionaryRelease_.cancel();
-    if (spelling_ || !content_ || !s_.spellChecker) return;
-    if (std::unique_ptr<ISpellChecker> checker = s_.spellChecker())
-        spelling_ = new NotesSpellChecking(content_->textView(), std::move(checker));
+    if (spelling_ || dictionaryComing_ || !content_ || !s_.spellChecker) return;
+    // Opening a dictionary reads megabytes of word lists: off the GUI
+    // thread, so that the window answers at once; the underlines come when
+    // it is open.
+    if (dictionaryOpener_.joinable()) dictionaryOpener_.join();
+    dictionaryComing_ = true;
+    dictionaryOpener_ = std::thread([this, open = s_.spellChecker] {
+        auto checker = std::make_shared<std::unique_ptr<ISpellChecker>>(open());
+        QMetaObject::invokeMethod(
+            this,
+            [this, checker] {
+                dictionaryComing_ = false;
+                if (spelling_ || !content_ || !*checker) return;
+                spelling_ = new NotesSpellChecking(content_->textView(), std::move(*checker));
+                // Hidden meanwhile for good: let go as it would have been.
+                if (!isPanelVisible() && !dictionaryRelease_.isPending()) releaseDictionaryLater();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NotesWindowController::releaseDictionaryLater() {
+    dictionaryRelease_.start(kDictionaryKeepSeconds, [this] {
+        if (isPanelVisible() || !spelling_) return;
+        delete spelling_.data();
+        // Its word lists were thousands of small blocks of the heap.
+        MemoryReturn::trimHeap();
+    });
 }
 
 void NotesWindowController::show() {
@@ -182,12 +210,7 @@ void NotesWindowController::hide() {
     if (!isPanelVisible()) return;
     notes_->flush();
     keeper_.hide();
-    dictionaryRelease_.start(kDictionaryKeepSeconds, [this] {
-        if (isPanelVisible() || !spelling_) return;
-        delete spelling_.data();
-        // Its word lists were thousands of small blocks of the heap.
-        MemoryReturn::trimHeap();
-    });
+    releaseDictionaryLater();
     if (onChange) onChange();
 }
 

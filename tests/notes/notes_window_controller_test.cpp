@@ -1,9 +1,12 @@
+#include <atomic>
+
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -401,7 +404,7 @@ TEST_F(NotesWindowControllerTest, TheWordCountFollowsEveryKindOfEdit) {
 // back soon, let go once it has been hidden a while, and asked for again
 // (and used) at the next showing.
 TEST_F(NotesWindowControllerTest, TheDictionaryGoesWhileTheWindowStaysHiddenAndComesBackWithIt) {
-    int made = 0;
+    std::atomic<int> made = 0;
     QPointer<NotesSpellChecking> alive;
     auto store = std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(file())), scheduler);
     NotesWindowController notes(
@@ -415,6 +418,13 @@ TEST_F(NotesWindowControllerTest, TheDictionaryGoesWhileTheWindowStaysHiddenAndC
                                         }},
         std::move(store));
     const auto spelling = [&] { return notes.spelling(); };
+    // The dictionary opens on a thread of its own and is handed over.
+    const auto arrives = [&] {
+        QDeadlineTimer deadline(10000);
+        while (!spelling() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return spelling() != nullptr;
+    };
     const auto misspelledAtStart = [&] {
         QTextCursor found = spelling()->misspelledWordAt(
             notes.content()
@@ -425,8 +435,8 @@ TEST_F(NotesWindowControllerTest, TheDictionaryGoesWhileTheWindowStaysHiddenAndC
     };
     EXPECT_EQ(made, 0) << "nothing before the window is shown";
     notes.show();
+    ASSERT_TRUE(arrives());
     ASSERT_EQ(made, 1);
-    ASSERT_NE(spelling(), nullptr);
     alive = spelling();
 
     notes.hide();
@@ -441,8 +451,8 @@ TEST_F(NotesWindowControllerTest, TheDictionaryGoesWhileTheWindowStaysHiddenAndC
     EXPECT_FALSE(alive);
 
     notes.show();
+    ASSERT_TRUE(arrives());
     EXPECT_EQ(made, 2);
-    ASSERT_NE(spelling(), nullptr);
     notes.content()->textView()->setPlainText(QStringLiteral("mlik"));
     EXPECT_TRUE(misspelledAtStart()) << "the new dictionary checks the note";
     scheduler.advance(NotesWindowController::kDictionaryKeepSeconds * 2);
