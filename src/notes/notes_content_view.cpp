@@ -109,7 +109,7 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
                              (caret.selectionEnd() - caret.selectionStart()) + pasted.size();
         if (after <= NotesFileStore::kMaximumBytes) return QString();
         return QStringLiteral("Nothing pasted: the note would grow past %1, the most it can hold")
-            .arg(QLocale().formattedDataSize(NotesFileStore::kMaximumBytes));
+            .arg(QLocale().formattedDataSize(NotesFileStore::kMaximumBytes, 0));
     };
     connect(editor, &SafePasteTextEdit::pasteRefused, this, [this](const QString& reason) {
         if (onPasteRefused) onPasteRefused(reason);
@@ -274,11 +274,13 @@ void NotesContentView::fill(const QString& text) {
 
 qsizetype NotesContentView::pieceEnd(const QString& text, qsizetype from) {
     if (text.size() - from <= kFillPiece) return text.size();
-    // At a line break when there is one not far back, so that no paragraph
-    // is laid out twice.
+    // Whole lines only: a paragraph that grew by pieces would be laid out
+    // again for every piece.
     const qsizetype end = from + kFillPiece;
-    const qsizetype lineBreak = text.lastIndexOf(QLatin1Char('\n'), end - 1);
-    return lineBreak >= from + kFillPiece / 2 ? lineBreak + 1 : end;
+    const qsizetype before = text.lastIndexOf(QLatin1Char('\n'), end - 1);
+    if (before >= from) return before + 1;
+    const qsizetype after = text.indexOf(QLatin1Char('\n'), end);
+    return after < 0 ? text.size() : after + 1;
 }
 
 void NotesContentView::fillMore() {

@@ -47,9 +47,9 @@ public:
     // Puts text into the editor without reporting it back as an edit.
     void setTextSilently(const QString& text);
     // Whether the editor holds the whole note: a long one goes in by pieces
-    // of `kFillPiece` characters, one per turn of the event loop, so that
-    // opening it never holds the program for long. Edits made meanwhile are
-    // told once it is all in.
+    // of whole lines of about `kFillPiece` characters, one per turn of the
+    // event loop, so that opening it never holds the program for long.
+    // Edits made meanwhile are told once it is all in.
     bool holdsWholeNote() const { return rest_.isEmpty(); }
     // Puts the caret there, once the whole note is in.
     void placeCaret(int position);

@@ -148,8 +148,8 @@ void NotesWindowController::tellIfTooLarge() {
             "%1 holds %2; the notepad opens notes of up to %3. The file is left as it is. "
             "What you type here starts a new note, and the large file is then kept beside it "
             "under another name.")
-            .arg(noteFilePath(), locale.formattedDataSize(found.bytes),
-                 locale.formattedDataSize(NotesFileStore::kMaximumBytes));
+            .arg(noteFilePath(), locale.formattedDataSize(found.bytes, 1),
+                 locale.formattedDataSize(NotesFileStore::kMaximumBytes, 0));
     alert.buttons = {QStringLiteral("OK")};
     QPointer<QObject> alive(this);
     s_.dialogs.ask(

@@ -112,7 +112,7 @@ void SafePasteTextEdit::pasteFromOtherProgram(QClipboard::Mode mode, int positio
             if (snapshot.cut.count(text->first)) {
                 qCWarning(Log::app, "The text to paste is too large; nothing was pasted");
                 emit self->pasteRefused(QStringLiteral("Nothing pasted: the text is over %1")
-                                            .arg(QLocale().formattedDataSize(kMaxPasteBytes)));
+                                            .arg(QLocale().formattedDataSize(kMaxPasteBytes, 0)));
                 return;
             }
             const QString pasted = QString::fromUtf8(text->second);

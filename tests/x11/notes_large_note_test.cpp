@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "x11/support/program_windows.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/selection_owner.h"
 #include "x11/support/tarnwick_process.h"
@@ -132,6 +133,7 @@ TEST(NotesLargeNoteX11Test, ANotesFileOfAGigabyteIsToldOnceAndKeptWhole) {
         return !(alert = visibleWindow(QStringLiteral("The note is too large to open"))).isEmpty();
     })) << program.output().toStdString();
     ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == alert; }));
+    photographDesktop(QStringLiteral("notes-too-large.png"));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(
         waitFor([] { return visibleWindow(QStringLiteral("The note is too large to open")).isEmpty(); }));
@@ -188,6 +190,8 @@ TEST(NotesLargeNoteX11Test, APasteOfOnlyHtmlOrOfSixtyMegabytesSaysWhyNothingCame
         ASSERT_TRUE(waitFor([&] { return program.output().count(c.told) > before; }, 20000))
             << program.output().right(2000).toStdString();
         EXPECT_EQ(noteBytes(), "kept");
+        photographDesktop(
+            QStringLiteral("notes-paste-%1.png").arg(QString::fromLatin1(c.type).replace('/', '-')));
     }
 }
 
