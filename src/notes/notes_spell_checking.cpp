@@ -145,7 +145,8 @@ void NotesSpellChecking::contentsChanged(int position, int removed, int added) {
     // underlines move with its text now, so they never show out of place;
     // the pass then checks what changed.
     const QTextBlock first = document_->findBlock(position);
-    const QTextBlock last = document_->findBlock(position + added);
+    QTextBlock last = document_->findBlock(position + added);
+    if (!last.isValid()) last = document_->lastBlock();
     if (Paragraph* paragraph = paragraphOf<Paragraph>(first, this)) {
         const int at = position - first.position();
         const int delta = added - removed;
