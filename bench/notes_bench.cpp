@@ -16,7 +16,8 @@
 // lines. A single line of 5 MB has no target: the text view lays out a whole paragraph again at every change
 // of it, which costs seconds whatever the notepad does; its counters show what that costs.
 //
-// Run it on an X server (tests/x11/run-under-x.sh bench/notes_bench).
+// Run it on an X server (tests/x11/run-under-x.sh bench/notes_bench);
+// NOTES_BENCH_TELL=1 prints every stretch over 30 ms as it happens.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -55,7 +56,11 @@ public:
         ++depth_;
         const qint64 start = clock.nsecsElapsed();
         const bool done = QApplication::notify(receiver, event);
-        count(clock.nsecsElapsed() - start);
+        const qint64 ns = clock.nsecsElapsed() - start;
+        if (qEnvironmentVariableIsSet("NOTES_BENCH_TELL") && ns > 30'000'000)
+            std::fprintf(stderr, "  %.1f ms: event %d to %s\n", double(ns) / 1e6, int(event->type()),
+                         receiver->metaObject()->className());
+        count(ns);
         --depth_;
         return done;
     }
@@ -84,6 +89,8 @@ qint64 held(Call call) {
     clock.start();
     call();
     const qint64 ns = clock.nsecsElapsed();
+    if (qEnvironmentVariableIsSet("NOTES_BENCH_TELL") && ns > 30'000'000)
+        std::fprintf(stderr, "  %.1f ms: a call\n", double(ns) / 1e6);
     timedApp()->count(ns);
     return ns;
 }
