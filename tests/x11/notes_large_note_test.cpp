@@ -3,7 +3,8 @@
 // The real program's notepad with notes far larger than usual. A note of
 // 5 MB (dictionary words, some misspelled, in lines of all lengths) opens
 // and takes typing through real keys while a second launch is still
-// answered, and what was typed is saved in its place. A notes file of 1 GB
+// answered, and what was typed is saved in its place; so for a note of one
+// 5 MB line, slowly. A notes file of 1 GB
 // is not read: the notepad says once that it is too large, opens empty, and
 // leaves the file as it is until the user types, when it is kept whole
 // beside the new note. A paste of another program's clipboard that holds
@@ -29,8 +30,8 @@ namespace tolva::test {
 namespace {
 
 // About `bytes` of words, one in ten misspelled, in lines of 70 to 470
-// characters.
-QByteArray longNote(qsizetype bytes) {
+// characters, or in one line.
+QByteArray longNote(qsizetype bytes, bool oneLine = false) {
     QStringList words;
     QFile dic(QStringLiteral("/usr/share/hunspell/en_US.dic"));
     if (dic.open(QIODevice::ReadOnly)) {
@@ -49,7 +50,7 @@ QByteArray longNote(qsizetype bytes) {
         if (random() % 10 == 0 && word.size() > 3) std::swap(word[1], word[2]);
         note += word;
         column += int(word.size());
-        if (column > lineLength) {
+        if (!oneLine && column > lineLength) {
             note += QLatin1Char('\n');
             column = 0;
             lineLength = 70 + int(random() % 400);
@@ -114,6 +115,26 @@ TEST(NotesLargeNoteX11Test, AFiveMegabyteNoteOpensTakesRealKeysAndIsSaved) {
     ASSERT_TRUE(xdotool({"type", "--delay", "30", " and last"}));
     ASSERT_TRUE(waitFor([&] { return noteBytes() == "Typed first. " + note + " and last"; }, 60000))
         << noteBytes().right(40).toStdString();
+    EXPECT_NE(program.processId(), 0) << "still running";
+}
+
+// A note of one 5 MB line: the text view lays the whole line out again at
+// every key (seconds), but the keys all arrive and are saved in place.
+TEST(NotesLargeNoteX11Test, AFiveMegabyteLineTakesRealKeysAndIsSaved) {
+    const QByteArray note = longNote(5'000'000, true);
+    ASSERT_FALSE(note.contains('\n'));
+    writeNote(note);
+    seedSettings();
+    TarnwickProcess program;
+    ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
+    ASSERT_EQ(TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}, 60000), 0);
+    QString notepad;
+    ASSERT_TRUE(
+        waitFor([&] { return !(notepad = visibleWindow(QStringLiteral("Notes"))).isEmpty(); }, 120000));
+    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == notepad; }, 60000));
+    ASSERT_TRUE(xdotool({"type", "--delay", "100", "Ok "}));
+    ASSERT_TRUE(waitFor([&] { return noteBytes() == "Ok " + note; }, 180000))
+        << noteBytes().left(40).toStdString();
     EXPECT_NE(program.processId(), 0) << "still running";
 }
 
