@@ -33,9 +33,12 @@ QUrl NotesFileStore::defaultUrl(const QString& bundleIdentifier) {
 QString NotesFileStore::load() const { return read().text; }
 
 NotesFileContent NotesFileStore::read() const {
+    const QFileInfo info(path());
+    if (info.isFile() && info.size() > kMaximumBytes)
+        return {QString(), NotesFileState::Unreadable, true, info.size()};
     // Never an ordinary open: a FIFO put in the note's place would block the
     // start for good.
-    const RegularFileContent file = RegularFile::read(path());
+    const RegularFileContent file = RegularFile::read(path(), kMaximumBytes);
     switch (file.state) {
         case RegularFileContent::State::absent:
             return {};
@@ -52,8 +55,26 @@ NotesFileContent NotesFileStore::read() const {
     return {std::move(text), NotesFileState::Readable};
 }
 
+bool NotesFileStore::isUnreadable() const {
+    // As read() finds it, without making the text: this runs at every save.
+    const QFileInfo info(path());
+    if (!somethingAt(path())) return false;
+    if (info.isFile() && info.size() > kMaximumBytes) return true;
+    const RegularFileContent file = RegularFile::read(path(), kMaximumBytes);
+    switch (file.state) {
+        case RegularFileContent::State::absent:
+            return false;
+        case RegularFileContent::State::notRegular:
+        case RegularFileContent::State::unreadable:
+            return true;
+        case RegularFileContent::State::readable:
+            break;
+    }
+    return !file.bytes.isValidUtf8();
+}
+
 std::optional<NotesFileError> NotesFileStore::moveAsideIfUnreadable() const {
-    if (read().state != NotesFileState::Unreadable) return std::nullopt;
+    if (!isUnreadable()) return std::nullopt;
     const QString file = path();
     const QString base = file + QStringLiteral(".unreadable-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -63,8 +84,8 @@ std::optional<NotesFileError> NotesFileStore::moveAsideIfUnreadable() const {
         if (somethingAt(aside)) continue;
         QFile current(file);
         if (current.rename(aside)) {
-            qCWarning(lcNotes) << "The notes file could not be read as UTF-8 text; moved it aside to"
-                               << aside;
+            qCWarning(lcNotes) << "The notes file could not be read as UTF-8 text of at most" << kMaximumBytes
+                               << "bytes; moved it aside to" << aside;
             return std::nullopt;
         }
         if (somethingAt(aside)) continue;
@@ -90,7 +111,7 @@ std::optional<NotesFileError> NotesFileStore::save(const QString& text) const {
 std::optional<NotesFileError> NotesFileStore::remove() const {
     const QString file = path();
     if (!somethingAt(file)) return std::nullopt;
-    if (read().state == NotesFileState::Unreadable) return moveAsideIfUnreadable();
+    if (isUnreadable()) return moveAsideIfUnreadable();
     // A note kept elsewhere through a link is emptied, not unlinked: the link
     // is the user's.
     if (QFileInfo(file).isSymLink()) {

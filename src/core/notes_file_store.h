@@ -17,6 +17,9 @@ enum class NotesFileState {
 struct NotesFileContent {
     QString text;  // empty unless readable
     NotesFileState state = NotesFileState::Absent;
+    // Unreadable because it is larger than the notepad takes; not read at all.
+    bool tooLarge = false;
+    qint64 bytes = 0;  // the file's size when too large
 };
 
 // A failure to write or delete the note's file, with the system's text.
@@ -37,8 +40,14 @@ struct NotesFileError {
 // A note that is a symbolic link (a dotfiles repository) is written through:
 // the file it names is replaced, keeping its mode, and is emptied rather
 // than deleted when the note is.
+//
+// A file larger than `kMaximumBytes` is not read (its text would take
+// several times its size in the editor and could not be laid out) and
+// counts as unreadable, so it is kept whole in the same way.
 class NotesFileStore {
 public:
+    static constexpr qint64 kMaximumBytes = 32 * 1024 * 1024;
+
     explicit NotesFileStore(QUrl fileUrl) : fileUrl_(std::move(fileUrl)) {}
 
     // "notes.txt" in the folder named after the bundle identifier in the
@@ -61,6 +70,8 @@ public:
 
 private:
     QString path() const { return fileUrl_.toLocalFile(); }
+    // Whether read() would find the file unreadable.
+    bool isUnreadable() const;
     // Moves an unreadable file out of the way; nothing when there is none.
     std::optional<NotesFileError> moveAsideIfUnreadable() const;
 

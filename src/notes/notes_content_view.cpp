@@ -6,16 +6,19 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
-
-#include "support/safe_paste_text_edit.h"
 #include <QSlider>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 
+#include "core/notes_file_store.h"
 #include "notes/notes_drag_view.h"
 #include "notes/notes_text_status.h"
 #include "support/icon_registry.h"
+#include "support/safe_paste_text_edit.h"
 #include "support/tolva_theme.h"
 
 namespace tolva {
@@ -80,7 +83,8 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
     rightFrame_ = new NotesDragView(this);
     bottomBar_ = new NotesDragView(this);
 
-    textView_ = new SafePasteTextEdit(this);
+    auto* editor = new SafePasteTextEdit(this);
+    textView_ = editor;
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setUndoRedoEnabled(true);
     textView_->setTabChangesFocus(false);
@@ -96,7 +100,20 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
     editorPalette.setColor(QPalette::Base, Qt::transparent);
     textView_->setPalette(editorPalette);
     textView_->viewport()->setAutoFillBackground(false);
-    textView_->setPlainText(text);
+    fill(text);
+    // What pastes in stays within what the note's file may hold (counted in
+    // characters: a byte each for most notes).
+    editor->refusePaste = [this](const QString& pasted) {
+        const QTextCursor caret = textView_->textCursor();
+        const qint64 after = qint64(textView_->document()->characterCount()) - 1 -
+                             (caret.selectionEnd() - caret.selectionStart()) + pasted.size();
+        if (after <= NotesFileStore::kMaximumBytes) return QString();
+        return QStringLiteral("Nothing pasted: the note would grow past %1, the most it can hold")
+            .arg(QLocale().formattedDataSize(NotesFileStore::kMaximumBytes, 0));
+    };
+    connect(editor, &SafePasteTextEdit::pasteRefused, this, [this](const QString& reason) {
+        if (onPasteRefused) onPasteRefused(reason);
+    });
 
     placeholder_ = new QLabel(QStringLiteral("Start typing…"), this);
     placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -105,11 +122,24 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
 
     buildBar();
 
+    // Before the view's own handling of a change (and before textChanged).
+    connect(textView_->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { forgetWordCounts(position, added); });
     connect(textView_, &QPlainTextEdit::textChanged, this, [this] {
         updateTextStatus();
-        if (!settingText_ && onTextChange) onTextChange(textView_->toPlainText());
+        if (settingText_) return;
+        if (!rest_.isEmpty()) {
+            editedWhileFilling_ = true;  // told once the whole note is in
+            return;
+        }
+        if (onEdit) onEdit();
     });
     updateTextStatus();
+}
+
+NotesContentView::~NotesContentView() {
+    // A note still coming in is not the whole note: the store keeps its own.
+    if (rest_.isEmpty() && onClosing) onClosing();
 }
 
 void NotesContentView::buildBar() {
@@ -196,17 +226,95 @@ void NotesContentView::opacityChanged(int value) {
     if (onOpacityChange) onOpacityChange(backgroundOpacity_);
 }
 
+// A paragraph's state holds its word count; -1 (a new paragraph's) or a
+// change makes it be counted again.
+void NotesContentView::forgetWordCounts(int position, int added) {
+    const QTextDocument* document = textView_->document();
+    const QTextBlock last = document->findBlock(position + added);
+    for (QTextBlock block = document->findBlock(position); block.isValid(); block = block.next()) {
+        block.setUserState(-1);
+        if (block == last) break;
+    }
+}
+
 void NotesContentView::updateTextStatus() {
-    const QString text = textView_->toPlainText();
-    placeholder_->setVisible(text.isEmpty());
-    statusLabel_->setText(NotesTextStatus::text(text));
+    const QTextDocument* document = textView_->document();
+    placeholder_->setVisible(document->isEmpty());
+    // Paragraphs are apart by a line break, so their counts add up.
+    qint64 words = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.userState() < 0) block.setUserState(NotesTextStatus::wordCount(block.text()));
+        words += block.userState();
+    }
+    statusLabel_->setText(NotesTextStatus::forCount(words));
 }
 
 void NotesContentView::setTextSilently(const QString& text) {
-    settingText_ = true;
-    textView_->setPlainText(text);
-    settingText_ = false;
+    fill(text);
     updateTextStatus();
+}
+
+void NotesContentView::fill(const QString& text) {
+    rest_.clear();
+    editedWhileFilling_ = false;
+    const qsizetype first = pieceEnd(text, 0);
+    settingText_ = true;
+    if (first < text.size()) {
+        // Undo would hold every piece as an edit of the user's.
+        textView_->setUndoRedoEnabled(false);
+        textView_->setPlainText(text.left(first));
+        rest_ = text.mid(first);
+        QMetaObject::invokeMethod(this, &NotesContentView::fillMore, Qt::QueuedConnection);
+    } else {
+        textView_->setPlainText(text);
+        if (!textView_->isUndoRedoEnabled()) textView_->setUndoRedoEnabled(true);
+    }
+    settingText_ = false;
+}
+
+qsizetype NotesContentView::pieceEnd(const QString& text, qsizetype from) {
+    if (text.size() - from <= kFillPiece) return text.size();
+    // Whole lines only: a paragraph that grew by pieces would be laid out
+    // again for every piece.
+    const qsizetype end = from + kFillPiece;
+    const qsizetype before = text.lastIndexOf(QLatin1Char('\n'), end - 1);
+    if (before >= from) return before + 1;
+    const qsizetype after = text.indexOf(QLatin1Char('\n'), end);
+    return after < 0 ? text.size() : after + 1;
+}
+
+void NotesContentView::fillMore() {
+    if (rest_.isEmpty()) return;
+    const qsizetype end = pieceEnd(rest_, 0);
+    settingText_ = true;
+    QTextCursor atEnd(textView_->document());
+    atEnd.movePosition(QTextCursor::End);
+    atEnd.insertText(rest_.left(end));
+    settingText_ = false;
+    rest_.remove(0, end);
+    if (!rest_.isEmpty()) {
+        QMetaObject::invokeMethod(this, &NotesContentView::fillMore, Qt::QueuedConnection);
+        return;
+    }
+    rest_.squeeze();
+    textView_->setUndoRedoEnabled(true);
+    if (caretWhenFilled_) {
+        QTextCursor caret = textView_->textCursor();
+        caret.setPosition(std::min(*caretWhenFilled_, textView_->document()->characterCount() - 1));
+        textView_->setTextCursor(caret);
+        caretWhenFilled_.reset();
+    }
+    if (std::exchange(editedWhileFilling_, false) && onEdit) onEdit();
+}
+
+void NotesContentView::placeCaret(int position) {
+    if (!rest_.isEmpty()) {
+        caretWhenFilled_ = position;
+        return;
+    }
+    QTextCursor caret = textView_->textCursor();
+    caret.setPosition(std::clamp(position, 0, textView_->document()->characterCount() - 1));
+    textView_->setTextCursor(caret);
 }
 
 }  // namespace tolva

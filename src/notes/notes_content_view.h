@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QWidget>
 
@@ -25,6 +26,8 @@ public:
     static constexpr double kMaximumOpacity = 1.0;
 
     NotesContentView(const QString& text, double backgroundOpacity, QWidget* parent = nullptr);
+    // Tells `onClosing` while the editor still holds the text.
+    ~NotesContentView() override;
 
     QPlainTextEdit* textView() const { return textView_; }
     QSlider* opacitySlider() const { return opacitySlider_; }
@@ -37,12 +40,29 @@ public:
     // Takes a value already clamped by the caller; moves the slider along.
     void setBackgroundOpacity(double opacity);
 
-    // Word count and placeholder from the editor's text.
+    // Word count and placeholder from the editor's text. Each paragraph's
+    // words are counted again only after it changed, so a long note costs
+    // a walk over its paragraphs, not a copy of its text.
     void updateTextStatus();
     // Puts text into the editor without reporting it back as an edit.
     void setTextSilently(const QString& text);
+    // Whether the editor holds the whole note: a long one goes in by pieces
+    // of whole lines of about `kFillPiece` characters, one per turn of the
+    // event loop, so that opening it never holds the program for long.
+    // Edits made meanwhile are told once it is all in.
+    bool holdsWholeNote() const { return rest_.isEmpty(); }
+    // Puts the caret there, once the whole note is in.
+    void placeCaret(int position);
 
-    std::function<void(const QString&)> onTextChange;
+    static constexpr qsizetype kFillPiece = 256 * 1024;
+
+    // The user changed the text; read it from `textView()` when it is
+    // needed (a copy of a long note at every keystroke would be its cost).
+    std::function<void()> onEdit;
+    // The view is going with its editor: the last chance to read the text.
+    std::function<void()> onClosing;
+    // A paste put nothing in; the reason is for the user.
+    std::function<void(const QString&)> onPasteRefused;
     std::function<void(double)> onOpacityChange;
     std::function<void()> onSave;
     std::function<void()> onClear;
@@ -57,6 +77,10 @@ private:
     void buildBar();
     void layoutViews();
     void opacityChanged(int sliderValue);
+    void forgetWordCounts(int position, int added);
+    void fill(const QString& text);
+    void fillMore();
+    static qsizetype pieceEnd(const QString& text, qsizetype from);
 
     Paper* paper_ = nullptr;
     NotesDragView* topFrame_ = nullptr;
@@ -71,6 +95,9 @@ private:
     QToolButton* clearButton_ = nullptr;
     double backgroundOpacity_ = 0.88;
     bool settingText_ = false;
+    QString rest_;  // what is still to go into the editor
+    bool editedWhileFilling_ = false;
+    std::optional<int> caretWhenFilled_;
 };
 
 }  // namespace tolva

@@ -5,37 +5,78 @@
 namespace tolva {
 
 NotesStore::NotesStore(NotesFileStore fileStore, IScheduler& scheduler)
-    : fileStore_(std::move(fileStore)), saveTask_(scheduler) {
-    const NotesFileContent content = fileStore_.read();
-    text_ = content.text;
-    keepUnreadableFile_ = content.state == NotesFileState::Unreadable;
+    : fileStore_(std::move(fileStore)), saveTask_(scheduler) {}
+
+void NotesStore::load() const {
+    if (found_) return;
+    found_ = fileStore_.read();
+    text_ = found_->text;
+    found_->text.clear();
+    keepUnreadableFile_ = found_->state == NotesFileState::Unreadable;
+    if (found_->tooLarge)
+        qCWarning(
+            Log::app, "The notes file is %lld bytes, over the %lld the notepad reads; it is left as it is",
+            static_cast<long long>(found_->bytes), static_cast<long long>(NotesFileStore::kMaximumBytes));
+}
+
+const QString& NotesStore::text() const {
+    load();
+    takeEdits();
+    return text_;
+}
+
+const NotesFileContent& NotesStore::found() const {
+    load();
+    return *found_;
+}
+
+void NotesStore::takeEdits() const {
+    if (!source_) return;
+    const TextSource source = std::exchange(source_, {});
+    if (std::optional<QString> latest = source()) text_ = std::move(*latest);
 }
 
 void NotesStore::update(const QString& text) {
+    load();
+    source_ = {};
+    if (text.size() == text_.size() && text == text_) return;
     if (text.normalized(QString::NormalizationForm_D) == text_.normalized(QString::NormalizationForm_D))
         return;
     text_ = text;
     keepUnreadableFile_ = false;
-    emit textChanged(text_);
+    emit textChanged();
+    saveTask_.start(kSaveDelay, [this] { write(); });
+}
+
+void NotesStore::edited(TextSource source) {
+    load();
+    source_ = std::move(source);
+    keepUnreadableFile_ = false;
+    emit textChanged();
     saveTask_.start(kSaveDelay, [this] { write(); });
 }
 
 void NotesStore::flush() {
     saveTask_.cancel();
+    // Never read, never changed: the file is as it was.
+    if (!found_) return;
     write();
 }
 
 void NotesStore::clear() {
+    load();
     saveTask_.cancel();
+    source_ = {};
     keepUnreadableFile_ = false;
     text_.clear();
-    emit textChanged(text_);
+    emit textChanged();
     if (const auto error = fileStore_.remove())
         qCCritical(Log::app, "Could not remove the notes file: %s", qUtf8Printable(error->message()));
     if (onChange) onChange(QString());
 }
 
 void NotesStore::write() {
+    takeEdits();
     if (keepUnreadableFile_) return;
     const auto error = text_.isEmpty() ? fileStore_.remove() : fileStore_.save(text_);
     if (!error) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QObject>
 #include <QString>
 
@@ -11,6 +14,12 @@ namespace tolva {
 // The floating notepad's one note. Edits are written 0.35 s after the last
 // one; hiding the notepad and quitting write at once. An empty note is the
 // absence of the file, never an empty file.
+//
+// The file is read when the note is first needed (the notepad opens, its
+// text is asked for), not at start. While the notepad is open the editor
+// holds the latest text: an edit only marks the note changed, and the text
+// is taken from the editor when it is saved or asked for, so a keystroke in
+// a long note copies and compares nothing.
 class NotesStore final : public QObject {
     Q_OBJECT
 public:
@@ -18,9 +27,15 @@ public:
     // While writing fails, it is tried again this often (and after every edit).
     static constexpr double kRetryDelay = 10;
 
+    // Gives the editor's whole text; nothing once the editor is gone.
+    using TextSource = std::function<std::optional<QString>()>;
+
     NotesStore(NotesFileStore fileStore, IScheduler& scheduler);
 
-    const QString& text() const { return text_; }
+    // The note; reads the file the first time.
+    const QString& text() const;
+    // What the first reading found (reading it when that is still to come).
+    const NotesFileContent& found() const;
     const NotesFileStore& fileStore() const { return fileStore_; }
     bool hasPendingSave() const { return saveTask_.isPending(); }
     bool isWriteFailing() const { return lastWriteFailed_; }
@@ -28,7 +43,12 @@ public:
     // The editor's whole text after an edit. The same text (canonically
     // equivalent Unicode counts as the same) changes nothing.
     void update(const QString& text);
-    // Cancels a pending save and writes the current text now.
+    // The editor's text changed; `source` gives it when it is needed.
+    void edited(TextSource source);
+    // Takes the text from the editor now (the editor is about to go).
+    void takeEdits() const;
+    // Cancels a pending save and writes the current text now. Nothing when
+    // the note was never read nor changed.
     void flush();
     // Empties the note and removes the file; a save scheduled earlier never
     // writes the old text afterwards.
@@ -42,17 +62,22 @@ public:
     std::function<void(const QString&)> onWriteFailed;
 
 signals:
-    void textChanged(const QString& text);
+    // Every change of the note; text() holds it.
+    void textChanged();
 
 private:
+    void load() const;
     void write();
 
     NotesFileStore fileStore_;
     ScheduledTask saveTask_;
-    QString text_;
+    // Read when first needed; then the source of the editor's newer text.
+    mutable std::optional<NotesFileContent> found_;
+    mutable QString text_;
+    mutable TextSource source_;
     // A file that could not be read stays untouched until the user changes
     // the note: quitting with it is not a reason to move it aside.
-    bool keepUnreadableFile_ = false;
+    mutable bool keepUnreadableFile_ = false;
     bool lastWriteFailed_ = false;
 };
 

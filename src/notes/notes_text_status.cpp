@@ -15,8 +15,9 @@ int NotesTextStatus::wordCount(const QString& text) {
     return count;
 }
 
-QString NotesTextStatus::text(const QString& note) {
-    const int n = wordCount(note);
+QString NotesTextStatus::text(const QString& note) { return forCount(wordCount(note)); }
+
+QString NotesTextStatus::forCount(qint64 n) {
     if (n == 0) return QStringLiteral("Empty note");
     return QString::number(n) + (n == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
 }

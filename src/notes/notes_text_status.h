@@ -14,6 +14,8 @@ public:
     static int wordCount(const QString& text);
     // "1 word", "<n> words", or "Empty note" when there is no word.
     static QString text(const QString& note);
+    // The same for a note of `words` words.
+    static QString forCount(qint64 words);
 };
 
 }  // namespace tolva

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStandardPaths>
@@ -16,10 +17,10 @@
 #include "core/atomic_file.h"
 #include "notes/notes_content_view.h"
 #include "notes/notes_spell_checking.h"
-#include "platform/linux/memory_return.h"
 #include "notes/notes_store.h"
 #include "notes/notes_window_geometry.h"
 #include "platform/defaults_store.h"
+#include "platform/linux/memory_return.h"
 #include "platform/spell_checker.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
@@ -27,9 +28,10 @@
 #include "support/dialogs.h"
 #include "support/focus_restorer.h"
 #include "support/hud.h"
+#include "support/log.h"
+#include "support/menu_key_scope.h"
 #include "support/settings_store.h"
 #include "support/tolva_theme.h"
-#include "support/menu_key_scope.h"
 
 namespace tolva {
 
@@ -57,18 +59,22 @@ NotesWindowController::NotesWindowController(Services services, std::unique_ptr<
     keeper_.dropWhenLongHidden([this] {
         caretKept_ = content_->textView()->textCursor().position();
         content_ = nullptr;
-        panel_.reset();
+        panel_.reset();  // the content gives its text to the store as it goes
     });
 }
 
-NotesWindowController::~NotesWindowController() = default;
+NotesWindowController::~NotesWindowController() {
+    // Its answer, posted to this controller, goes with it.
+    if (dictionaryOpener_.joinable()) dictionaryOpener_.join();
+}
 
 QWidget* NotesWindowController::panel() const { return panel_.get(); }
 
 bool NotesWindowController::isPanelVisible() const { return panel_ && panel_->isVisible(); }
 
 QRect NotesWindowController::defaultFrame() const {
-    return NotesWindowGeometry::defaultFrame(KeptPanel::visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint()));
+    return NotesWindowGeometry::defaultFrame(
+        KeptPanel::visibleAreaUnder(s_.pointer ? s_.pointer() : QPoint()));
 }
 
 QRect NotesWindowController::initialFrame() const {
@@ -93,7 +99,17 @@ void NotesWindowController::ensurePanel() {
     panel_->installEventFilter(this);
 
     content_ = new NotesContentView(notes_->text(), resolvedOpacity(s_.settings), panel_.get());
-    content_->onTextChange = [this](const QString& text) { notes_->update(text); };
+    content_->onEdit = [this] {
+        notes_->edited([content = QPointer<NotesContentView>(content_)]() -> std::optional<QString> {
+            if (!content || !content->holdsWholeNote()) return std::nullopt;
+            return content->textView()->toPlainText();
+        });
+    };
+    content_->onClosing = [this] { notes_->takeEdits(); };
+    content_->onPasteRefused = [this](const QString& reason) {
+        qCDebug(Log::app, "The notepad tells: %s", qUtf8Printable(reason));
+        s_.hud.show(reason, 3.0, HUD::kDefaultFadeDuration);
+    };
     content_->onOpacityChange = [this](double opacity) {
         AppSettings next = s_.settings.settings();
         next.notes.backgroundOpacity = opacity;
@@ -102,32 +118,84 @@ void NotesWindowController::ensurePanel() {
     content_->onSave = [this] { saveAs(); };
     content_->onClear = [this] { clearWithConfirmation(true); };
     notes_->onChange = [this](const QString& text) {
-        if (content_ && content_->textView()->toPlainText() != text) content_->setTextSilently(text);
+        if (!content_) return;
+        const QPlainTextEdit* editor = content_->textView();
+        if (text.isEmpty() ? !editor->document()->isEmpty() : editor->toPlainText() != text)
+            content_->setTextSilently(text);
     };
     notes_->onWriteFailed = [this](const QString& reason) {
         s_.hud.show(QStringLiteral("Could not save notes: ") + reason, 3.0, HUD::kDefaultFadeDuration);
     };
     content_->setGeometry(panel_->rect());
     if (caretKept_) {
-        QTextCursor caret = content_->textView()->textCursor();
-        caret.setPosition(std::min(*caretKept_, content_->textView()->document()->characterCount() - 1));
-        content_->textView()->setTextCursor(caret);
+        content_->placeCaret(*caretKept_);
         caretKept_.reset();
     }
 }
 
 NotesSpellChecking* NotesWindowController::spelling() const { return spelling_.data(); }
 
+void NotesWindowController::tellIfTooLarge() {
+    const NotesFileContent& found = notes_->found();
+    if (toldTooLarge_ || !found.tooLarge) return;
+    toldTooLarge_ = true;
+    const QLocale locale;
+    Alert alert;
+    alert.style = AlertStyle::warning;
+    alert.message = QStringLiteral("The note is too large to open");
+    alert.informativeText =
+        QStringLiteral(
+            "%1 holds %2; the notepad opens notes of up to %3. The file is left as it is. "
+            "What you type here starts a new note, and the large file is then kept beside it "
+            "under another name.")
+            .arg(noteFilePath(), locale.formattedDataSize(found.bytes, 1),
+                 locale.formattedDataSize(NotesFileStore::kMaximumBytes, 0));
+    alert.buttons = {QStringLiteral("OK")};
+    QPointer<QObject> alive(this);
+    s_.dialogs.ask(
+        alert,
+        [this, alive](int) {
+            if (alive && content_) content_->textView()->setFocus(Qt::OtherFocusReason);
+        },
+        panel_.get());
+}
+
 void NotesWindowController::ensureSpelling() {
     dictionaryRelease_.cancel();
-    if (spelling_ || !content_ || !s_.spellChecker) return;
-    if (std::unique_ptr<ISpellChecker> checker = s_.spellChecker())
-        spelling_ = new NotesSpellChecking(content_->textView(), std::move(checker));
+    if (spelling_ || dictionaryComing_ || !content_ || !s_.spellChecker) return;
+    // Opening a dictionary reads megabytes of word lists: off the GUI
+    // thread, so that the window answers at once; the underlines come when
+    // it is open.
+    if (dictionaryOpener_.joinable()) dictionaryOpener_.join();
+    dictionaryComing_ = true;
+    dictionaryOpener_ = std::thread([this, open = s_.spellChecker] {
+        auto checker = std::make_shared<std::unique_ptr<ISpellChecker>>(open());
+        QMetaObject::invokeMethod(
+            this,
+            [this, checker] {
+                dictionaryComing_ = false;
+                if (spelling_ || !content_ || !*checker) return;
+                spelling_ = new NotesSpellChecking(content_->textView(), std::move(*checker));
+                // Hidden meanwhile for good: let go as it would have been.
+                if (!isPanelVisible() && !dictionaryRelease_.isPending()) releaseDictionaryLater();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NotesWindowController::releaseDictionaryLater() {
+    dictionaryRelease_.start(kDictionaryKeepSeconds, [this] {
+        if (isPanelVisible() || !spelling_) return;
+        delete spelling_.data();
+        // Its word lists were thousands of small blocks of the heap.
+        MemoryReturn::trimHeap();
+    });
 }
 
 void NotesWindowController::show() {
     ensurePanel();
     ensureSpelling();
+    tellIfTooLarge();
     keeper_.rememberFrontmost();
     keeper_.placeForShowing(NotesWindowGeometry::kMinimumSize, defaultFrame());
     applyPreferences();
@@ -142,12 +210,7 @@ void NotesWindowController::hide() {
     if (!isPanelVisible()) return;
     notes_->flush();
     keeper_.hide();
-    dictionaryRelease_.start(kDictionaryKeepSeconds, [this] {
-        if (isPanelVisible() || !spelling_) return;
-        delete spelling_.data();
-        // Its word lists were thousands of small blocks of the heap.
-        MemoryReturn::trimHeap();
-    });
+    releaseDictionaryLater();
     if (onChange) onChange();
 }
 
@@ -169,7 +232,8 @@ bool NotesWindowController::eventFilter(QObject* watched, QEvent* event) {
 
 void NotesWindowController::saveAs() {
     // The copy holds the note as it is when the dialog opens.
-    const QString text = content_ ? content_->textView()->toPlainText() : notes_->text();
+    const QString text =
+        content_ && content_->holdsWholeNote() ? content_->textView()->toPlainText() : notes_->text();
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     const ISaveFilePrompt::Request request{QStringLiteral("Save Notes"), QString(), folder,
@@ -221,7 +285,8 @@ void NotesWindowController::clearWithConfirmation(bool focusEditor) {
         [this, alive, focusTheEditor](int response) {
             if (!alive || response != Alert::kFirstButton) return;
             notes_->clear();
-            if (content_ && !content_->textView()->toPlainText().isEmpty()) content_->setTextSilently(QString());
+            if (content_ && !content_->textView()->document()->isEmpty())
+                content_->setTextSilently(QString());
             focusTheEditor();
         },
         panel_.get());
@@ -233,7 +298,7 @@ QString NotesWindowController::noteFilePath() const { return notes_->fileStore()
 
 QMetaObject::Connection NotesWindowController::observeNote(QObject* context, std::function<void()> changed) {
     return QObject::connect(notes_.get(), &NotesStore::textChanged, context,
-                            [changed = std::move(changed)](const QString&) { changed(); });
+                            [changed = std::move(changed)] { changed(); });
 }
 
 }  // namespace tolva

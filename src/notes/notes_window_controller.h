@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include <QObject>
 #include <QPoint>
@@ -52,8 +53,9 @@ public:
         ISaveFilePrompt& savePrompt;
         // The pointer in Qt's screen coordinates, to open on the display under it.
         std::function<QPoint()> pointer;
-        // The dictionary of the user's language, asked for when the window
-        // shows without one; none (or no answer) means no spell checking.
+        // The dictionary of the user's language, asked for (on a thread of
+        // its own) when the window shows without one; none (or no answer)
+        // means no spell checking.
         std::function<std::unique_ptr<ISpellChecker>()> spellChecker = {};
     };
 
@@ -86,6 +88,9 @@ protected:
 private:
     void ensurePanel();
     void ensureSpelling();
+    // Once per run: the note's file was too large to read.
+    void tellIfTooLarge();
+    void releaseDictionaryLater();
     QRect defaultFrame() const;
     QRect initialFrame() const;
 
@@ -98,6 +103,9 @@ private:
     KeptPanel keeper_;
     QPointer<NotesSpellChecking> spelling_;
     ScheduledTask dictionaryRelease_;
+    bool toldTooLarge_ = false;
+    std::thread dictionaryOpener_;
+    bool dictionaryComing_ = false;
 };
 
 }  // namespace tolva

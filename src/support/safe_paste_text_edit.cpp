@@ -1,6 +1,7 @@
 #include "support/safe_paste_text_edit.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMimeData>
 #include <QPointer>
 #include <QTextCursor>
@@ -27,7 +28,8 @@ std::optional<QClipboard::Mode> SafePasteTextEdit::foreignMode(const QMimeData* 
 }
 
 QtClipboard& SafePasteTextEdit::reader(QClipboard::Mode mode) {
-    std::unique_ptr<QtClipboard>& reader = mode == QClipboard::Selection ? selectionReader_ : clipboardReader_;
+    std::unique_ptr<QtClipboard>& reader =
+        mode == QClipboard::Selection ? selectionReader_ : clipboardReader_;
     if (!reader) reader = std::make_unique<QtClipboard>(mode);
     return *reader;
 }
@@ -44,7 +46,16 @@ void SafePasteTextEdit::insertFromMimeData(const QMimeData* source) {
         pasteFromOtherProgram(*mode);
         return;
     }
+    if (refusePaste && source && source->hasText() && !admits(source->text())) return;
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+bool SafePasteTextEdit::admits(const QString& text) {
+    if (!refusePaste) return true;
+    const QString reason = refusePaste(text);
+    if (reason.isEmpty()) return true;
+    emit pasteRefused(reason);
+    return false;
 }
 
 void SafePasteTextEdit::pastePlainText() {
@@ -56,7 +67,8 @@ void SafePasteTextEdit::pastePlainText() {
         pasteFromOtherProgram(QClipboard::Clipboard);
         return;
     }
-    insertPlainText(clipboard->text(QClipboard::Clipboard));
+    const QString text = clipboard->text(QClipboard::Clipboard);
+    if (admits(text)) insertPlainText(text);
 }
 
 void SafePasteTextEdit::pasteSelectionAt(int position) {
@@ -67,7 +79,7 @@ void SafePasteTextEdit::pasteSelectionAt(int position) {
         return;
     }
     const QString text = clipboard->text(QClipboard::Selection);
-    if (text.isEmpty()) return;
+    if (text.isEmpty() || !admits(text)) return;
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
     cursor.insertText(text);
@@ -78,27 +90,41 @@ void SafePasteTextEdit::pasteFromOtherProgram(QClipboard::Mode mode, int positio
     if (isReadOnly()) return;
     qCDebug(Log::app, "Reading what another program holds to paste it");
     const QPointer<SafePasteTextEdit> self(this);
-    reader(mode).read({{QStringLiteral("text/plain"), kMaxPasteBytes + 1, true}}, kReadDeadlineMs,
-                      [self, position](ClipboardSnapshot snapshot) {
-                          if (!self || self->isReadOnly()) return;
-                          const auto text = snapshot.data.find(QStringLiteral("text/plain"));
-                          if (text == snapshot.data.end() || text->second.isEmpty()) {
-                              if (!snapshot.complete)
-                                  qCDebug(Log::app, "The owner of the clipboard did not answer; nothing was pasted");
-                              return;
-                          }
-                          if (snapshot.cut.count(text->first)) {
-                              qCWarning(Log::app, "The text to paste is too large; nothing was pasted");
-                              return;
-                          }
-                          QTextCursor cursor = self->textCursor();
-                          if (position >= 0)
-                              cursor.setPosition(std::clamp(position, 0, self->document()->characterCount() - 1));
-                          cursor.insertText(QString::fromUtf8(text->second));
-                          self->setTextCursor(cursor);
-                          self->ensureCursorVisible();
-                          qCDebug(Log::app, "Pasted what another program holds");
-                      });
+    reader(mode).read(
+        {{QStringLiteral("text/plain"), kMaxPasteBytes + 1, true}}, kReadDeadlineMs,
+        [self, position](ClipboardSnapshot snapshot) {
+            if (!self || self->isReadOnly()) return;
+            const auto text = snapshot.data.find(QStringLiteral("text/plain"));
+            if (text == snapshot.data.end() || text->second.isEmpty()) {
+                if (!snapshot.complete) {
+                    qCDebug(Log::app, "The owner of the clipboard did not answer; nothing was pasted");
+                    emit self->pasteRefused(
+                        QStringLiteral("Nothing pasted: the program holding the clipboard did not answer"));
+                } else if (snapshot.formats.isEmpty()) {
+                    emit self->pasteRefused(QStringLiteral("Nothing pasted: the clipboard is empty"));
+                } else {
+                    qCDebug(Log::app) << "No plain text to paste among" << snapshot.formats;
+                    emit self->pasteRefused(
+                        QStringLiteral("Nothing pasted: the clipboard holds no plain text"));
+                }
+                return;
+            }
+            if (snapshot.cut.count(text->first)) {
+                qCWarning(Log::app, "The text to paste is too large; nothing was pasted");
+                emit self->pasteRefused(QStringLiteral("Nothing pasted: the text is over %1")
+                                            .arg(QLocale().formattedDataSize(kMaxPasteBytes, 0)));
+                return;
+            }
+            const QString pasted = QString::fromUtf8(text->second);
+            if (!self->admits(pasted)) return;
+            QTextCursor cursor = self->textCursor();
+            if (position >= 0)
+                cursor.setPosition(std::clamp(position, 0, self->document()->characterCount() - 1));
+            cursor.insertText(pasted);
+            self->setTextCursor(cursor);
+            self->ensureCursorVisible();
+            qCDebug(Log::app, "Pasted what another program holds");
+        });
 }
 
 }  // namespace tolva

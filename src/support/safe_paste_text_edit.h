@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,15 @@ public:
     // Pastes the clipboard's text as plain text.
     void pastePlainText();
 
+    // Asked before a text is pasted; a reason refuses it (told through
+    // pasteRefused), nothing lets it in.
+    std::function<QString(const QString& text)> refusePaste;
+
+signals:
+    // A paste that put nothing in, and why, in words for the user: what
+    // another program holds has no plain text, is too large, or did not come.
+    void pasteRefused(const QString& reason);
+
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -44,6 +54,8 @@ private:
     // `source` is those contents.
     static std::optional<QClipboard::Mode> foreignMode(const QMimeData* source);
     void pasteFromOtherProgram(QClipboard::Mode mode, int position = -1);
+    // Whether `text` may go in; tells why not.
+    bool admits(const QString& text);
     QtClipboard& reader(QClipboard::Mode mode);
 
     std::unique_ptr<QtClipboard> clipboardReader_;

@@ -31,8 +31,8 @@ protected:
         return QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     }
     QStringList asideFiles() const {
-        return QDir(folder()).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::Hidden | QDir::System,
-                                        QDir::Name);
+        return QDir(folder()).entryList({"notes.txt.unreadable-*"},
+                                        QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name);
     }
 
     QTemporaryDir dir_;
@@ -68,8 +68,8 @@ TEST_F(NotesFileStoreTest, TextRoundTripsExactlyAndCreatesMissingFolders) {
 }
 
 TEST_F(NotesFileStoreTest, TheNoteIsReadableByItsOwnerOnly) {
-    const auto groupOrOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
-                               QFileDevice::WriteOther;
+    const auto groupOrOthers =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     // A new file, and one an older version left readable to everybody.
     ASSERT_EQ(store().save("private"), std::nullopt);
     EXPECT_EQ(QFile::permissions(file()) & groupOrOthers, 0);
@@ -147,6 +147,39 @@ TEST_F(NotesFileStoreTest, UnreadableFileIsMovedAsideBeforeTheFirstWriteAndNever
         // Later saves keep the moved copy as it is.
         ASSERT_EQ(store().save("more"), std::nullopt);
         EXPECT_EQ(asideFiles(), aside);
+    }
+}
+
+// A file over the limit is not read and is kept whole like an unreadable
+// one; a file of exactly the limit is read.
+TEST_F(NotesFileStoreTest, AFileOverTheLimitIsNotReadAndIsKeptWhole) {
+    const struct {
+        qint64 bytes;
+        bool read;
+    } cases[] = {{NotesFileStore::kMaximumBytes, true},
+                 {NotesFileStore::kMaximumBytes + 1, false},
+                 {qint64(1) << 30, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        QDir(folder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        {  // Sparse: no disk is filled.
+            QFile f(file());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(c.bytes));
+        }
+        const NotesFileContent content = store().read();
+        EXPECT_EQ(content.state, c.read ? NotesFileState::Readable : NotesFileState::Unreadable);
+        EXPECT_EQ(content.tooLarge, !c.read);
+        EXPECT_EQ(content.text.size(), c.read ? c.bytes : 0);
+        EXPECT_EQ(content.bytes, c.read ? 0 : c.bytes);
+        if (c.read) continue;
+
+        ASSERT_EQ(store().save("a new note"), std::nullopt);
+        EXPECT_EQ(bytesOf(file()), "a new note");
+        const QStringList aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(QFileInfo(folder() + "/" + aside.first()).size(), c.bytes) << "kept whole";
     }
 }
 

@@ -139,6 +139,74 @@ TEST_F(NotesStoreTest, AnUnreadableFileStaysUntouchedUntilTheUserChangesTheNote)
     EXPECT_EQ(aside.readAll(), latin1) << "the unreadable bytes are kept";
 }
 
+// Nothing is read at start: the note is read when it is first needed, and
+// a quit before that leaves the file as it is.
+TEST_F(NotesStoreTest, TheFileIsReadWhenTheNoteIsFirstNeeded) {
+    auto store = makeStore();
+    writeFile("written after the start");
+    store->flush();  // quitting without ever opening the notepad
+    EXPECT_EQ(fileBytes(), "written after the start");
+    EXPECT_EQ(store->text(), "written after the start");
+    EXPECT_EQ(store->found().state, NotesFileState::Readable);
+}
+
+// An edit only marks the note changed: the editor's text is read once, for
+// the save, however many keystrokes came before it; and once more when the
+// editor goes, so its last edits outlive it.
+TEST_F(NotesStoreTest, AnEditTakesTheEditorsTextOnlyWhenItIsNeeded) {
+    auto store = makeStore();
+    ASSERT_EQ(store->text(), QString());
+    int reads = 0;
+    int told = 0;
+    QString editor;
+    QObject::connect(store.get(), &NotesStore::textChanged, [&] { ++told; });
+    const auto fromEditor = [&]() -> std::optional<QString> {
+        ++reads;
+        return editor;
+    };
+    for (const char* typed : {"a", "ab", "abc"}) {
+        editor = typed;
+        store->edited(fromEditor);
+    }
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(told, 3);
+    scheduler_.advance(NotesStore::kSaveDelay);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(fileBytes(), "abc");
+
+    editor = "abcd";
+    store->edited(fromEditor);
+    store->takeEdits();  // the editor goes
+    store->edited([] { return std::optional<QString>(); });
+    store->flush();
+    EXPECT_EQ(fileBytes(), "abcd");
+    EXPECT_EQ(store->text(), "abcd");
+}
+
+// A note file over the limit is not read, is left as it is while the user
+// does not type, and is kept whole beside the new note when they do.
+TEST_F(NotesStoreTest, ANoteTooLargeToReadIsKeptWhole) {
+    writeFile("");
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.resize(NotesFileStore::kMaximumBytes + 1));
+    }
+    auto store = makeStore();
+    EXPECT_EQ(store->text(), QString());
+    EXPECT_TRUE(store->found().tooLarge);
+    EXPECT_EQ(store->found().bytes, NotesFileStore::kMaximumBytes + 1);
+    store->flush();
+    EXPECT_EQ(QFileInfo(file()).size(), NotesFileStore::kMaximumBytes + 1);
+    EXPECT_TRUE(asideFiles().isEmpty());
+
+    store->update("typed");
+    store->flush();
+    EXPECT_EQ(fileBytes(), "typed");
+    ASSERT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(QFileInfo(file()).absolutePath() + "/" + asideFiles().first()).size(),
+              NotesFileStore::kMaximumBytes + 1);
+}
+
 TEST_F(NotesStoreTest, AFailedWriteIsToldOnceAndTheTextStays) {
     // A plain file where the folder should be: nothing can be written.
     QFile blocker(dir_.path() + "/com.brellin.tarnwick");
@@ -169,7 +237,8 @@ TEST_F(NotesStoreTest, AFailedWriteIsToldOnceAndTheTextStays) {
 
 TEST_F(NotesStoreTest, AFullDiskKeepsTheOldNoteIsToldOnceAndTheNoteIsWrittenWhenThereIsRoom) {
     test::SmallFileSystem disk;
-    if (!disk.isAvailable()) GTEST_SKIP() << "no small file system to fill: " << disk.unavailableReason().toStdString();
+    if (!disk.isAvailable())
+        GTEST_SKIP() << "no small file system to fill: " << disk.unavailableReason().toStdString();
     const QString path = disk.root() + "/data/notes.txt";
     NotesStore store(NotesFileStore(QUrl::fromLocalFile(path)), scheduler_);
     QStringList failures;

@@ -1,14 +1,21 @@
+#include <atomic>
+
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextCursor>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include "common/kept_panel.h"
@@ -18,6 +25,7 @@
 #include "notes/notes_content_view.h"
 #include "notes/notes_spell_checking.h"
 #include "notes/notes_store.h"
+#include "notes/notes_text_status.h"
 #include "notes/notes_window_controller.h"
 #include "platform/fake/fake_spell_checker.h"
 #include "support/dialogs.h"
@@ -203,8 +211,8 @@ TEST_F(NotesWindowControllerTest, AQuestionOfOursInBetweenKeepsTheProgramToGoBac
     controller->show();
     QWidget pin;
     pin.show();
-    windows.frontmost = RunningApplication{std::uint32_t(pin.winId()), FakeWindowSystem::kOwnPid,
-                                           QStringLiteral("Tarnwick")};
+    windows.frontmost =
+        RunningApplication{std::uint32_t(pin.winId()), FakeWindowSystem::kOwnPid, QStringLiteral("Tarnwick")};
     QApplication::sendEvent(controller->panel(), &deactivate);
     controller->hide();
     EXPECT_TRUE(windows.activated.empty());
@@ -294,16 +302,114 @@ TEST_F(NotesWindowControllerTest, SavingACopyTakesTheTextOfTheMomentTheDialogOpe
     EXPECT_EQ(alerts.shown.size(), 1u);
 }
 
+// A note file too large to open: the notepad opens empty and says so once;
+// the file stays as it is until the user types, and is then kept whole
+// beside the new note.
+TEST_F(NotesWindowControllerTest, ANoteTooLargeToOpenIsToldOnceAndKeptWhole) {
+    QDir().mkpath(dir.path());
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(NotesFileStore::kMaximumBytes + 1));
+    }
+    controller->show();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("The note is too large to open"));
+    EXPECT_TRUE(alerts.shown[0].informativeText.contains(file()))
+        << alerts.shown[0].informativeText.toStdString();
+    EXPECT_EQ(controller->content()->textView()->toPlainText(), QString());
+    controller->hide();
+    EXPECT_EQ(QFileInfo(file()).size(), NotesFileStore::kMaximumBytes + 1) << "hiding leaves it as it is";
+    controller->show();
+    EXPECT_EQ(alerts.shown.size(), 1u) << "told once";
+
+    type("a new note");
+    controller->hide();
+    EXPECT_EQ(fileBytes(), "a new note");
+    const QStringList aside = QDir(dir.path()).entryList({"notes.txt.unreadable-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(dir.filePath(aside.first())).size(), NotesFileStore::kMaximumBytes + 1);
+}
+
+// A paste that would take the note past what its file may hold puts nothing
+// in and says why, in the notepad's toast; a paste within it goes in.
+TEST_F(NotesWindowControllerTest, APasteTooLargeForTheNoteIsRefusedAndToldWhy) {
+    controller->show();
+    type("kept");
+    QGuiApplication::clipboard()->setText(QString(NotesFileStore::kMaximumBytes, QLatin1Char('x')));
+    controller->content()->textView()->paste();
+    EXPECT_EQ(controller->content()->textView()->toPlainText(), QStringLiteral("kept"));
+    EXPECT_TRUE(hud.isOnScreen());
+    EXPECT_TRUE(hud.message().startsWith(QStringLiteral("Nothing pasted: the note would grow past")))
+        << hud.message().toStdString();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral(" and pasted"));
+    controller->content()->textView()->paste();
+    EXPECT_EQ(controller->content()->textView()->toPlainText(), QStringLiteral("kept and pasted"));
+    QGuiApplication::clipboard()->clear();
+}
+
+// A long note goes into the editor piece by piece; what the user types
+// meanwhile is kept, and nothing is ever saved from a note not all in.
+TEST_F(NotesWindowControllerTest, ALongNoteGoesInByPiecesAndTypingMeanwhileIsKept) {
+    QByteArray note;
+    while (note.size() < 3 * NotesContentView::kFillPiece) note += "a line of the long note\n";
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(note);
+    }
+    controller->show();
+    QPlainTextEdit* editor = controller->content()->textView();
+    ASSERT_FALSE(controller->content()->holdsWholeNote());
+    EXPECT_LT(editor->document()->characterCount(), note.size());
+    QTextCursor(editor->document()).insertText(QStringLiteral("Early "));
+    controller->flushNote();
+    EXPECT_EQ(fileBytes(), note) << "not a note cut short";
+
+    while (!controller->content()->holdsWholeNote()) QCoreApplication::processEvents();
+    EXPECT_EQ(controller->content()->statusLabel()->text(),
+              NotesTextStatus::text(QString::fromUtf8("Early " + note)));
+    controller->hide();
+    EXPECT_EQ(fileBytes(), "Early " + note);
+}
+
+// The word count follows edits that split, join and replace paragraphs.
+TEST_F(NotesWindowControllerTest, TheWordCountFollowsEveryKindOfEdit) {
+    controller->show();
+    QPlainTextEdit* editor = controller->content()->textView();
+    const auto count = [&] { return controller->content()->statusLabel()->text(); };
+    const auto expected = [&] { return NotesTextStatus::text(editor->toPlainText()); };
+    type("one two\nthree four five\nsix");
+    EXPECT_EQ(count(), QStringLiteral("6 words"));
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(7);  // the end of "two": join the first two lines
+    cursor.deleteChar();
+    EXPECT_EQ(count(), QStringLiteral("5 words"));
+    EXPECT_EQ(count(), expected());
+    cursor.insertText(QStringLiteral("\n\nseven "));
+    EXPECT_EQ(count(), QStringLiteral("7 words"));
+    cursor.setPosition(0);
+    cursor.setPosition(editor->document()->characterCount() - 4, QTextCursor::KeepAnchor);
+    cursor.insertText(QStringLiteral("x"));
+    EXPECT_EQ(count(), expected());
+    EXPECT_EQ(count(), QStringLiteral("1 word"));
+    editor->undo();
+    EXPECT_EQ(count(), QStringLiteral("7 words"));
+    editor->clear();
+    EXPECT_EQ(count(), QStringLiteral("Empty note"));
+}
+
 // The dictionary is asked for when the window shows, kept while it comes
 // back soon, let go once it has been hidden a while, and asked for again
 // (and used) at the next showing.
 TEST_F(NotesWindowControllerTest, TheDictionaryGoesWhileTheWindowStaysHiddenAndComesBackWithIt) {
-    int made = 0;
+    std::atomic<int> made = 0;
     QPointer<NotesSpellChecking> alive;
     auto store = std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(file())), scheduler);
     NotesWindowController notes(
-        NotesWindowController::Services{settings, scheduler, focus, windows, dialogs, hud, defaults, savePrompt,
-                                        [] { return QPoint(10, 10); },
+        NotesWindowController::Services{settings, scheduler, focus, windows, dialogs, hud, defaults,
+                                        savePrompt, [] { return QPoint(10, 10); },
                                         [&made]() -> std::unique_ptr<ISpellChecker> {
                                             ++made;
                                             auto checker = std::make_unique<FakeSpellChecker>();
@@ -312,15 +418,25 @@ TEST_F(NotesWindowControllerTest, TheDictionaryGoesWhileTheWindowStaysHiddenAndC
                                         }},
         std::move(store));
     const auto spelling = [&] { return notes.spelling(); };
+    // The dictionary opens on a thread of its own and is handed over.
+    const auto arrives = [&] {
+        QDeadlineTimer deadline(10000);
+        while (!spelling() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return spelling() != nullptr;
+    };
     const auto misspelledAtStart = [&] {
         QTextCursor found = spelling()->misspelledWordAt(
-            notes.content()->textView()->cursorRect(QTextCursor(notes.content()->textView()->document())).center());
+            notes.content()
+                ->textView()
+                ->cursorRect(QTextCursor(notes.content()->textView()->document()))
+                .center());
         return !found.isNull();
     };
     EXPECT_EQ(made, 0) << "nothing before the window is shown";
     notes.show();
+    ASSERT_TRUE(arrives());
     ASSERT_EQ(made, 1);
-    ASSERT_NE(spelling(), nullptr);
     alive = spelling();
 
     notes.hide();
@@ -335,8 +451,8 @@ TEST_F(NotesWindowControllerTest, TheDictionaryGoesWhileTheWindowStaysHiddenAndC
     EXPECT_FALSE(alive);
 
     notes.show();
+    ASSERT_TRUE(arrives());
     EXPECT_EQ(made, 2);
-    ASSERT_NE(spelling(), nullptr);
     notes.content()->textView()->setPlainText(QStringLiteral("mlik"));
     EXPECT_TRUE(misspelledAtStart()) << "the new dictionary checks the note";
     scheduler.advance(NotesWindowController::kDictionaryKeepSeconds * 2);

@@ -1,0 +1,278 @@
+// The notepad with a long note, beside a short one in the same run: opening
+// it (the window shown and the spell checking that follows, with the real
+// dictionary of Enchant) and a keystroke in the middle of what it shows,
+// with the save that follows. The notes are made of the dictionary's own
+// words, one in ten misspelled and a few accented, in lines of 70 to 470
+// characters; the baseline is such a note of 2 KB, the measures the same
+// words to 5 MB, and 5 MB in a single line.
+//
+// What counts is the longest the GUI thread is held at once (counter
+// `longest_ms`: the longest single event it handled, or call the benchmark
+// made, while opening and typing), since that is how long the program does
+// not answer; `open_ms` is all the work of opening together, `key_ms` the
+// keystroke, `save_ms` the save that follows it 0.35 s later (the whole note
+// written and synced through AtomicFile on the GUI thread: the disk's
+// latency, which the short note's save shows beside it). Target: under 100 ms for the 5 MB note of
+// lines. A single line of 5 MB has no target: the text view lays out a whole paragraph again at every change
+// of it, which costs seconds whatever the notepad does; its counters show what that costs.
+//
+// Run it on an X server (tests/x11/run-under-x.sh bench/notes_bench);
+// NOTES_BENCH_TELL=1 prints every stretch over 30 ms as it happens.
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+#include "fakes/fake_alert_presenter.h"
+#include "fakes/fake_panel_services.h"
+#include "fakes/scripted_save_prompt.h"
+#include "notes/notes_content_view.h"
+#include "notes/notes_store.h"
+#include "notes/notes_window_controller.h"
+#include "platform/linux/enchant_spell_checker.h"
+#include "support/dialogs.h"
+#include "support/hud.h"
+
+namespace {
+
+using namespace tolva;
+
+// The application, timing every event it hands out from the event loop.
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_ > 0) return QApplication::notify(receiver, event);
+        ++depth_;
+        const qint64 start = clock.nsecsElapsed();
+        const bool done = QApplication::notify(receiver, event);
+        const qint64 ns = clock.nsecsElapsed() - start;
+        if (qEnvironmentVariableIsSet("NOTES_BENCH_TELL") && ns > 30'000'000)
+            std::fprintf(stderr, "  %.1f ms: event %d to %s\n", double(ns) / 1e6, int(event->type()),
+                         receiver->metaObject()->className());
+        count(ns);
+        --depth_;
+        return done;
+    }
+
+    void count(qint64 ns) {
+        longest = std::max(longest, ns);
+        busy += ns;
+        if (ns > 2'000'000) lastLong = clock.nsecsElapsed();
+    }
+
+    QElapsedTimer clock;
+    qint64 longest = 0;  // the longest single stretch
+    qint64 busy = 0;     // all the stretches together
+    qint64 lastLong = 0;
+
+private:
+    int depth_ = 0;
+};
+
+TimedApplication* timedApp() { return static_cast<TimedApplication*>(QCoreApplication::instance()); }
+
+// Runs `call` as one stretch of the GUI thread and counts it.
+template <typename Call>
+qint64 held(Call call) {
+    QElapsedTimer clock;
+    clock.start();
+    call();
+    const qint64 ns = clock.nsecsElapsed();
+    if (qEnvironmentVariableIsSet("NOTES_BENCH_TELL") && ns > 30'000'000)
+        std::fprintf(stderr, "  %.1f ms: a call\n", double(ns) / 1e6);
+    timedApp()->count(ns);
+    return ns;
+}
+
+// Lets the event loop run until no event has held it over 2 ms for 300 ms:
+// whatever the notepad left for later (its checking in slices, the note
+// going in by pieces) has run.
+void settle() {
+    TimedApplication* app = timedApp();
+    const qint64 start = app->clock.nsecsElapsed();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const qint64 now = app->clock.nsecsElapsed();
+        if (now - start > 300'000'000 && now - app->lastLong > 300'000'000) return;
+    }
+}
+
+const QStringList& dictionaryWords() {
+    static const QStringList words = [] {
+        QStringList list;
+        QFile dic(QStringLiteral("/usr/share/hunspell/en_US.dic"));
+        if (dic.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : dic.readAll().split('\n')) {
+                const QString word = QString::fromUtf8(line.split('/').first()).trimmed();
+                if (word.size() > 1 && word.at(0).isLetter()) list.append(word);
+            }
+        }
+        if (list.isEmpty())
+            list = {QStringLiteral("note"), QStringLiteral("paper"), QStringLiteral("window")};
+        list += {QStringLiteral("café"), QStringLiteral("naïve"), QStringLiteral("résumé")};
+        return list;
+    }();
+    return words;
+}
+
+// A note of about `chars` characters; one line when `oneLine`.
+QString makeNote(qsizetype chars, bool oneLine) {
+    const QStringList& words = dictionaryWords();
+    std::mt19937 random(75);
+    QString note;
+    note.reserve(chars + 500);
+    int column = 0;
+    int lineLength = 70;
+    while (note.size() < chars) {
+        QString word = words.at(int(random() % words.size()));
+        if (random() % 10 == 0 && word.size() > 3) std::swap(word[1], word[2]);  // a slip of the fingers
+        note += word;
+        column += int(word.size());
+        if (!oneLine && column > lineLength) {
+            note += QLatin1Char('\n');
+            column = 0;
+            lineLength = 70 + int(random() % 400);
+        } else {
+            note += QLatin1Char(' ');
+        }
+    }
+    return note;
+}
+
+struct Figures {
+    std::vector<double> longest, open, key, save;
+};
+
+void openTypeAndSave(benchmark::State& state, const char* name, const QString& note) {
+    Figures figures;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(note.toUtf8());
+        }
+        FakePanelServices services;
+        FakeAlertPresenter alerts;
+        Dialogs dialogs{alerts, services.focus};
+        HUD hud{services.scheduler, [] { return false; }, [] { return QPoint(5, 5); }};
+        ScriptedSavePrompt savePrompt;
+        NotesWindowController notes(
+            NotesWindowController::Services{
+                services.settings, services.scheduler, services.focus, services.windows, dialogs, hud,
+                services.defaults, savePrompt, [] { return QPoint(10, 10); },
+                []() -> std::unique_ptr<ISpellChecker> {
+                    return EnchantSpellChecker::forLocale(QLocale(QLocale::English));
+                }},
+            std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(path)), services.scheduler));
+        settle();
+        timedApp()->longest = 0;
+        timedApp()->busy = 0;
+        state.ResumeTiming();
+
+        held([&] { notes.show(); });
+        settle();
+        const double openMs = double(timedApp()->busy) / 1e6;
+
+        // A keystroke in the middle of what shows.
+        QPlainTextEdit* editor = notes.content()->textView();
+        const QTextCursor middle = editor->cursorForPosition(editor->viewport()->rect().center());
+        editor->setTextCursor(middle);
+        const qint64 keyNs = held([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QCoreApplication::sendEvent(editor, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QCoreApplication::sendEvent(editor, &release);
+        });
+        settle();
+        const double longestMs = double(timedApp()->longest) / 1e6;
+        const qint64 saveNs = held([&] { services.scheduler.advance(NotesStore::kSaveDelay); });
+        settle();
+
+        state.PauseTiming();
+        figures.longest.push_back(longestMs);
+        figures.open.push_back(openMs);
+        figures.key.push_back(double(keyNs) / 1e6);
+        figures.save.push_back(double(saveNs) / 1e6);
+        if (QFile(path).size() != note.toUtf8().size() + 1)
+            state.SkipWithError("the keystroke was not saved");
+        state.ResumeTiming();
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["longest_ms"] = median(figures.longest);
+    state.counters["open_ms"] = median(figures.open);
+    state.counters["key_ms"] = median(figures.key);
+    state.counters["save_ms"] = median(figures.save);
+    std::fprintf(
+        stderr, "%s: longest %.1f ms, opening %.1f ms of work, keystroke %.1f ms, save %.1f ms (medians)\n",
+        name, median(figures.longest), median(figures.open), median(figures.key), median(figures.save));
+}
+
+double baselineLongestMs = 0;
+double baselineSaveMs = 0;
+
+void BM_BaselineShortNote(benchmark::State& state) {
+    openTypeAndSave(state, "short note", makeNote(2000, false));
+    baselineLongestMs = state.counters["longest_ms"];
+    baselineSaveMs = state.counters["save_ms"];
+}
+BENCHMARK(BM_BaselineShortNote)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_FiveMegabyteNote(benchmark::State& state) {
+    openTypeAndSave(state, "5 MB note", makeNote(5'000'000, false));
+    if (baselineLongestMs > 0)
+        state.counters["x_baseline"] = state.counters["longest_ms"] / baselineLongestMs;
+    if (baselineSaveMs > 0) state.counters["save_x_baseline"] = state.counters["save_ms"] / baselineSaveMs;
+    if (state.counters["longest_ms"] > 100) {
+        std::fprintf(stderr, "BM_FiveMegabyteNote: the GUI thread was held %.0f ms at once (target 100 ms)\n",
+                     double(state.counters["longest_ms"]));
+        state.SkipWithError("the GUI thread was held over 100 ms at once");
+    }
+}
+BENCHMARK(BM_FiveMegabyteNote)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_FiveMegabyteSingleLine(benchmark::State& state) {
+    openTypeAndSave(state, "5 MB line", makeNote(5'000'000, true));
+    if (baselineLongestMs > 0)
+        state.counters["x_baseline"] = state.counters["longest_ms"] / baselineLongestMs;
+    if (baselineSaveMs > 0) state.counters["save_x_baseline"] = state.counters["save_ms"] / baselineSaveMs;
+}
+BENCHMARK(BM_FiveMegabyteSingleLine)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "notes_bench needs an X server (run it under tests/x11/run-under-x.sh)\n");
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    TimedApplication app(argc, argv);
+    app.clock.start();
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const auto dictionary = EnchantSpellChecker::forLocale(QLocale(QLocale::English));
+        std::fprintf(stderr, "Opening the dictionary: %.1f ms\n", double(clock.nsecsElapsed()) / 1e6);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,220 @@
+// x11-layouts: single
+//
+// The real program's notepad with notes far larger than usual. A note of
+// 5 MB (dictionary words, some misspelled, in lines of all lengths) opens
+// and takes typing through real keys while a second launch is still
+// answered, and what was typed is saved in its place; so for a note of one
+// 5 MB line, slowly. A notes file of 1 GB
+// is not read: the notepad says once that it is too large, opens empty, and
+// leaves the file as it is until the user types, when it is kept whole
+// beside the new note. A paste of another program's clipboard that holds
+// only HTML, or 60 MB of text, puts nothing in and says why.
+#include <random>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "x11/support/program_windows.h"
+#include "x11/support/screenshot_artefacts.h"
+#include "x11/support/seeded_settings.h"
+#include "x11/support/selection_owner.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/waiting.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+// About `bytes` of words, one in ten misspelled, in lines of 70 to 470
+// characters, or in one line.
+QByteArray longNote(qsizetype bytes, bool oneLine = false) {
+    QStringList words;
+    QFile dic(QStringLiteral("/usr/share/hunspell/en_US.dic"));
+    if (dic.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : dic.readAll().split('\n')) {
+            const QString word = QString::fromUtf8(line.split('/').first()).trimmed();
+            if (word.size() > 1 && word.at(0).isLetter()) words.append(word);
+        }
+    }
+    if (words.isEmpty()) words = {QStringLiteral("note"), QStringLiteral("paper"), QStringLiteral("window")};
+    std::mt19937 random(75);
+    QString note;
+    int column = 0;
+    int lineLength = 70;
+    while (note.size() < bytes) {
+        QString word = words.at(int(random() % words.size()));
+        if (random() % 10 == 0 && word.size() > 3) std::swap(word[1], word[2]);
+        note += word;
+        column += int(word.size());
+        if (!oneLine && column > lineLength) {
+            note += QLatin1Char('\n');
+            column = 0;
+            lineLength = 70 + int(random() % 400);
+        } else {
+            note += QLatin1Char(' ');
+        }
+    }
+    return note.toUtf8();
+}
+
+void writeNote(const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(notesFile()).absolutePath());
+    QFile f(notesFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList asideFiles() {
+    return QDir(QFileInfo(notesFile()).absolutePath()).entryList({"notes.txt.unreadable-*"}, QDir::Files);
+}
+
+// Another program holding the CLIPBOARD as `type`, with a file's bytes.
+class XclipOwner {
+public:
+    XclipOwner(const QString& file, const QString& type) {
+        process_.start(QStringLiteral("xclip"),
+                       {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                        QStringLiteral("-t"), type, QStringLiteral("-i"), file});
+    }
+    ~XclipOwner() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    bool started() { return process_.waitForStarted(5000); }
+
+private:
+    QProcess process_;
+};
+
+TEST(NotesLargeNoteX11Test, AFiveMegabyteNoteOpensTakesRealKeysAndIsSaved) {
+    const QByteArray note = longNote(5'000'000);
+    writeNote(note);
+    seedSettings();
+    TarnwickProcess program;
+    ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
+    const QString notepad = openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
+    ASSERT_FALSE(notepad.isEmpty()) << program.output().toStdString();
+
+    // The caret opens at the start of the note.
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "Typed first. "}));
+    ASSERT_TRUE(waitFor([&] { return noteBytes() == "Typed first. " + note; }, 60000))
+        << noteBytes().left(40).toStdString();
+    // Meanwhile another launch is answered (a link the notepad leaves alone).
+    EXPECT_EQ(TarnwickProcess::runOnce({QStringLiteral("tarnwick://calendar")}), 0)
+        << program.output().toStdString();
+
+    // Down the note, between its lines.
+    ASSERT_TRUE(waitFor([] { return !visibleWindow(QStringLiteral("Mini Calendar")).isEmpty(); }));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", notepad}));
+    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == notepad; }));
+    ASSERT_TRUE(xdotool({"key", "ctrl+End"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", " and last"}));
+    ASSERT_TRUE(waitFor([&] { return noteBytes() == "Typed first. " + note + " and last"; }, 60000))
+        << noteBytes().right(40).toStdString();
+    EXPECT_NE(program.processId(), 0) << "still running";
+}
+
+// A note of one 5 MB line: the text view lays the whole line out again at
+// every key (seconds), but the keys all arrive and are saved in place.
+TEST(NotesLargeNoteX11Test, AFiveMegabyteLineTakesRealKeysAndIsSaved) {
+    const QByteArray note = longNote(5'000'000, true);
+    ASSERT_FALSE(note.contains('\n'));
+    writeNote(note);
+    seedSettings();
+    TarnwickProcess program;
+    ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
+    ASSERT_EQ(TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}, 60000), 0);
+    QString notepad;
+    ASSERT_TRUE(
+        waitFor([&] { return !(notepad = visibleWindow(QStringLiteral("Notes"))).isEmpty(); }, 120000));
+    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == notepad; }, 60000));
+    ASSERT_TRUE(xdotool({"type", "--delay", "100", "Ok "}));
+    ASSERT_TRUE(waitFor([&] { return noteBytes() == "Ok " + note; }, 180000))
+        << noteBytes().left(40).toStdString();
+    EXPECT_NE(program.processId(), 0) << "still running";
+}
+
+TEST(NotesLargeNoteX11Test, ANotesFileOfAGigabyteIsToldOnceAndKeptWhole) {
+    constexpr qint64 kGigabyte = qint64(1) << 30;
+    writeNote({});
+    {  // Sparse: no disk is filled.
+        QFile f(notesFile());
+        ASSERT_TRUE(f.resize(kGigabyte));
+    }
+    seedSettings();
+    TarnwickProcess program;
+    ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
+    ASSERT_EQ(TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}), 0);
+    QString alert;
+    ASSERT_TRUE(waitFor([&] {
+        return !(alert = visibleWindow(QStringLiteral("The note is too large to open"))).isEmpty();
+    })) << program.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == alert; }));
+    photographDesktop(QStringLiteral("notes-too-large.png"));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(
+        waitFor([] { return visibleWindow(QStringLiteral("The note is too large to open")).isEmpty(); }));
+    const QString notepad = visibleWindow(QStringLiteral("Notes"));
+    ASSERT_FALSE(notepad.isEmpty());
+
+    // Hidden and shown again: nothing written, nothing said again.
+    ASSERT_EQ(TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}), 0);
+    ASSERT_TRUE(waitFor([] { return visibleWindow(QStringLiteral("Notes")).isEmpty(); }));
+    EXPECT_EQ(QFileInfo(notesFile()).size(), kGigabyte);
+    ASSERT_FALSE(openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes")).isEmpty());
+    EXPECT_TRUE(visibleWindow(QStringLiteral("The note is too large to open")).isEmpty());
+
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "a new note"}));
+    ASSERT_TRUE(waitFor([] { return noteBytes() == "a new note"; })) << program.output().toStdString();
+    ASSERT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(QFileInfo(notesFile()).absolutePath() + "/" + asideFiles().first()).size(),
+              kGigabyte);
+}
+
+TEST(NotesLargeNoteX11Test, APasteOfOnlyHtmlOrOfSixtyMegabytesSaysWhyNothingCameIn) {
+    QFile::remove(notesFile());
+    seedSettings();
+    QTemporaryDir dir;
+    TarnwickProcess program;
+    ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
+    ASSERT_FALSE(openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes")).isEmpty());
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "kept"}));
+    ASSERT_TRUE(waitFor([] { return noteBytes() == "kept"; }));
+
+    const struct {
+        QByteArray bytes;
+        const char* type;
+        QString told;
+    } cases[] = {
+        {"<p>only <b>rich</b> text</p>", "text/html",
+         QStringLiteral("The notepad tells: Nothing pasted: the clipboard holds no plain text")},
+        {QByteArray(60 * 1000 * 1000, 'x'), "UTF8_STRING",
+         QStringLiteral("The notepad tells: Nothing pasted: the text is over")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString path = dir.filePath(QString::fromLatin1(c.type).replace('/', '-'));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        }
+        XclipOwner owner(path, QString::fromLatin1(c.type));
+        ASSERT_TRUE(owner.started());
+        ASSERT_TRUE(waitFor([] { return selectionOwner("CLIPBOARD") != 0; }));
+        const int before = int(program.output().count(c.told));
+        ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+        ASSERT_TRUE(waitFor([&] { return program.output().count(c.told) > before; }, 20000))
+            << program.output().right(2000).toStdString();
+        EXPECT_EQ(noteBytes(), "kept");
+        photographDesktop(
+            QStringLiteral("notes-paste-%1.png").arg(QString::fromLatin1(c.type).replace('/', '-')));
+    }
+}
+
+}  // namespace
+}  // namespace tolva::test
