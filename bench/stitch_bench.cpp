@@ -147,13 +147,27 @@ const std::vector<QImage>& terminalFrames() {
     return all;
 }
 
+int terminalHeightStitched() {
+    const int steps[] = {16, 17, 18, 19};
+    int height = kTerminalHeight;
+    for (int i = 1; i < int(terminalFrames().size()); ++i)
+        height += steps[i % 4] < 19 ? steps[i % 4] * kLinePitch : kTerminalHeight;
+    return height;
+}
+
 void BM_StitchTerminalFramesScrolledNearlyAFrameBesideEarlierSearch(benchmark::State& state) {
     const auto& f = terminalFrames();
     tolva::ImageBufferPool earlierPool, pool;
     bench::runPaired(
         state, "earlier search", 1.5,
         [&] { benchmark::DoNotOptimize(tolva::EarlierStitcher::stitch(f, &earlierPool)); },
-        [&] { benchmark::DoNotOptimize(tolva::ScrollingStitcher::stitch(f, &pool)); });
+        [&] {
+            auto result = tolva::ScrollingStitcher::stitch(f, &pool);
+            // Scrolls of 16 to 18 lines join, those of 19 go below in full.
+            if (!result || result->image.height() != terminalHeightStitched())
+                state.SkipWithError("stitch did not join the frames scrolled by nearly a frame");
+            benchmark::DoNotOptimize(result);
+        });
 }
 BENCHMARK(BM_StitchTerminalFramesScrolledNearlyAFrameBesideEarlierSearch)
     ->Iterations(15)
