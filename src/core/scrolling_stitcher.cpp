@@ -309,14 +309,19 @@ bool rowsMatch(const Signature& a, int ra, const Signature& b, int rb) {
 
 // Whether n rows of A from row ia on repeat n rows of B from row ib: first by
 // their signatures (a mean within the threshold, which rows that match at
-// full width always have), then row by row at full width.
-bool rowsRepeat(const Signature& a, int ia, const Signature& b, int ib, int n) {
+// full width always have), then row by row at full width, in `order` when
+// one is given (offsets from the first row).
+bool rowsRepeat(const Signature& a, int ia, const Signature& b, int ib, int n,
+                const std::vector<int>* order = nullptr) {
     const std::uint64_t limit = kThresholdPerRow * std::uint64_t(n);
     std::uint64_t sum = 0;
     for (int j = 0; j < n; ++j) {
         sum += rowDifference(a.row(ia + j), b.row(ib + j));
         if (sum > limit) return false;
     }
+    if (order)
+        return std::all_of(order->begin(), order->end(),
+                           [&](int j) { return rowsMatch(a, ia + j, b, ib + j); });
     for (int j = 0; j < n; ++j)
         if (!rowsMatch(a, ia + j, b, ib + j)) return false;
     return true;
@@ -327,10 +332,15 @@ bool rowsRepeat(const Signature& a, int ia, const Signature& b, int ib, int n) {
 // rows around it, the lower part of any line of text) tells nothing about
 // where B lies.
 bool appearsElsewhere(const Signature& a, const Signature& b, int n) {
+    // Rows with content first: on a blank background most places differ
+    // there, and the blank rows before them need not be read.
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) order[std::size_t(j)] = j;
+    std::stable_partition(order.begin(), order.end(), [&](int j) { return !rowIsUniform(b, j); });
     for (int o = 0; o + n < a.height; ++o)
-        if (rowsRepeat(a, o, b, 0, n)) return true;
+        if (rowsRepeat(a, o, b, 0, n, &order)) return true;
     for (int o = 1; o + n <= b.height; ++o)
-        if (rowsRepeat(b, o, b, 0, n)) return true;
+        if (rowsRepeat(b, o, b, 0, n, &order)) return true;
     return false;
 }
 
