@@ -97,12 +97,14 @@ bool rowIsUniform(const Signature& s, int r) {
     if (known < 0) {
         const auto* line = reinterpret_cast<const QRgb*>(s.pixels.constScanLine(r));
         const int w = s.pixels.width();
-        bool same = true;
-        if (s.pixels.format() == QImage::Format_RGB32) {
+        // A row of one pixel cannot be told blank.
+        bool same = w >= 2;
+        if (!same) {
+        } else if (s.pixels.format() == QImage::Format_RGB32) {
             const QRgb first = colourOf(line[0], true);
             for (int x = 1; x < w && same; ++x) same = colourOf(line[x], true) == first;
         } else {
-            same = w < 2 || std::memcmp(line, line + 1, std::size_t(w - 1) * sizeof(QRgb)) == 0;
+            same = std::memcmp(line, line + 1, std::size_t(w - 1) * sizeof(QRgb)) == 0;
         }
         known = same ? 1 : 0;
     }
@@ -427,8 +429,10 @@ int searchedOverlap(const Signature& a, const Signature& b) {
     if (ties.size() <= 1 && nearExact) {
         // One clear answer; its rows may still differ outside the sampled
         // columns (labels that differ only in their numbers at the left).
+        // Blank rows alone prove nothing (unless they are the whole frame).
         const FullComparison c = compareFullRows(a, b, best->n, nullptr);
-        if (c.complete && c.differing * 4 <= c.content) return best->n;
+        if (c.complete && c.differing * 4 <= c.content && (c.content > 0 || best->n == b.height))
+            return best->n;
     }
     return confirmAtFullWidth(a, b, std::move(ties));
 }

@@ -652,18 +652,30 @@ TEST(ScrollingStitcherTest, FramesScrolledByAnyDistanceJoinExactlyOrAreRefused) 
     }
 }
 
-// Two frames scrolled far apart, the first ending in a blank gap of twelve
-// rows and the second starting with another one: the only rows that match
-// are blank, which match anywhere, so the second frame is refused.
+// Two frames scrolled far apart, the first ending in a blank gap and the
+// second starting with another one: the only rows that match are blank,
+// which match anywhere, so the second frame is refused, whether the gaps are
+// fewer rows than the least overlap searched (12 of 150-row frames) or as
+// many (40 of 320-row frames, where no other overlap comes near).
 TEST(ScrollingStitcherTest, BlankRowsInCommonProveNothing) {
-    QImage page = noisePage(400, 1000, 23);
+    QImage page = noisePage(400, 1600, 23);
     QPainter(&page).fillRect(0, 200, 400, 12, Qt::white);
     QPainter(&page).fillRect(0, 600, 400, 12, Qt::white);
-    const ScrollingStitcher::Join j = ScrollingStitcher::join(rows(page, 62, 150), rows(page, 600, 150));
-    EXPECT_EQ(j.kind, ScrollingStitcher::Join::noOverlap);
-    // Where the gap is the overlap it proves nothing either.
-    EXPECT_EQ(ScrollingStitcher::join(rows(page, 62, 150), rows(page, 200, 150)).kind,
-              ScrollingStitcher::Join::noOverlap);
+    QPainter(&page).fillRect(0, 900, 400, 60, Qt::white);
+    QPainter(&page).fillRect(0, 1200, 400, 40, Qt::white);
+    struct Case {
+        const char* name;
+        QImage first, second;
+    };
+    const Case cases[] = {
+        {"small gaps", rows(page, 62, 150), rows(page, 600, 150)},
+        // Where the gap is the overlap it proves nothing either.
+        {"a small gap in common", rows(page, 62, 150), rows(page, 200, 150)},
+        {"gaps of the least overlap", rows(page, 960 - 320, 320), rows(page, 1200, 320)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScrollingStitcher::join(c.first, c.second).kind, ScrollingStitcher::Join::noOverlap)
+            << c.name;
 }
 
 // A real document, laid out as a reader would see it, cut into frames at
