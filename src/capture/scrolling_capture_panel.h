@@ -25,14 +25,14 @@ public:
     QPushButton* finishButton() const { return finish_; }
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* statusLabel() const { return status_; }
-
     QLabel* messageLabel() const { return message_; }
 
     // "1 frame", "3 frames"; read aloud as "3 captured frames".
     void setFrameCount(int count);
     void setButtonsEnabled(bool enabled);
     // A message about the last frame (why it was refused, what to do) in the
-    // title's place, on up to two lines; an empty text brings the title back.
+    // place of the title and the count, on up to two lines; an empty text
+    // brings them back.
     void setMessage(const QString& text);
     QString message() const;
 
