@@ -28,6 +28,8 @@ const QString kScrolledBack =
 const QString kTooTall =
     QStringLiteral("The scrolling screenshot cannot grow any taller. Finish to pin what it holds.");
 const QString kNothingNew = QStringLiteral("Nothing new since the last frame");
+const QString kScrolledTooFar =
+    QStringLiteral("Scrolled too far: scroll back a little and add the frame again.");
 constexpr double kNoteToastSeconds = 1.5;
 // How long after begin the program in front is taken as the one being
 // scrolled, when this program was in front at begin.
@@ -148,12 +150,15 @@ void ScrollingCaptureController::frameCaptured(int generation, std::optional<QIm
     const bool current = generation == generation_;
     std::optional<QString> note;
     if (frame && current && panelVisible()) {
+        QString refusal;
         if (frames_.empty()) {
             placedHeight_ = frame->height();
             frames_.push_back(std::move(*frame));
         } else {
-            placeFrame(std::move(*frame), error, note);
+            placeFrame(std::move(*frame), error, note, refusal);
         }
+        // The strip tells why the frame was refused until the next frame.
+        panel_->setMessage(refusal);
         updateStatus();
     }
     // A failure is reported even when the capture was cancelled meanwhile.
@@ -175,7 +180,7 @@ void ScrollingCaptureController::frameCaptured(int generation, std::optional<QIm
 }
 
 void ScrollingCaptureController::placeFrame(QImage frame, std::optional<QString>& error,
-                                            std::optional<QString>& note) {
+                                            std::optional<QString>& note, QString& refusal) {
     // Only frames that the stitch will place are kept, so that the strip's
     // count is the count of the result.
     const ScrollingStitcher::Join join = ScrollingStitcher::join(frames_.back(), frame);
@@ -185,6 +190,13 @@ void ScrollingCaptureController::placeFrame(QImage frame, std::optional<QString>
             // stays open for a frame further down.
             qCDebug(captureLog, "Scrolling frame refused: it lies above the last one.");
             error = kScrolledBack;
+            return;
+        case ScrollingStitcher::Join::noOverlap:
+            // Below in full it might repeat the rows cut by the region's
+            // edge, or leave out what scrolled past unseen; a frame taken a
+            // little further up joins exactly.
+            qCDebug(captureLog, "Scrolling frame refused: no rows in common with the last one.");
+            refusal = kScrolledTooFar;
             return;
         case ScrollingStitcher::Join::nothingNew:
             qCDebug(captureLog, "Scrolling frame left out: nothing new.");

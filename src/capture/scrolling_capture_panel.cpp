@@ -58,9 +58,20 @@ ScrollingCapturePanel::ScrollingCapturePanel(bool translucent)
     setAccessibleName(QStringLiteral("Scrolling screenshot controls"));
     setFixedSize(kWidth, kHeight);
 
-    auto* title = new QLabel(QStringLiteral("Scroll, then Add Frame"), this);
-    title->setFont(sized(title->font(), 11, QFont::DemiBold));
-    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    title_ = new QLabel(QStringLiteral("Scroll, then Add Frame"), this);
+    title_->setFont(sized(title_->font(), 11, QFont::DemiBold));
+    title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+    // Shown instead of the title, wrapped over the title's and the count's
+    // room, in the accent that marks what needs the user.
+    message_ = new QLabel(this);
+    message_->setFont(sized(message_->font(), 11, QFont::DemiBold));
+    message_->setWordWrap(true);
+    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QPalette attention = message_->palette();
+    attention.setColor(QPalette::WindowText, TolvaTheme::dangerNS());
+    message_->setPalette(attention);
+    message_->hide();
 
     status_ = new QLabel(this);
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -83,7 +94,8 @@ ScrollingCapturePanel::ScrollingCapturePanel(bool translucent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
-    row->addWidget(title, 0, Qt::AlignVCenter);
+    row->addWidget(title_, 0, Qt::AlignVCenter);
+    row->addWidget(message_, 1, Qt::AlignVCenter);
     row->addWidget(status_, 1, Qt::AlignVCenter);
     row->addWidget(add_, 0, Qt::AlignVCenter);
     row->addWidget(finish_, 0, Qt::AlignVCenter);
@@ -99,6 +111,17 @@ void ScrollingCapturePanel::setFrameCount(int count) {
     status_->setText(count == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(count));
     status_->setAccessibleName(QStringLiteral("%1 captured frames").arg(count));
 }
+
+void ScrollingCapturePanel::setMessage(const QString& text) {
+    message_->setText(text);
+    message_->setAccessibleName(text);
+    const bool shown = !text.isEmpty();
+    title_->setVisible(!shown);
+    status_->setVisible(!shown);
+    message_->setVisible(shown);
+}
+
+QString ScrollingCapturePanel::message() const { return message_->text(); }
 
 void ScrollingCapturePanel::setButtonsEnabled(bool enabled) {
     add_->setEnabled(enabled);

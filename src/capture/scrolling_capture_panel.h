@@ -25,10 +25,16 @@ public:
     QPushButton* finishButton() const { return finish_; }
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* statusLabel() const { return status_; }
+    QLabel* messageLabel() const { return message_; }
 
     // "1 frame", "3 frames"; read aloud as "3 captured frames".
     void setFrameCount(int count);
     void setButtonsEnabled(bool enabled);
+    // A message about the last frame (why it was refused, what to do) in the
+    // place of the title and the count, on up to two lines; an empty text
+    // brings them back.
+    void setMessage(const QString& text);
+    QString message() const;
 
 signals:
     void addTapped();
@@ -41,6 +47,8 @@ protected:
 
 private:
     bool translucent_;
+    QLabel* title_ = nullptr;
+    QLabel* message_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* add_ = nullptr;
     QPushButton* finish_ = nullptr;

@@ -34,6 +34,10 @@ constexpr double kTieMargin = 2;
 // than the match threshold: the noise the signatures tolerate on average is
 // tolerated in each pixel, while a digit against another digit is not.
 constexpr int kPixelTolerance = int(kMatchThreshold);
+// Rows with content (not one colour across) that an overlap confirmed on
+// full rows must hold: rows blank in both frames match anywhere, and a row or
+// two (a rule, the descenders of a line) match a look-alike elsewhere.
+constexpr int kProofRows = 4;
 
 // 48 grey samples per row, taken from the middle 70 % of the width so that
 // scroll bars and fixed side panels at the edges do not count.
@@ -93,12 +97,14 @@ bool rowIsUniform(const Signature& s, int r) {
     if (known < 0) {
         const auto* line = reinterpret_cast<const QRgb*>(s.pixels.constScanLine(r));
         const int w = s.pixels.width();
-        bool same = true;
-        if (s.pixels.format() == QImage::Format_RGB32) {
+        // A row of one pixel cannot be told blank.
+        bool same = w >= 2;
+        if (!same) {
+        } else if (s.pixels.format() == QImage::Format_RGB32) {
             const QRgb first = colourOf(line[0], true);
             for (int x = 1; x < w && same; ++x) same = colourOf(line[x], true) == first;
         } else {
-            same = w < 2 || std::memcmp(line, line + 1, std::size_t(w - 1) * sizeof(QRgb)) == 0;
+            same = std::memcmp(line, line + 1, std::size_t(w - 1) * sizeof(QRgb)) == 0;
         }
         known = same ? 1 : 0;
     }
@@ -274,6 +280,88 @@ FullComparison compareFullRows(const Signature& a, const Signature& b, int n, co
     return c;
 }
 
+// Whether rows from ... from + n - 1 of `s` hold at least kProofRows rows
+// with content.
+bool holdsContent(const Signature& s, int from, int n) {
+    int content = 0;
+    for (int r = from; r < from + n && content < kProofRows; ++r) content += rowIsUniform(s, r) ? 0 : 1;
+    return content >= kProofRows;
+}
+
+// Whether row ra of A and row rb of B match at full width: no pixel's grey
+// level further off than the tolerance (the same bytes most of the time).
+bool rowsMatch(const Signature& a, int ra, const Signature& b, int rb) {
+    const auto* la = reinterpret_cast<const QRgb*>(a.pixels.constScanLine(ra));
+    const auto* lb = reinterpret_cast<const QRgb*>(b.pixels.constScanLine(rb));
+    const int width = std::min(a.pixels.width(), b.pixels.width());
+    if (a.pixels.width() == b.pixels.width() && a.pixels.format() == b.pixels.format() &&
+        std::memcmp(la, lb, std::size_t(width) * sizeof(QRgb)) == 0)
+        return true;
+    const bool opaqueA = a.pixels.format() == QImage::Format_RGB32;
+    const bool opaqueB = b.pixels.format() == QImage::Format_RGB32;
+    for (int x = 0; x < width; ++x) {
+        const QRgb pa = colourOf(la[x], opaqueA), pb = colourOf(lb[x], opaqueB);
+        if (pa == pb) continue;
+        const int d =
+            std::abs((qRed(pa) + qGreen(pa) + qBlue(pa)) / 3 - (qRed(pb) + qGreen(pb) + qBlue(pb)) / 3);
+        if (d > kPixelTolerance) return false;
+    }
+    return true;
+}
+
+// Whether n rows of A from row ia on repeat n rows of B from row ib: first by
+// their signatures (a mean within the threshold, which rows that match at
+// full width always have), then row by row at full width, in `order` when
+// one is given (offsets from the first row).
+bool rowsRepeat(const Signature& a, int ia, const Signature& b, int ib, int n,
+                const std::vector<int>* order = nullptr) {
+    const std::uint64_t limit = kThresholdPerRow * std::uint64_t(n);
+    std::uint64_t sum = 0;
+    for (int j = 0; j < n; ++j) {
+        sum += rowDifference(a.row(ia + j), b.row(ib + j));
+        if (sum > limit) return false;
+    }
+    if (order)
+        return std::all_of(order->begin(), order->end(),
+                           [&](int j) { return rowsMatch(a, ia + j, b, ib + j); });
+    for (int j = 0; j < n; ++j)
+        if (!rowsMatch(a, ia + j, b, ib + j)) return false;
+    return true;
+}
+
+// The rows at the top of B, n of them, appear somewhere in A or in B besides
+// the bottom of A: a block that repeats within the frames (a rule with blank
+// rows around it, the lower part of any line of text) tells nothing about
+// where B lies.
+bool appearsElsewhere(const Signature& a, const Signature& b, int n) {
+    // Rows with content first: on a blank background most places differ
+    // there, and the blank rows before them need not be read.
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) order[std::size_t(j)] = j;
+    std::stable_partition(order.begin(), order.end(), [&](int j) { return !rowIsUniform(b, j); });
+    for (int o = 0; o + n < a.height; ++o)
+        if (rowsRepeat(a, o, b, 0, n, &order)) return true;
+    for (int o = 1; o + n <= b.height; ++o)
+        if (rowsRepeat(b, o, b, 0, n, &order)) return true;
+    return false;
+}
+
+// An overlap of fewer rows than the least overlap the signatures search:
+// the content scrolled by nearly a whole frame. So few rows look alike by
+// chance far more often, so such an overlap is taken only when full rows
+// prove it: the largest whose rows all match at full width is taken when
+// kProofRows of them hold content and they appear nowhere else in the two
+// frames. (A smaller overlap that matches too repeats rows found within this
+// one, which proves nothing.) 0 when none is proven.
+int provenSmallOverlap(const Signature& a, const Signature& b) {
+    const int largest = std::min({leastOverlap(a, b) - 1, a.height - 1, b.height});
+    for (int n = largest; n >= kProofRows; --n) {
+        if (!rowsRepeat(a, a.height - n, b, 0, n)) continue;
+        return holdsContent(b, 0, n) && !appearsElsewhere(a, b, n) ? n : 0;
+    }
+    return 0;
+}
+
 // The overlap that full rows confirm among `candidates` (most alike by their
 // signatures first), or 0 when none does. A candidate is confirmed when at
 // most a quarter of its rows with content differ: a few changed rows (a
@@ -300,6 +388,7 @@ int confirmAtFullWidth(const Signature& a, const Signature& b, std::vector<Candi
             continue;
         }
         if (c.differing * 4 > c.content) continue;
+        if (!holdsContent(a, a.height - n, n)) continue;
         if (!best || fitsBetter(c, *best) || (!fitsBetter(*best, c) && n > best->n)) best = c;
     }
     return best ? best->n : 0;
@@ -316,7 +405,7 @@ int confirmAtFullWidth(const Signature& a, const Signature& b, std::vector<Candi
 // hair of the best, or the best is no near-exact match - those candidates
 // are compared on full rows at full width, and the one that matches is
 // taken; when none does, there is no overlap.
-int bestOverlap(const Signature& a, const Signature& b) {
+int searchedOverlap(const Signature& a, const Signature& b) {
     // The best so far, and the candidates within the tie margin of it.
     std::optional<Candidate> best;
     std::vector<Candidate> near;
@@ -334,11 +423,26 @@ int bestOverlap(const Signature& a, const Signature& b) {
     std::vector<Candidate> ties;
     std::copy_if(near.begin(), near.end(), std::back_inserter(ties), withinMargin);
     const bool nearExact = best->sum <= kTieMarginPerRow * best->rows;
-    if (ties.size() <= 1 && nearExact) return best->n;
     // Pixels that could not be read (an all-black signature) leave the
     // signatures' answer.
     if (a.pixels.isNull() || b.pixels.isNull()) return best->n;
+    if (ties.size() <= 1 && nearExact) {
+        // One clear answer; its rows may still differ outside the sampled
+        // columns (labels that differ only in their numbers at the left).
+        // Blank rows alone prove nothing (unless they are the whole frame).
+        const FullComparison c = compareFullRows(a, b, best->n, nullptr);
+        if (c.complete && c.differing * 4 <= c.content && (c.content > 0 || best->n == b.height))
+            return best->n;
+    }
     return confirmAtFullWidth(a, b, std::move(ties));
+}
+
+// The overlap of A and B: the searched one, else a small one that full rows
+// prove.
+int bestOverlap(const Signature& a, const Signature& b) {
+    if (const int n = searchedOverlap(a, b); n > 0) return n;
+    if (a.pixels.isNull() || b.pixels.isNull()) return 0;
+    return provenSmallOverlap(a, b);
 }
 
 // What stitching `next` right after `previous` does with it.
@@ -346,6 +450,9 @@ ScrollingStitcher::Join joinOf(const Signature& previous, const Signature& next)
     const int overlap = bestOverlap(previous, next);
     if (overlap == 0 && bestOverlap(next, previous) > 0) return {ScrollingStitcher::Join::scrolledBack, 0};
     const int added = next.height - overlap;
+    // An empty previous frame has no rows to repeat.
+    if (overlap == 0 && previous.height > 0 && added >= kMinimumAddedRows)
+        return {ScrollingStitcher::Join::noOverlap, added};
     if (added < kMinimumAddedRows) return {ScrollingStitcher::Join::nothingNew, added};
     return {ScrollingStitcher::Join::below, added};
 }

@@ -19,21 +19,28 @@ struct Result {
 // Joins captures of one screen region taken while its content scrolled
 // upwards, oldest first. Each frame is placed below the one before minus the
 // rows the two have in common, found by comparing compact row signatures
-// (and full rows where the signatures cannot tell candidates apart);
-// frames that add almost nothing (or repeat the previous frame entirely) are
-// left out, and the canvas stops growing at a height limit that keeps it
-// near 40 megapixels. Nullopt when there are no frames, when a frame went
-// back up the page (see scrolledBack), or when the canvas cannot be made.
-// One frame comes back as that very image. With a `pool` the canvas is one
-// of its buffers.
+// (and full rows where the signatures cannot tell candidates apart, or where
+// the frames have only a few rows in common); frames that add almost nothing
+// (or repeat the previous frame entirely) are left out, and the canvas stops
+// growing at a height limit that keeps it near 40 megapixels. A frame that
+// shares no rows with the one before that could be confirmed goes below it
+// in full: a capture taken from the user refuses such frames before they get
+// here (see join). Nullopt when there are no frames, when a frame went back
+// up the page (see scrolledBack), or when the canvas cannot be made. One
+// frame comes back as that very image. With a `pool` the canvas is one of
+// its buffers.
 std::optional<Result> stitch(const std::vector<QImage>& frames, ImageBufferPool* pool = nullptr);
 
 // What stitching `next` right after `previous` does with it: places it below
-// with `addedRows` new rows (all of them when no overlap was found), leaves
-// it out because it adds almost nothing, or finds that it went back up the
-// page.
+// with `addedRows` new rows past the rows the two have in common, leaves it
+// out because it adds almost nothing, finds that it went back up the page,
+// or finds no rows in common that could be confirmed (`noOverlap`: it
+// scrolled past the previous frame, or so nearly so that the few rows left
+// in common prove nothing, such as blank rows); stitched, such a frame goes
+// below in full (`addedRows` is its height), where it may repeat or leave out
+// rows. A previous frame without rows is no reason for `noOverlap`.
 struct Join {
-    enum Kind { below, nothingNew, scrolledBack };
+    enum Kind { below, nothingNew, scrolledBack, noOverlap };
     Kind kind = below;
     int addedRows = 0;
 };

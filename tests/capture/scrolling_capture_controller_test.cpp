@@ -4,7 +4,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -296,21 +298,108 @@ TEST_F(ScrollingCaptureControllerTest, TheStripCountsTheFramesTheResultHolds) {
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(buttonsEnabled());
 
-    // Frames of 200 rows with nothing in common go below one another: from
-    // 250 rows, 118 of them reach 23850 of the 24000 rows a 300-pixel-wide
+    // Frames of 200 rows scrolled by 150 go below one another: from 250
+    // rows, 158 of them reach 23950 of the 24000 rows a 300-pixel-wide
     // picture may have; the next is refused.
-    for (int i = 1; i <= 119; ++i) add(50 + 200 * i);
+    for (int i = 1; i <= 159; ++i) add(50 + 150 * i);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(
         errors[0],
         QStringLiteral("The scrolling screenshot cannot grow any taller. Finish to pin what it holds."));
-    EXPECT_EQ(status(), QStringLiteral("120 frames"));
-    EXPECT_EQ(controller.frames().size(), 120u);
+    EXPECT_EQ(status(), QStringLiteral("160 frames"));
+    EXPECT_EQ(controller.frames().size(), 160u);
 
     controller.finish();
     ASSERT_EQ(finished.size(), 1u);
-    EXPECT_EQ(finished[0].count, 120);
-    EXPECT_EQ(finished[0].image.height(), 23850);
+    EXPECT_EQ(finished[0].count, 160);
+    EXPECT_EQ(finished[0].image.height(), 23950);
+}
+
+// A terminal on display A: numbered lines of DejaVu Sans Mono, 16 rows
+// apart, scrolled by `lines` lines. The selection (rows 200 to 400) shows
+// 12.5 of them.
+constexpr int kPitch = 16;
+
+QFont monospace() {
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    QFont font(family);
+    font.setPixelSize(12);
+    return font;
+}
+
+// Lines 1 to 100 of the terminal's text, from the top of the page.
+const QImage& terminalText() {
+    static const QImage text = [] {
+        QImage image(300, 100 * kPitch, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(monospace());
+        p.setPen(Qt::black);
+        for (int n = 1; n <= 100; ++n)
+            p.drawText(4, (n - 1) * kPitch + 12, QStringLiteral("line %1 of the scrolling test").arg(n));
+        return image;
+    }();
+    return text;
+}
+
+DisplaySnapshot terminalOfA(int lines) {
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    QPainter p(&image);
+    p.drawImage(QPoint(100, 200 - lines * kPitch), terminalText());
+    p.end();
+    return {kA, image};
+}
+
+// A frame with nothing in common with the last one that could be confirmed
+// is refused with a message in the strip, never stacked below; the capture
+// goes on, and a frame a little further up joins, also with only half a
+// line in common. A frame identical to the last one adds nothing.
+TEST_F(ScrollingCaptureControllerTest, AFrameScrolledTooFarIsRefusedInTheStrip) {
+    controller.begin(terminalOfA(0).image.copy(100, 200, 300, 200), selection, kA);
+    const auto add = [&](int lines) {
+        controller.addFrame();
+        capture.answer(capture.requests.size() - 1, terminalOfA(lines));
+    };
+    const QString tooFar = QStringLiteral("Scrolled too far: scroll back a little and add the frame again.");
+    QLabel* message = controller.panel()->messageLabel();
+    EXPECT_FALSE(message->isVisibleTo(controller.panel()));
+
+    add(13);  // past the 12.5 lines shown
+    EXPECT_EQ(controller.panel()->message(), tooFar);
+    EXPECT_TRUE(message->isVisibleTo(controller.panel()));
+    EXPECT_EQ(message->accessibleName(), tooFar);
+    EXPECT_EQ(controller.frames().size(), 1u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(buttonsEnabled());
+
+    add(12);  // half a line in common
+    EXPECT_EQ(controller.panel()->message(), QString());
+    EXPECT_FALSE(message->isVisibleTo(controller.panel()));
+    EXPECT_EQ(status(), QStringLiteral("2 frames"));
+    add(12 + 11);  // a line and a half
+    add(12 + 11);  // not scrolled
+    EXPECT_EQ(hud.message(), QStringLiteral("Nothing new since the last frame"));
+    add(12 + 11 + 25);
+    EXPECT_EQ(controller.panel()->message(), tooFar);
+    EXPECT_EQ(status(), QStringLiteral("3 frames"));
+    EXPECT_TRUE(errors.empty());
+
+    controller.finish();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].count, 3);
+    const QImage expected = terminalText().copy(0, 0, 300, 23 * kPitch + 200);
+    ASSERT_EQ(finished[0].image.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            differing += (finished[0].image.pixel(x, y) & 0xffffff) != (expected.pixel(x, y) & 0xffffff);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(ScrollingCaptureControllerTest, AFailedStitchKeepsTheFramesUntilTheNextStart) {

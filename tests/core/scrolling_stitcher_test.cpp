@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -7,7 +9,9 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include "core/scrolling_stitcher.h"
 #include "harness/test_environment.h"
@@ -463,6 +467,215 @@ TEST(ScrollingStitcherTest, ATextFrameTakenWithoutScrollingAddsNothing) {
         ASSERT_TRUE(result);
         EXPECT_EQ(result->frameCount, 1);
     }
+}
+
+// --- Frames scrolled by nearly a whole frame, or past it -------------------
+
+// A page with the rows where its text lies, so that a test can tell which
+// overlaps hold a whole line.
+struct LaidOutPage {
+    QImage image;
+    std::vector<std::pair<int, int>> lines;  // rows [first, end) of each line's ink
+};
+
+LaidOutPage numberedPage(int lineCount) {
+    LaidOutPage page{textLines(Text::numbered, lineCount), {}};
+    for (int i = 0; i < lineCount; ++i) page.lines.emplace_back(i * kLinePitch, (i + 1) * kLinePitch);
+    return page;
+}
+
+// The GPL as a reader sees it: proportional type, paragraphs, blank lines.
+LaidOutPage prosePage(int height) {
+    QFile file(QStringLiteral("/usr/share/common-licenses/GPL-3"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QTextDocument doc;
+    QFont font(test::testFontFamily());
+    font.setPixelSize(13);
+    doc.setDefaultFont(font);
+    doc.setPlainText(QString::fromUtf8(file.readAll()));
+    doc.setTextWidth(kTextWidth - 40);
+    LaidOutPage page{QImage(kTextWidth, height, QImage::Format_RGB32), {}};
+    page.image.fill(Qt::white);
+    QPainter p(&page.image);
+    p.translate(20, 0);
+    doc.drawContents(&p, QRectF(0, 0, kTextWidth - 40, height));
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.text().trimmed().isEmpty()) continue;
+        const QPointF at = doc.documentLayout()->blockBoundingRect(block).topLeft();
+        QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QRectF r = layout->lineAt(i).rect().translated(at);
+            page.lines.emplace_back(int(std::floor(r.top())), int(std::ceil(r.bottom())));
+        }
+    }
+    return page;
+}
+
+// A settings page on a light grey background: rows 44 apart, each with its
+// own label, the same switch on the right and the same rule below it, and an
+// empty band of 160 rows after every five rows, before a section heading:
+// long stretches of rows of one colour, and rows that repeat exactly.
+LaidOutPage settingsPage(int height) {
+    LaidOutPage page{QImage(kTextWidth, height, QImage::Format_RGB32), {}};
+    page.image.fill(QColor(242, 242, 242));
+    QPainter p(&page.image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(test::testFontFamily());
+    font.setPixelSize(13);
+    p.setFont(font);
+    const char* words[] = {"window", "sound", "start", "pins", "shortcuts", "tray", "updates", "text"};
+    int y = 20;
+    for (int item = 0; y + 44 <= height; ++item) {
+        if (item > 0 && item % 5 == 0) {
+            y += 160;
+            p.setPen(QColor(90, 90, 90));
+            p.drawText(24, y + 18, QStringLiteral("Section %1").arg(item / 5 + 1));
+            page.lines.emplace_back(y + 4, y + 24);
+            y += 30;
+            if (y + 44 > height) break;
+        }
+        p.setPen(QColor(30, 30, 30));
+        p.drawText(24, y + 26,
+                   QStringLiteral("Option %1: %2 and %3")
+                       .arg(item + 1)
+                       .arg(words[item % 8])
+                       .arg(words[(item * 3 + 1) % 8]));
+        page.lines.emplace_back(y + 12, y + 32);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(70, 130, 220));
+        p.drawRoundedRect(QRectF(kTextWidth - 70, y + 12, 40, 20), 10, 10);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(kTextWidth - 50, y + 14, 16, 16));
+        p.fillRect(24, y + 43, kTextWidth - 24, 1, QColor(215, 215, 215));
+        y += 44;
+    }
+    return page;
+}
+
+// A list of messages 24 rows apart on white, each under the same tinted band
+// of five rows with an accent at its left: the band's rows, which hold no
+// text, repeat exactly at every message.
+LaidOutPage listPage(int height) {
+    LaidOutPage page{QImage(kTextWidth, height, QImage::Format_RGB32), {}};
+    page.image.fill(Qt::white);
+    QPainter p(&page.image);
+    QFont font(test::testFontFamily());
+    font.setPixelSize(12);
+    p.setFont(font);
+    p.setPen(QColor(40, 40, 40));
+    for (int y = 0, n = 1; y + 24 <= height; y += 24, ++n) {
+        p.fillRect(0, y, kTextWidth, 5, QColor(228, 236, 248));
+        p.fillRect(8, y, 3, 5, QColor(60, 110, 200));
+        p.drawText(24, y + 18,
+                   QStringLiteral("Message %1 from the build, %2 lines").arg(n).arg(n * 37 % 101));
+        page.lines.emplace_back(y + 6, y + 22);
+    }
+    return page;
+}
+
+bool rowsAreBlank(const QImage& image, int first, int end) {
+    for (int y = first; y < end; ++y)
+        for (int x = 1; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, y)) return false;
+    return true;
+}
+
+// Two frames of 18.5 lines (296 rows), the second scrolled by every distance
+// from one row to past the first frame: the stitched pair is the page, every
+// line once and in order, or the second frame is refused (no overlap could be
+// confirmed), never stacked wrongly. Frames scrolled past, and frames whose
+// rows in common are blank, are refused (on the list, a few rows past the
+// frame, the first frame's last rows and the second's first can be the same
+// band); an overlap holding a whole line of text (a whole labelled row), or
+// of at least the least overlap the signatures search (40 rows) on text,
+// joins. On the numbered lines every scroll by whole lines up to 18 joins:
+// 18 leave half a line in common.
+TEST(ScrollingStitcherTest, FramesScrolledByAnyDistanceJoinExactlyOrAreRefused) {
+    constexpr int kFrameHeight = 18 * kLinePitch + kLinePitch / 2;
+    struct Case {
+        const char* name;
+        LaidOutPage page;
+        int top;  // of the first frame
+        bool text;
+    };
+    const Case cases[] = {
+        {"numbered lines", numberedPage(60), 3 * kLinePitch, true},
+        {"numbered lines, cut mid-line", numberedPage(60), 3 * kLinePitch + 5, true},
+        {"prose", prosePage(1400), 437, true},
+        // The first frame ends in the empty band; then in a labelled row.
+        {"settings", settingsPage(1400), 34, false},
+        {"settings, further down", settingsPage(1400), 300, false},
+        // The first frame ends with a band.
+        {"list", listPage(1400), 10 * 24 + 21, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.page.image.isNull()) << c.name;
+        const QImage first = rows(c.page.image, c.top, kFrameHeight);
+        int joined = 0, refused = 0;
+        for (int d = 1; d <= kFrameHeight + 24; ++d) {
+            SCOPED_TRACE(testing::Message() << c.name << ", scrolled by " << d << " rows");
+            const QImage second = rows(c.page.image, c.top + d, kFrameHeight);
+            const ScrollingStitcher::Join j = ScrollingStitcher::join(first, second);
+            const int overlap = kFrameHeight - d;
+            if (d < 4) {
+                EXPECT_EQ(j.kind, ScrollingStitcher::Join::nothingNew);
+                continue;
+            }
+            const bool blank = rowsAreBlank(c.page.image, c.top + d, c.top + kFrameHeight);
+            if (overlap <= 0 || blank) {
+                EXPECT_EQ(j.kind, ScrollingStitcher::Join::noOverlap);
+                EXPECT_EQ(j.addedRows, kFrameHeight);
+                refused += j.kind == ScrollingStitcher::Join::noOverlap;
+                continue;
+            }
+            const bool wholeLine = std::any_of(c.page.lines.begin(), c.page.lines.end(), [&](auto line) {
+                return line.first >= c.top + d && line.second <= c.top + kFrameHeight;
+            });
+            const bool mustJoin =
+                wholeLine || (c.text && overlap >= 40) || (c.page.lines.size() == 60 && d % kLinePitch == 0);
+            if (j.kind == ScrollingStitcher::Join::noOverlap) {
+                EXPECT_FALSE(mustJoin);
+                ++refused;
+                continue;
+            }
+            ASSERT_EQ(j.kind, ScrollingStitcher::Join::below);
+            EXPECT_EQ(j.addedRows, d);
+            const auto result = ScrollingStitcher::stitch({first, second});
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->frameCount, 2);
+            EXPECT_EQ(differingPixels(result->image, rows(c.page.image, c.top, kFrameHeight + d)), 0);
+            ++joined;
+        }
+        // Both outcomes were met.
+        EXPECT_GT(joined, 0) << c.name;
+        EXPECT_GT(refused, 0) << c.name;
+    }
+}
+
+// Two frames scrolled far apart, the first ending in a blank gap and the
+// second starting with another one: the only rows that match are blank,
+// which match anywhere, so the second frame is refused, whether the gaps are
+// fewer rows than the least overlap searched (12 of 150-row frames) or as
+// many (40 of 320-row frames, where no other overlap comes near).
+TEST(ScrollingStitcherTest, BlankRowsInCommonProveNothing) {
+    QImage page = noisePage(400, 1600, 23);
+    QPainter(&page).fillRect(0, 200, 400, 12, Qt::white);
+    QPainter(&page).fillRect(0, 600, 400, 12, Qt::white);
+    QPainter(&page).fillRect(0, 900, 400, 60, Qt::white);
+    QPainter(&page).fillRect(0, 1200, 400, 40, Qt::white);
+    struct Case {
+        const char* name;
+        QImage first, second;
+    };
+    const Case cases[] = {
+        {"small gaps", rows(page, 62, 150), rows(page, 600, 150)},
+        // Where the gap is the overlap it proves nothing either.
+        {"a small gap in common", rows(page, 62, 150), rows(page, 200, 150)},
+        {"gaps of the least overlap", rows(page, 960 - 320, 320), rows(page, 1200, 320)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScrollingStitcher::join(c.first, c.second).kind, ScrollingStitcher::Join::noOverlap)
+            << c.name;
 }
 
 // A real document, laid out as a reader would see it, cut into frames at

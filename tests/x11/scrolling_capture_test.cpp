@@ -9,8 +9,9 @@
 // And the real program over a real terminal: numbered lines in `less` in an
 // xterm, the scrolling screenshot's shortcut and a drag, `d` (half a page)
 // and Add Frame four times, Finish; the pin, copied to the clipboard, holds
-// every line once and in order, row for row as the terminal draws them.
-// Keeps a photograph in build/test/artefacts/scrolling-screenshot-of-a-terminal.png.
+// every line once and in order, row for row as the terminal draws them; and
+// scrolls that leave only a few rows in common, or none.
+// Keeps photographs in build/test/artefacts/scrolling-screenshot-*.png.
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -183,9 +184,10 @@ constexpr int kInnerBorder = 2;
 constexpr int kSourceRows = 20;  // 19 lines of text and less's prompt
 constexpr int kSelectedLines = 18;
 constexpr int kSteps = 4;
-// The reference terminals on display B: lines 1-47 and 40-86.
+// The reference terminals on display B: lines 1-47 and 44-90.
 constexpr int kReferenceRows = 48;
-constexpr int kSecondReferenceFrom = 40;
+constexpr int kSecondReferenceFrom = 44;
+constexpr int kLastReferenced = kSecondReferenceFrom + kReferenceRows - 2;
 
 QString run(const QString& program, const QStringList& arguments, int timeoutMs = 10000) {
     QProcess p;
@@ -284,7 +286,7 @@ protected:
         test::seedSettings();
         QFile lines(QDir(test::sandboxRoot()).filePath(QStringLiteral("numbered-lines.txt")));
         ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
-        for (int n = 1; n <= 200; ++n)
+        for (int n = 1; n <= 300; ++n)
             lines.write(QStringLiteral("line %1 of the scrolling test, with some words\n").arg(n).toUtf8());
         lines.close();
         path = lines.fileName();
@@ -330,50 +332,99 @@ protected:
             .adjusted(kInnerBorder, kInnerBorder, -kInnerBorder, -kInnerBorder);
     }
 
+    // The source terminal's text area, its line pitch and width; every line
+    // 1 to kLastReferenced as the terminal draws it, from the references.
+    void readReferences() {
+        sourceText = textArea(QStringLiteral("numbered lines"));
+        ASSERT_EQ(sourceText.height() % kSourceRows, 0) << sourceText.height();
+        pitch = sourceText.height() / kSourceRows;
+        width = sourceText.width();
+        ASSERT_EQ(width % kColumns, 0);
+        const QRect references[] = {textArea(QStringLiteral("reference one")),
+                                    textArea(QStringLiteral("reference two"))};
+        const auto strip = [&](int line) {
+            const bool second = line >= kSecondReferenceFrom;
+            const QRect area = references[second ? 1 : 0];
+            const int row = second ? line - kSecondReferenceFrom : line - 1;
+            return x.screenPixels(QRect(area.x(), area.y() + row * pitch, width, pitch));
+        };
+        const auto inked = [](const QImage& image) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int xx = 1; xx < image.width(); ++xx)
+                    if (image.pixel(xx, y) != image.pixel(0, y)) return true;
+            return false;
+        };
+        // The references have drawn their last lines.
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return inked(strip(kReferenceRows - 1)) && inked(strip(kLastReferenced)); }, 10000));
+        lines.assign(kLastReferenced + 1, QImage());
+        for (int n = 1; n <= kLastReferenced; ++n) lines[std::size_t(n)] = strip(n);
+    }
+
+    QImage linesFrom(int first, int count) const {
+        return stacked(std::vector<QImage>(lines.begin() + first, lines.begin() + first + count));
+    }
+
+    // The first line the terminal shows at the top of `area`, once its
+    // top `count` lines show whole lines from `from` on.
+    std::optional<int> topLine(const QRect& area, int count, int from) {
+        const QImage shown = x.screenPixels(QRect(area.topLeft(), QSize(width, count * pitch)));
+        for (int first = from; first + count - 1 <= kLastReferenced; ++first)
+            if (differingPixels(shown, linesFrom(first, count)) == 0) return first;
+        return std::nullopt;
+    }
+
+    // Scrolling Screenshot by its shortcut over the terminal in front, and a
+    // drag over `selection`; answers the strip's place once it is shown and
+    // the terminal has the keyboard again.
+    std::optional<QRect> startScrollingScreenshot(std::uint32_t terminal, const QRect& selection) {
+        if (!test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+g")})) return std::nullopt;
+        if (!test::waitUntil([&] { return overrideRedirectWindowOfSize(x, QSize(1600, 900)).has_value(); },
+                             10000))
+            return std::nullopt;
+        if (!test::dragPointer(selection.topLeft(), selection.bottomRight() + QPoint(1, 1)))
+            return std::nullopt;
+        std::optional<QRect> strip;
+        if (!test::waitUntil(
+                [&] {
+                    return (strip = overrideRedirectWindowOfSize(
+                                x, QSize(ScrollingCapturePanel::kWidth, ScrollingCapturePanel::kHeight)))
+                        .has_value();
+                },
+                10000))
+            return std::nullopt;
+        if (!test::waitUntil([&] { return test::activeWindow() == terminal; })) return std::nullopt;
+        return strip;
+    }
+
+    // The pin, copied to the clipboard as a user would.
+    std::optional<QImage> copyPin(const char* photograph) {
+        std::optional<QRect> pin;
+        if (!test::waitUntil([&] { return (pin = pinFrame()).has_value(); }, 10000)) return std::nullopt;
+        test::photographDesktop(QString::fromLatin1(photograph));
+        // A tall pin may reach past the bottom of the display: its visible part.
+        if (!clickAt(pin->intersected(QRect(0, 0, 1600, 900)).center())) return std::nullopt;
+        if (!test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")})) return std::nullopt;
+        std::optional<QImage> pinned;
+        if (!test::waitUntil([&] { return (pinned = clipboardPicture()).has_value(); }, 10000))
+            return std::nullopt;
+        return pinned;
+    }
+
     test::ForeignXClient x;
     test::TarnwickProcess program;
     QProcess source, firstReference, secondReference;
     QString path;
+    QRect sourceText;
+    int pitch = 0;
+    int width = 0;
+    std::vector<QImage> lines;
 };
 
 TEST_F(ScrollingCaptureProgramTest, AScrolledTerminalIsPinnedWithEveryLineOnceAndInOrder) {
-    const QRect sourceText = textArea(QStringLiteral("numbered lines"));
-    ASSERT_EQ(sourceText.height() % kSourceRows, 0) << sourceText.height();
-    const int pitch = sourceText.height() / kSourceRows;
-    const int width = sourceText.width();
-    ASSERT_EQ(width % kColumns, 0);
-
-    // Every line as the terminal draws it, from the references.
-    const QRect references[] = {textArea(QStringLiteral("reference one")),
-                                textArea(QStringLiteral("reference two"))};
-    const auto strip = [&](int line) {
-        const bool second = line >= kSecondReferenceFrom;
-        const QRect area = references[second ? 1 : 0];
-        const int row = second ? line - kSecondReferenceFrom : line - 1;
-        return x.screenPixels(QRect(area.x(), area.y() + row * pitch, width, pitch));
-    };
-    const auto inked = [](const QImage& image) {
-        for (int y = 0; y < image.height(); ++y)
-            for (int xx = 1; xx < image.width(); ++xx)
-                if (image.pixel(xx, y) != image.pixel(0, y)) return true;
-        return false;
-    };
-    // The references have drawn their last lines.
-    ASSERT_TRUE(test::waitUntil([&] { return inked(strip(kReferenceRows - 1)) && inked(strip(85)); }, 10000));
-    std::vector<QImage> lines(86 + 1);
-    for (int n = 1; n <= 86; ++n) lines[std::size_t(n)] = strip(n);
-    const auto linesFrom = [&](int first, int count) {
-        return stacked(std::vector<QImage>(lines.begin() + first, lines.begin() + first + count));
-    };
+    ASSERT_NO_FATAL_FAILURE(readReferences());
     const QRect selection(sourceText.topLeft(), QSize(width, kSelectedLines * pitch));
-    // The first line the terminal shows in the selection, once it shows
-    // whole lines from `from` on.
-    const auto topLine = [&](int from) -> std::optional<int> {
-        const QImage shown = x.screenPixels(selection);
-        for (int first = from; first + kSelectedLines - 1 <= 86; ++first)
-            if (differingPixels(shown, linesFrom(first, kSelectedLines)) == 0) return first;
-        return std::nullopt;
-    };
+    const auto topLine = [&](int from) { return this->topLine(selection, kSelectedLines, from); };
     ASSERT_TRUE(test::waitUntil([&] { return topLine(1) == 1; }, 10000));
 
     const std::uint32_t terminal = visibleWindow(QStringLiteral("numbered lines"));
@@ -381,23 +432,8 @@ TEST_F(ScrollingCaptureProgramTest, AScrolledTerminalIsPinnedWithEveryLineOnceAn
     ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
 
     // Scrolling Screenshot, and a drag over 18 lines.
-    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+g")}));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return overrideRedirectWindowOfSize(x, QSize(1600, 900)).has_value(); }, 10000))
-        << program.output().toStdString();
-    ASSERT_TRUE(
-        test::dragPointer(selection.topLeft(), selection.topLeft() + QPoint(width, selection.height())));
-    std::optional<QRect> strip_;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            return (strip_ = overrideRedirectWindowOfSize(
-                        x, QSize(ScrollingCapturePanel::kWidth, ScrollingCapturePanel::kHeight)))
-                .has_value();
-        },
-        10000))
-        << program.output().toStdString();
-    // The scrolled program has the keyboard again.
-    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
+    const std::optional<QRect> strip_ = startScrollingScreenshot(terminal, selection);
+    ASSERT_TRUE(strip_) << program.output().toStdString();
 
     // The strip's buttons lie where the strip's own layout puts them.
     ScrollingCapturePanel layout(false);
@@ -418,7 +454,7 @@ TEST_F(ScrollingCaptureProgramTest, AScrolledTerminalIsPinnedWithEveryLineOnceAn
             << program.output().toStdString();
         ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
     }
-    ASSERT_LE(tops.back() + kSelectedLines - 1, 86);
+    ASSERT_LE(tops.back() + kSelectedLines - 1, kLastReferenced);
     ASSERT_TRUE(clickAt(centreOf(layout.finishButton())));
     // The toast reads the count of the result, the strip the count of frames
     // added: both are the five frames placed.
@@ -426,16 +462,8 @@ TEST_F(ScrollingCaptureProgramTest, AScrolledTerminalIsPinnedWithEveryLineOnceAn
         QStringLiteral("Scrolling screenshot stitched from %1 frames").arg(kSteps + 1), 10000))
         << program.output().toStdString();
 
-    // The pin, copied to the clipboard as a user would.
-    std::optional<QRect> pin;
-    ASSERT_TRUE(test::waitUntil([&] { return (pin = pinFrame()).has_value(); }, 10000));
-    test::photographDesktop(QStringLiteral("scrolling-screenshot-of-a-terminal.png"));
-    // A tall pin may reach past the bottom of the display: its visible part.
-    ASSERT_TRUE(clickAt(pin->intersected(QRect(0, 0, 1600, 900)).center()));
-    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
-    std::optional<QImage> pinned;
-    ASSERT_TRUE(test::waitUntil([&] { return (pinned = clipboardPicture()).has_value(); }, 10000))
-        << program.output().toStdString();
+    const std::optional<QImage> pinned = copyPin("scrolling-screenshot-of-a-terminal.png");
+    ASSERT_TRUE(pinned) << program.output().toStdString();
 
     const int last = tops.back() + kSelectedLines - 1;
     const QImage expected = linesFrom(1, last);
@@ -445,6 +473,84 @@ TEST_F(ScrollingCaptureProgramTest, AScrolledTerminalIsPinnedWithEveryLineOnceAn
         const QImage row = pinned->copy(0, (n - 1) * pitch, width, pitch);
         ASSERT_EQ(differingPixels(row, lines[std::size_t(n)]), 0) << "line " << n;
     }
+}
+
+// A region of 18.5 lines, scrolled by 16, 17 and 18 lines (2.5, 1.5 and half
+// a line left in common) and by a page (`f`: 19 lines, past the region,
+// refused with a message in the strip), then back by a line (`k`: 18 lines
+// past the last frame kept): the pin holds every line captured once and in
+// order, ending in the upper half of the line the region's edge cuts, row
+// for row as the terminal draws them. Keeps a photograph of the refusal in
+// build/test/artefacts/scrolling-screenshot-scrolled-too-far.png.
+TEST_F(ScrollingCaptureProgramTest, ScrollsOfNearlyARegionJoinAndOnePastItIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(readReferences());
+    const int half = pitch / 2;
+    const QRect selection(sourceText.topLeft(), QSize(width, kSelectedLines * pitch + half));
+    // The whole lines at the top of the selection tell where the text lies.
+    const auto topLine = [&](int from) { return this->topLine(selection, kSelectedLines, from); };
+    ASSERT_TRUE(test::waitUntil([&] { return topLine(1) == 1; }, 10000));
+
+    const std::uint32_t terminal = visibleWindow(QStringLiteral("numbered lines"));
+    ASSERT_TRUE(test::activateWithXdotool(terminal));
+    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
+    const std::optional<QRect> strip = startScrollingScreenshot(terminal, selection);
+    ASSERT_TRUE(strip) << program.output().toStdString();
+    ScrollingCapturePanel layout(false);
+    layout.ensurePolished();
+    layout.layout()->activate();
+    const auto click = [&](const QPushButton* b) {
+        return clickAt(strip->topLeft() + b->geometry().center());
+    };
+
+    struct Step {
+        const char* keys;  // typed into less
+        int top;           // the first line shown then
+        bool refused;
+    };
+    const Step steps[] = {
+        {"1 6 j", 17, false}, {"1 7 j", 34, false}, {"1 8 j", 52, false}, {"f", 71, true}, {"k", 70, false},
+    };
+    int frames = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        ASSERT_TRUE(test::xdotool(QStringList{QStringLiteral("key")} +
+                                  QString::fromLatin1(step.keys).split(QLatin1Char(' '))));
+        ASSERT_TRUE(test::waitUntil([&] { return topLine(step.top) == step.top; }, 10000))
+            << "the terminal shows line " << topLine(1).value_or(0) << " at the top";
+        ASSERT_TRUE(click(layout.addButton()));
+        if (step.refused) {
+            ASSERT_TRUE(program.waitForOutput(
+                QStringLiteral("Scrolling frame refused: no rows in common with the last one."), 10000))
+                << program.output().toStdString();
+            test::photographDesktop(QStringLiteral("scrolling-screenshot-scrolled-too-far.png"));
+        } else {
+            ++frames;
+            ASSERT_TRUE(
+                program.waitForOutput(QStringLiteral("Scrolling frame added: %1 frames").arg(frames), 10000))
+                << program.output().toStdString();
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
+    }
+    ASSERT_TRUE(click(layout.finishButton()));
+    ASSERT_TRUE(program.waitForOutput(
+        QStringLiteral("Scrolling screenshot stitched from %1 frames").arg(frames), 10000))
+        << program.output().toStdString();
+    EXPECT_FALSE(program.output().contains(QStringLiteral("Scrolling frame left out")));
+
+    const std::optional<QImage> pinned = copyPin("scrolling-screenshot-of-nearly-a-region.png");
+    ASSERT_TRUE(pinned) << program.output().toStdString();
+    // Lines 1 to 87 whole, and the upper half of line 88.
+    const int last = steps[4].top + kSelectedLines - 1;
+    ASSERT_EQ(pinned->size(), QSize(width, last * pitch + half))
+        << "lines 1-" << last << " and half a line at " << pitch << " rows a line";
+    for (int n = 1; n <= last; ++n) {
+        const QImage row = pinned->copy(0, (n - 1) * pitch, width, pitch);
+        ASSERT_EQ(differingPixels(row, lines[std::size_t(n)]), 0) << "line " << n;
+    }
+    EXPECT_EQ(differingPixels(pinned->copy(0, last * pitch, width, half),
+                              lines[std::size_t(last + 1)].copy(0, 0, width, half)),
+              0)
+        << "the upper half of line " << last + 1;
 }
 
 }  // namespace
