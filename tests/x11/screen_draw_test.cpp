@@ -212,8 +212,9 @@ TEST(ScreenDrawEndToEnd, APinStaysInSightUnderTheInk) {
     EXPECT_TRUE(waitFor([&] { return shows(inside, pinColor); }));
     ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through off")));
-    if (!X11WindowSystem().compositorRunning())
+    if (!X11WindowSystem().compositorRunning()) {
         ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay covers the displays again")));
+    }
     ASSERT_TRUE(strokeAcross(placed.top() + 60));
     ASSERT_TRUE(waitFor([&] { return inkAt(placed.top() + 60); }));
     EXPECT_TRUE(shows(inside, pinColor)) << "the pin vanished when drawing came back";
