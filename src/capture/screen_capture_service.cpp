@@ -23,12 +23,13 @@ constexpr int kMaxWindowPixels = 8192;
 
 ScreenCaptureService::ScreenCaptureService(std::shared_ptr<IScreenGrabber> grabber,
                                            const IDisplayList& displays, IncludeCursor includeCursor,
-                                           OwnWindows ownWindows, QObject* parent)
+                                           OwnWindows ownWindows, OwnWindows overlayWindows, QObject* parent)
     : QObject(parent),
       grabber_(std::move(grabber)),
       displays_(displays),
       includeCursor_(std::move(includeCursor)),
-      ownWindows_(std::move(ownWindows)) {
+      ownWindows_(std::move(ownWindows)),
+      overlayWindows_(std::move(overlayWindows)) {
     // One grab at a time, in the order asked.
     pool_.setMaxThreadCount(1);
     pool_.setExpiryTimeout(-1);
@@ -40,6 +41,17 @@ std::vector<std::uint32_t> ScreenCaptureService::visibleTopLevelWindows() {
     std::vector<std::uint32_t> ids;
     for (QWindow* w : QGuiApplication::topLevelWindows())
         if (w->isVisible() && w->handle()) ids.push_back(std::uint32_t(w->winId()));
+    return ids;
+}
+
+std::vector<std::uint32_t> ScreenCaptureService::visibleOverlayWindows() {
+    std::vector<std::uint32_t> ids;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (!w->isVisible() || !w->handle()) continue;
+        const Qt::WindowType type = w->type();
+        if (w->flags().testFlag(Qt::BypassWindowManagerHint) || type == Qt::Popup || type == Qt::ToolTip)
+            ids.push_back(std::uint32_t(w->winId()));
+    }
     return ids;
 }
 
@@ -106,11 +118,17 @@ auto grabPass(std::shared_ptr<IScreenGrabber> grabber, GrabRequest request) {
 }  // namespace
 
 void ScreenCaptureService::captureDisplays(QObject* receiver, SnapshotsDone done) {
-    captureEveryDisplay(receiver, std::move(done), false);
+    captureDisplaysUnderShade(nullptr, receiver, std::move(done));
 }
 
 void ScreenCaptureService::captureDisplaysAsShown(QObject* receiver, SnapshotsDone done) {
-    captureEveryDisplay(receiver, std::move(done), true);
+    captureEveryDisplay(receiver, std::move(done), GrabRequest{});
+}
+
+void ScreenCaptureService::captureDisplaysUnderOverlays(QObject* receiver, SnapshotsDone done) {
+    GrabRequest request;
+    request.ownWindows = overlayWindows_ ? overlayWindows_() : std::vector<std::uint32_t>{};
+    captureEveryDisplay(receiver, std::move(done), std::move(request));
 }
 
 void ScreenCaptureService::prepareAhead(QObject* receiver, std::function<void()> done) {
@@ -126,11 +144,14 @@ void ScreenCaptureService::prepareAhead(QObject* receiver, std::function<void()>
 
 void ScreenCaptureService::captureDisplaysUnderShade(std::shared_ptr<GrabShade> shade, QObject* receiver,
                                                      SnapshotsDone done) {
-    captureEveryDisplay(receiver, std::move(done), false, std::move(shade));
+    GrabRequest request;
+    request.includeCursor = includeCursor_ ? includeCursor_() : false;
+    request.ownWindows = ownWindows_ ? ownWindows_() : std::vector<std::uint32_t>{};
+    request.shade = std::move(shade);
+    captureEveryDisplay(receiver, std::move(done), std::move(request));
 }
 
-void ScreenCaptureService::captureEveryDisplay(QObject* receiver, SnapshotsDone done, bool asShown,
-                                               std::shared_ptr<GrabShade> shade) {
+void ScreenCaptureService::captureEveryDisplay(QObject* receiver, SnapshotsDone done, GrabRequest request) {
     using Result = CaptureResult<std::vector<DisplaySnapshot>>;
     if (!grabber_->hasAccess()) {
         qCWarning(captureLog, "Capture skipped because the desktop does not allow screen capture.");
@@ -143,12 +164,6 @@ void ScreenCaptureService::captureEveryDisplay(QObject* receiver, SnapshotsDone 
         answerLater<std::vector<DisplaySnapshot>>(receiver, std::move(done), CaptureError::noDisplays());
         return;
     }
-    GrabRequest request;
-    if (!asShown) {
-        request.includeCursor = includeCursor_ ? includeCursor_() : false;
-        request.ownWindows = ownWindows_ ? ownWindows_() : std::vector<std::uint32_t>{};
-        request.shade = std::move(shade);
-    }
 
     std::function<GrabOutcome()> work = grabPass(grabber_, std::move(request));
     // The displays as they are when the images come: reading their work
@@ -158,7 +173,8 @@ void ScreenCaptureService::captureEveryDisplay(QObject* receiver, SnapshotsDone 
         done([&]() -> Result {
             if (out.error) {
                 if (!grabber_->hasAccess()) {
-                    qCWarning(captureLog, "Capture failed because the desktop no longer allows screen capture.");
+                    qCWarning(captureLog,
+                              "Capture failed because the desktop no longer allows screen capture.");
                     return CaptureError::permissionDenied();
                 }
                 qCWarning(captureLog, "Capture failed: %s", qUtf8Printable(*out.error));
@@ -290,8 +306,8 @@ void ScreenCaptureService::captureLiveFrame(const LivePinSource& source, QObject
     // chosen; the pixels of the selection are worked out from the monitor's
     // size as read.
     request.part = [selection = region.selection, display = *display](QSize monitorPixels) {
-        const Rect r = SnipGeometry::pixelCropRect(selection, display,
-                                                   Size{double(monitorPixels.width()), double(monitorPixels.height())});
+        const Rect r = SnipGeometry::pixelCropRect(
+            selection, display, Size{double(monitorPixels.width()), double(monitorPixels.height())});
         return QRect(int(r.minX()), int(r.minY()), int(r.width()), int(r.height()));
     };
     std::function<GrabOutcome()> work = grabPass(grabber_, std::move(request));
@@ -304,7 +320,8 @@ void ScreenCaptureService::captureLiveFrame(const LivePinSource& source, QObject
             }
             if (out.noMonitors) return CaptureError::noDisplays();
             // The region left the display (it moved or shrank).
-            if (out.images.empty() || out.images.front().image.isNull()) return CaptureError::windowUnavailable();
+            if (out.images.empty() || out.images.front().image.isNull())
+                return CaptureError::windowUnavailable();
             return LiveCaptureFrame{out.images.front().image, size};
         }());
     };

@@ -26,13 +26,16 @@ public:
     // The native ids of our own windows that are on screen now.
     using OwnWindows = std::function<std::vector<std::uint32_t>()>;
 
+    // `overlayWindows`: those of our windows that stand above the others
+    // unmanaged (captureDisplaysUnderOverlays() leaves just them out).
     ScreenCaptureService(std::shared_ptr<IScreenGrabber> grabber, const IDisplayList& displays,
                          IncludeCursor includeCursor, OwnWindows ownWindows = visibleTopLevelWindows,
-                         QObject* parent = nullptr);
+                         OwnWindows overlayWindows = visibleOverlayWindows, QObject* parent = nullptr);
     ~ScreenCaptureService() override;
 
     void captureDisplays(QObject* receiver, SnapshotsDone done) override;
     void captureDisplaysAsShown(QObject* receiver, SnapshotsDone done) override;
+    void captureDisplaysUnderOverlays(QObject* receiver, SnapshotsDone done) override;
     // Has the grabber prepare what its first grab needs (on the capture
     // thread, in turn with the grabs), then calls `done` on the GUI thread
     // unless `receiver` went.
@@ -44,6 +47,9 @@ public:
 
     // The visible top-level windows of this process.
     static std::vector<std::uint32_t> visibleTopLevelWindows();
+    // Those of them the window manager is not asked to manage (override-
+    // redirect: overlays, toolbars, toasts, popup menus, tooltips).
+    static std::vector<std::uint32_t> visibleOverlayWindows();
 
     // The size in pixels a window capture is made at: its size in points
     // times the scale, rounded, each side at least 1; when a side would pass
@@ -57,8 +63,7 @@ private:
     template <typename R>
     void runGrab(QObject* receiver, std::function<R()> work, std::function<void(R)> then);
     void captureWindow(std::uint32_t windowId, QObject* receiver, FrameDone done);
-    void captureEveryDisplay(QObject* receiver, SnapshotsDone done, bool asShown,
-                             std::shared_ptr<GrabShade> shade = nullptr);
+    void captureEveryDisplay(QObject* receiver, SnapshotsDone done, GrabRequest request);
     // Delivered later on the GUI thread, never from inside the call.
     template <typename T>
     void answerLater(QObject* receiver, std::function<void(CaptureResult<T>)> done, CaptureResult<T> result);
@@ -67,6 +72,7 @@ private:
     const IDisplayList& displays_;
     IncludeCursor includeCursor_;
     OwnWindows ownWindows_;
+    OwnWindows overlayWindows_;
     QThreadPool pool_;
 };
 

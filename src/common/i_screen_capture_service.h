@@ -43,6 +43,15 @@ public:
     // never with the cursor: a frozen backdrop that stands in for the screen
     // under an overlay keeps our windows in sight.
     virtual void captureDisplaysAsShown(QObject* receiver, SnapshotsDone done) = 0;
+    // Every display as it shows under an overlay of ours, never with the
+    // cursor: our windows that the window manager keeps (pins, panels,
+    // alerts) stay in the picture, those that stand above them unmanaged
+    // (overlays, toolbars, toasts, menus) are left out. A frozen backdrop
+    // that stands in for the screen under a full-screen overlay shows what
+    // the overlay covers, and only that.
+    virtual void captureDisplaysUnderOverlays(QObject* receiver, SnapshotsDone done) {
+        captureDisplaysAsShown(receiver, std::move(done));
+    }
     // One display by its id, never with the cursor.
     virtual void captureDisplay(std::uint32_t displayId, QObject* receiver, SnapshotDone done) = 0;
     // The next frame of a live pin.

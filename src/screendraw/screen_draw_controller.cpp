@@ -19,11 +19,11 @@
 #include "platform/display_list.h"
 #include "platform/global_input_monitor.h"
 #include "platform/listed_window.h"
+#include "platform/scheduler.h"
 #include "platform/window_list.h"
+#include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
 #include "platform/x11/x11_window_shape.h"
-#include "platform/scheduler.h"
-#include "platform/window_system.h"
 #include "screendraw/screen_draw_canvas_view.h"
 #include "screendraw/screen_drawing_exporter.h"
 #include "support/dialogs.h"
@@ -156,6 +156,10 @@ void ScreenDrawController::start() {
     // A compositor that hands a full-screen window the screen directly would
     // show the translucent overlay black.
     if (translucent) X11WindowHints::keepComposited(overlay->windowHandle());
+    // The toolbar first: it is shown by the time the displays are captured
+    // under it, and so left out of them.
+    buildToolbar();
+    refreshToolbar();
     if (translucent) {
         revealOverlay();
     } else {
@@ -164,8 +168,6 @@ void ScreenDrawController::start() {
     }
     qCInfo(Log::app, "Screen drawing started: %ldx%ld", long(std::lround(frame->width())),
            long(std::lround(frame->height())));
-    buildToolbar();
-    refreshToolbar();
     if (onChange) onChange();
 }
 
@@ -181,19 +183,22 @@ void ScreenDrawController::revealOverlay() {
 }
 
 // The overlay waits for the frozen displays so that it never flashes black
-// over the screen; a failed capture shows it without them.
+// over the screen; a failed capture shows it without them. The frozen
+// displays keep our pins and panels, which the overlay stands above as it
+// does above every window, and leave out the toolbar and toasts.
 void ScreenDrawController::showBackdrop() {
     const std::uint64_t generation = ++backdropGeneration_;
     QPointer<ScreenDrawController> self(this);
-    s_.capture.captureDisplays(this, [self, generation](CaptureResult<std::vector<DisplaySnapshot>> result) {
-        if (!self || generation != self->backdropGeneration_ || !self->canvas_) return;
-        if (result)
-            self->canvas_->setBackdrop(result.value());
-        else
-            qCWarning(Log::app, "Could not capture the displays under the drawing: %s",
-                      qUtf8Printable(describe(result.error())));
-        self->revealOverlay();
-    });
+    s_.capture.captureDisplaysUnderOverlays(
+        this, [self, generation](CaptureResult<std::vector<DisplaySnapshot>> result) {
+            if (!self || generation != self->backdropGeneration_ || !self->canvas_) return;
+            if (result)
+                self->canvas_->setBackdrop(result.value());
+            else
+                qCWarning(Log::app, "Could not capture the displays under the drawing: %s",
+                          qUtf8Printable(describe(result.error())));
+            self->revealOverlay();
+        });
 }
 
 void ScreenDrawController::stop() {
@@ -486,18 +491,19 @@ void ScreenDrawController::cutOverlayToInk() {
 void ScreenDrawController::returnFromCutOverlay() {
     const std::uint64_t generation = ++backdropGeneration_;
     QPointer<ScreenDrawController> self(this);
-    s_.capture.captureDisplays(this, [self, generation](CaptureResult<std::vector<DisplaySnapshot>> result) {
-        if (!self || generation != self->backdropGeneration_ || !self->canvas_ || !self->overlay_) return;
-        if (self->clickThrough_) return;
-        if (result)
-            self->canvas_->setBackdrop(result.value());
-        else
-            qCWarning(Log::app, "Could not capture the displays under the drawing: %s",
-                      qUtf8Printable(describe(result.error())));
-        self->cutToInk_ = false;
-        X11WindowShape::clearBounding(self->overlay_->windowHandle());
-        qCDebug(Log::app, "Screen drawing overlay covers the displays again");
-    });
+    s_.capture.captureDisplaysUnderOverlays(
+        this, [self, generation](CaptureResult<std::vector<DisplaySnapshot>> result) {
+            if (!self || generation != self->backdropGeneration_ || !self->canvas_ || !self->overlay_) return;
+            if (self->clickThrough_) return;
+            if (result)
+                self->canvas_->setBackdrop(result.value());
+            else
+                qCWarning(Log::app, "Could not capture the displays under the drawing: %s",
+                          qUtf8Printable(describe(result.error())));
+            self->cutToInk_ = false;
+            X11WindowShape::clearBounding(self->overlay_->windowHandle());
+            qCDebug(Log::app, "Screen drawing overlay covers the displays again");
+        });
 }
 
 // A click in click-through reached the window under the pointer; it gets the

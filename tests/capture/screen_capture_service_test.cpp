@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -6,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
+#include <QWidget>
 
 #include "capture/log_recorder.h"
 #include "capture/screen_capture_service.h"
@@ -81,6 +83,32 @@ TEST_F(ScreenCaptureServiceTest, SnapshotsComeInDisplayOrderWithTheirImages) {
     // Our own windows are handed to the grabber to leave out.
     EXPECT_EQ(grabber->requests().back().ownWindows, std::vector<std::uint32_t>{77});
     EXPECT_FALSE(grabber->requests().back().ids);
+}
+
+// Under an overlay the screen keeps our managed windows (a pin is a tool
+// window) and loses those standing above them unmanaged; never the cursor.
+TEST_F(ScreenCaptureServiceTest, UnderOverlaysOnlyOurUnmanagedWindowsAreLeftOut) {
+    QWidget pin(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QWidget toolbar(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    QWidget tip(nullptr, Qt::ToolTip);
+    QWidget hiddenOverlay(nullptr, Qt::Window | Qt::BypassWindowManagerHint);
+    hiddenOverlay.winId();
+    for (QWidget* w : {&pin, &toolbar, &tip}) {
+        w->resize(40, 30);
+        w->show();
+    }
+    includeCursor = true;
+    ScreenCaptureService s(grabber, displays, [this] { return includeCursor; });
+    const auto r = await<std::vector<DisplaySnapshot>>(
+        [&](auto done) { s.captureDisplaysUnderOverlays(&receiver, done); });
+    ASSERT_TRUE(r && *r);
+    std::vector<std::uint32_t> leftOut = grabber->requests().back().ownWindows;
+    std::sort(leftOut.begin(), leftOut.end());
+    std::vector<std::uint32_t> expected{std::uint32_t(toolbar.winId()), std::uint32_t(tip.winId())};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(leftOut, expected);
+    EXPECT_FALSE(grabber->requests().back().includeCursor);
+    EXPECT_EQ(idsOf(r->value()), (std::vector<std::uint32_t>{kLeft, kRight}));
 }
 
 TEST_F(ScreenCaptureServiceTest, OneFailingDisplayIsSkippedAndLogged) {

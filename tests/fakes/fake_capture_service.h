@@ -24,6 +24,8 @@ public:
     std::vector<DisplaysCall> displaysCalls;
     // The calls for the screen as shown, our windows included.
     std::vector<DisplaysCall> shownCalls;
+    // The calls for the screen as it shows under our overlays.
+    std::vector<DisplaysCall> underOverlaysCalls;
     std::vector<DisplayCall> displayCalls;
     // The shade of each call of displaysCalls (null for a call without).
     std::vector<std::shared_ptr<GrabShade>> shades;
@@ -40,6 +42,9 @@ public:
     void captureDisplaysAsShown(QObject* receiver, SnapshotsDone done) override {
         shownCalls.push_back({receiver, std::move(done)});
     }
+    void captureDisplaysUnderOverlays(QObject* receiver, SnapshotsDone done) override {
+        underOverlaysCalls.push_back({receiver, std::move(done)});
+    }
     void captureDisplay(std::uint32_t id, QObject* receiver, SnapshotDone done) override {
         displayCalls.push_back({id, receiver, std::move(done)});
     }
@@ -51,6 +56,10 @@ public:
     }
     void answerShown(std::size_t i, CaptureResult<std::vector<DisplaySnapshot>> result) {
         DisplaysCall call = shownCalls.at(i);
+        if (call.receiver) call.done(std::move(result));
+    }
+    void answerUnderOverlays(std::size_t i, CaptureResult<std::vector<DisplaySnapshot>> result) {
+        DisplaysCall call = underOverlaysCalls.at(i);
         if (call.receiver) call.done(std::move(result));
     }
     void answerDisplay(std::size_t i, CaptureResult<DisplaySnapshot> result) {

@@ -137,9 +137,11 @@ TEST_F(ScreenDrawControllerTest, TheToolbarSitsAtTheTopOfTheVisibleFrameAndYield
 TEST_F(ScreenDrawControllerTest, WithoutACompositorTheOverlayWaitsForTheFrozenDisplays) {
     windowSystem.compositor = false;
     controller->start();
-    ASSERT_EQ(capture.displaysCalls.size(), 1);
+    // The screen as it shows under the overlay: pins and panels stay in it.
+    EXPECT_TRUE(capture.displaysCalls.empty());
+    ASSERT_EQ(capture.underOverlaysCalls.size(), 1);
     EXPECT_FALSE(controller->overlay()->isVisible());
-    capture.answerDisplays(0, snapshotsOf(displays.displays()));
+    capture.answerUnderOverlays(0, snapshotsOf(displays.displays()));
     EXPECT_TRUE(controller->overlay()->isVisible());
     EXPECT_TRUE(controller->canvas()->hasBackdrop());
 }
@@ -322,10 +324,22 @@ TEST_F(ScreenDrawControllerTest, AClickInClickThroughGivesTheWindowUnderItTheFoc
         std::optional<std::uint32_t> front;
         std::optional<std::uint32_t> activated;
     } cases[] = {
-        {"the topmost window under the pointer", {window(1, 7, elsewhere), window(2, 7, over), window(3, 8, over)}, 1, 2},
-        {"a hidden window is passed over", {window(2, 7, over, ListedWindow::Kind::normal, true), window(3, 8, over)}, {}, 3},
-        {"a window of ours keeps its own focus", {window(2, FakeWindowSystem::kOwnPid, over), window(3, 8, over)}, {}, {}},
-        {"a panel is not given the focus", {window(2, 7, over, ListedWindow::Kind::dock), window(3, 8, over)}, {}, {}},
+        {"the topmost window under the pointer",
+         {window(1, 7, elsewhere), window(2, 7, over), window(3, 8, over)},
+         1,
+         2},
+        {"a hidden window is passed over",
+         {window(2, 7, over, ListedWindow::Kind::normal, true), window(3, 8, over)},
+         {},
+         3},
+        {"a window of ours keeps its own focus",
+         {window(2, FakeWindowSystem::kOwnPid, over), window(3, 8, over)},
+         {},
+         {}},
+        {"a panel is not given the focus",
+         {window(2, 7, over, ListedWindow::Kind::dock), window(3, 8, over)},
+         {},
+         {}},
         {"the window in front already has it", {window(2, 7, over)}, 2, {}},
         {"nothing under the pointer", {window(1, 7, elsewhere)}, {}, {}},
     };

@@ -1,5 +1,5 @@
 // x11-layouts: side
-// x11-wms: openbox openbox-picom kwin
+// x11-wms: openbox fluxbox openbox-picom kwin
 //
 // Screen drawing in the real program on two monitors, driven as a user
 // drives it: the drawing shortcut, strokes dragged with the real pointer on
@@ -62,7 +62,8 @@ bool foreignWasClicked(ForeignXClient& client) {
 QRect placedOnRoot(ForeignXClient& client, xcb_window_t w) {
     xcb_connection_t* c = client.connection();
     auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    auto* origin = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, client.root(), 0, 0), nullptr);
+    auto* origin =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, client.root(), 0, 0), nullptr);
     QRect r;
     if (geometry && origin) r = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
     std::free(geometry);
@@ -158,6 +159,72 @@ TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheI
     EXPECT_TRUE(again.terminate(5000));
 }
 
+std::uint32_t visibleWindow(const QString& title) {
+    return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"})
+        .section('\n', 0, 0)
+        .toUInt();
+}
+
+// A pin stays in sight under the ink, as every window does: with a
+// compositor it shows through the overlay, without one the frozen desktop
+// under the ink keeps it, when drawing starts and again when drawing comes
+// back from click-through. Ink drawn across it covers it.
+TEST(ScreenDrawEndToEnd, APinStaysInSightUnderTheInk) {
+    seedSettings();
+    QFile::remove(drawingPath());
+    const QColor pinColor(30, 120, 200);  // startWithAPinnedPicture()'s
+    ForeignXClient foreign;
+    ASSERT_TRUE(foreign.ok());
+    foreign.setRootBackground(QColor(50, 100, 150));
+    TarnwickProcess app;
+    ASSERT_TRUE(startWithAPinnedPicture(app, QSize(300, 200), QStringLiteral("drawing-pin.png")))
+        << app.output().toStdString();
+    std::uint32_t pin = 0;
+    ASSERT_TRUE(waitFor([&] { return (pin = visibleWindow(QStringLiteral("Pin [0-9]+"))) != 0; }));
+    const auto shows = [&](QPoint at, QColor color) {
+        return foreign.screenPixels(QRect(at, QSize(1, 1))).pixelColor(0, 0) == color;
+    };
+    QRect placed;
+    ASSERT_TRUE(waitFor([&] {
+        placed = placedOnRoot(foreign, pin);
+        return placed.isValid() && shows(placed.center(), pinColor);
+    }));
+    const QPoint inside = placed.center() + QPoint(0, 40);
+    const auto strokeAcross = [&](int y) {
+        return dragPointer({placed.left() + 30, y}, {placed.right() - 30, y}, 8);
+    };
+    const auto inkAt = [&](int y) {
+        return isInk(foreign.screenPixels(QRect(placed.center().x(), y, 1, 1)).pixelColor(0, 0));
+    };
+    // The pointer away from the pin, which shows its controls under it.
+    ASSERT_TRUE(xdotool(args({"mousemove", 200, 850})));
+
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+d"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay shown")));
+    // Once the ink shows, the overlay has painted what lies under it.
+    ASSERT_TRUE(strokeAcross(placed.top() + 30));
+    ASSERT_TRUE(waitFor([&] { return inkAt(placed.top() + 30); }));
+    EXPECT_TRUE(shows(inside, pinColor)) << "the pin vanished under the drawing";
+
+    ASSERT_TRUE(xdotool(args({"mousemove", 200, 850})));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through on")));
+    EXPECT_TRUE(waitFor([&] { return shows(inside, pinColor); }));
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through off")));
+    if (!X11WindowSystem().compositorRunning()) {
+        ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay covers the displays again")));
+    }
+    ASSERT_TRUE(strokeAcross(placed.top() + 60));
+    ASSERT_TRUE(waitFor([&] { return inkAt(placed.top() + 60); }));
+    EXPECT_TRUE(shows(inside, pinColor)) << "the pin vanished when drawing came back";
+    EXPECT_TRUE(inkAt(placed.top() + 30));
+
+    ASSERT_TRUE(xdotool(args({"key", "Escape"})));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing stopped")));
+    EXPECT_TRUE(app.terminate(5000));
+}
+
 // Without a compositor (openbox here) click-through cuts the overlay to the
 // ink: a window beneath that changes shows the change at once beside the
 // ink, while drawing is still on; a click there gives it the focus; back in
@@ -192,7 +259,8 @@ TEST(ScreenDrawEndToEnd, ClickThroughShowsTheLiveDesktopBesideTheInk) {
     ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+d"})));
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay shown")));
     ASSERT_TRUE(dragPointer(strokeFrom, strokeTo, 8));
-    ASSERT_TRUE(waitFor([&] { return isInk(foreign.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0)); }));
+    ASSERT_TRUE(
+        waitFor([&] { return isInk(foreign.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0)); }));
 
     ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+p"})));
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through on")));
@@ -208,7 +276,8 @@ TEST(ScreenDrawEndToEnd, ClickThroughShowsTheLiveDesktopBesideTheInk) {
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing click-through off")));
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay covers the displays again")));
     EXPECT_TRUE(waitFor([&] {
-        return shows(beside, changed) && isInk(foreign.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0));
+        return shows(beside, changed) &&
+               isInk(foreign.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0));
     }));
     ASSERT_TRUE(dragPointer(strokeFrom + QPoint(0, 40), strokeTo + QPoint(0, 40), 8));
     EXPECT_TRUE(waitFor([] {

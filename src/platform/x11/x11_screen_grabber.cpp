@@ -136,6 +136,12 @@ struct X11ScreenGrabber::Impl {
     xcb_atom_t setRootId = XCB_ATOM_NONE;
     xcb_atom_t compositorSelection = XCB_ATOM_NONE;
     xcb_atom_t windowOpacity = XCB_ATOM_NONE;
+    xcb_atom_t netFrameExtents = XCB_ATOM_NONE;
+    xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;
+    xcb_atom_t motifWmHints = XCB_ATOM_NONE;
+    xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
+    xcb_atom_t netWmName = XCB_ATOM_NONE;
+    xcb_atom_t utf8String = XCB_ATOM_NONE;
     bool compositorWatched = false;
     bool compositorOwned = false;
     std::uint8_t selectionNotify = 0;
@@ -167,6 +173,12 @@ struct X11ScreenGrabber::Impl {
             {"_XSETROOT_ID", &setRootId},
             {"_NET_WM_CM_S0", &compositorSelection},
             {"_NET_WM_WINDOW_OPACITY", &windowOpacity},
+            {"_NET_FRAME_EXTENTS", &netFrameExtents},
+            {"_GTK_FRAME_EXTENTS", &gtkFrameExtents},
+            {"_MOTIF_WM_HINTS", &motifWmHints},
+            {"_NET_SUPPORTING_WM_CHECK", &supportingWmCheck},
+            {"_NET_WM_NAME", &netWmName},
+            {"UTF8_STRING", &utf8String},
         };
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (const auto& [name, atom] : atoms)
@@ -1050,19 +1062,150 @@ struct X11ScreenGrabber::Impl {
         return img;
     }
 
+    // A window of ours that the window manager decorated, without its
+    // decorations for a grab: a compositing manager may draw the shadow of a
+    // frame whatever the window's opacity (mutter does), which would leave a
+    // darker rectangle where the window was; a window without a frame that
+    // says it draws its own (_GTK_FRAME_EXTENTS) gets none. Window managers
+    // may not let a window leave the screen, but all take decorations away.
+    struct Undecorated {
+        xcb_window_t client = 0;
+        QPoint back;  // what a ConfigureRequest asks for to put it back
+        QSize size;   // the client's
+        std::vector<std::uint32_t> motifHints, frameExtents;  // as they were
+    };
+
+    // Whether the window manager's compositor draws the shadow of a frame
+    // whatever the window's opacity: mutter does (also as GNOME Shell and
+    // the desktops built on it); xfwm4, KWin and picom fade the shadow with
+    // the window. Told by the name the window manager gives itself.
+    bool framesKeepShadows() {
+        const std::vector<std::uint32_t> check = cardinals(root(), supportingWmCheck, XCB_ATOM_WINDOW);
+        if (check.empty() || utf8String == XCB_ATOM_NONE) return false;
+        XcbReply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, check.front(), netWmName, utf8String, 0, 64), nullptr));
+        if (!name) return false;
+        const QString wm = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                             xcb_get_property_value_length(name.get()));
+        return wm.contains(QStringLiteral("Mutter"), Qt::CaseInsensitive) ||
+               wm.contains(QStringLiteral("GNOME Shell"), Qt::CaseInsensitive) ||
+               wm.contains(QStringLiteral("Muffin"), Qt::CaseInsensitive);
+    }
+
+    // Those of `framed` (our clients, each with the top-level frame around
+    // it) that carry decorations, with where each is asked back to: Qt's
+    // windows ask with static gravity (the client's own place), others with
+    // the default north-west one (the frame's place).
+    std::vector<Undecorated> decoratedWindows(const std::vector<std::pair<TopLevel, xcb_window_t>>& framed) {
+        constexpr std::uint32_t kWinGravityFlag = 1u << 9;
+        constexpr std::uint32_t kNorthWest = 1, kStatic = 10;
+        std::vector<Undecorated> out;
+        for (const auto& [frame, client] : framed) {
+            const std::vector<std::uint32_t> extents = cardinals(client, netFrameExtents, XCB_ATOM_CARDINAL);
+            if (std::none_of(extents.begin(), extents.end(), [](std::uint32_t e) { return e != 0; }))
+                continue;
+            const std::vector<std::uint32_t> hints =
+                cardinals(client, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+            const std::uint32_t gravity =
+                hints.size() >= 18 && (hints[0] & kWinGravityFlag) ? hints[17] : kNorthWest;
+            Undecorated w;
+            w.client = client;
+            if (gravity == kNorthWest) {
+                w.back = frame.outer.topLeft();
+            } else if (gravity == kStatic) {
+                XcbReply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+                    c, xcb_translate_coordinates(c, client, root(), 0, 0), nullptr));
+                if (!at) continue;
+                w.back = QPoint(at->dst_x, at->dst_y);
+            } else {
+                continue;
+            }
+            XcbReply<xcb_get_geometry_reply_t> g(
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, client), nullptr));
+            if (!g) continue;
+            w.size = QSize(g->width, g->height);
+            w.motifHints = cardinals(client, motifWmHints, motifWmHints);
+            w.frameExtents = cardinals(client, gtkFrameExtents, XCB_ATOM_CARDINAL);
+            out.push_back(std::move(w));
+        }
+        return out;
+    }
+
+    void setCardinals(xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
+                      const std::vector<std::uint32_t>& v) {
+        if (v.empty())
+            xcb_delete_property(c, w, property);
+        else
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 32, std::uint32_t(v.size()),
+                                v.data());
+    }
+
+    void undecorate(const Undecorated& w) {
+        constexpr std::uint32_t kDecorationsFlag = 1u << 1;
+        std::vector<std::uint32_t> motif = w.motifHints;
+        motif.resize(5, 0);
+        motif[0] |= kDecorationsFlag;
+        motif[2] = 0;
+        setCardinals(w.client, motifWmHints, motifWmHints, motif);
+        setCardinals(w.client, gtkFrameExtents, XCB_ATOM_CARDINAL, {0, 0, 0, 0});
+    }
+
+    // Its decorations back, and the window where it was (a window manager
+    // may move a window as its frame goes and comes): asked once the frame
+    // is back, with a bounded wait for that.
+    void redecorate(const std::vector<Undecorated>& windows) {
+        // The frame extents first: window managers take a window that
+        // draws its own frame as one to leave undecorated, and decide again
+        // when the decorations asked for change.
+        for (const Undecorated& w : windows) {
+            setCardinals(w.client, gtkFrameExtents, XCB_ATOM_CARDINAL, w.frameExtents);
+            setCardinals(w.client, motifWmHints, motifWmHints, w.motifHints);
+        }
+        xcb_flush(c);
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(300);
+        const auto framedAgain = [this](xcb_window_t client) {
+            const std::vector<std::uint32_t> v = cardinals(client, netFrameExtents, XCB_ATOM_CARDINAL);
+            XcbReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, xcb_query_tree(c, client), nullptr));
+            return t && t->parent != root() &&
+                   std::any_of(v.begin(), v.end(), [](std::uint32_t e) { return e != 0; });
+        };
+        while (Clock::now() < deadline &&
+               !std::all_of(windows.begin(), windows.end(),
+                            [&](const Undecorated& w) { return framedAgain(w.client); }))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A frame that comes back may take its room from the window.
+        for (const Undecorated& w : windows) {
+            const std::uint32_t values[] = {std::uint32_t(w.back.x()), std::uint32_t(w.back.y()),
+                                            std::uint32_t(w.size.width()), std::uint32_t(w.size.height())};
+            xcb_configure_window(c, w.client,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                     XCB_CONFIG_WINDOW_HEIGHT,
+                                 values);
+        }
+    }
+
     // Under a compositing manager that paints the desktop itself (no
     // wallpaper pixmap to compose over), what lies under our windows is known
     // only to it: our windows (`windows`, each with its frame) are made fully
-    // see-through for the moment of the grab, and put back at once. The wait
-    // for the compositor to repaint ends when the screen under them changed
-    // and settled, or after a bound.
-    QImage grabWhileTransparent(QRect area, const std::vector<xcb_window_t>& windows, const QRegion& covered,
-                                QString* error, bool pooled) {
+    // see-through for the moment of the grab, those of `framed` that are
+    // decorated also lose their frames (and so the frames' shadows), and all
+    // are put back at once. The wait for the compositor to repaint ends when
+    // the screen under them and their shadows changed and settled, or after
+    // a bound.
+    QImage grabWhileTransparent(QRect area, const std::vector<xcb_window_t>& windows,
+                                const std::vector<std::pair<TopLevel, xcb_window_t>>& framed,
+                                const QRegion& covered, QString* error, bool pooled) {
         if (!loggedTransparent) {
             loggedTransparent = true;
             qCDebug(lcGrab) << "No wallpaper to compose over: our windows turn see-through while capturing.";
         }
-        const QRect probe = covered.boundingRect();
+        const QRect desktop(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+        // A frame's shadow reaches past the window.
+        constexpr int kShadowReach = 48;
+        const QRect probe = covered.boundingRect()
+                                .adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach)
+                                .intersected(desktop);
         QImage last = readPixels(root(), probe, error, false);
         if (last.isNull()) return {};
         const auto opacityOf = [this](xcb_window_t w) {
@@ -1072,6 +1215,12 @@ struct X11ScreenGrabber::Impl {
         const std::optional<std::uint32_t> clear = 0u;
         std::vector<std::pair<xcb_window_t, std::optional<std::uint32_t>>> saved;
         for (xcb_window_t w : windows) saved.emplace_back(w, opacityOf(w));
+        const std::vector<Undecorated> undecorated =
+            framed.empty() || !framesKeepShadows() ? std::vector<Undecorated>{} : decoratedWindows(framed);
+        for (const Undecorated& w : undecorated) undecorate(w);
+        if (!undecorated.empty())
+            qCDebug(lcGrab, "%zu decorated window(s) of ours without their frames for the grab.",
+                    undecorated.size());
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(500);
         // Our own fades may set a window's opacity meanwhile: it is made
@@ -1100,6 +1249,7 @@ struct X11ScreenGrabber::Impl {
                                    [&](xcb_window_t w) { return opacityOf(w) == clear; });
         }
         QImage img = readPixels(root(), area, error, pooled, pooled);
+        if (!undecorated.empty()) redecorate(undecorated);
         for (const auto& [w, old] : saved) {
             // A value the program set meanwhile stays.
             if (opacityOf(w) != clear) continue;
@@ -1335,6 +1485,18 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         }
         return all;
     };
+    // Our windows that the window manager put into frames, each with its
+    // frame.
+    const auto framedOf = [&](const std::vector<xcb_window_t>& tops) {
+        std::vector<std::pair<TopLevel, xcb_window_t>> out;
+        for (const TopLevel& t : stack) {
+            if (std::find(tops.begin(), tops.end(), t.id) == tops.end()) continue;
+            const auto [from, to] = clientsOf.equal_range(t.id);
+            for (auto it = from; it != to; ++it)
+                if (it->second != t.id) out.emplace_back(t, it->second);
+        }
+        return out;
+    };
     const auto oursOn = [&](QRect area) {
         std::vector<xcb_window_t> hit;
         for (const TopLevel& t : stack)
@@ -1402,7 +1564,8 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
             r.img = d->grabAround(r.area, stack, ours, coveredBy(hidden, r.area), &r.why, pooled);
         else if (seeThrough)
             r.img =
-                d->grabWhileTransparent(r.area, windowsOf(hidden), coveredBy(hidden, r.area), &r.why, pooled);
+                d->grabWhileTransparent(r.area, windowsOf(hidden), framedOf(hidden), coveredBy(hidden, r.area),
+                                        &r.why, pooled);
         else
             r.img = d->grabWhileHidden(r.area, hidden, &r.why, pooled);
     }

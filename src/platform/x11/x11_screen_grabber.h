@@ -28,7 +28,10 @@ namespace tolva {
 // - where a compositing manager paints the desktop itself (no wallpaper
 //   pixmap on the root), the pixels under our windows are known only to it:
 //   ours turn fully see-through (_NET_WM_WINDOW_OPACITY) for that one grab
-//   and come back at once, never painted black;
+//   and come back at once, never painted black; where that compositor draws
+//   the shadow of a frame whatever the window's opacity (mutter), our
+//   decorated windows also lose their frames for the grab (and are put back
+//   where they were, as large as they were), so that no shadow is left;
 // - a window of ours counts where it is a top-level window or one the window
 //   manager framed; one embedded into another program's window (a tray
 //   icon) leaves that program's window in the picture;
