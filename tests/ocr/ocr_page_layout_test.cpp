@@ -21,6 +21,10 @@ struct Grid {
     std::vector<int> rulesUnder;  // rows under which a thin rule runs across the page
 };
 
+Grid grid(QStringList rows, bool framed = false, std::vector<int> rulesUnder = {}) {
+    return {std::move(rows), framed, std::move(rulesUnder)};
+}
+
 QImage draw(const Grid& grid) {
     int columns = 0;
     for (const QString& row : grid.rows) columns = std::max(columns, int(row.size()));
@@ -69,35 +73,33 @@ TEST(OcrPageLayout, OnlyRealColumnsAreReadColumnByColumnAndEveryRowIsInOnePieceI
         const char* expected;
     };
     const Case cases[] = {
-        {"two columns apart by a gutter",
-         {{"ab cd      mn op", "ef gh      qr st", "ij kl      uv wx"}},
+        {"two columns apart by a gutter", grid({"ab cd      mn op", "ef gh      qr st", "ij kl      uv wx"}),
          "ab cd/ef gh/ij kl | mn op/qr st/uv wx"},
         // A monospaced table: words line up in columns a space or two
         // apart, which is no gutter.
         {"a table of words a space or two apart",
-         {{"aa b  cc dd", "ee f  gg hh", "ii j  kk ll", "mm n  oo pp"}},
+         grid({"aa b  cc dd", "ee f  gg hh", "ii j  kk ll", "mm n  oo pp"}),
          "aa b  cc dd/ee f  gg hh/ii j  kk ll | mm n  oo pp"},
         // Two lines are no column: a label and its value.
-        {"a label and its value apart by a gutter, two lines",
-         {{"name       ann", "town       york"}},
+        {"a label and its value apart by a gutter, two lines", grid({"name       ann", "town       york"}),
          "name       ann/town       york"},
         {"a time at the end of one line of a paragraph",
-         {{"abc def ghi        xy", "jkl mno pqr", "stu vwx yz"}},
+         grid({"abc def ghi        xy", "jkl mno pqr", "stu vwx yz"}),
          "abc def ghi        xy/jkl mno pqr/stu vwx yz"},
         {"a heading over two columns, then a line under them",
-         {{"heading over both columns", "", "ab cd      mn op", "ef gh      qr st", "ij kl      uv wx", "",
-           "a closing line under both"}},
+         grid({"heading over both columns", "", "ab cd      mn op", "ef gh      qr st", "ij kl      uv wx",
+               "", "a closing line under both"}),
          "heading over both columns | ab cd/ef gh/ij kl | mn op/qr st/uv wx | a closing line under both"},
         {"a column longer than its neighbour",
-         {{"ab cd      mn op", "ef gh      qr st", "ij kl      uv wx", "yz ab", "cd ef"}},
+         grid({"ab cd      mn op", "ef gh      qr st", "ij kl      uv wx", "yz ab", "cd ef"}),
          "ab cd/ef gh/ij kl | yz ab/cd ef | mn op/qr st/uv wx"},
         // A window's border around the text, and a rule under a heading
         // across the gutter: neither joins rows or columns.
         {"text in a window's border",
-         {{"ab cd      mn op", "ef gh      qr st", "ij kl      uv wx"}, true},
+         grid({"ab cd      mn op", "ef gh      qr st", "ij kl      uv wx"}, true),
          "ab cd/ef gh/ij kl | mn op/qr st/uv wx"},
         {"a rule under a heading, across the gutter",
-         {{"a heading", "ab cd      mn op", "ef gh      qr st", "ij kl      uv wx"}, false, {0}},
+         grid({"a heading", "ab cd      mn op", "ef gh      qr st", "ij kl      uv wx"}, false, {0}),
          "a heading | ab cd/ef gh/ij kl | mn op/qr st/uv wx"},
     };
     for (const Case& c : cases) {
