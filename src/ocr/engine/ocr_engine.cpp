@@ -36,8 +36,9 @@ constexpr int kDefaultThreads = 4;
 // A piece holds at most this many lines: enough pieces for the threads to
 // share, few enough that the engine's cost per block stays small.
 constexpr int kPieceLines = 3;
-// The prepared pixels of work that make a helper thread worth waking.
-constexpr qint64 kWorkPerThread = 120'000;
+// The prepared pixels of work that make a helper thread worth waking: about
+// 35 ms of reading (three lines of 13 px text 300 px wide take 45 ms).
+constexpr qint64 kWorkPerThread = 15'000;
 
 ZXing::BarcodeFormats codesWeRead() {
     using F = ZXing::BarcodeFormat;
