@@ -105,7 +105,7 @@ TEST(OcrPageLayout, OnlyRealColumnsAreReadColumnByColumnAndEveryRowIsInOnePieceI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QImage page = draw(c.grid);
-        const std::vector<OcrPiece> pieces = OcrPageLayout(page, 250).pieces(3);
+        const std::vector<OcrPiece> pieces = OcrPageLayout(page).pieces(3);
         EXPECT_EQ(readingOrder(c.grid, pieces).toStdString(), c.expected);
         for (const OcrPiece& piece : pieces) {
             EXPECT_LE(piece.lines, 3);
@@ -126,7 +126,7 @@ TEST(OcrPageLayout, SmallPrintUnderLargerTextIsEnlargedOnItsOwn) {
         y += h + 10;
     }
     p.end();
-    const std::vector<OcrPiece> pieces = OcrPageLayout(page, 250).pieces(8);
+    const std::vector<OcrPiece> pieces = OcrPageLayout(page).pieces(8);
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[0].lines, 2);
     EXPECT_EQ(pieces[0].scale, 1);
@@ -142,7 +142,7 @@ TEST(OcrPageLayout, SmallPrintUnderLargerTextIsEnlargedOnItsOwn) {
 TEST(OcrPageLayout, APageWithoutInkHasNoPieces) {
     QImage page(300, 200, QImage::Format_Grayscale8);
     page.fill(250);
-    EXPECT_TRUE(OcrPageLayout(page, 250).pieces(3).empty());
+    EXPECT_TRUE(OcrPageLayout(page).pieces(3).empty());
 }
 
 }  // namespace

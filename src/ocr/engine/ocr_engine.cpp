@@ -172,7 +172,7 @@ std::vector<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage&
 
 OcrResult OcrEngine::read(const QImage& image) {
     const OcrImagePreparation::Page page = OcrImagePreparation::page(image);
-    const std::vector<OcrPiece> pieces = OcrPageLayout(page.grey, page.background).pieces(kPieceLines);
+    const std::vector<OcrPiece> pieces = OcrPageLayout(page.grey).pieces(kPieceLines);
     // The work, biggest first so that the threads finish together: the
     // barcode scan of the whole image, then the pieces.
     qint64 work = 0;

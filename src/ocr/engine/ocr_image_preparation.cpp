@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -77,11 +78,20 @@ OcrImagePreparation::Page OcrImagePreparation::page(const QImage& source) {
 
 OcrImagePreparation OcrImagePreparation::piece(const Page& page, const QRect& rect, int scale) {
     QImage grey = page.grey.copy(rect);
+    // A piece of a dark panel on a light page (or the other way round) is
+    // made dark on light on its own.
+    int background = page.background;
+    if (const int own = backgroundGrey(grey); own < 128) {
+        grey.invertPixels();
+        background = 255 - own;
+    } else if (std::abs(own - background) > kInkContrast) {
+        background = own;
+    }
     if (scale > 1)
         grey = grey.scaled(grey.width() * scale, grey.height() * scale, Qt::IgnoreAspectRatio,
                            Qt::SmoothTransformation);
     QImage framed(grey.width() + 2 * kBorder, grey.height() + 2 * kBorder, QImage::Format_Grayscale8);
-    framed.fill(uint(page.background));
+    framed.fill(uint(background));
     for (int y = 0; y < grey.height(); ++y)
         std::memcpy(framed.scanLine(y + kBorder) + kBorder, grey.constScanLine(y), std::size_t(grey.width()));
     return {framed, double(scale), kBorder};

@@ -9,7 +9,7 @@ namespace tolva {
 
 namespace {
 
-// A grey this much darker than the background is ink. Lower than the
+// A grey this much darker than a pixel next to it is ink. Lower than the
 // enlargement's measure: a faint label still counts as text to be read.
 constexpr int kInkContrast = 40;
 // A run of ink rows thinner than this share of the text's height (an
@@ -37,14 +37,27 @@ int median(std::vector<int> values) {
 
 }  // namespace
 
-OcrPageLayout::OcrPageLayout(const QImage& grey, int background)
-    : width_(grey.width()), height_(grey.height()) {
-    const int threshold = background - kInkContrast;
-    std::vector<uchar> ink(std::size_t(width_) * std::size_t(height_));
+OcrPageLayout::OcrPageLayout(const QImage& grey) : width_(grey.width()), height_(grey.height()) {
+    // Ink is what is darker than something next to it: the strokes of dark
+    // text on its ground, whatever that ground (a gradient, a tinted panel),
+    // and the ground right around light text on a dark panel; a panel's
+    // even fill is no ink, and its edge is a rule (below).
+    std::vector<uchar> high(std::size_t(width_) * std::size_t(height_));
     for (int y = 0; y < height_; ++y) {
         const uchar* row = grey.constScanLine(y);
+        uchar* hi = &high[std::size_t(y) * std::size_t(width_)];
+        for (int x = 0; x < width_; ++x)
+            hi[x] = std::max({row[std::max(x - 1, 0)], row[x], row[std::min(x + 1, width_ - 1)]});
+    }
+    std::vector<uchar> ink(high.size());
+    for (int y = 0; y < height_; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        const uchar* above = &high[std::size_t(std::max(y - 1, 0)) * std::size_t(width_)];
+        const uchar* here = &high[std::size_t(y) * std::size_t(width_)];
+        const uchar* below = &high[std::size_t(std::min(y + 1, height_ - 1)) * std::size_t(width_)];
         uchar* out = &ink[std::size_t(y) * std::size_t(width_)];
-        for (int x = 0; x < width_; ++x) out[x] = row[x] < threshold ? 1 : 0;
+        for (int x = 0; x < width_; ++x)
+            out[x] = std::max({above[x], here[x], below[x]}) - row[x] >= kInkContrast ? 1 : 0;
     }
     fillPrefixes(ink);
     textHeight_ = textHeight(QRect(0, 0, width_, height_));
@@ -71,17 +84,18 @@ OcrPageLayout::OcrPageLayout(const QImage& grey, int background)
         return h <= kRuleThickness;
     };
     std::vector<std::pair<QPoint, QPoint>> rules;
-    for (int x = 0; x < width_; ++x)
-        for (int y = 0; y < height_;) {
-            if (!at(x, y)) {
-                ++y;
+    // Runs down, row by row (each column's run so far).
+    std::vector<int> runTop(std::size_t(width_), -1);
+    for (int y = 0; y <= height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            int& top = runTop[std::size_t(x)];
+            if (y < height_ && at(x, y)) {
+                if (top < 0) top = y;
                 continue;
             }
-            int end = y;
-            while (end < height_ && at(x, end)) ++end;
-            if (end - y >= longDown && thinAcross(x, (y + end) / 2))
-                rules.push_back({QPoint(x, y), QPoint(x, end)});
-            y = end;
+            if (top >= 0 && y - top >= longDown && thinAcross(x, (top + y) / 2))
+                rules.push_back({QPoint(x, top), QPoint(x, y)});
+            top = -1;
         }
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_;) {
@@ -112,10 +126,11 @@ void OcrPageLayout::fillPrefixes(const std::vector<uchar>& ink) {
     for (int y = 0; y < height_; ++y) {
         const uchar* row = &ink[std::size_t(y) * std::size_t(width_)];
         int* prefix = &rowPrefix_[std::size_t(y) * std::size_t(width_ + 1)];
+        const int* above = &columnPrefix_[std::size_t(y) * std::size_t(width_)];
+        int* column = &columnPrefix_[std::size_t(y + 1) * std::size_t(width_)];
         for (int x = 0; x < width_; ++x) {
             prefix[x + 1] = prefix[x] + row[x];
-            int* column = &columnPrefix_[std::size_t(x) * std::size_t(height_ + 1)];
-            column[y + 1] = column[y] + row[x];
+            column[x] = above[x] + row[x];
         }
     }
 }
@@ -126,8 +141,8 @@ bool OcrPageLayout::rowHasInk(int y, int left, int right) const {
 }
 
 bool OcrPageLayout::columnHasInk(int x, int top, int bottom) const {
-    const int* prefix = &columnPrefix_[std::size_t(x) * std::size_t(height_ + 1)];
-    return prefix[bottom] > prefix[top];
+    return columnPrefix_[std::size_t(bottom) * std::size_t(width_) + std::size_t(x)] >
+           columnPrefix_[std::size_t(top) * std::size_t(width_) + std::size_t(x)];
 }
 
 // `r` shrunk to the ink in it; empty where it has none.
@@ -290,11 +305,12 @@ void OcrPageLayout::cutIntoPieces(const QRect& leaf, int height, int maxLines,
     // Lines of about the block's text height are enlarged alike (their
     // heights differ with their ascenders and descenders); a line much
     // smaller or larger (small print under a heading) as its own height asks.
+    auto inkHeight = [](const Band& line) { return line.bottom - line.top; };
     std::vector<int> heights;
-    for (const Band& line : lines) heights.push_back(line.bottom - line.top);
+    for (const Band& line : lines) heights.push_back(inkHeight(line));
     const int typical = median(heights);
     auto scaleOf = [&](const Band& line) {
-        const int h = line.bottom - line.top;
+        const int h = inkHeight(line);
         const bool alike = h >= kAlikeShare * typical && h <= typical / kAlikeShare;
         return OcrImagePreparation::scaleFor(alike ? typical : h, size);
     };

@@ -26,9 +26,8 @@ struct OcrPiece {
 // else top to bottom). Pieces may be read at the same time.
 class OcrPageLayout {
 public:
-    // `grey`: dark text on a light ground (Grayscale8); `background`: its
-    // most common grey.
-    OcrPageLayout(const QImage& grey, int background);
+    // `grey`: the page in grey (Grayscale8).
+    explicit OcrPageLayout(const QImage& grey);
 
     // The pieces in reading order, none with more than `maxLines` lines.
     std::vector<OcrPiece> pieces(int maxLines) const;
@@ -58,7 +57,9 @@ private:
     int width_;
     int height_;
     int textHeight_ = 0;
-    // Ink counts before each pixel along its row, and along its column.
+    // Ink counts before each pixel along its row (a row of width + 1 counts
+    // for each row), and along its column (a row of counts for each row
+    // boundary, height + 1 of them).
     std::vector<int> rowPrefix_;
     std::vector<int> columnPrefix_;
 };
