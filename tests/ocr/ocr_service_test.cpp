@@ -333,7 +333,8 @@ int threadCount() {
 TEST(OcrService, AReadRunsOnItsOneWorkerAndIdleRecognizersAreReleasedWithIt) {
     FakeScheduler clock;
     int released = 0;
-    OcrService service(&clock, {}, 1, [&] { ++released; });
+    // A recogniser that reads on its calling thread alone.
+    OcrService service(&clock, {{}, "eng", 1}, 1, [&] { ++released; });
     const QImage image = test::renderText({test::sansFamily(), 16, 1, false, kUiLines});
     const int before = threadCount();
     ASSERT_TRUE(recognize(service, image).ok());
@@ -362,6 +363,30 @@ TEST(OcrService, AReadRunsOnItsOneWorkerAndIdleRecognizersAreReleasedWithIt) {
 // Once its last recogniser is released the engine keeps none of the language
 // data in its own cache, which would stay for the rest of the run (the
 // library is never unloaded). Megabytes of dictionaries for English.
+// A recogniser that shares its reads out keeps its helper threads, asleep,
+// while it is warm, and they end with it.
+TEST(OcrService, ARecognizersHelperThreadsSleepBetweenReadsAndEndWithIt) {
+    FakeScheduler clock;
+    int released = 0;
+    OcrService service(&clock, {{}, "eng", 3}, 1, [&] { ++released; });
+    QStringList rows;
+    for (int i = 1; i <= 12; ++i) rows << QStringLiteral("Row number %1 has words here").arg(i);
+    const QImage image = test::renderText({test::sansFamily(), 13, 1, false, rows});
+    const int before = threadCount();
+    ASSERT_TRUE(recognize(service, image).ok());
+    ASSERT_TRUE(recognize(service, image).ok());
+    EXPECT_LE(threadCount(), before + 3) << "the worker and two helpers, no team of the engine's loops";
+    // Asleep: a second without reads costs (next to) nothing.
+    timespec start{}, end{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    QTest::qWait(1000);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    EXPECT_LT(double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9, 0.1);
+    clock.advance(OcrService::kIdleSeconds + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released == 1; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= before; }, 30000)) << "the helpers end too";
+}
+
 TEST(OcrService, ReleasedRecognizersLeaveNoLanguageDataInTheEnginesCache) {
     sharedSlot().reset();
     FakeScheduler clock;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -63,6 +65,7 @@ OcrEngine::OcrEngine(Config config)
       threads_(config_.threads > 0 ? config_.threads
                                    : std::clamp(QThread::idealThreadCount(), 1, kDefaultThreads)) {
     for (int i = 0; i < threads_; ++i) lanes_.push_back(std::make_unique<Lane>());
+    for (std::size_t i = 1; i < lanes_.size(); ++i) freeHelperLanes_.push_back(lanes_[i].get());
     helpers_.setMaxThreadCount(std::max(threads_ - 1, 1));
     // A helper thread stays, asleep, while its engine is warm.
     helpers_.setExpiryTimeout(-1);
@@ -170,59 +173,99 @@ std::vector<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage&
 
 }  // namespace
 
-OcrResult OcrEngine::read(const QImage& image) {
-    const OcrImagePreparation::Page page = OcrImagePreparation::page(image);
-    const std::vector<OcrPiece> pieces = OcrPageLayout(page.grey).pieces(kPieceLines);
-    // The work, biggest first so that the threads finish together: the
-    // barcode scan of the whole image, then the pieces.
-    qint64 work = 0;
+// What the threads of one read share. Helpers hold it too, so that one the
+// system runs only after the read is over finds nothing left and goes.
+struct OcrEngine::Work {
+    QImage image;
+    OcrImagePreparation::Page page;
+    std::vector<OcrPiece> pieces;
+    // The jobs, biggest first so that the threads finish together: the
+    // barcode scan of the whole image (-1), then the pieces.
     std::vector<int> order;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        order.push_back(int(i));
-        work += qint64(pieces[i].rect.width()) * pieces[i].rect.height() * pieces[i].scale * pieces[i].scale;
-    }
-    std::stable_sort(order.begin(), order.end(), [&pieces](int a, int b) {
-        const auto area = [&pieces](int i) {
-            const OcrPiece& p = pieces[std::size_t(i)];
-            return qint64(p.rect.width()) * p.rect.height() * p.scale * p.scale;
-        };
-        return area(a) > area(b);
-    });
-    order.insert(order.begin(), -1);
-    // A helper is woken for each share of work big enough to be worth it.
-    const int threads = int(
-        std::clamp<qint64>(work / kWorkPerThread + 1, 1, std::min<qint64>(threads_, qint64(order.size()))));
-
-    std::vector<std::vector<RecognizedLine>> read(pieces.size());
-    QStringList barcodes;
     std::atomic<std::size_t> next{0};
-    auto lane = [&](int index) {
-        // Tesseract's parallel loops ask for teams of four whose threads
-        // busy-wait for each other: they spent three times a read's wall
-        // time in CPU and finished no sooner. With no active level allowed
-        // every loop runs on its calling thread alone and no team is ever
-        // started (the setting belongs to each thread's data environment).
-        omp_set_max_active_levels(0);
-        Lane& own = *lanes_[std::size_t(index)];
-        if (!load(own)) return;
-        for (std::size_t job = next++; job < order.size(); job = next++) {
-            const int piece = order[job];
-            if (piece < 0)
-                barcodes = readBarcodes(image);
-            else
-                read[std::size_t(piece)] =
-                    readPiece(*own.api, image, page, pieces[std::size_t(piece)], piece);
-        }
+    std::vector<std::vector<RecognizedLine>> lines;
+    QStringList barcodes;
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
+};
+
+void OcrEngine::runJobs(tesseract::TessBaseAPI& api, Work& work) {
+    for (std::size_t job = work.next++; job < work.order.size(); job = work.next++) {
+        const int piece = work.order[job];
+        if (piece < 0)
+            work.barcodes = readBarcodes(work.image);
+        else
+            work.lines[std::size_t(piece)] =
+                readPiece(api, work.image, work.page, work.pieces[std::size_t(piece)], piece);
+        std::lock_guard lock(work.mutex);
+        if (++work.done == work.order.size()) work.finished.notify_all();
+    }
+}
+
+OcrEngine::Lane* OcrEngine::takeHelperLane() {
+    std::lock_guard lock(lanesMutex_);
+    if (freeHelperLanes_.empty()) return nullptr;
+    Lane* lane = freeHelperLanes_.back();
+    freeHelperLanes_.pop_back();
+    return lane;
+}
+
+void OcrEngine::giveBackHelperLane(Lane* lane) {
+    std::lock_guard lock(lanesMutex_);
+    freeHelperLanes_.push_back(lane);
+}
+
+OcrResult OcrEngine::read(const QImage& image) {
+    auto work = std::make_shared<Work>();
+    work->image = image;
+    work->page = OcrImagePreparation::page(image);
+    work->pieces = OcrPageLayout(work->page.grey).pieces(kPieceLines);
+    const std::vector<OcrPiece>& pieces = work->pieces;
+    const auto size = [&pieces](int i) {
+        const OcrPiece& p = pieces[std::size_t(i)];
+        return qint64(p.rect.width()) * p.rect.height() * p.scale * p.scale;
     };
-    for (int i = 1; i < threads; ++i) helpers_.start([&lane, i] { lane(i); });
-    lane(0);
-    helpers_.waitForDone();
+    qint64 total = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        work->order.push_back(int(i));
+        total += size(int(i));
+    }
+    std::stable_sort(work->order.begin(), work->order.end(),
+                     [&size](int a, int b) { return size(a) > size(b); });
+    work->order.insert(work->order.begin(), -1);
+    work->lines.resize(pieces.size());
+    // A helper is woken for each share of work big enough to be worth it.
+    const int threads = int(std::clamp<qint64>(total / kWorkPerThread + 1, 1,
+                                               std::min<qint64>(threads_, qint64(work->order.size()))));
+    for (int i = 1; i < threads; ++i)
+        helpers_.start([this, work] {
+            if (work->next.load() >= work->order.size()) return;
+            Lane* lane = takeHelperLane();
+            if (!lane) return;
+            // Tesseract's parallel loops ask for teams of four whose threads
+            // busy-wait for each other: they spent three times a read's wall
+            // time in CPU and finished no sooner. With no active level
+            // allowed every loop runs on its calling thread alone and no team
+            // is ever started (the setting belongs to each thread's data
+            // environment).
+            omp_set_max_active_levels(0);
+            if (load(*lane)) runJobs(*lane->api, *work);
+            giveBackHelperLane(lane);
+        });
+    runJobs(*lanes_.front()->api, *work);
+    // Only for the jobs helpers are still on: one that has not started by
+    // now finds nothing left.
+    {
+        std::unique_lock lock(work->mutex);
+        work->finished.wait(lock, [&work] { return work->done == work->order.size(); });
+    }
 
     QStringList texts;
-    for (std::vector<RecognizedLine>& lines : read)
-        for (const RecognizedLine& line : inReadingOrder(std::move(lines), page.grey.height()))
+    for (std::vector<RecognizedLine>& lines : work->lines)
+        for (const RecognizedLine& line : inReadingOrder(std::move(lines), work->page.grey.height()))
             texts << line.text;
-    return {texts.join(QLatin1Char('\n')).trimmed(), barcodes};
+    return {texts.join(QLatin1Char('\n')).trimmed(), work->barcodes};
 }
 
 QStringList OcrEngine::readBarcodes(const QImage& image) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -52,14 +53,21 @@ public:
 
 private:
     struct Lane;
+    struct Work;
     bool ensureLoaded();
     bool load(Lane& lane) const;
     OcrResult read(const QImage& image);
+    static void runJobs(tesseract::TessBaseAPI& api, Work& work);
+    Lane* takeHelperLane();
+    void giveBackHelperLane(Lane* lane);
 
     Config config_;
     int threads_;
-    // One engine a thread; the first is the calling thread's.
+    // One engine a thread; the first is the calling thread's, the others
+    // each taken by one helper at a time.
     std::vector<std::unique_ptr<Lane>> lanes_;
+    std::mutex lanesMutex_;
+    std::vector<Lane*> freeHelperLanes_;
     QThreadPool helpers_;
     bool loaded_ = false;
     QString loadFailure_;
