@@ -39,8 +39,10 @@ constexpr int kDefaultThreads = 4;
 // share, few enough that the engine's cost per block stays small.
 constexpr int kPieceLines = 3;
 // The prepared pixels of work that make a helper thread worth waking: about
-// 35 ms of reading (three lines of 13 px text 300 px wide take 45 ms).
-constexpr qint64 kWorkPerThread = 15'000;
+// 60 ms of reading (three lines of 13 px text 300 px wide take 45 ms). Each
+// thread more costs CPU of its own (caches and cores shared), which smaller
+// shares did not earn back.
+constexpr qint64 kWorkPerThread = 25'000;
 
 ZXing::BarcodeFormats codesWeRead() {
     using F = ZXing::BarcodeFormat;
