@@ -360,9 +360,6 @@ TEST(OcrService, AReadRunsOnItsOneWorkerAndIdleRecognizersAreReleasedWithIt) {
     EXPECT_EQ(service.warmRecognizers(), 1);
 }
 
-// Once its last recogniser is released the engine keeps none of the language
-// data in its own cache, which would stay for the rest of the run (the
-// library is never unloaded). Megabytes of dictionaries for English.
 // A recogniser that shares its reads out keeps its helper threads, asleep,
 // while it is warm, and they end with it.
 TEST(OcrService, ARecognizersHelperThreadsSleepBetweenReadsAndEndWithIt) {
@@ -387,6 +384,9 @@ TEST(OcrService, ARecognizersHelperThreadsSleepBetweenReadsAndEndWithIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= before; }, 30000)) << "the helpers end too";
 }
 
+// Once its last recogniser is released the engine keeps none of the language
+// data in its own cache, which would stay for the rest of the run (the
+// library is never unloaded). Megabytes of dictionaries for English.
 TEST(OcrService, ReleasedRecognizersLeaveNoLanguageDataInTheEnginesCache) {
     sharedSlot().reset();
     FakeScheduler clock;
