@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -369,6 +370,14 @@ TEST(OcrService, ARecognizersHelperThreadsSleepBetweenReadsAndEndWithIt) {
     QStringList rows;
     for (int i = 1; i <= 12; ++i) rows << QStringLiteral("Row number %1 has words here").arg(i);
     const QImage image = test::renderText({test::sansFamily(), 13, 1, false, rows});
+    // Qt shares large image conversions out on its own pool: its threads are
+    // made first and kept for the test, so that they count in neither side.
+    QThreadPool* qtPool = QThreadPool::globalInstance();
+    const int qtExpiry = qtPool->expiryTimeout();
+    qtPool->setExpiryTimeout(-1);
+    (void)QImage(2000, 2000, QImage::Format_RGB32)
+        .scaled(4000, 4000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_Grayscale8);
     const int before = threadCount();
     ASSERT_TRUE(recognize(service, image).ok());
     ASSERT_TRUE(recognize(service, image).ok());
@@ -382,6 +391,7 @@ TEST(OcrService, ARecognizersHelperThreadsSleepBetweenReadsAndEndWithIt) {
     clock.advance(OcrService::kIdleSeconds + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return released == 1; }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= before; }, 30000)) << "the helpers end too";
+    qtPool->setExpiryTimeout(qtExpiry);
 }
 
 // Once its last recogniser is released the engine keeps none of the language
