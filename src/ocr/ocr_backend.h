@@ -28,6 +28,9 @@ struct OcrRecognizerConfig {
     // (which TESSDATA_PREFIX overrides).
     QByteArray dataPath;
     QByteArray language = "eng";
+    // How many threads a read may use at most, each with an engine of its
+    // own; 0 for as many as the machine has cores, up to four.
+    int threads = 0;
 };
 
 struct PhoneNumberMatch {

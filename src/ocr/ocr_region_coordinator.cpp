@@ -104,7 +104,9 @@ void OcrRegionCoordinator::recognized(std::uint64_t token, const DisplayGeometry
                                       OcrOutcome<OcrResult> outcome) {
     if (generation_ != token) return;
     recognizing_ = false;
-    s_.hud.hide();
+    // The answer takes the toast's place at once: without a compositor a
+    // fade is the toast left standing beside the preview.
+    s_.hud.hideNow();
     if (!outcome) {
         QString message = outcome.error().message();
         if (const std::optional<QString> reason = outcome.error().failureReason())

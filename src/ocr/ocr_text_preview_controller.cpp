@@ -66,7 +66,9 @@ void OcrTextPreviewController::show(const QString& text, const QStringList& barc
         if (self) self->cancelTranslation();
     };
     cb.onCopyTranslation = [self](const QString& translation) {
-        if (self && !translation.isEmpty()) self->copyText(translation, QStringLiteral("Translation copied"));
+        if (!self || translation.isEmpty()) return;
+        self->beginAction();
+        self->copyText(translation, QStringLiteral("Translation copied"));
     };
     cb.onShowActions = [self](QPoint at) {
         if (self) self->showActionsMenu(at);
@@ -199,6 +201,7 @@ void OcrTextPreviewController::requestTranslation(const QString& target) {
     if (!view || !s_.translation) return;
     const QString trimmed = currentText_.trimmed();
     if (trimmed.isEmpty()) return;
+    beginAction();
     // Once the user asks for a translation the preview stays.
     dismissTask_.cancel();
     cancelTranslation();
@@ -248,7 +251,14 @@ void OcrTextPreviewController::copyText(const QString& text, const QString& toas
     if (s_.clipboard.setText(text)) s_.hud.show(toast, kCopiedToastSeconds, kToastFade);
 }
 
+void OcrTextPreviewController::beginAction() {
+    ++actionGeneration_;
+    if (view_) view_->showNotice({});
+}
+
 void OcrTextPreviewController::perform(const OcrPreviewAction& action) {
+    if (action.kind == OcrPreviewAction::Kind::separator) return;
+    beginAction();
     switch (action.kind) {
         case OcrPreviewAction::Kind::open:
         case OcrPreviewAction::Kind::search: {
@@ -256,8 +266,12 @@ void OcrTextPreviewController::perform(const OcrPreviewAction& action) {
             QPointer<OcrTextPreviewController> self(this);
             QPointer<OcrTextPreviewView> view(view_);
             const QUrl url = action.url;
-            s_.openUrl(url, [self, view, url](bool opened) {
-                if (opened || !self || !view || self->view_ != view) return;
+            const std::uint64_t token = actionGeneration_;
+            s_.openUrl(url, [self, view, url, token](bool opened) {
+                // A notice is about the action that caused it: one the user
+                // has followed with another says nothing any more.
+                if (opened || !self || !view || self->view_ != view || self->actionGeneration_ != token)
+                    return;
                 qCDebug(ocrLog, "Nothing opened a %s link", qUtf8Printable(url.scheme()));
                 // The preview stays until the user has read why.
                 self->dismissTask_.cancel();

@@ -79,6 +79,9 @@ private:
     bool ensureNetworkConsent();
     void setTarget(const QString& code);
     void copyText(const QString& text, const QString& toast);
+    // Each action the user takes clears what the footer said about the one
+    // before.
+    void beginAction();
     void showActionsMenu(QPoint at);
     void closePanel(OcrTextPreviewPanel* panel);
     void animateOpacity(double to, double seconds);
@@ -90,6 +93,7 @@ private:
     ScheduledTask closeTask_;
     std::unique_ptr<QObject> translationReceiver_;
     std::uint64_t translationGeneration_ = 0;
+    std::uint64_t actionGeneration_ = 0;
     QString currentText_;
     QStringList currentBarcodes_;
     bool dismissing_ = false;

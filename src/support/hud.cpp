@@ -11,11 +11,11 @@
 
 #include "platform/qt_scheduler.h"
 #include "platform/screen_space.h"
+#include "platform/screen_work_area.h"
 #include "platform/x11/x11_window_system.h"
 #include "support/toast_layout.h"
 #include "support/toast_panel.h"
 #include "support/window_fade.h"
-#include "platform/screen_work_area.h"
 
 namespace tolva {
 
@@ -115,6 +115,12 @@ void HUD::hide() {
     auto id = std::make_shared<IScheduler::TaskId>(0);
     *id = scheduler_.schedule(fadeOutDuration_, [this, id] { finishFadeOut(*id); });
     fades_.push_back(*id);
+}
+
+void HUD::hideNow() {
+    hideTask_.cancel();
+    if (animation_) animation_->stop();
+    if (panel_) panel_->hide();
 }
 
 void HUD::finishFadeOut(IScheduler::TaskId id) {

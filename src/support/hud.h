@@ -44,9 +44,13 @@ public:
     // `fadeDuration` seconds (at least 0.01). An empty message changes nothing.
     // With `onClick`, a click on the toast runs it and hides the toast; other
     // toasts let clicks through.
-    void show(const QString& message, double duration, double fadeDuration, std::function<void()> onClick = {});
+    void show(const QString& message, double duration, double fadeDuration,
+              std::function<void()> onClick = {});
     // Fades the toast out now and drops its pending hide.
     void hide();
+    // Takes the toast off the screen at once, with no fade: for a toast that
+    // said what is now shown in its place.
+    void hideNow();
 
     // For tests and for leaving the toast out of captures.
     bool isOnScreen() const;

@@ -102,8 +102,10 @@ TEST_F(OcrRegionCoordinatorTest, RegionGoesThroughOverlayRecognitionClipboardAnd
     ASSERT_EQ(ocr.calls.size(), 1u);
     EXPECT_EQ(ocr.calls[0].image.size(), QSize(200, 100)) << "the region's pixels at scale 2";
 
+    ASSERT_TRUE(hud.isOnScreen());
     ocr.answer(
         0, OcrResult{QStringLiteral("Hello"), {QStringLiteral("https://b.example"), QStringLiteral("z")}});
+    EXPECT_FALSE(hud.isOnScreen()) << "the toast is gone when the preview shows, not fading beside it";
     EXPECT_EQ(clipboard.text(), QStringLiteral("Hello")) << "the text only, never a barcode beside it";
     ASSERT_EQ(preview.shown.size(), 1u);
     EXPECT_EQ(preview.shown[0].text, QStringLiteral("Hello"));

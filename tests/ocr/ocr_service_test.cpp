@@ -5,14 +5,15 @@
 #include <optional>
 
 #include <QCoreApplication>
-#include <QDirIterator>
-#include <QTest>
 #include <QDir>
-#include <QFileInfo>
+#include <QDirIterator>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -20,9 +21,9 @@
 
 #include "ocr/ocr_backend_module.h"
 #include "ocr/ocr_service.h"
-#include "platform/linux/program_module.h"
-#include "platform/fake/fake_scheduler.h"
 #include "ocr/ocr_test_images.h"
+#include "platform/fake/fake_scheduler.h"
+#include "platform/linux/program_module.h"
 
 namespace tolva {
 namespace {
@@ -176,6 +177,48 @@ TEST(OcrServiceAccuracy, ColumnsReadOneAfterTheOtherAsTheEngineOrdersThem) {
     EXPECT_GE(similarity, 0.97) << outcome.value().text.toStdString();
 }
 
+TEST(OcrServiceAccuracy, ADarkSidebarBesideALightPageReadsAsAColumnOfItsOwn) {
+    // A mail program's dark folder list beside its light message, and the
+    // same over a gradient: the panel's fill and edge are no text, its light
+    // words are read as well as the page's dark ones.
+    const QStringList folders = {QStringLiteral("Inbox"), QStringLiteral("Sent mail"),
+                                 QStringLiteral("Drafts"), QStringLiteral("Archive")};
+    const QStringList message = {QStringLiteral("Dear Ann, the invoice is attached"),
+                                 QStringLiteral("Please pay it before the end of May"),
+                                 QStringLiteral("Thank you for your order last week"),
+                                 QStringLiteral("Kind regards from the whole team")};
+    for (const bool gradient : {false, true}) {
+        SCOPED_TRACE(gradient ? "over a gradient" : "on an even ground");
+        QImage window(900, 200, QImage::Format_RGB32);
+        window.fill(QColor(0xfb, 0xfb, 0xfb));
+        {
+            QPainter p(&window);
+            if (gradient) {
+                QLinearGradient g(300, 0, 900, 0);
+                g.setColorAt(0, QColor(0xff, 0xff, 0xff));
+                g.setColorAt(1, QColor(0xc8, 0xcc, 0xd4));
+                p.fillRect(300, 0, 600, 200, g);
+            }
+            p.fillRect(0, 0, 300, 200, QColor(0x20, 0x21, 0x24));
+            QFont font(test::sansFamily());
+            font.setPixelSize(16);
+            p.setFont(font);
+            for (int i = 0; i < 4; ++i) {
+                p.setPen(QColor(0xe8, 0xea, 0xed));
+                p.drawText(24, 40 + 36 * i, folders[i]);
+                p.setPen(QColor(0x1d, 0x1d, 0x1f));
+                p.drawText(340, 40 + 36 * i, message[i]);
+            }
+        }
+        const OcrOutcome<OcrResult> outcome = recognize(sharedService(), window);
+        ASSERT_TRUE(outcome.ok()) << outcome.error().message().toStdString();
+        const QString expected = (folders + message).join(u'\n');
+        EXPECT_GE(test::characterSimilarity(expected, outcome.value().text), 0.97)
+            << outcome.value().text.toStdString();
+        EXPECT_EQ(outcome.value().text.count(u'\n'), 7) << outcome.value().text.toStdString();
+    }
+}
+
 // The words of each line of `text`.
 std::vector<QStringList> wordsByLine(const QString& text) {
     std::vector<QStringList> out;
@@ -190,9 +233,12 @@ TEST(OcrServiceAccuracy, ScreenTextOfEverySizeKeepsEveryWordAndEveryLineInItsPla
     QStringList rows;
     for (int i = 1; i <= 12; ++i) rows << QStringLiteral("Row number %1 has words here").arg(i);
     const QStringList logs = {
-        QStringLiteral("INFO  server started on port 8080"),  QStringLiteral("WARN  cache miss for key user"),
-        QStringLiteral("INFO  request served in 12 ms"),      QStringLiteral("ERROR  connection reset by peer"),
-        QStringLiteral("DEBUG  retrying the upload now"),     QStringLiteral("INFO  shutting down cleanly"),
+        QStringLiteral("INFO  server started on port 8080"),
+        QStringLiteral("WARN  cache miss for key user"),
+        QStringLiteral("INFO  request served in 12 ms"),
+        QStringLiteral("ERROR  connection reset by peer"),
+        QStringLiteral("DEBUG  retrying the upload now"),
+        QStringLiteral("INFO  shutting down cleanly"),
     };
     const QString sans = test::sansFamily();
     const QString mono = test::monoFamily();
@@ -216,9 +262,11 @@ TEST(OcrServiceAccuracy, ScreenTextOfEverySizeKeepsEveryWordAndEveryLineInItsPla
         const std::vector<QStringList> got = wordsByLine(read);
         ASSERT_EQ(got.size(), want.size()) << describe(f) << "\n" << read.toStdString();
         for (std::size_t i = 0; i < want.size(); ++i) {
-            EXPECT_EQ(got[i].size(), want[i].size()) << describe(f) << " line " << i << ": " << read.toStdString();
+            EXPECT_EQ(got[i].size(), want[i].size())
+                << describe(f) << " line " << i << ": " << read.toStdString();
         }
-        EXPECT_GE(test::characterSimilarity(expected, read), 0.98) << describe(f) << "\n" << read.toStdString();
+        EXPECT_GE(test::characterSimilarity(expected, read), 0.98) << describe(f) << "\n"
+                                                                   << read.toStdString();
     }
 }
 
@@ -227,53 +275,58 @@ TEST(OcrServiceAccuracy, ALineCutByTheSelectionsEdgeHidesNoWholeLineBeside) {
     // draws it; the selection's top (or bottom) edge runs through a line at
     // several heights. Taken for a scan's fine print, such a region read as
     // nothing or as the cut line's fragment alone.
-    const QStringList lines = {QStringLiteral("$ ls"), QStringLiteral("notes.txt  report.pdf"),
-                               QStringLiteral("$ abcecho hello"), QStringLiteral("bash: abcecho: command not found"),
-                               QStringLiteral("$ echo done")};
+    const QStringList lines = {
+        QStringLiteral("$ ls"), QStringLiteral("notes.txt  report.pdf"), QStringLiteral("$ abcecho hello"),
+        QStringLiteral("bash: abcecho: command not found"), QStringLiteral("$ echo done")};
     for (const bool smooth : {true, false})
-    for (const int pixelSize : {11, 12, 13}) {
-        const int pitch = pixelSize + 3;
-        QImage terminal(760, 6 * pitch, QImage::Format_RGB32);
-        terminal.fill(Qt::white);
-        {
-            QPainter p(&terminal);
-            QFont font(test::monoFamily());
-            font.setPixelSize(pixelSize);
-            if (!smooth) font.setStyleStrategy(QFont::NoAntialias);
-            p.setFont(font);
-            p.setPen(Qt::black);
-            const int ascent = QFontMetrics(font).ascent();
-            for (int i = 0; i < lines.size(); ++i) p.drawText(2, 2 + i * pitch + ascent, lines[i]);
+        for (const int pixelSize : {11, 12, 13}) {
+            const int pitch = pixelSize + 3;
+            QImage terminal(760, 6 * pitch, QImage::Format_RGB32);
+            terminal.fill(Qt::white);
+            {
+                QPainter p(&terminal);
+                QFont font(test::monoFamily());
+                font.setPixelSize(pixelSize);
+                if (!smooth) font.setStyleStrategy(QFont::NoAntialias);
+                p.setFont(font);
+                p.setPen(Qt::black);
+                const int ascent = QFontMetrics(font).ascent();
+                for (int i = 0; i < lines.size(); ++i) p.drawText(2, 2 + i * pitch + ascent, lines[i]);
+            }
+            for (const int cut : {2, 4, 6, 8}) {
+                SCOPED_TRACE(testing::Message() << pixelSize << " px" << (smooth ? "" : " bitmap") << ", cut "
+                                                << cut << " px into the line");
+                // From inside "notes.txt …" down to below "bash: …".
+                const int top = 2 + pitch + cut;
+                const QImage topCut = terminal.copy(0, top, 760, 2 + 4 * pitch - top);
+                const OcrOutcome<OcrResult> below = recognize(sharedService(), topCut);
+                ASSERT_TRUE(below.ok()) << below.error().message().toStdString();
+                const QStringList belowLines = below.value().text.split(u'\n');
+                ASSERT_GE(belowLines.size(), 2) << below.value().text.toStdString();
+                // The whole lines, last; a letter may be misread.
+                EXPECT_GE(test::characterSimilarity(lines.mid(2, 2).join(u'\n'),
+                                                    belowLines.mid(belowLines.size() - 2).join(u'\n')),
+                          0.95)
+                    << below.value().text.toStdString();
+                // From above "$ abcecho" down into "$ echo done".
+                const QImage bottomCut = terminal.copy(0, 2 + 2 * pitch - 2, 760, 2 * pitch + 2 + cut);
+                const OcrOutcome<OcrResult> above = recognize(sharedService(), bottomCut);
+                ASSERT_TRUE(above.ok()) << above.error().message().toStdString();
+                const QStringList aboveLines = above.value().text.split(u'\n');
+                ASSERT_GE(aboveLines.size(), 2) << above.value().text.toStdString();
+                EXPECT_GE(
+                    test::characterSimilarity(lines.mid(2, 2).join(u'\n'), aboveLines.mid(0, 2).join(u'\n')),
+                    0.95)
+                    << above.value().text.toStdString();
+            }
         }
-        for (const int cut : {2, 4, 6, 8}) {
-            SCOPED_TRACE(testing::Message() << pixelSize << " px" << (smooth ? "" : " bitmap") << ", cut " << cut
-                                            << " px into the line");
-            // From inside "notes.txt …" down to below "bash: …".
-            const int top = 2 + pitch + cut;
-            const QImage topCut = terminal.copy(0, top, 760, 2 + 4 * pitch - top);
-            const OcrOutcome<OcrResult> below = recognize(sharedService(), topCut);
-            ASSERT_TRUE(below.ok()) << below.error().message().toStdString();
-            const QStringList belowLines = below.value().text.split(u'\n');
-            ASSERT_GE(belowLines.size(), 2) << below.value().text.toStdString();
-            // The whole lines, last; a letter may be misread.
-            EXPECT_GE(test::characterSimilarity(lines.mid(2, 2).join(u'\n'), belowLines.mid(belowLines.size() - 2).join(u'\n')), 0.95)
-                << below.value().text.toStdString();
-            // From above "$ abcecho" down into "$ echo done".
-            const QImage bottomCut = terminal.copy(0, 2 + 2 * pitch - 2, 760, 2 * pitch + 2 + cut);
-            const OcrOutcome<OcrResult> above = recognize(sharedService(), bottomCut);
-            ASSERT_TRUE(above.ok()) << above.error().message().toStdString();
-            const QStringList aboveLines = above.value().text.split(u'\n');
-            ASSERT_GE(aboveLines.size(), 2) << above.value().text.toStdString();
-            EXPECT_GE(test::characterSimilarity(lines.mid(2, 2).join(u'\n'), aboveLines.mid(0, 2).join(u'\n')), 0.95)
-                << above.value().text.toStdString();
-        }
-    }
 }
 
 // The threads of this process now.
 int threadCount() {
     int n = 0;
-    for (QDirIterator it(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot); it.hasNext(); it.next())
+    for (QDirIterator it(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot); it.hasNext();
+         it.next())
         ++n;
     return n;
 }
@@ -281,7 +334,8 @@ int threadCount() {
 TEST(OcrService, AReadRunsOnItsOneWorkerAndIdleRecognizersAreReleasedWithIt) {
     FakeScheduler clock;
     int released = 0;
-    OcrService service(&clock, {}, 1, [&] { ++released; });
+    // A recogniser that reads on its calling thread alone.
+    OcrService service(&clock, {{}, "eng", 1}, 1, [&] { ++released; });
     const QImage image = test::renderText({test::sansFamily(), 16, 1, false, kUiLines});
     const int before = threadCount();
     ASSERT_TRUE(recognize(service, image).ok());
@@ -305,6 +359,39 @@ TEST(OcrService, AReadRunsOnItsOneWorkerAndIdleRecognizersAreReleasedWithIt) {
     ASSERT_TRUE(again.ok());
     EXPECT_GE(test::characterSimilarity(kUiLines.join(u'\n'), again.value().text), 0.98);
     EXPECT_EQ(service.warmRecognizers(), 1);
+}
+
+// A recogniser that shares its reads out keeps its helper threads, asleep,
+// while it is warm, and they end with it.
+TEST(OcrService, ARecognizersHelperThreadsSleepBetweenReadsAndEndWithIt) {
+    FakeScheduler clock;
+    int released = 0;
+    OcrService service(&clock, {{}, "eng", 3}, 1, [&] { ++released; });
+    QStringList rows;
+    for (int i = 1; i <= 12; ++i) rows << QStringLiteral("Row number %1 has words here").arg(i);
+    const QImage image = test::renderText({test::sansFamily(), 13, 1, false, rows});
+    // Qt shares large image conversions out on its own pool: its threads are
+    // made first and kept for the test, so that they count in neither side.
+    QThreadPool* qtPool = QThreadPool::globalInstance();
+    const int qtExpiry = qtPool->expiryTimeout();
+    qtPool->setExpiryTimeout(-1);
+    (void)QImage(2000, 2000, QImage::Format_RGB32)
+        .scaled(4000, 4000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_Grayscale8);
+    const int before = threadCount();
+    ASSERT_TRUE(recognize(service, image).ok());
+    ASSERT_TRUE(recognize(service, image).ok());
+    EXPECT_LE(threadCount(), before + 3) << "the worker and two helpers, no team of the engine's loops";
+    // Asleep: a second without reads costs (next to) nothing.
+    timespec start{}, end{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    QTest::qWait(1000);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    EXPECT_LT(double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9, 0.1);
+    clock.advance(OcrService::kIdleSeconds + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released == 1; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= before; }, 30000)) << "the helpers end too";
+    qtPool->setExpiryTimeout(qtExpiry);
 }
 
 // Once its last recogniser is released the engine keeps none of the language
@@ -345,7 +432,8 @@ TEST(OcrService, TheModuleIsClosedWithTheIdleRecognizerAndTheNextReadOpensItAgai
     OcrBackendModule module({path});
     FakeScheduler clock;
     int released = 0;
-    OcrService service(&clock, {}, 1, [&] { ++released; }, &module);
+    OcrService service(
+        &clock, {}, 1, [&] { ++released; }, &module);
     const QImage image = test::renderText({test::sansFamily(), 16, 1, false, kUiLines});
     EXPECT_FALSE(module.isOpen()) << "nothing is opened before the first read";
 
@@ -394,7 +482,8 @@ TEST(OcrService, TextOfPrefersTextThenBarcodesThenNoText) {
 
 TEST(OcrService, MissingLanguageDataIsAnEngineErrorWithItsCauseNeverNoText) {
     QTemporaryDir empty;
-    OcrService service(nullptr, OcrRecognizerConfig{QDir(empty.path()).absolutePath().toLocal8Bit() + '/', "eng"});
+    OcrService service(nullptr,
+                       OcrRecognizerConfig{QDir(empty.path()).absolutePath().toLocal8Bit() + '/', "eng"});
     const OcrOutcome<OcrResult> outcome =
         recognize(service, test::renderText({test::sansFamily(), 16, 1, false, kUiLines}));
     ASSERT_FALSE(outcome.ok());

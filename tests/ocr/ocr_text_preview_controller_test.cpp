@@ -114,13 +114,15 @@ TEST_F(OcrTextPreviewControllerTest, ALinkNothingOpensIsReportedInThePanelWhichT
         SCOPED_TRACE(c.url);
         preview.show(QStringLiteral("x"), {}, 5, a);
         const QString quiet = preview.view()->footerText();
-        preview.perform({OcrPreviewAction::Kind::open, QStringLiteral("Open"), {}, QUrl(QString::fromUtf8(c.url)), {}});
+        preview.perform(
+            {OcrPreviewAction::Kind::open, QStringLiteral("Open"), {}, QUrl(QString::fromUtf8(c.url)), {}});
         ASSERT_TRUE(openDone);
         openDone(true);
         EXPECT_EQ(preview.view()->footerText(), quiet) << "a link that opened changes nothing";
         EXPECT_TRUE(preview.hasPendingAutoDismiss());
 
-        preview.perform({OcrPreviewAction::Kind::open, QStringLiteral("Open"), {}, QUrl(QString::fromUtf8(c.url)), {}});
+        preview.perform(
+            {OcrPreviewAction::Kind::open, QStringLiteral("Open"), {}, QUrl(QString::fromUtf8(c.url)), {}});
         openDone(false);
         EXPECT_EQ(preview.view()->footerText(), QString::fromUtf8(c.notice));
         EXPECT_FALSE(preview.hasPendingAutoDismiss()) << "the notice stays until the user dismisses it";
@@ -129,11 +131,48 @@ TEST_F(OcrTextPreviewControllerTest, ALinkNothingOpensIsReportedInThePanelWhichT
     }
 
     // An answer that comes after its preview was replaced touches the new one not.
-    preview.perform({OcrPreviewAction::Kind::open, QStringLiteral("Open"), {}, QUrl(QStringLiteral("https://e.com")), {}});
+    preview.perform({OcrPreviewAction::Kind::open,
+                     QStringLiteral("Open"),
+                     {},
+                     QUrl(QStringLiteral("https://e.com")),
+                     {}});
     auto late = std::move(openDone);
     preview.show(QStringLiteral("y"), {}, 0, a);
     late(false);
-    EXPECT_EQ(preview.view()->footerText(), QStringLiteral("Copied to clipboard \u00B7 Drag sideways to dismiss"));
+    EXPECT_EQ(preview.view()->footerText(),
+              QStringLiteral("Copied to clipboard \u00B7 Drag sideways to dismiss"));
+}
+
+// A notice belongs to the action that caused it: the next action, whatever
+// it is, clears it, and an answer about an action the user has since
+// followed with another says nothing.
+TEST_F(OcrTextPreviewControllerTest, ANoticeGoesWithTheNextActionAndALateOneOfAnEarlierActionNeverShows) {
+    preview.show(QStringLiteral("Call +1 650 253 0000 or see https://e.com"), {}, 0, a);
+    const QString quiet = preview.view()->footerText();
+    const OcrPreviewAction call{OcrPreviewAction::Kind::open,
+                                QStringLiteral("Call"),
+                                {},
+                                QUrl(QStringLiteral("tel:%2B16502530000")),
+                                {}};
+    const OcrPreviewAction copy{
+        OcrPreviewAction::Kind::copy, QStringLiteral("Copy Link"), {}, {}, QStringLiteral("https://e.com")};
+    const OcrPreviewAction open{
+        OcrPreviewAction::Kind::open, QStringLiteral("Open"), {}, QUrl(QStringLiteral("https://e.com")), {}};
+    for (const OcrPreviewAction& next : {copy, open}) {
+        SCOPED_TRACE(next.title.toStdString());
+        preview.perform(call);
+        openDone(false);
+        ASSERT_EQ(preview.view()->footerText(), QStringLiteral("No program is set up to make calls."));
+        preview.perform(next);
+        if (next.kind == OcrPreviewAction::Kind::open) openDone(true);
+        EXPECT_EQ(preview.view()->footerText(), quiet);
+    }
+    // The call fails only after the user went on to copy the link.
+    preview.perform(call);
+    auto late = std::move(openDone);
+    preview.perform(copy);
+    late(false);
+    EXPECT_EQ(preview.view()->footerText(), quiet);
 }
 
 TEST_F(OcrTextPreviewControllerTest, TheMenuAsksForHandlersWithoutWaitingAndStartsAskingWhenThePreviewShows) {

@@ -7,8 +7,11 @@
 // for the link and the e-mail address in the text; Escape, a sideways drag or
 // its timeout closes it. A region without text says so and leaves the
 // clipboard alone. Screens people copy from (rows that start alike, log
-// lines, a page of columns, a selection that cuts a line) come out word for
-// word in reading order.
+// lines, a page of columns, a selection that cuts a line, monospaced rows
+// with numbers, mixed sizes down to 10 px, a file listing in a real xterm)
+// come out word for word in reading order, each screen row one line.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -19,8 +22,8 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
-#include <QImage>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QProcess>
 
@@ -90,7 +93,8 @@ int inkedRowRuns(const QImage& preview) {
     bool inRun = false;
     for (int y = 44; y < preview.height() - 40; ++y) {
         bool ink = false;
-        for (int x = 16; x < preview.width() - 16 && !ink; ++x) ink = std::abs(qGray(preview.pixel(x, y)) - paper) > 80;
+        for (int x = 16; x < preview.width() - 16 && !ink; ++x)
+            ink = std::abs(qGray(preview.pixel(x, y)) - paper) > 80;
         if (ink && !inRun) ++runs;
         inRun = ink;
     }
@@ -208,9 +212,8 @@ protected:
     // Replaces the text on screen with `picture` at `area`.
     void showText(QRect area, const QImage& picture) {
         if (text) x.destroyWindow(text);
-        text = x.showPattern(area, [&picture, area](int px, int py) {
-            return picture.pixel(px - area.x(), py - area.y());
-        });
+        text = x.showPattern(
+            area, [&picture, area](int px, int py) { return picture.pixel(px - area.x(), py - area.y()); });
         x.sync();
     }
 
@@ -309,7 +312,8 @@ TEST_F(CopyTextTest, ThePreviewShowsEachCopiedLineOnALineOfItsOwn) {
         30000))
         << (copied ? copied->toStdString() : "(nothing)") << program.output().toStdString();
     EXPECT_EQ(*copied, QStringLiteral("Meet on\nThursday\nat noon"));
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Preview shows 3 lines"), 10000)) << program.output().toStdString();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Preview shows 3 lines"), 10000))
+        << program.output().toStdString();
     std::optional<QRect> preview;
     ASSERT_TRUE(waitUntil([&] { return (preview = previewFrame()).has_value(); }, 10000));
     // Photographed once it has faded in: three lines of ink in the body.
@@ -346,7 +350,8 @@ TEST_F(CopyTextTest, ADragSidewaysWithTheMouseDismissesThePreview) {
     ASSERT_TRUE(xdotool(args({"mousemove", preview->left() + 80, preview->top() + 52})));
     ASSERT_TRUE(xdotool(args({"mousemove", preview->left() + 140, preview->top() + 54})));
     ASSERT_TRUE(xdotool(args({"mouseup", 1})));
-    EXPECT_TRUE(waitUntil([&] { return !previewFrame().has_value(); }, 10000)) << program.output().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !previewFrame().has_value(); }, 10000))
+        << program.output().toStdString();
 }
 
 TEST_F(CopyTextTest, CommonScreensReachTheClipboardWordForWordInReadingOrder) {
@@ -354,9 +359,12 @@ TEST_F(CopyTextTest, CommonScreensReachTheClipboardWordForWordInReadingOrder) {
     QStringList rows;
     for (int i = 1; i <= 16; ++i) rows << QStringLiteral("Row number %1 has words here").arg(i);
     const QStringList logs = {
-        QStringLiteral("INFO  server started on port 8080"),  QStringLiteral("WARN  cache miss for key user"),
-        QStringLiteral("INFO  request served in 12 ms"),      QStringLiteral("ERROR  connection reset by peer"),
-        QStringLiteral("DEBUG  retrying the upload now"),     QStringLiteral("INFO  shutting down cleanly"),
+        QStringLiteral("INFO  server started on port 8080"),
+        QStringLiteral("WARN  cache miss for key user"),
+        QStringLiteral("INFO  request served in 12 ms"),
+        QStringLiteral("ERROR  connection reset by peer"),
+        QStringLiteral("DEBUG  retrying the upload now"),
+        QStringLiteral("INFO  shutting down cleanly"),
     };
     // The recogniser gives one space between words.
     QStringList oneSpaced;
@@ -369,14 +377,16 @@ TEST_F(CopyTextTest, CommonScreensReachTheClipboardWordForWordInReadingOrder) {
     QStringList columns;
     for (int column = 0; column < 4; ++column) {
         QStringList lines;
-        for (int row = 1; row <= 8; ++row) lines << QStringLiteral("%1 line %2 of the %1 column").arg(words[column]).arg(row);
+        for (int row = 1; row <= 8; ++row)
+            lines << QStringLiteral("%1 line %2 of the %1 column").arg(words[column]).arg(row);
         QPainter(&page).drawImage(column * 390, 0,
                                   renderedLines(QSize(390, 300), "DejaVuSans.ttf", 15, lines, 20, 20, 30));
         columns << lines;
     }
     // A terminal: the selection's top edge cuts through "notes.txt …".
     const QStringList terminal = {QStringLiteral("$ ls"), QStringLiteral("notes.txt  report.pdf"),
-                                  QStringLiteral("$ abcecho hello"), QStringLiteral("bash: abcecho: command not found")};
+                                  QStringLiteral("$ abcecho hello"),
+                                  QStringLiteral("bash: abcecho: command not found")};
     struct Case {
         const char* what;
         QRect area;
@@ -391,14 +401,16 @@ TEST_F(CopyTextTest, CommonScreensReachTheClipboardWordForWordInReadingOrder) {
     const QRect terminalArea(0, 100, 760, 200);
     const Case cases[] = {
         {"lines that start with the same word", rowsArea,
-         renderedLines(rowsArea.size(), "DejaVuSans.ttf", 20, rows, 20, 20, 33), rowsArea, rows.join(u'\n'), true},
+         renderedLines(rowsArea.size(), "DejaVuSans.ttf", 20, rows, 20, 20, 33), rowsArea, rows.join(u'\n'),
+         true},
         {"log lines with two spaces after the level", logsArea,
-         renderedLines(logsArea.size(), "DejaVuSansMono.ttf", 21, logs), logsArea, oneSpaced.join(u'\n'), true},
+         renderedLines(logsArea.size(), "DejaVuSansMono.ttf", 21, logs), logsArea, oneSpaced.join(u'\n'),
+         true},
         {"a page of four columns", pageArea, page, pageArea, columns.join(u'\n'), true},
         {"a selection whose top edge cuts a line", terminalArea,
-         renderedLines(terminalArea.size(), "DejaVuSansMono.ttf", 13, terminal, 2, 2, 16, Qt::white, Qt::black),
-         QRect(0, terminalArea.top() + 2 + 16 + 9, 760, 45),
-         terminal.mid(2, 2).join(u'\n'), false},
+         renderedLines(terminalArea.size(), "DejaVuSansMono.ttf", 13, terminal, 2, 2, 16, Qt::white,
+                       Qt::black),
+         QRect(0, terminalArea.top() + 2 + 16 + 9, 760, 45), terminal.mid(2, 2).join(u'\n'), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,8 +422,222 @@ TEST_F(CopyTextTest, CommonScreensReachTheClipboardWordForWordInReadingOrder) {
         else
             EXPECT_TRUE(copied->endsWith(c.expected)) << copied->toStdString();
         // The preview of this copy, before the next copy replaces it.
-        ASSERT_TRUE(waitUntil([&] { return previewFrame().has_value(); }, 10000)) << program.output().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return previewFrame().has_value(); }, 10000))
+            << program.output().toStdString();
     }
+}
+
+// 1 − edit distance / length of the longer text.
+double similarity(const QString& a, const QString& b) {
+    if (a.isEmpty() && b.isEmpty()) return 1;
+    std::vector<int> previous(std::size_t(b.size()) + 1), current(previous.size());
+    for (std::size_t j = 0; j < previous.size(); ++j) previous[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        current[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j)
+            current[std::size_t(j)] =
+                std::min({previous[std::size_t(j)] + 1, current[std::size_t(j - 1)] + 1,
+                          previous[std::size_t(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        std::swap(previous, current);
+    }
+    return 1.0 - double(previous.back()) / double(std::max(a.size(), b.size()));
+}
+
+// The text's lines with one space between words (the recogniser gives one).
+QStringList simplifiedLines(const QString& text) {
+    QStringList out;
+    for (const QString& line : text.split(u'\n')) out << line.simplified();
+    return out;
+}
+
+// The runs of rows of `image` with ink (far from its first pixel's grey):
+// the lines a terminal shows, top and bottom, in the image's pixels.
+std::vector<std::pair<int, int>> inkedRows(const QImage& image) {
+    const int paper = qGray(image.pixel(image.width() / 2, 4));
+    std::vector<std::pair<int, int>> runs;
+    int start = -1;
+    for (int y = 0; y <= image.height(); ++y) {
+        bool ink = false;
+        for (int x = 8; y < image.height() && x < image.width() - 8 && !ink; ++x)
+            ink = std::abs(qGray(image.pixel(x, y)) - paper) > 100;
+        if (ink && start < 0) start = y;
+        if (!ink && start >= 0) {
+            runs.push_back({start, y});
+            start = -1;
+        }
+    }
+    return runs;
+}
+
+// The screens people copy from most, each copied with a drag: every word of
+// the text shown reaches the clipboard in reading order, each line of the
+// screen one line of the clipboard. Pixels drawn in the fonts the suite
+// installs; a terminal's listing in a real xterm.
+TEST_F(CopyTextTest, ScreensPeopleCopyFromKeepEveryWordOnItsRowInReadingOrder) {
+    start(0);
+    auto rowLines = [](int n) {
+        QStringList out;
+        for (int i = 1; i <= n; ++i) out << QStringLiteral("Row number %1 has words here").arg(i);
+        return out;
+    };
+    // Mixed sizes: a heading, body text and small print of 10 px.
+    const std::pair<int, QString> sized[] = {
+        {28, QStringLiteral("Quarterly results overview")},
+        {18, QStringLiteral("Revenue grew in every region this year")},
+        {14, QStringLiteral("Costs were held flat against the plan")},
+        {10, QStringLiteral("Figures are rounded to the nearest thousand")},
+        {11, QStringLiteral("Prepared by the finance team in March")},
+        {20, QStringLiteral("Next steps for the coming quarter")},
+        {10, QStringLiteral("See the appendix for the full breakdown")},
+    };
+    const QRect mixedArea(60, 80, 760, 330);
+    QImage mixed(mixedArea.size(), QImage::Format_RGB32);
+    mixed.fill(QColor(0xfb, 0xfb, 0xfb));
+    QStringList mixedTruth;
+    {
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        QPainter p(&mixed);
+        p.setPen(QColor(0x1d, 0x1d, 0x1f));
+        int y = 20;
+        for (const auto& [size, line] : sized) {
+            QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+            font.setPixelSize(size);
+            font.setHintingPreference(QFont::PreferFullHinting);
+            p.setFont(font);
+            const QFontMetrics m(font);
+            p.drawText(20, y + m.ascent(), line);
+            y += m.lineSpacing() + size / 2 + 4;
+            mixedTruth << line;
+        }
+    }
+    const QStringList words = {QStringLiteral("amber"), QStringLiteral("birch"), QStringLiteral("cedar"),
+                               QStringLiteral("delta")};
+    QImage page(1560, 300, QImage::Format_RGB32);
+    page.fill(QColor(0xfb, 0xfb, 0xfb));
+    QStringList columns;
+    for (int column = 0; column < 4; ++column) {
+        QStringList lines;
+        for (int row = 1; row <= 8; ++row)
+            lines << QStringLiteral("%1 line %2 of the %1 column").arg(words[column]).arg(row);
+        QPainter(&page).drawImage(column * 390, 0,
+                                  renderedLines(QSize(390, 300), "DejaVuSans.ttf", 15, lines, 20, 20, 30));
+        columns << lines;
+    }
+    struct Case {
+        const char* what;
+        QRect area;
+        QImage picture;
+        QRect selection;  // with some of the screen's empty ground around the text
+        QStringList truth;
+    };
+    const QRect monoArea(40, 60, 760, 300);
+    const QRect proseArea(40, 40, 1100, 620);
+    const QRect pageArea(20, 60, 1560, 300);
+    const Case cases[] = {
+        {"monospaced lines with numbers", monoArea,
+         renderedLines(monoArea.size(), "DejaVuSansMono.ttf", 19, rowLines(8), 20, 20, 28),
+         monoArea.adjusted(10, 8, -300, -20), rowLines(8)},
+        {"8 prose lines that start with the same word", proseArea,
+         renderedLines(proseArea.size(), "DejaVuSans.ttf", 27, rowLines(8), 250, 50, 40),
+         QRect(270, 80, 830, 220 + 140), rowLines(8)},
+        {"16 prose lines that start with the same word", proseArea,
+         renderedLines(proseArea.size(), "DejaVuSans.ttf", 20, rowLines(16), 250, 50, 33),
+         QRect(270, 80, 830, 560), rowLines(16)},
+        {"mixed sizes down to 10 px", mixedArea, mixed, mixedArea, mixedTruth},
+        {"a page of four columns", pageArea, page, pageArea, columns},
+    };
+    auto check = [this](const QRect& selection, const QStringList& truth) {
+        const std::optional<QString> copied = copiedFrom(selection);
+        ASSERT_TRUE(copied.has_value()) << program.output().toStdString();
+        const QStringList got = simplifiedLines(*copied);
+        const QStringList want = simplifiedLines(truth.join(u'\n'));
+        const double alike = similarity(want.join(u'\n'), got.join(u'\n'));
+        std::printf("%.3f alike the text shown\n", alike);
+        // A letter may be misread; a lost word or line, or one out of
+        // order, makes the figure fall well below this.
+        EXPECT_GE(alike, 0.95) << copied->toStdString();
+        ASSERT_EQ(got.size(), want.size()) << "no line split or merged\n" << copied->toStdString();
+        for (qsizetype i = 0; i < want.size(); ++i)
+            EXPECT_GE(similarity(want[i], got[i]), 0.8) << "line " << i << ": " << got[i].toStdString();
+        // The preview of this copy, before the next copy replaces it.
+        ASSERT_TRUE(waitUntil([&] { return previewFrame().has_value(); }, 10000))
+            << program.output().toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        showText(c.area, c.picture);
+        check(c.selection, c.truth);
+    }
+
+    // A file listing with columns of numbers in a real xterm.
+    SCOPED_TRACE("a terminal's file listing in an xterm");
+    if (text) x.destroyWindow(text);
+    text = 0;
+    const QStringList listing = {
+        QStringLiteral("total 60"),
+        QStringLiteral("drwxr-xr-x  2 root root  4096 Mar 14 09:12 aclocal"),
+        QStringLiteral("drwxr-xr-x  3 root root  4096 Mar 14 09:12 alsa"),
+        QStringLiteral("drwxr-xr-x  5 root root  4096 Jun 02 17:40 alsa-ucm-conf"),
+        QStringLiteral("drwxr-xr-x  2 root root 12288 Nov 30 08:05 applications"),
+        QStringLiteral("drwxr-xr-x  4 root root  4096 Mar 14 09:12 apport"),
+        QStringLiteral("-rw-r--r--  1 root root  1840 Jan 21 11:03 bash-completion.sh"),
+        QStringLiteral("drwxr-xr-x  2 root root  4096 Mar 14 09:12 bug"),
+        QStringLiteral("-rwxr-xr-x  1 root root 23552 Feb 08 16:27 build-tools"),
+        QStringLiteral("drwxr-xr-x 13 root root  4096 Mar 14 09:12 cmake"),
+        QStringLiteral("lrwxrwxrwx  1 root root    21 Apr 19 13:55 config -> ../etc/config.d"),
+        QStringLiteral("-rw-r--r--  1 ann  staff  930 Jul 04 10:19 notes.txt"),
+        QStringLiteral("drwxr-xr-x  8 root root  4096 Oct 11 22:48 doc-base"),
+        QStringLiteral("-rw-------  1 ann  staff 65536 Dec 24 07:30 report.pdf"),
+        QStringLiteral("drwxr-xr-x  2 root root  4096 Mar 14 09:12 zoneinfo"),
+    };
+    const QString listingFile = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/listing.txt");
+    {
+        QFile f(listingFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((listing.join(u'\n') + u'\n').toUtf8());
+    }
+    QProcess xterm;
+    // Its cursor hidden, as in a pager; DejaVu Sans Mono 11, black on white.
+    xterm.start(QStringLiteral("xterm"),
+                {"-title", "Listing", "-geometry", "80x20+100+100", "-fa", "DejaVu Sans Mono", "-fs", "11",
+                 "-bg", "white", "-fg", "black", "-e", "sh", "-c",
+                 "printf '\\033[?25l'; cat \"$0\"; exec sleep 600", listingFile});
+    ASSERT_TRUE(xterm.waitForStarted(5000));
+    std::uint32_t terminal = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const ListedWindow& w : X11WindowList().frontToBack())
+                if (w.name == QStringLiteral("Listing") && !w.hidden) terminal = w.id;
+            return terminal != 0;
+        },
+        10000));
+    // The terminal's own window, inside the window manager's frame.
+    std::optional<QRect> frame;
+    {
+        xcb_connection_t* c = x.connection();
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, terminal), nullptr);
+        auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, terminal, x.root(), 0, 0),
+                                                   nullptr);
+        if (g && at) frame = QRect(at->dst_x, at->dst_y, g->width, g->height);
+        std::free(g);
+        std::free(at);
+    }
+    ASSERT_TRUE(frame.has_value());
+    // Once the terminal shows every line of the listing.
+    std::vector<std::pair<int, int>> rows;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (rows = inkedRows(x.screenPixels(*frame))).size() >= std::size_t(listing.size()); },
+        10000))
+        << rows.size() << " lines of ink";
+    // From the frame's left edge, a few pixels above the first line, to a
+    // few below the last: as a user drags over the listing.
+    const QRect listed(frame->left(), frame->top() + rows.front().first - 4, std::min(frame->width(), 720),
+                       rows[std::size_t(listing.size() - 1)].second - rows.front().first + 8);
+    photographDesktop(QStringLiteral("copy-text-xterm-listing.png"));
+    check(listed, listing);
+    xterm.kill();
+    xterm.waitForFinished(2000);
 }
 
 TEST_F(CopyTextTest, TheTranslationSectionIsOpenWhileTheConsentQuestionIsAsked) {
@@ -434,7 +660,9 @@ TEST_F(CopyTextTest, TheTranslationSectionIsOpenWhileTheConsentQuestionIsAsked) 
         },
         10000))
         << "the section is laid out while the question is open";
-    if (open) EXPECT_EQ(open->bottom(), closed.bottom()) << "it grows at its top";
+    if (open) {
+        EXPECT_EQ(open->bottom(), closed.bottom()) << "it grows at its top";
+    }
     photographDesktop(QStringLiteral("copy-text-preview-consent.png"));
     // Refused: the section closes again.
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));

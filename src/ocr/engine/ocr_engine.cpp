@@ -1,7 +1,10 @@
 #include "ocr/engine/ocr_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -14,8 +17,11 @@
 #define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 
-#include "ocr/engine/ocr_image_preparation.h"
+#include <QThread>
+
 #include "ocr/engine/ocr_engine_log.h"
+#include "ocr/engine/ocr_image_preparation.h"
+#include "ocr/engine/ocr_page_layout.h"
 #include "ocr/engine/recognized_line.h"
 
 namespace tolva {
@@ -23,8 +29,20 @@ namespace tolva {
 namespace {
 
 // Below this mean confidence a "line" is noise read from pictures or
-// borders, not text.
+// borders, not text, unless one of its words is read with this much (a
+// terminal's prompt, "$ ls -l", reads low for its "$").
 constexpr float kMinLineConfidence = 40.0f;
+constexpr float kMinWordConfidence = 60.0f;
+// Threads a read uses where the machine has the cores.
+constexpr int kDefaultThreads = 4;
+// A piece holds at most this many lines: enough pieces for the threads to
+// share, few enough that the engine's cost per block stays small.
+constexpr int kPieceLines = 3;
+// The prepared pixels of work that make a helper thread worth waking: about
+// 60 ms of reading (three lines of 13 px text 300 px wide take 45 ms). Each
+// thread more costs CPU of its own (caches and cores shared), which smaller
+// shares did not earn back.
+constexpr qint64 kWorkPerThread = 25'000;
 
 ZXing::BarcodeFormats codesWeRead() {
     using F = ZXing::BarcodeFormat;
@@ -39,78 +57,217 @@ int OcrEngine::sourceResolution(const QImage& image, double preparedScale) {
     return int(std::lround(kScreenDpi * ratio * preparedScale));
 }
 
-OcrEngine::OcrEngine(Config config) : config_(std::move(config)) {}
+struct OcrEngine::Lane {
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+    bool tried = false;
+};
+
+OcrEngine::OcrEngine(Config config)
+    : config_(std::move(config)),
+      threads_(config_.threads > 0 ? config_.threads
+                                   : std::clamp(QThread::idealThreadCount(), 1, kDefaultThreads)) {
+    for (int i = 0; i < threads_; ++i) lanes_.push_back(std::make_unique<Lane>());
+    for (std::size_t i = 1; i < lanes_.size(); ++i) freeHelperLanes_.push_back(lanes_[i].get());
+    helpers_.setMaxThreadCount(std::max(threads_ - 1, 1));
+    // A helper thread stays, asleep, while its engine is warm.
+    helpers_.setExpiryTimeout(-1);
+}
 
 OcrEngine::~OcrEngine() {
-    if (!api_) return;
-    api_->End();
-    api_.reset();
+    helpers_.waitForDone();
+    helpers_.clear();
+    bool any = false;
+    for (const std::unique_ptr<Lane>& lane : lanes_) {
+        if (!lane->api) continue;
+        lane->api->End();
+        lane->api.reset();
+        any = true;
+    }
+    if (!any) return;
     // The language's dictionaries stay in the library's own cache after the
     // last recogniser ends (megabytes that would never go, as the library is
     // never unloaded); only those no recogniser uses any more are freed.
     tesseract::TessBaseAPI::ClearPersistentCache();
 }
 
+bool OcrEngine::load(Lane& lane) const {
+    if (lane.tried) return bool(lane.api);
+    lane.tried = true;
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    const char* path = config_.dataPath.isEmpty() ? nullptr : config_.dataPath.constData();
+    if (api->Init(path, config_.language.constData(), tesseract::OEM_LSTM_ONLY) != 0) return false;
+    // Each piece of the layout is one block of text.
+    api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    lane.api = std::move(api);
+    return true;
+}
+
 bool OcrEngine::ensureLoaded() {
     if (loaded_) return true;
     if (!loadFailure_.isEmpty()) return false;
-    api_ = std::make_unique<tesseract::TessBaseAPI>();
-    const char* path = config_.dataPath.isEmpty() ? nullptr : config_.dataPath.constData();
-    if (api_->Init(path, config_.language.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+    if (!load(*lanes_.front())) {
         const QString where = config_.dataPath.isEmpty()
                                   ? QStringLiteral("the system's Tesseract data folder")
                                   : QString::fromLocal8Bit(config_.dataPath);
         loadFailure_ = QStringLiteral("The language data \u201c%1\u201d could not be loaded from %2.")
                            .arg(QString::fromLatin1(config_.language), where);
-        api_.reset();
-        qCWarning(ocrEngineLog, "Tesseract could not load the language data \"%s\"", config_.language.constData());
+        qCWarning(ocrEngineLog, "Tesseract could not load the language data \"%s\"",
+                  config_.language.constData());
         return false;
     }
-    // Screen text comes in blocks, columns and scattered labels.
-    api_->SetPageSegMode(tesseract::PSM_AUTO);
     loaded_ = true;
     return true;
 }
 
-QString OcrEngine::recognizeText(const QImage& image) {
-    const OcrImagePreparation prepared = OcrImagePreparation::prepare(image);
+namespace {
+
+// The highest confidence of the words of the line at `line`.
+float bestWordConfidence(const tesseract::ResultIterator& line) {
+    tesseract::ResultIterator word(line);
+    float best = 0;
+    do {
+        best = std::max(best, word.Confidence(tesseract::RIL_WORD));
+    } while (!word.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
+             word.Next(tesseract::RIL_WORD));
+    return best;
+}
+
+// The lines Tesseract read in one piece, in the page's pixels.
+std::vector<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage& source,
+                                      const OcrImagePreparation::Page& page, const OcrPiece& piece,
+                                      int index) {
+    const OcrImagePreparation prepared = OcrImagePreparation::piece(page, piece.rect, piece.scale);
     const QImage& grey = prepared.image;
-    api_->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     // The resolution the pixels really have: a screen's, not a scan's. Told
     // a scan's 300 dpi, the engine takes screen type for fine print and drops
     // words it reads well at the true size.
-    api_->SetSourceResolution(sourceResolution(image, prepared.scale));
-    if (api_->Recognize(nullptr) != 0) {
-        qCCritical(ocrEngineLog, "Tesseract failed to recognise the image");
-        api_->Clear();
-        return {};
-    }
+    api.SetSourceResolution(OcrEngine::sourceResolution(source, prepared.scale));
     std::vector<RecognizedLine> lines;
-    std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
+    if (api.Recognize(nullptr) != 0) {
+        qCCritical(ocrEngineLog, "Tesseract failed to recognise a piece of the image");
+        api.Clear();
+        return lines;
+    }
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     constexpr auto level = tesseract::RIL_TEXTLINE;
-    // The engine's blocks are where columns may be; each line carries its
-    // block, and the reading order decides which blocks really are columns.
-    int block = -1;
-    int paragraph = -1;
+    const double scale = prepared.scale;
+    const double border = prepared.border;
     if (it && !it->Empty(level)) {
         do {
-            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) ++block;
-            if (it->IsAtBeginningOf(tesseract::RIL_PARA)) ++paragraph;
             std::unique_ptr<char[]> utf8(it->GetUTF8Text(level));
             if (!utf8) continue;
-            if (it->Confidence(level) < kMinLineConfidence) continue;
-            int left = 0, top = 0, right = 0, bottom = 0;
-            it->BoundingBox(level, &left, &top, &right, &bottom);
+            const float confidence = it->Confidence(level);
             QString text = QString::fromUtf8(utf8.get());
             while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
-            lines.push_back({text, QRectF(left, top, right - left, bottom - top), block, paragraph});
+            if (confidence < kMinLineConfidence && bestWordConfidence(*it) < kMinWordConfidence) continue;
+            int left = 0, top = 0, right = 0, bottom = 0;
+            it->BoundingBox(level, &left, &top, &right, &bottom);
+            const QRectF box((left - border) / scale + piece.rect.x(),
+                             (top - border) / scale + piece.rect.y(), (right - left) / scale,
+                             (bottom - top) / scale);
+            lines.push_back({text, box, index, index});
         } while (it->Next(level));
     }
-    api_->Clear();
+    api.Clear();
+    return lines;
+}
+
+}  // namespace
+
+// What the threads of one read share. Helpers hold it too, so that one the
+// system runs only after the read is over finds nothing left and goes.
+struct OcrEngine::Work {
+    QImage image;
+    OcrImagePreparation::Page page;
+    std::vector<OcrPiece> pieces;
+    // The jobs, biggest first so that the threads finish together: the
+    // barcode scan of the whole image (-1), then the pieces.
+    std::vector<int> order;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::vector<RecognizedLine>> lines;
+    QStringList barcodes;
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
+};
+
+void OcrEngine::runJobs(tesseract::TessBaseAPI& api, Work& work) {
+    for (std::size_t job = work.next++; job < work.order.size(); job = work.next++) {
+        const int piece = work.order[job];
+        if (piece < 0)
+            work.barcodes = readBarcodes(work.image);
+        else
+            work.lines[std::size_t(piece)] =
+                readPiece(api, work.image, work.page, work.pieces[std::size_t(piece)], piece);
+        std::lock_guard lock(work.mutex);
+        if (++work.done == work.order.size()) work.finished.notify_all();
+    }
+}
+
+OcrEngine::Lane* OcrEngine::takeHelperLane() {
+    std::lock_guard lock(lanesMutex_);
+    if (freeHelperLanes_.empty()) return nullptr;
+    Lane* lane = freeHelperLanes_.back();
+    freeHelperLanes_.pop_back();
+    return lane;
+}
+
+void OcrEngine::giveBackHelperLane(Lane* lane) {
+    std::lock_guard lock(lanesMutex_);
+    freeHelperLanes_.push_back(lane);
+}
+
+OcrResult OcrEngine::read(const QImage& image) {
+    auto work = std::make_shared<Work>();
+    work->image = image;
+    work->page = OcrImagePreparation::page(image);
+    work->pieces = OcrPageLayout(work->page.grey).pieces(kPieceLines);
+    const std::vector<OcrPiece>& pieces = work->pieces;
+    const auto size = [&pieces](int i) {
+        const OcrPiece& p = pieces[std::size_t(i)];
+        return qint64(p.rect.width()) * p.rect.height() * p.scale * p.scale;
+    };
+    qint64 total = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        work->order.push_back(int(i));
+        total += size(int(i));
+    }
+    std::stable_sort(work->order.begin(), work->order.end(),
+                     [&size](int a, int b) { return size(a) > size(b); });
+    work->order.insert(work->order.begin(), -1);
+    work->lines.resize(pieces.size());
+    // A helper is woken for each share of work big enough to be worth it.
+    const int threads = int(std::clamp<qint64>(total / kWorkPerThread + 1, 1,
+                                               std::min<qint64>(threads_, qint64(work->order.size()))));
+    for (int i = 1; i < threads; ++i)
+        helpers_.start([this, work] {
+            if (work->next.load() >= work->order.size()) return;
+            Lane* lane = takeHelperLane();
+            if (!lane) return;
+            // Tesseract's parallel loops ask for teams of four whose threads
+            // busy-wait for each other: they spent three times a read's wall
+            // time in CPU and finished no sooner. With no active level
+            // allowed every loop runs on its calling thread alone and no team
+            // is ever started (the setting belongs to each thread's data
+            // environment).
+            omp_set_max_active_levels(0);
+            if (load(*lane)) runJobs(*lane->api, *work);
+            giveBackHelperLane(lane);
+        });
+    runJobs(*lanes_.front()->api, *work);
+    // Only for the jobs helpers are still on: one that has not started by
+    // now finds nothing left.
+    {
+        std::unique_lock lock(work->mutex);
+        work->finished.wait(lock, [&work] { return work->done == work->order.size(); });
+    }
+
     QStringList texts;
-    const double imageHeight = grey.height() - 2 * prepared.border;
-    for (const RecognizedLine& line : inReadingOrder(std::move(lines), imageHeight)) texts << line.text;
-    return texts.join(QLatin1Char('\n')).trimmed();
+    for (std::vector<RecognizedLine>& lines : work->lines)
+        for (const RecognizedLine& line : inReadingOrder(std::move(lines), work->page.grey.height()))
+            texts << line.text;
+    return {texts.join(QLatin1Char('\n')).trimmed(), work->barcodes};
 }
 
 QStringList OcrEngine::readBarcodes(const QImage& image) {
@@ -136,21 +293,10 @@ QStringList OcrEngine::readBarcodes(const QImage& image) {
 }
 
 std::optional<OcrResult> OcrEngine::recognize(const QImage& image) {
-    // Tesseract's parallel loops ask for teams of four whose threads
-    // busy-wait for each other: on a region they spent three times the
-    // read's wall time in CPU and finished no sooner. One thread reads as
-    // fast at a third of the cost. Their loops name the team size, which
-    // overrides omp_set_num_threads; with no active level allowed every
-    // region runs on the calling thread alone, and no team is ever started
-    // (the setting belongs to this thread's data environment).
     omp_set_max_active_levels(0);
     if (!ensureLoaded()) return std::nullopt;
-    OcrResult result;
-    if (!image.isNull()) {
-        result.text = recognizeText(image);
-        result.barcodes = readBarcodes(image);
-    }
-    return result;
+    if (image.isNull()) return OcrResult{};
+    return read(image);
 }
 
 }  // namespace tolva

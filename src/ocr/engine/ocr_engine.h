@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QImage>
+#include <QThreadPool>
 
 #include "ocr/ocr_backend.h"
 
@@ -14,9 +17,13 @@ class TessBaseAPI;
 
 namespace tolva {
 
-// One Tesseract engine with its language data loaded, plus the barcode
-// reader: recognises one image at a time on the thread that calls it. Loading
-// the data takes a while, so an engine is made once and kept warm.
+// Tesseract engines with their language data loaded, plus the barcode
+// reader: recognises one image at a time. The image's layout is found first
+// (`OcrPageLayout`); its pieces are read on the calling thread and, where
+// there are enough of them, on helper threads of the recogniser's own, each
+// with an engine of its own (`Config::threads` in all). Loading the data
+// takes a while, so engines are made on their first use and kept warm with
+// their threads, which sleep between reads.
 class OcrEngine final : public IOcrRecognizer {
 public:
     using Config = OcrRecognizerConfig;
@@ -41,12 +48,27 @@ public:
     // device pixel ratio) once enlarged by `preparedScale`.
     static int sourceResolution(const QImage& image, double preparedScale);
 
+    // The threads a read may use.
+    int threads() const { return threads_; }
+
 private:
+    struct Lane;
+    struct Work;
     bool ensureLoaded();
-    QString recognizeText(const QImage& image);
+    bool load(Lane& lane) const;
+    OcrResult read(const QImage& image);
+    static void runJobs(tesseract::TessBaseAPI& api, Work& work);
+    Lane* takeHelperLane();
+    void giveBackHelperLane(Lane* lane);
 
     Config config_;
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    int threads_;
+    // One engine a thread; the first is the calling thread's, the others
+    // each taken by one helper at a time.
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    std::mutex lanesMutex_;
+    std::vector<Lane*> freeHelperLanes_;
+    QThreadPool helpers_;
     bool loaded_ = false;
     QString loadFailure_;
 };

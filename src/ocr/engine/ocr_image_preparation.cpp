@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -65,23 +66,41 @@ int OcrImagePreparation::scaleFor(int inkHeight, QSize size) {
     return scale;
 }
 
-OcrImagePreparation OcrImagePreparation::prepare(const QImage& source) {
+OcrImagePreparation::Page OcrImagePreparation::page(const QImage& source) {
     QImage grey = source.convertToFormat(QImage::Format_Grayscale8);
     int background = backgroundGrey(grey);
     if (background < 128) {
         grey.invertPixels();
         background = 255 - background;
     }
-    const int scale = scaleFor(typicalInkHeight(grey, background), grey.size());
+    return {grey, background};
+}
+
+OcrImagePreparation OcrImagePreparation::piece(const Page& page, const QRect& rect, int scale) {
+    QImage grey = page.grey.copy(rect);
+    // A piece of a dark panel on a light page (or the other way round) is
+    // made dark on light on its own.
+    int background = page.background;
+    if (const int own = backgroundGrey(grey); own < 128) {
+        grey.invertPixels();
+        background = 255 - own;
+    } else if (std::abs(own - background) > kInkContrast) {
+        background = own;
+    }
     if (scale > 1)
         grey = grey.scaled(grey.width() * scale, grey.height() * scale, Qt::IgnoreAspectRatio,
                            Qt::SmoothTransformation);
-
     QImage framed(grey.width() + 2 * kBorder, grey.height() + 2 * kBorder, QImage::Format_Grayscale8);
     framed.fill(uint(background));
     for (int y = 0; y < grey.height(); ++y)
         std::memcpy(framed.scanLine(y + kBorder) + kBorder, grey.constScanLine(y), std::size_t(grey.width()));
     return {framed, double(scale), kBorder};
+}
+
+OcrImagePreparation OcrImagePreparation::prepare(const QImage& source) {
+    const Page whole = page(source);
+    const int scale = scaleFor(typicalInkHeight(whole.grey, whole.background), whole.grey.size());
+    return piece(whole, whole.grey.rect(), scale);
 }
 
 }  // namespace tolva

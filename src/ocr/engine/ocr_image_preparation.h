@@ -14,6 +14,15 @@ struct OcrImagePreparation {
 
     static OcrImagePreparation prepare(const QImage& source);
 
+    // `source` in grey, dark text on a light ground, and that ground's grey.
+    struct Page {
+        QImage grey;  // Grayscale8
+        int background;
+    };
+    static Page page(const QImage& source);
+    // The part `rect` of a page enlarged `scale` times, in a quiet border.
+    static OcrImagePreparation piece(const Page& page, const QRect& rect, int scale);
+
     // The grey of the background (the most common grey).
     static int backgroundGrey(const QImage& grey);
     // The typical height in pixels of the rows of ink of a dark-on-light
