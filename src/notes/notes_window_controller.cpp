@@ -54,11 +54,21 @@ NotesWindowController::NotesWindowController(Services services, std::unique_ptr<
     // The note is written at every change and at hiding, and the caret's
     // place is kept; what goes with the window is its undo history and the
     // dictionary.
-    keeper_.dropWhenLongHidden([this] {
-        caretKept_ = content_->textView()->textCursor().position();
-        content_ = nullptr;
-        panel_.reset();
+    keeper_.dropWhenLongHidden([this] { dropPanel(); });
+    // A window another program destroyed is built again at the next
+    // showing; the note was written at its last change.
+    keeper_.rebuildWhenDestroyed([this] {
+        notes_->flush();
+        dropPanel();
+        if (onChange) onChange();
     });
+}
+
+void NotesWindowController::dropPanel() {
+    if (!panel_) return;
+    caretKept_ = content_->textView()->textCursor().position();
+    content_ = nullptr;
+    panel_.reset();
 }
 
 NotesWindowController::~NotesWindowController() = default;
