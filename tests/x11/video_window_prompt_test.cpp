@@ -64,16 +64,22 @@ protected:
     }
 
     // Clicks the toolbar's link button and waits for the prompt to have
-    // the keyboard; its window, or an empty string.
+    // the keyboard; its window, or an empty string and why in `failure`.
     QString openPrompt() {
         constexpr int side = MediaToolbarView::kButtonSide;
         // The bar sits 4 px in; its fourth button, 5 px from its start.
         const QPoint link = frame.topLeft() + QPoint(4 + 5 + 3 * (side + 2) + side / 2, 4 + 16);
-        if (!xdotool(args({"mousemove", link.x(), link.y(), "click", 1}))) return {};
+        if (!xdotool(args({"mousemove", link.x(), link.y(), "click", 1}))) return fail("the click failed");
         QString prompt;
-        if (!waitFor([&] { return !(prompt = visibleWindow(kPrompt)).isEmpty(); })) return {};
-        if (!waitFor([&] { return xdotoolOutput({"getwindowfocus"}) == prompt; })) return {};
+        if (!waitFor([&] { return !(prompt = visibleWindow(kPrompt)).isEmpty(); })) return fail("no prompt");
+        if (!waitFor([&] { return xdotoolOutput({"getwindowfocus"}) == prompt; }))
+            return fail("the keyboard is with " + xdotoolOutput({"getwindowfocus"}) + ", not the prompt " +
+                        prompt);
         return prompt;
+    }
+    QString fail(const QString& why) {
+        failure = why.toStdString() + "\n" + program.output().toStdString();
+        return {};
     }
 
     OnePageServer red{pageIn(kRed)};
@@ -81,6 +87,7 @@ protected:
     TarnwickProcess program;
     QString window;
     QRect frame;
+    std::string failure;
 };
 
 TEST_F(VideoWindowPromptX11Test, ThePageStaysOnScreenHoweverTheLinkPromptEnds) {
@@ -95,7 +102,7 @@ TEST_F(VideoWindowPromptX11Test, ThePageStaysOnScreenHoweverTheLinkPromptEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ending);
-        ASSERT_FALSE(openPrompt().isEmpty()) << program.output().toStdString();
+        ASSERT_FALSE(openPrompt().isEmpty()) << failure;
         if (c.watch) {
             // The field's text is selected: typing replaces it.
             ASSERT_TRUE(xdotool({"type", "--delay", "20", green.url()}));
@@ -121,7 +128,7 @@ TEST_F(VideoWindowPromptX11Test, ThePageStaysOnScreenHoweverTheLinkPromptEnds) {
 
 TEST_F(VideoWindowPromptX11Test, TheNotepadOpenedWhileThePromptIsUpComesAboveTheVideoWindowWithTheKeyboard) {
     const QString prompt = openPrompt();
-    ASSERT_FALSE(prompt.isEmpty()) << program.output().toStdString();
+    ASSERT_FALSE(prompt.isEmpty()) << failure;
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+n"}));
     QString notes;
     ASSERT_TRUE(waitFor([&] { return !(notes = visibleWindow(QStringLiteral("Notes"))).isEmpty(); }))
