@@ -64,9 +64,10 @@ void KeptPanel::panelDestroyed() {
     dropTask_.cancel();
     placing_.reset();
     if (!panel_ || !gone_) return;
+    const bool shown = panel_->isVisible();
     // Its last frame stays stored: it opens there again.
     destroyWatch_.discard(gone_);
-    focusReturn_.restoreUnlessAnotherIsInFront();
+    if (shown) focusReturn_.restoreUnlessAnotherIsInFront();
 }
 
 std::optional<QRect> KeptPanel::reachableFrame(const QRect& frame, int titleHeight,
