@@ -489,6 +489,10 @@ int runTarnwick(int argc, char** argv) {
 
     avoidAutolaunchedSessionBus();
     MemoryReturn::returnLargeBlocksOnFree();
+    // A window that asks for its native id never makes the child widgets of
+    // the window it belongs to native as well (they would stack above what
+    // another process draws inside that window: the video page).
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationDomain(QStringLiteral("brellin.com"));

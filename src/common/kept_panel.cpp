@@ -44,12 +44,30 @@ KeptPanel::KeptPanel(Services services, QString frameKey, std::function<void()> 
       frameKey_(std::move(frameKey)),
       closeRequested_(std::move(closeRequested)),
       frameSave_(s_.scheduler),
-      dropTask_(s_.scheduler) {}
+      dropTask_(s_.scheduler),
+      goneTask_(s_.scheduler) {}
 
 void KeptPanel::watch(QWidget* panel) {
     panel_ = panel;
     panel_->installEventFilter(this);
-    if (QWindow* window = panel_->windowHandle()) window->installEventFilter(this);
+    if (QWindow* window = panel_->windowHandle()) {
+        window->installEventFilter(this);
+        // Let go after the toolkit's event handling, never inside it.
+        destroyWatch_.watch(window, [this] { goneTask_.start(0, [this] { panelDestroyed(); }); });
+    }
+}
+
+void KeptPanel::rebuildWhenDestroyed(std::function<void()> gone) { gone_ = std::move(gone); }
+
+void KeptPanel::panelDestroyed() {
+    frameSave_.cancel();
+    dropTask_.cancel();
+    placing_.reset();
+    if (!panel_ || !gone_) return;
+    const bool shown = panel_->isVisible();
+    // Its last frame stays stored: it opens there again.
+    destroyWatch_.discard(gone_);
+    if (shown) focusReturn_.restoreUnlessAnotherIsInFront();
 }
 
 std::optional<QRect> KeptPanel::reachableFrame(const QRect& frame, int titleHeight,

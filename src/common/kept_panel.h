@@ -16,6 +16,7 @@
 
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 #include "support/focus_return.h"
 
 namespace tolva {
@@ -95,11 +96,18 @@ public:
     // placing stay here.
     void dropWhenLongHidden(std::function<void()> drop);
 
+    // When another program destroys the panel's native window (the toolkit
+    // would go on showing and hiding a window that no longer exists),
+    // `gone` runs just after: the owner lets the panel go there, and builds
+    // it again at its next showing. The focus goes back as at a hiding.
+    void rebuildWhenDestroyed(std::function<void()> gone);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void panelLostFocus();
+    void panelDestroyed();
     QRect currentFrame() const;
     QMargins knownExtents() const;
     void settlePlacement();
@@ -114,6 +122,9 @@ private:
     bool hiding_ = false;
     std::function<void()> drop_;
     ScheduledTask dropTask_;
+    std::function<void()> gone_;
+    X11WindowDestroyWatch destroyWatch_;
+    ScheduledTask goneTask_;
 
     // The placing of the last showing: the frame wanted, the client area
     // asked for, and how the window manager's own placing differed from

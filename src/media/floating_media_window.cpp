@@ -19,6 +19,7 @@
 #include "platform/defaults_store.h"
 #include "platform/screen_space.h"
 #include "platform/window_system.h"
+#include "platform/x11/x11_window_group.h"
 #include "support/hud.h"
 #include "support/log.h"
 #include "support/qt_alert_presenter.h"
@@ -50,6 +51,7 @@ FloatingMediaWindow::FloatingMediaWindow(Services services)
       loadTimeoutTask_(s_.scheduler) {}
 
 FloatingMediaWindow::~FloatingMediaWindow() {
+    compositorWatch_.reset();
     if (animation_) animation_->stop();
     if (panel_) {
         panel_->setCommandHandler(nullptr);
@@ -106,6 +108,9 @@ bool FloatingMediaWindow::build() {
     panel_->setCommandHandler(this);
     panel_->installEventFilter(this);
     panel_->setFocusProxy(page_->widget());
+    // Its own window group: windows of ours opened while its link prompt is
+    // up take the keyboard and come in front as anywhere else.
+    X11WindowGroup::standAlone(panel_->windowHandle());
 
     const QVariant saved = s_.defaults.value(frameKey);
     if (saved.canConvert<QRect>() && saved.toRect().isValid()) {
@@ -135,6 +140,11 @@ bool FloatingMediaWindow::build() {
     content_->setClickThrough(false);
     content_->toolbar()->backButton->setEnabled(false);
     content_->toolbar()->forwardButton->setEnabled(false);
+    compositorWatch_ = s_.windowSystem.observeCompositor([this] {
+        qCDebug(Log::app, "A compositor %s; the video page's opacity is applied again",
+                s_.windowSystem.compositorRunning() ? "started" : "stopped");
+        applyPageOpacity();
+    });
     return true;
 }
 
@@ -401,6 +411,7 @@ void FloatingMediaWindow::pageLoadFinished(bool ok, bool cancelled, const QStrin
     qCWarning(Log::app, "Video load failed: %s", qUtf8Printable(error));
     fallbackTask_.cancel();
     showUnreachable(page_->url());
+    s_.hud.show(QStringLiteral("Could not load the video"), 2.4, kToastFade);
 }
 
 void FloatingMediaWindow::watchLoad() {
@@ -416,6 +427,7 @@ void FloatingMediaWindow::watchLoad() {
         qCWarning(Log::app, "Video load failed: no progress for %d s", int(kRequestTimeout));
         fallbackTask_.cancel();
         showUnreachable(url);
+        s_.hud.show(QStringLiteral("Could not load the video"), 2.4, kToastFade);
     });
 }
 
@@ -507,8 +519,9 @@ void FloatingMediaWindow::show(bool activate) {
     }
     moveOnscreenIfNeeded();
     wakePage();
-    // A compositor may have started or gone since the opacity was set.
-    page_->setOpacity(content_->opacity(), s_.windowSystem.compositorRunning());
+    // A compositor may have started or gone since the opacity was set
+    // (where its changes are not heard of).
+    applyPageOpacity();
     panel_->show();
     panel_->raise();
     if (activate) {
@@ -653,13 +666,17 @@ void FloatingMediaWindow::applyOpacity(double value) {
     const double clamped = std::clamp(std::isfinite(value) ? value : 0.9, 0.2, 1.0);
     content_->setOpacity(clamped);
     page_->setBackdrop(QColor::fromRgbF(0, 0, 0, float(clamped)));
-    page_->setOpacity(clamped, s_.windowSystem.compositorRunning());
+    applyPageOpacity();
     content_->toolbar()->setOpacityPercent(int(std::round(clamped * 100)));
     if (std::abs(s_.settings.settings().media.opacity - clamped) > kOpacityTolerance) {
         AppSettings next = s_.settings.settings();
         next.media.opacity = clamped;
         s_.settings.setSettings(next);
     }
+}
+
+void FloatingMediaWindow::applyPageOpacity() {
+    page_->setOpacity(content_->opacity(), s_.windowSystem.compositorRunning());
 }
 
 // MARK: Keys, moves and the rescue

@@ -171,6 +171,8 @@ private:
     void rescueIfOffscreen();
     void panelWillClose();
     void changed();
+    // The page's opacity decided again for whether a compositor runs now.
+    void applyPageOpacity();
 
     Services s_;
     // The page's callbacks; they outlive the page.
@@ -203,6 +205,9 @@ private:
     int pageDialogs_ = 0;
     bool dialogsSuppressedNoted_ = false;
     std::deque<double> crashTimes_;
+    // Kept while the window lives: a compositor that starts or stops
+    // changes how the page is made translucent.
+    std::shared_ptr<void> compositorWatch_;
 };
 
 }  // namespace tolva

@@ -56,11 +56,22 @@ NotesWindowController::NotesWindowController(Services services, std::unique_ptr<
     // The note is written at every change and at hiding, and the caret's
     // place is kept; what goes with the window is its undo history and the
     // dictionary.
-    keeper_.dropWhenLongHidden([this] {
-        caretKept_ = content_->textView()->textCursor().position();
-        content_ = nullptr;
-        panel_.reset();  // the content gives its text to the store as it goes
+    keeper_.dropWhenLongHidden([this] { dropPanel(); });
+    // A window another program destroyed is built again at the next
+    // showing; the content gives its last edits to the store as it goes,
+    // and they are written at once.
+    keeper_.rebuildWhenDestroyed([this] {
+        dropPanel();
+        notes_->flush();
+        if (onChange) onChange();
     });
+}
+
+void NotesWindowController::dropPanel() {
+    if (!panel_) return;
+    caretKept_ = content_->textView()->textCursor().position();
+    content_ = nullptr;
+    panel_.reset();  // the content gives its text to the store as it goes
 }
 
 NotesWindowController::~NotesWindowController() {

@@ -36,7 +36,8 @@ class SettingsStore;
 // (megabytes of word lists) is let go once the window has been hidden for
 // `kDictionaryKeepSeconds` and asked for again at the next showing; a window
 // hidden that long goes too (`KeptPanel::dropWhenLongHidden`) and is built
-// again with the note and the caret's place.
+// again with the note and the caret's place, as is one another program
+// destroyed (`KeptPanel::rebuildWhenDestroyed`).
 class NotesWindowController final : public QObject, public INotesWindowController {
 public:
     // The saved frame of the window in the user defaults.
@@ -87,6 +88,8 @@ protected:
 
 private:
     void ensurePanel();
+    // Lets the window go, keeping the caret's place for the next one.
+    void dropPanel();
     void ensureSpelling();
     // Once per run: the note's file was too large to read.
     void tellIfTooLarge();

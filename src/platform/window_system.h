@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/running_application.h"
@@ -27,6 +29,10 @@ public:
     // focus, past the window manager's focus-stealing prevention.
     virtual void activateOwnWindow(QWindow* window) = 0;
     virtual bool compositorRunning() = 0;
+    // Runs `changed` whenever a compositing manager starts or stops, for as
+    // long as the returned handle is kept; an empty handle where such
+    // changes are not heard of.
+    virtual std::shared_ptr<void> observeCompositor(std::function<void()> changed) = 0;
     // This process, to tell our own windows from others'.
     virtual std::int64_t ownProcessId() const = 0;
 };

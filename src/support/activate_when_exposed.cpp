@@ -13,11 +13,18 @@ namespace {
 
 class ExposureWatch final : public QObject {
 public:
-    ExposureWatch(IWindowSystem& windowSystem, QObject* parent) : QObject(parent), windowSystem_(windowSystem) {}
+    ExposureWatch(IWindowSystem& windowSystem, QWidget* widget)
+        : QObject(widget), windowSystem_(windowSystem) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose) {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            // Its native window exists from now on; it is exposed later,
+            // once the window manager has mapped it.
+            QWindow* handle = static_cast<QWidget*>(watched)->windowHandle();
+            watched->removeEventFilter(this);
+            if (handle) handle->installEventFilter(this);
+        } else if (event->type() == QEvent::Expose) {
             auto* window = qobject_cast<QWindow*>(watched);
             if (window && window->isExposed()) {
                 window->removeEventFilter(this);
@@ -36,10 +43,15 @@ private:
 
 void activateWhenExposed(QWidget* window, IWindowSystem& windowSystem) {
     if (!window) return;
-    window->winId();
-    QWindow* handle = window->windowHandle();
-    if (!handle) return;
-    handle->installEventFilter(new ExposureWatch(windowSystem, window));
+    // Its native window is not asked for here: winId() would mark the
+    // window native, and Qt then makes every child widget of the window it
+    // belongs to (a dialog's parent) a native window of its own, for good;
+    // the video window's would cover the page it holds.
+    auto* watch = new ExposureWatch(windowSystem, window);
+    if (QWindow* handle = window->windowHandle())
+        handle->installEventFilter(watch);
+    else
+        window->installEventFilter(watch);
 }
 
 }  // namespace tolva

@@ -40,6 +40,12 @@ TranslatorController::TranslatorController(Services services, std::unique_ptr<IT
         view_ = nullptr;
         panel_.reset();
     });
+    // So is a window another program destroyed, at its next showing.
+    keeper_.rebuildWhenDestroyed([this] {
+        view_ = nullptr;
+        panel_.reset();
+        if (onChange) onChange();
+    });
 }
 
 TranslatorController::~TranslatorController() {

@@ -361,6 +361,13 @@ TEST_F(MediaWindowTest, OpacityIsClampedShownAndStoredOnlyWhenItChanges) {
     w->show(false);
     EXPECT_TRUE(page->blended);
     EXPECT_DOUBLE_EQ(page->opacity, 0.4);
+    // A compositor that stops or starts while the window shows is heard of
+    // at once, without a new opacity or a new showing.
+    windows.setCompositor(false);
+    EXPECT_FALSE(page->blended);
+    EXPECT_DOUBLE_EQ(page->opacity, 0.4);
+    windows.setCompositor(true);
+    EXPECT_TRUE(page->blended);
     w->applyOpacity(0.9);
     checked = 0;
     for (const auto& item : w->content()->opacityItems())
@@ -418,8 +425,11 @@ TEST_F(MediaWindowTest, AFailedLoadSaysInTheWindowThatTheSiteCannotBeReached) {
     FloatingMediaWindow* w = controller->window();
     page->host.onLoadFinished(false, true, {});
     EXPECT_FALSE(w->content()->isShowingMessage()) << "a replaced load is no failure";
+    EXPECT_TRUE(hud.message().isEmpty()) << hud.message().toStdString();
     page->host.onLoadFinished(false, false, QStringLiteral("net::ERR_CONNECTION_REFUSED"));
     ASSERT_TRUE(w->content()->isShowingMessage());
+    // Said in a toast too.
+    EXPECT_EQ(hud.message(), QStringLiteral("Could not load the video"));
     EXPECT_EQ(w->content()->messageLabel()->text(),
               QStringLiteral("Can\u2019t reach example.com. Check your connection."));
     EXPECT_TRUE(page->view->isHidden()) << "the engine's own error page stays out of sight";
@@ -475,6 +485,7 @@ TEST_F(MediaWindowTest, ALoadThatMakesNoProgressForAMinuteIsStoppedAndSaidToHave
     ASSERT_TRUE(w->content()->isShowingMessage());
     EXPECT_EQ(w->content()->messageLabel()->text(),
               QStringLiteral("Can\u2019t reach example.com. Check your connection."));
+    EXPECT_EQ(hud.message(), QStringLiteral("Could not load the video"));
     page->host.onLoadFinished(false, true, {});
     scheduler.advance(timeout * 2);
     EXPECT_EQ(page->stops, 1);

@@ -5,7 +5,8 @@
 // colour: under a compositor the colour behind shows through the page (its
 // own light background included), and the photograph is kept in
 // build/test/artefacts/video-translucent-<wm>.png; without one, nothing can
-// be see-through and the page fades toward white as before.
+// be see-through and the page fades toward white as before. A compositor
+// started and stopped while the window shows is followed at once.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -99,6 +101,58 @@ TEST(VideoWindowTranslucencyX11Test, AtTwentyPercentThePageLetsTheWindowBehindSh
         const QRgb bar = averageAt(QPoint(frame.center().x(), frame.top() + 14));
         EXPECT_LT(qBlue(bar) - qRed(bar), 60) << describe(bar);
     }
+    ASSERT_TRUE(program.terminate(5000));
+}
+
+TEST(VideoWindowTranslucencyX11Test, ACompositorStartedOrStoppedWhileTheWindowShowsIsFollowedAtOnce) {
+    if (qEnvironmentVariable("TOLVA_X11_WM").endsWith(QLatin1String("picom")))
+        GTEST_SKIP() << "the run's own compositor cannot be stopped here";
+    constexpr double kThirty = 0.3;
+    seedSettings([](AppSettings& s) { s.media.opacity = kThirty; });
+    OnePageServer server(
+        "<html><body style='background:#f3e6c4;color:#1d1d1d;font:18px sans-serif'>"
+        "<h1>A light page</h1></body></html>");
+    ColourWindow behind(kBehind);
+    behind.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    behind.show();
+    ASSERT_TRUE(waitFor([&] { return behind.isVisible() && behind.windowHandle()->isExposed(); }));
+
+    TarnwickProcess program;
+    if (::geteuid() == 0) program.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), "1");
+    ASSERT_TRUE(program.startAndWaitUntilStarted());
+    ASSERT_EQ(TarnwickProcess::runOnce({videoLink(server.url())}), 0);
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(QStringLiteral("Video"))).isEmpty(); }, 20000))
+        << program.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return server.hits > 0; }, 20000)) << program.output().toStdString();
+    const QRect frame = windowGeometry(window);
+    const QPoint onPage(frame.center().x(), frame.bottom() - frame.height() / 4);
+    const QRgb faded = over(kPageBackground, kThirty, qRgb(255, 255, 255));
+    const QRgb blended = over(kPageBackground, kThirty, kBehind);
+    QRgb seen = 0;
+    ASSERT_TRUE(waitFor([&] { return near(seen = averageAt(onPage), faded, 24); }, 30000))
+        << "saw " << describe(seen) << ", expected about " << describe(faded);
+
+    // Started: the colour behind shows through, with nothing else done.
+    QProcess picom;
+    picom.setProgram(QStringLiteral("picom"));
+    picom.setArguments({QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--config"),
+                        QStringLiteral("/dev/null")});
+    picom.start();
+    ASSERT_TRUE(picom.waitForStarted(5000)) << "picom is not installed";
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("A compositor started"), 10000))
+        << program.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return near(seen = averageAt(onPage), blended, 24); }, 10000))
+        << "saw " << describe(seen) << ", expected about " << describe(blended);
+    photographDesktop(QStringLiteral("video-compositor-started.png"));
+
+    // Stopped: faded toward white again, not darkened.
+    picom.terminate();
+    ASSERT_TRUE(picom.waitForFinished(5000));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("A compositor stopped"), 10000))
+        << program.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return near(seen = averageAt(onPage), faded, 24); }, 10000))
+        << "saw " << describe(seen) << ", expected about " << describe(faded);
     ASSERT_TRUE(program.terminate(5000));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -45,6 +46,18 @@ public:
         ownActivations.push_back(window);
     }
     bool compositorRunning() override { return compositor; }
+    std::shared_ptr<void> observeCompositor(std::function<void()> changed) override {
+        auto observer = std::make_shared<std::function<void()>>(std::move(changed));
+        compositorObservers.push_back(observer);
+        return observer;
+    }
+    // A compositing manager starts or stops: the observers still kept hear of it.
+    void setCompositor(bool running) {
+        compositor = running;
+        for (const auto& weak : std::vector(compositorObservers))
+            if (const auto observer = weak.lock()) (*observer)();
+    }
+    std::vector<std::weak_ptr<std::function<void()>>> compositorObservers;
     std::int64_t ownProcessId() const override { return kOwnPid; }
 
 private:

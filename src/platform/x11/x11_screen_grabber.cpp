@@ -29,6 +29,7 @@
 
 #include "platform/display_id.h"
 #include "platform/linux/memory_return.h"
+#include "platform/x11/x11_compositor_selection.h"
 #include "platform/x11/x11_connection.h"
 
 namespace tolva {
@@ -134,7 +135,6 @@ struct X11ScreenGrabber::Impl {
     xcb_atom_t netCurrentDesktop = XCB_ATOM_NONE;
     xcb_atom_t rootPixmapId = XCB_ATOM_NONE;
     xcb_atom_t setRootId = XCB_ATOM_NONE;
-    xcb_atom_t compositorSelection = XCB_ATOM_NONE;
     xcb_atom_t windowOpacity = XCB_ATOM_NONE;
     xcb_atom_t netFrameExtents = XCB_ATOM_NONE;
     xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;
@@ -142,9 +142,8 @@ struct X11ScreenGrabber::Impl {
     xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
     xcb_atom_t netWmName = XCB_ATOM_NONE;
     xcb_atom_t utf8String = XCB_ATOM_NONE;
-    bool compositorWatched = false;
-    bool compositorOwned = false;
-    std::uint8_t selectionNotify = 0;
+    // Whether a compositing manager runs, followed on this connection.
+    X11CompositorSelection compositor;
 
     // Foreign top-level windows this connection redirected, so that their
     // contents stay readable under windows of ours; none while no window of
@@ -171,7 +170,6 @@ struct X11ScreenGrabber::Impl {
             {"_NET_CURRENT_DESKTOP", &netCurrentDesktop},
             {"_XROOTPMAP_ID", &rootPixmapId},
             {"_XSETROOT_ID", &setRootId},
-            {"_NET_WM_CM_S0", &compositorSelection},
             {"_NET_WM_WINDOW_OPACITY", &windowOpacity},
             {"_NET_FRAME_EXTENTS", &netFrameExtents},
             {"_GTK_FRAME_EXTENTS", &gtkFrameExtents},
@@ -187,7 +185,8 @@ struct X11ScreenGrabber::Impl {
             XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(c, cookies[i], nullptr));
             if (atom) *atoms[i].second = atom->atom;
         }
-        watchCompositor();
+        // The first screen's, as everything read here.
+        compositor.follow(c, root(), 0);
     }
 
     ~Impl() {
@@ -355,30 +354,8 @@ struct X11ScreenGrabber::Impl {
     // once and then followed through XFixes' notices of its changes, read
     // from the connection whenever asked (no round trip per grab).
     bool compositorRunning() {
-        if (compositorSelection == XCB_ATOM_NONE) return false;
-        if (!compositorWatched) {
-            XcbReply<xcb_get_selection_owner_reply_t> owner(
-                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection), nullptr));
-            return owner && owner->owner != XCB_NONE;
-        }
-        readEvents();
-        return compositorOwned;
-    }
-
-    void watchCompositor() {
-        const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
-        if (!xfixes || !fixes || !fixes->present || compositorSelection == XCB_ATOM_NONE) return;
-        selectionNotify = std::uint8_t(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
-        // Selected before the owner is asked: no change falls between.
-        xcb_xfixes_select_selection_input(c, root(), compositorSelection,
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-        XcbReply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection), nullptr));
-        if (!owner) return;
-        compositorOwned = owner->owner != XCB_NONE;
-        compositorWatched = true;
+        if (compositor.isFollowed()) readEvents();
+        return compositor.running();
     }
 
     // Takes every event the connection holds: the compositor selection's
@@ -386,10 +363,7 @@ struct X11ScreenGrabber::Impl {
     // means "skip that window") dropped.
     void readEvents() {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-            if (compositorWatched && (e->response_type & 0x7f) == selectionNotify) {
-                const auto* n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(e);
-                if (n->selection == compositorSelection) compositorOwned = n->owner != XCB_NONE;
-            }
+            compositor.take(e);
             std::free(e);
         }
     }
@@ -579,7 +553,8 @@ struct X11ScreenGrabber::Impl {
         return xcb_randr_get_monitors(c, root(), 1);
     }
 
-    std::vector<GrabMonitor> takeMonitors(std::optional<xcb_randr_get_monitors_cookie_t> asked, QString* error) {
+    std::vector<GrabMonitor> takeMonitors(std::optional<xcb_randr_get_monitors_cookie_t> asked,
+                                          QString* error) {
         std::vector<GrabMonitor> out;
         if (!asked) {
             out.push_back({displayIdForName(QStringLiteral("screen")), QStringLiteral("screen"),
@@ -922,7 +897,8 @@ struct X11ScreenGrabber::Impl {
         // screen.
         const std::uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
         XcbReply<xcb_generic_error_t> err(xcb_request_check(
-            c, xcb_render_create_picture_checked(c, src, wallpaper, rootFormat, XCB_RENDER_CP_REPEAT, &repeat)));
+            c,
+            xcb_render_create_picture_checked(c, src, wallpaper, rootFormat, XCB_RENDER_CP_REPEAT, &repeat)));
         if (err) return false;
         xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, src, 0, dst, std::int16_t(area.x()),
                              std::int16_t(area.y()), 0, 0, 0, 0, std::uint16_t(area.width()),
@@ -1515,7 +1491,8 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     if (inPlace) {
         std::size_t bytes = 0;
         for (const GrabMonitor& m : monitors)
-            bytes += std::size_t(std::max(0, m.geometry.width())) * std::size_t(std::max(0, m.geometry.height())) * 4;
+            bytes += std::size_t(std::max(0, m.geometry.width())) *
+                     std::size_t(std::max(0, m.geometry.height())) * 4;
         if (bytes > 0) d->prepareFrames(bytes);
     }
     // The shade goes on the screen before any read and is darkened after the

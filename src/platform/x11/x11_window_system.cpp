@@ -43,9 +43,23 @@ X11WindowSystem::X11WindowSystem() {
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
                       XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     xcb_flush(c);
+
+    // The toolkit's connection hands us its events; without one (no
+    // application yet) the owner is asked each time.
+    if (xcb_connection_t* toolkit = programX11Connection(); toolkit && QCoreApplication::instance()) {
+        compositor_.follow(toolkit, root_, screenNumber_);
+        if (compositor_.isFollowed()) {
+            QCoreApplication::instance()->installNativeEventFilter(this);
+            filtering_ = true;
+        }
+    } else {
+        compositor_.follow(c, root_, screenNumber_, false);
+    }
 }
 
 X11WindowSystem::~X11WindowSystem() {
+    if (filtering_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
     if (connection_) xcb_disconnect(connection_);
 }
 
@@ -157,12 +171,28 @@ void X11WindowSystem::activateOwnWindow(QWindow* window) {
     if (connection_) sendActivation(std::uint32_t(window->winId()));
 }
 
-bool X11WindowSystem::compositorRunning() {
-    if (!connection_) return false;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber_);
-    auto owner = xcbOwn(xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, atom(name.constData())), nullptr));
-    return owner && owner->owner != XCB_NONE;
+bool X11WindowSystem::compositorRunning() { return connection_ && compositor_.running(); }
+
+std::shared_ptr<void> X11WindowSystem::observeCompositor(std::function<void()> changed) {
+    if (!compositor_.isFollowed()) return {};
+    auto observer = std::make_shared<std::function<void()>>(std::move(changed));
+    compositorObservers_.push_back(observer);
+    return observer;
+}
+
+bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t" || !compositor_.take(message)) return false;
+    // Told after the toolkit has handled the notice (it follows the
+    // compositor too), never inside its event handling.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [observers = compositorObservers_] {
+            for (const auto& weak : observers)
+                if (const auto observer = weak.lock()) (*observer)();
+        },
+        Qt::QueuedConnection);
+    std::erase_if(compositorObservers_, [](const auto& weak) { return weak.expired(); });
+    return false;
 }
 
 std::int64_t X11WindowSystem::ownProcessId() const { return QCoreApplication::applicationPid(); }

@@ -1,0 +1,150 @@
+// x11-layouts: single
+//
+// The real program's video window and its link prompt, through real clicks
+// and keys: the page stays on screen however the prompt ends (its pixels
+// read back from the screen), and the notepad opened while the prompt is up
+// comes above the video window with the keyboard.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <QColor>
+#include <QRect>
+#include <QUrl>
+
+#include "media/media_toolbar_view.h"
+#include "x11/support/one_page_server.h"
+#include "x11/support/program_windows.h"
+#include "x11/support/screen_colour.h"
+#include "x11/support/seeded_settings.h"
+#include "x11/support/tarnwick_process.h"
+#include "x11/support/waiting.h"
+#include "x11/support/window_tree.h"
+#include "x11/support/xdotool.h"
+
+namespace tolva::test {
+namespace {
+
+constexpr QRgb kRed = 0xffe01010;
+constexpr QRgb kGreen = 0xff10c010;
+const QString kPrompt = QStringLiteral("Watch a video");
+
+QByteArray pageIn(QRgb colour) {
+    return "<html><body style='margin:0;background:" + QColor(colour).name().toLatin1() +
+           "'><p>&nbsp;</p></body></html>";
+}
+
+QString videoLink(const QString& address) {
+    return QStringLiteral("tarnwick://video?url=") + QString::fromLatin1(QUrl::toPercentEncoding(address));
+}
+
+class VideoWindowPromptX11Test : public testing::Test {
+protected:
+    void SetUp() override {
+        // Fully opaque: the page's own colour is what reaches the screen.
+        seedSettings([](AppSettings& s) { s.media.opacity = 1.0; });
+        // The engine's sandbox cannot start for root: only this harness
+        // turns it off, never the program.
+        if (::geteuid() == 0) program.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), "1");
+        ASSERT_TRUE(program.startAndWaitUntilStarted());
+        ASSERT_EQ(TarnwickProcess::runOnce({videoLink(red.url())}), 0);
+        ASSERT_TRUE(
+            waitFor([&] { return !(window = visibleWindow(QStringLiteral("Video"))).isEmpty(); }, 20000))
+            << program.output().toStdString();
+        frame = windowGeometry(window);
+        ASSERT_FALSE(frame.isEmpty());
+        ASSERT_TRUE(showsPage(kRed)) << describe(averageAt(onPage())) << "\n"
+                                     << program.output().toStdString();
+    }
+
+    // Well below the bars, on the page.
+    QPoint onPage() const { return QPoint(frame.center().x(), frame.bottom() - frame.height() / 4); }
+
+    bool showsPage(QRgb colour, int timeoutMs = 20000) {
+        return waitFor([&] { return near(averageAt(onPage()), colour, 24); }, timeoutMs);
+    }
+
+    // Clicks the toolbar's link button and waits for the prompt to have
+    // the keyboard; its window, or an empty string and why in `failure`.
+    QString openPrompt() {
+        constexpr int side = MediaToolbarView::kButtonSide;
+        // The bar sits 4 px in; its fourth button, 5 px from its start.
+        const QPoint link = frame.topLeft() + QPoint(4 + 5 + 3 * (side + 2) + side / 2, 4 + 16);
+        if (!xdotool(args({"mousemove", link.x(), link.y(), "click", 1}))) return fail("the click failed");
+        QString prompt;
+        if (!waitFor([&] { return !(prompt = visibleWindow(kPrompt)).isEmpty(); })) return fail("no prompt");
+        if (!waitFor([&] { return xdotoolOutput({"getwindowfocus"}) == prompt; }))
+            return fail("the keyboard is with " + xdotoolOutput({"getwindowfocus"}) + ", not the prompt " +
+                        prompt);
+        return prompt;
+    }
+    QString fail(const QString& why) {
+        failure = why.toStdString() + "\n" + program.output().toStdString();
+        return {};
+    }
+
+    OnePageServer red{pageIn(kRed)};
+    OnePageServer green{pageIn(kGreen)};
+    TarnwickProcess program;
+    QString window;
+    QRect frame;
+    std::string failure;
+};
+
+TEST_F(VideoWindowPromptX11Test, ThePageStaysOnScreenHoweverTheLinkPromptEnds) {
+    const struct {
+        const char* ending;
+        QStringList keys;  // what the user types into the prompt
+        bool watch;        // a new link was given
+    } cases[] = {
+        {"Escape", {"Escape"}, false},
+        {"Cancel", {"Tab", "Tab", "space"}, false},  // the field, Watch, then Cancel
+        {"Watch", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        ASSERT_FALSE(openPrompt().isEmpty()) << failure;
+        if (c.watch) {
+            // The field's text is selected: typing replaces it.
+            ASSERT_TRUE(xdotool({"type", "--delay", "20", green.url()}));
+            ASSERT_TRUE(xdotool({"key", "Return"}));
+        }
+        for (const QString& key : c.keys) ASSERT_TRUE(xdotool({"key", key}));
+        ASSERT_TRUE(waitFor([] { return visibleWindow(kPrompt).isEmpty(); }))
+            << program.output().toStdString();
+        if (c.watch) ASSERT_TRUE(waitFor([&] { return green.hits > 0; }, 20000));
+        frame = windowGeometry(window);
+        const QRgb expected = c.watch ? kGreen : kRed;
+        EXPECT_TRUE(showsPage(expected))
+            << "saw " << describe(averageAt(onPage())) << ", expected " << describe(expected) << "\n"
+            << program.output().toStdString();
+    }
+    // A reload by its key still shows the page.
+    const int before = green.hits;
+    ASSERT_TRUE(xdotool({"key", "ctrl+r"}));
+    ASSERT_TRUE(waitFor([&] { return green.hits > before; }, 20000)) << program.output().toStdString();
+    EXPECT_TRUE(showsPage(kGreen)) << describe(averageAt(onPage()));
+    ASSERT_TRUE(program.terminate(5000));
+}
+
+TEST_F(VideoWindowPromptX11Test, TheNotepadOpenedWhileThePromptIsUpComesAboveTheVideoWindowWithTheKeyboard) {
+    const QString prompt = openPrompt();
+    ASSERT_FALSE(prompt.isEmpty()) << failure;
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+n"}));
+    QString notes;
+    ASSERT_TRUE(waitFor([&] { return !(notes = visibleWindow(QStringLiteral("Notes"))).isEmpty(); }))
+        << program.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return xdotoolOutput({"getwindowfocus"}) == notes; }))
+        << "the keyboard is with " << xdotoolOutput({"getwindowfocus"}).toStdString() << ", the notepad is "
+        << notes.toStdString();
+    EXPECT_GT(stackingIndex(notes.toUInt()), stackingIndex(window.toUInt()));
+    EXPECT_GT(stackingIndex(notes.toUInt()), stackingIndex(prompt.toUInt()));
+    // What is typed goes into the notepad in sight.
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "above"}));
+    EXPECT_TRUE(waitFor([] { return noteBytes().contains("above"); })) << noteBytes().toStdString();
+    // The prompt still waits for its answer.
+    EXPECT_FALSE(visibleWindow(kPrompt).isEmpty());
+    ASSERT_TRUE(program.terminate(5000));
+}
+
+}  // namespace
+}  // namespace tolva::test
