@@ -270,7 +270,9 @@ void SingleInstance::makeRoom(int connections, qsizetype bytes, UnixStream* keep
                 continue;
             }
         }
-        qCDebug(lcInstance) << "Closed the launch connection idle for longest to make room";
+        // Said once for each crowd, not for each connection of it.
+        if (!crowded_) qCInfo(lcInstance) << "More launch connections than are held: the ones idle for longest go";
+        crowded_ = true;
         drop(idlest);
     }
 }
@@ -280,6 +282,7 @@ void SingleInstance::forget(UnixStream* socket) {
     if (it == connections_.end()) return;
     bufferedBytes_ -= it->second->buffer.size();
     connections_.erase(it);
+    if (connections_.empty()) crowded_ = false;
 }
 
 void SingleInstance::drop(UnixStream* socket) {

@@ -135,6 +135,8 @@ private:
     qsizetype bufferedBytes_ = 0;
     // Counts accepts and arrivals: a connection's last activity.
     quint64 activity_ = 0;
+    // Connections were closed to make room since none was held.
+    bool crowded_ = false;
 };
 
 }  // namespace tolva

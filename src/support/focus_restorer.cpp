@@ -55,7 +55,7 @@ void FocusRestorer::giveBack(const FocusHolder& holder) {
     // An overlay stands above every managed window already; raising it would
     // put it over its own companions (the drawing's toolbar).
     if (holder.own->flags().testFlag(Qt::BypassWindowManagerHint))
-        holder.own->requestActivate();
+        windowSystem_.focusOwnOverlay(holder.own);
     else
         windowSystem_.activateOwnWindow(holder.own);
 }

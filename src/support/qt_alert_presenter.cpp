@@ -1,6 +1,7 @@
 #include "support/qt_alert_presenter.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -229,6 +230,17 @@ void QtAlertPresenter::showNext() {
         box->setWindowFlags(box->windowFlags() | Qt::BypassWindowManagerHint);
         box->setAttribute(Qt::WA_StyledBackground, true);
         box->setStyleSheet(kOverOverlayStyle);
+        // The keyboard goes back to the overlay that had it before the alert
+        // goes: an alert gone with the keyboard leaves it to the window
+        // manager, which hands it to a window of its own choosing.
+        QPointer<QWindow> holder = QGuiApplication::focusWindow();
+        if (!overlays.contains(holder.data())) holder = nullptr;
+        const auto giveBack = [this, holder] {
+            if (holder && holder->isVisible()) windowSystem_.focusOwnOverlay(holder);
+        };
+        // A message box hides itself right after it tells of the button.
+        if (auto* message = qobject_cast<QMessageBox*>(box))
+            QObject::connect(message, &QMessageBox::buttonClicked, box, giveBack);
         // Once no overlay is left, it becomes an alert like any other,
         // stacked, framed and activated by the window manager.
         for (QWindow* overlay : overlays)
@@ -269,10 +281,17 @@ void QtAlertPresenter::finish(QDialog* box, int response, const QString& text) {
     open_ = nullptr;
     Request done = std::move(queue_.front());
     queue_.pop_front();
-    box->hide();
+    // Over an overlay the answer goes first (Dialogs gives the keyboard back
+    // to the overlay) and the alert then goes: gone while it held the
+    // keyboard, the window manager would hand the keyboard to a window of
+    // its own choosing.
+    const bool overOverlay = box->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+    const QPointer<QDialog> alive(box);
+    if (!overOverlay) box->hide();
     box->deleteLater();
     for (FieldAnswer& answer : done.answers)
         if (answer) answer(response, text);
+    if (overOverlay && alive) alive->hide();
     showNext();
 }
 

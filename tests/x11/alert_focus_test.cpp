@@ -34,6 +34,7 @@
 #include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
 #include "x11/support/alert_windows.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/window_tree.h"
 #include "x11/support/xdotool.h"
 
@@ -220,9 +221,13 @@ TEST_F(AlertFocusX11Test, AnAlertAskedOverAnOverlayShowsAboveItAndGivesTheKeyboa
     toolbar.raise();
     const std::uint32_t overlayId = std::uint32_t(overlay.winId());
     const std::uint32_t toolbarId = std::uint32_t(toolbar.winId());
+    // As the drawing takes the keyboard; asked again while the window
+    // manager may still hand it back to the settings window it took it from.
     ASSERT_TRUE(test::waitUntil([&] {
-        return test::inputFocusWindow() == overlayId && toolbar.windowHandle()->isExposed() &&
-               test::stackingIndex(toolbarId) > test::stackingIndex(overlayId);
+        if (test::inputFocusWindow() != overlayId && overlay.windowHandle()->isExposed())
+            windowSystem.focusOwnOverlay(overlay.windowHandle());
+        return test::inputFocusWindow() == overlayId && QGuiApplication::focusWindow() == overlay.windowHandle() &&
+               toolbar.windowHandle()->isExposed() && test::stackingIndex(toolbarId) > test::stackingIndex(overlayId);
     }));
 
     bool answered = false;
@@ -245,6 +250,7 @@ TEST_F(AlertFocusX11Test, AnAlertAskedOverAnOverlayShowsAboveItAndGivesTheKeyboa
         << "the alert is under the overlay";
     EXPECT_GT(test::stackingIndex(alertId), test::stackingIndex(toolbarId));
     EXPECT_TRUE(screen.contains(test::clientRect(alertId))) << "the alert is off the screen";
+    test::photographDesktop(QStringLiteral("alert-over-overlay.png"));
 
     ASSERT_TRUE(test::xdotool(test::args({"key", "Escape"})));
     ASSERT_TRUE(test::waitUntil([&] { return answered && !test::openAlert(); }));

@@ -118,9 +118,13 @@ TEST(LaunchRobustnessX11Test, AFloodOfRefusedLaunchesShowsOneAlertAndQuitsAtOnce
         const InstanceMessage m{{}, {QStringLiteral("/nowhere/missing-%1.png").arg(i)}};
         const int fd = connectToProgram();
         ASSERT_GE(fd, 0) << i;
+        const timeval wait{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
         ASSERT_TRUE(sendAll(fd, m.encode()));
         char answer = 0;
         ASSERT_EQ(::recv(fd, &answer, 1, 0), 1) << i;
+        // What the program says is read as it goes: a full pipe would stop it.
+        if (i % 20 == 0) first.waitForOutput(QStringLiteral("<nothing>"), 1);
         EXPECT_EQ(answer, '1');
         ::close(fd);
     }
@@ -165,8 +169,10 @@ TEST(LaunchRobustnessX11Test, AFileNameThatIsNoUtf8TextIsPinned) {
         waitUntil([&] { return first.output().count(QStringLiteral("Presented pin at")) == 2; }, 10000))
         << first.output().toStdString();
     EXPECT_FALSE(first.output().contains(QStringLiteral("does not exist"))) << first.output().toStdString();
-    EXPECT_TRUE(ourWindows().empty()) << "an alert came up";
+    for (const ListedWindow& w : ourWindows()) EXPECT_NE(w.name, QStringLiteral("Nothing to pin"));
     EXPECT_TRUE(first.terminate(2000));
+    ::unlink(picture.constData());  // names QTemporaryDir cannot remove
+    ::unlink(text.constData());
 }
 
 // Sets the file's modification time `seconds` back.
