@@ -271,7 +271,8 @@ void SingleInstance::makeRoom(int connections, qsizetype bytes, UnixStream* keep
             }
         }
         // Said once for each crowd, not for each connection of it.
-        if (!crowded_) qCInfo(lcInstance) << "More launch connections than are held: the ones idle for longest go";
+        if (!crowded_)
+            qCInfo(lcInstance) << "More launch connections than are held: the ones idle for longest go";
         crowded_ = true;
         drop(idlest);
     }

@@ -11,11 +11,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QToolButton>
-#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -226,8 +226,10 @@ TEST_F(AlertFocusX11Test, AnAlertAskedOverAnOverlayShowsAboveItAndGivesTheKeyboa
     ASSERT_TRUE(test::waitUntil([&] {
         if (test::inputFocusWindow() != overlayId && overlay.windowHandle()->isExposed())
             windowSystem.focusOwnOverlay(overlay.windowHandle());
-        return test::inputFocusWindow() == overlayId && QGuiApplication::focusWindow() == overlay.windowHandle() &&
-               toolbar.windowHandle()->isExposed() && test::stackingIndex(toolbarId) > test::stackingIndex(overlayId);
+        return test::inputFocusWindow() == overlayId &&
+               QGuiApplication::focusWindow() == overlay.windowHandle() &&
+               toolbar.windowHandle()->isExposed() &&
+               test::stackingIndex(toolbarId) > test::stackingIndex(overlayId);
     }));
 
     bool answered = false;
