@@ -71,7 +71,11 @@ QList<QWindow*> overlaysOfOursUp() {
             continue;
         // An alert of ours over an overlay is none itself.
         if (w->objectName().startsWith(QLatin1String(QtAlertPresenter::kObjectName))) continue;
-        overlays << w;
+        // Overlays made ahead wait shown, off every screen.
+        bool onScreen = false;
+        for (const QScreen* screen : QGuiApplication::screens())
+            onScreen = onScreen || screen->geometry().intersects(w->geometry());
+        if (onScreen) overlays << w;
     }
     return overlays;
 }
