@@ -37,6 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = folder + QStringLiteral("/defaults.ini");
     FUZZ_CHECK(fuzz::writeFile(path, bytes), "the input is on disk");
     const bool ours = IniDefaultsStore::looksLikeOurs(bytes);
+    // What of a file that is not wholly ours reads: those keys survive it.
+    QMap<QString, QVariant> readable;
+    if (!ours) {
+        const QString part = folder + QStringLiteral("/readable.ini");
+        FUZZ_CHECK(fuzz::writeFile(part, IniDefaultsStore::readablePart(bytes).text),
+                   "the readable part is on disk");
+        QSettings before(part, QSettings::IniFormat);
+        for (const QString& key : before.allKeys())
+            if (key != SettingsStore::settingsKey && key != SettingsStore::unreadableKey)
+                readable.insert(key, before.value(key));
+    }
 
     // What the file held, as the store reads it.
     QVariant storedSettings;
@@ -68,6 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             FUZZ_CHECK(fuzz::readFile(defaults.keptUnreadablePath()) == bytes,
                        "a file that is not ours is kept byte for byte");
+            IniDefaultsStore reread(path);
+            for (auto it = readable.cbegin(); it != readable.cend(); ++it)
+                FUZZ_CHECK(!it.value().isValid() || sameValue(reread.value(it.key()), it.value()),
+                           "the keys under readable headers keep their values");
             return 0;
         }
     }
@@ -82,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool decodes = storedSettings.typeId() == QMetaType::QByteArray &&
                              AppSettings::decode(storedSettings.toByteArray()).has_value();
         // Large ones are kept in a file of their own beside the defaults.
-        const QStringList apart = fuzz::filesStartingWith(folder, QStringLiteral("defaults.ini.") +
-                                                                       SettingsStore::unreadableKey + QLatin1Char('-'));
+        const QStringList apart = fuzz::filesStartingWith(
+            folder, QStringLiteral("defaults.ini.") + SettingsStore::unreadableKey + QLatin1Char('-'));
         if (!decodes && !apart.isEmpty()) {
             const QByteArray expected = storedSettings.typeId() == QMetaType::QByteArray
                                             ? storedSettings.toByteArray()

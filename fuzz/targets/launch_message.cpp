@@ -1,13 +1,14 @@
 // What a second launch sends to the running instance. Received bytes: a
 // message that decodes carries only absolute, clean file paths and encodes
 // back to the same message. Sent arguments: whatever the command line
-// holds, the message made of it has absolute, clean paths and the running
-// instance accepts it as it was sent.
+// holds (its bytes, UTF-8 text or not), the message made of it has
+// absolute, clean paths and the running instance accepts it as it was sent.
 
 #include <QDir>
 #include <QtEndian>
 
 #include "app/single_instance.h"
+#include "core/local_path.h"
 #include "support/fuzz_support.h"
 
 using namespace tolva;
@@ -16,6 +17,7 @@ namespace {
 
 void checkPaths(const InstanceMessage& message) {
     for (const QString& file : message.files) {
+        FUZZ_CHECK(!LocalPath::toBytes(file).contains('\0'), "a launched file's path holds no NUL");
         // QDir counts ":…" (its resources) as absolute; a file's path starts at the root.
         FUZZ_CHECK(file.startsWith(QLatin1Char('/')), "a launched file's path is absolute");
         FUZZ_CHECK(QDir::cleanPath(file) == file, "a launched file's path is clean");
@@ -42,9 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The same bytes as a command line: arguments split at NUL, as the
-    // kernel hands them over, decoded as the program decodes them.
+    // kernel hands them over, read as the program reads them (losslessly).
     QStringList arguments;
-    for (const QByteArray& argument : input.split('\0')) arguments << QString::fromLocal8Bit(argument);
+    for (const QByteArray& argument : input.split('\0')) {
+        arguments << LocalPath::fromBytes(argument);
+        FUZZ_CHECK(LocalPath::toBytes(arguments.back()) == argument, "an argument keeps its bytes");
+    }
     const InstanceMessage sent =
         InstanceMessage::fromArguments(arguments, QStringLiteral("/home/user/Pictures"));
     checkPaths(sent);

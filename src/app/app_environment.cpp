@@ -18,6 +18,7 @@
 #include "app/quit_decision.h"
 #include "app/status_bar_controller.h"
 #include "core/app_settings.h"
+#include "core/local_path.h"
 #include "core/media_link.h"
 #include "platform/clipboard.h"
 #include "platform/defaults_store.h"
@@ -591,7 +592,8 @@ void AppEnvironment::handleDeepLink(const QString& url) {
 void AppEnvironment::pinFiles(const QStringList& paths) {
     qCDebug(Log::app) << "pinFile" << paths.size() << "file(s)";
     QList<QUrl> files;
-    for (const QString& path : paths) files << QUrl::fromLocalFile(path);
+    // Each path's own bytes, whatever its name's encoding.
+    for (const QString& path : paths) files << LocalPath::toUrl(path);
     if (files.isEmpty()) {
         qCWarning(Log::app) << "No readable image or text file was selected.";
         return;
@@ -850,12 +852,40 @@ void AppEnvironment::pinFileItems(const std::vector<ClipboardPinContent::Item>& 
     if (items.empty()) {
         // Which file failed and why, read off this thread as the files were.
         ClipboardPinContent::fileRefusalsLater(
-            files, this, weak<void(ClipboardPinContent::FileRefusals)>([this](ClipboardPinContent::FileRefusals refused) {
-                informational(QStringLiteral("Nothing to pin"), AppStrings::filesNotPinned(refused));
-            }));
+            files, this,
+            weak<void(ClipboardPinContent::FileRefusals)>(
+                [this](ClipboardPinContent::FileRefusals refused) { tellPinRefusals(refused); }));
         return;
     }
     presentClipboardItems(items);
+}
+
+void AppEnvironment::tellPinRefusals(const ClipboardPinContent::FileRefusals& refused) {
+    PinRefusalNotice& notice = pinRefusals_;
+    for (const auto& refusal : refused) {
+        if (qsizetype(notice.listed.size()) < kListedPinRefusals) notice.listed.push_back(refusal);
+        ++notice.total;
+    }
+    qCDebug(Log::app) << "Files that could not be pinned:" << notice.total;
+    Alert next;
+    next.style = AlertStyle::informational;
+    next.message = QStringLiteral("Nothing to pin");
+    next.informativeText = AppStrings::filesNotPinned(notice.listed, notice.total);
+    next.buttons = {QStringLiteral("OK")};
+    // A launch after launch of files that cannot be pinned: one alert says
+    // it for all of them, however many come while it is up.
+    if (notice.alert && (notice.alert->sameAs(next) || dialogs_->amend(*notice.alert, next))) {
+        notice.alert = next;
+        return;
+    }
+    notice.alert = next;
+    const quint64 generation = ++notice.generation;
+    dialogs_->ask(next, weak<void(int)>([this, generation](int) {
+                      if (pinRefusals_.generation != generation) return;
+                      pinRefusals_.alert.reset();
+                      pinRefusals_.listed.clear();
+                      pinRefusals_.total = 0;
+                  }));
 }
 
 void AppEnvironment::promptSaveLastSnipAsPreset() {

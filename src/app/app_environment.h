@@ -17,6 +17,7 @@
 #include "core/display_geometry.h"
 #include "platform/clipboard.h"
 #include "platform/scheduler.h"
+#include "support/alert.h"
 #include "support/clipboard_pin_content.h"
 
 namespace tolva {
@@ -39,7 +40,6 @@ class StatusBarController;
 class UpdateCoordinator;
 class UpdaterPreferences;
 struct AppSettings;
-struct Alert;
 
 // The platform services the program runs on: real ones in the program, fakes
 // in tests.
@@ -180,6 +180,9 @@ private:
     void wireStatusBar();
     void pinChosenFiles(const QList<QUrl>& files);
     void pinFileItems(const std::vector<ClipboardPinContent::Item>& items, const QList<QUrl>& files);
+    // Says which files could not be pinned; refusals that come while that
+    // alert is up or waiting join it.
+    void tellPinRefusals(const ClipboardPinContent::FileRefusals& refused);
     void checkForUpdates();
     void wireSettingsWindows();
     void closeVideoWindow();
@@ -219,6 +222,16 @@ private:
     // Set while a refused login-item change is put back, so that putting it
     // back does not ask the login item (and fail) again.
     bool revertingLaunchAtLogin_ = false;
+    // The "Nothing to pin" alert up or waiting for files: what it says, the
+    // refusals it lists (the first few) and how many it counts in all.
+    struct PinRefusalNotice {
+        std::optional<Alert> alert;
+        ClipboardPinContent::FileRefusals listed;
+        qsizetype total = 0;
+        quint64 generation = 0;
+    };
+    PinRefusalNotice pinRefusals_;
+    static constexpr qsizetype kListedPinRefusals = 8;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,5 +1,8 @@
 #include "app/app_strings.h"
 
+#include <algorithm>
+
+#include <QLocale>
 #include <QStringList>
 
 namespace tolva::AppStrings {
@@ -116,14 +119,17 @@ QString pinnedItem(const QString& title) {
     return QStringLiteral("Pinned ") + title;
 }
 
-QString filesNotPinned(const std::vector<std::pair<QString, QString>>& refused) {
+QString filesNotPinned(const std::vector<std::pair<QString, QString>>& refused, qsizetype total) {
+    total = std::max(total, qsizetype(refused.size()));
     if (refused.empty())
         return QStringLiteral("Tarnwick could not read an image or text file from that selection.");
-    if (refused.size() == 1)
+    if (total == 1)
         return QStringLiteral("Tarnwick could not pin “%1”: %2.")
             .arg(refused.front().first, refused.front().second);
     QStringList lines{QStringLiteral("Tarnwick could not pin these files:")};
     for (const auto& [name, why] : refused) lines << QStringLiteral("“%1”: %2.").arg(name, why);
+    if (const qsizetype more = total - qsizetype(refused.size()); more > 0)
+        lines << QStringLiteral("And %1 more.").arg(QLocale().toString(more));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -31,7 +31,9 @@ QString knownLimitations();
 QString pinnedItem(const QString& title);
 // Why nothing could be pinned from the chosen files: each file's name with
 // the reason it gave (`{name, reason}`); the general sentence when none did.
-QString filesNotPinned(const std::vector<std::pair<QString, QString>>& refused);
+// `total`, when larger, is how many were refused in all: those beyond the
+// ones listed are counted ("and 4,990 more").
+QString filesNotPinned(const std::vector<std::pair<QString, QString>>& refused, qsizetype total = 0);
 
 }  // namespace AppStrings
 }  // namespace tolva

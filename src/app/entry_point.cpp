@@ -1,5 +1,6 @@
 #include "app/entry_point.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include <unistd.h>
@@ -33,6 +34,9 @@
 #include "common/png_save_file_prompt.h"
 #include "common/selection_overlay_window.h"
 #include "core/app_settings.h"
+#include "core/atomic_file.h"
+#include "core/local_path.h"
+#include "core/notes_file_store.h"
 #include "media/media_controller.h"
 #include "media/media_displays.h"
 #include "media/media_url_prompt.h"
@@ -455,6 +459,27 @@ struct Program : X11PlatformServices {
     }
 };
 
+// The working folder, read losslessly (see LocalPath).
+QString workingFolder() {
+    QByteArray buffer(4096, Qt::Uninitialized);
+    while (!::getcwd(buffer.data(), std::size_t(buffer.size()))) {
+        if (errno != ERANGE || buffer.size() > (1 << 20)) return QDir::currentPath();
+        buffer.resize(buffer.size() * 2);
+    }
+    return LocalPath::fromBytes(QByteArray(buffer.constData()));
+}
+
+// What writes cut short by a kill (or a power cut) left beside the files
+// the program keeps: only the one instance clears them, and only those no
+// write still owns.
+void removeStaleTemporaries() {
+    const int removed = IniDefaultsStore::removeStaleScratchFiles() +
+                        AtomicFile::removeStaleTemporaries(
+                            NotesFileStore::defaultUrl(AppInfo::bundleIdentifier()).toLocalFile()) +
+                        AtomicFile::removeStaleTemporaries(ScreenDrawingStore::defaultPath());
+    if (removed > 0) qCInfo(Log::app, "Removed %d temporary file(s) left by writes cut short", removed);
+}
+
 void handleMessage(AppEnvironment& env, const InstanceMessage& message) {
     for (const QString& url : message.urls) env.handleDeepLink(url);
     if (!message.files.isEmpty()) env.pinFiles(message.files);
@@ -504,8 +529,12 @@ int runTarnwick(int argc, char** argv) {
     const auto releaseToast = qScopeGuard([] { HUD::releaseShared(); });
 
     SingleInstance instance;
-    const QStringList arguments = QApplication::arguments().mid(1);
-    const InstanceMessage launch = InstanceMessage::fromArguments(arguments, QDir::currentPath());
+    // The arguments Qt left (it takes its own out of argv) and the working
+    // folder as their bytes: a file name need not be UTF-8 text, and the
+    // decoded forms Qt gives would name another file.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << LocalPath::fromBytes(QByteArray(argv[i]));
+    const InstanceMessage launch = InstanceMessage::fromArguments(arguments, workingFolder());
     switch (instance.claimOrForward(launch)) {
         case SingleInstance::Role::forwarded:
             return 0;
@@ -521,6 +550,7 @@ int runTarnwick(int argc, char** argv) {
         case SingleInstance::Role::primary:
             break;
     }
+    removeStaleTemporaries();
 
     Program program;
     // Closed and hidden windows start the wait after which memory goes back.

@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 
 #include "app/command_line.h"
+#include "core/local_path.h"
 #include "platform/linux/unix_stream.h"
 #include "platform/qt_scheduler.h"
 
@@ -37,14 +38,41 @@ QString defaultRuntimeDir() {
 // Only a process of our own user may talk to the running instance.
 bool peerIsSameUser(const UnixStream* socket) { return socket->peerUserId() == qint64(::getuid()); }
 
-std::optional<QStringList> readStrings(const nlohmann::json& j, const char* key) {
+// The key of a path given as its bytes (base64), for a path that is no
+// UTF-8 text: a JSON string holds only text.
+constexpr char kBytesKey[] = "bytes";
+
+// A string of the message; a NUL inside would cut a path short where the
+// system reads it, so no string holds one.
+std::optional<QString> readString(const nlohmann::json& v) {
+    if (!v.is_string()) return std::nullopt;
+    const std::string& text = v.get_ref<const std::string&>();
+    if (text.find('\0') != std::string::npos) return std::nullopt;
+    return QString::fromStdString(text);
+}
+
+// A path: a string, or an object holding only its bytes.
+std::optional<QString> readPath(const nlohmann::json& v) {
+    if (!v.is_object()) return readString(v);
+    const auto it = v.find(kBytesKey);
+    if (v.size() != 1 || it == v.end() || !it->is_string()) return std::nullopt;
+    const std::string& encoded = it->get_ref<const std::string&>();
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(encoded),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.contains('\0')) return std::nullopt;
+    return LocalPath::fromBytes(decoded.decoded);
+}
+
+std::optional<QStringList> readList(const nlohmann::json& j, const char* key,
+                                    std::optional<QString> (*read)(const nlohmann::json&)) {
     QStringList out;
     auto it = j.find(key);
     if (it == j.end()) return out;
     if (!it->is_array() || it->size() > std::size_t(InstanceMessage::kMaxEntries)) return std::nullopt;
     for (const auto& v : *it) {
-        if (!v.is_string()) return std::nullopt;
-        out << QString::fromStdString(v.get<std::string>());
+        std::optional<QString> item = read(v);
+        if (!item) return std::nullopt;
+        out << *item;
     }
     return out;
 }
@@ -73,7 +101,7 @@ InstanceMessage InstanceMessage::fromArguments(const QStringList& arguments, con
         // The running instance has a working folder of its own: every path
         // leaves here absolute and clean, resolved against ours.
         if (!optionsEnded && arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-            m.files << absoluteClean(base, QUrl(arg).toLocalFile());
+            m.files << absoluteClean(base, LocalPath::fromUrl(QUrl(arg)));
         else if (!optionsEnded && CommandLine::isLink(arg))
             m.urls << CommandLine::normalizedLink(arg);
         else
@@ -91,7 +119,12 @@ QByteArray InstanceMessage::encode() const {
     j["urls"] = nlohmann::json::array();
     j["files"] = nlohmann::json::array();
     for (const QString& u : urls) j["urls"].push_back(u.toStdString());
-    for (const QString& f : files) j["files"].push_back(f.toStdString());
+    for (const QString& f : files) {
+        if (LocalPath::hasRawBytes(f))
+            j["files"].push_back({{kBytesKey, LocalPath::toBytes(f).toBase64().toStdString()}});
+        else
+            j["files"].push_back(f.toStdString());
+    }
     const std::string body = j.dump();
     QByteArray out(4, '\0');
     qToBigEndian<quint32>(quint32(body.size()), out.data());
@@ -102,8 +135,8 @@ QByteArray InstanceMessage::encode() const {
 std::optional<InstanceMessage> InstanceMessage::decode(const QByteArray& payload) {
     const nlohmann::json j = nlohmann::json::parse(payload.constBegin(), payload.constEnd(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
-    auto urls = readStrings(j, "urls");
-    auto files = readStrings(j, "files");
+    auto urls = readList(j, "urls", readString);
+    auto files = readList(j, "files", readPath);
     if (!urls || !files) return std::nullopt;
     // A relative path would be read against the wrong folder here; a launch
     // sends clean paths, so any other shape did not come from one.
@@ -118,10 +151,12 @@ struct SingleInstance::Connection {
     explicit Connection(IScheduler& scheduler) : deadline(scheduler) {}
     QByteArray buffer;
     ScheduledTask deadline;
+    quint64 lastActivity = 0;
 };
 
 SingleInstance::SingleInstance(QString runtimeDir, IScheduler* scheduler, QObject* parent)
-    : QObject(parent), dir_(runtimeDir.isEmpty() ? defaultRuntimeDir() : std::move(runtimeDir)),
+    : QObject(parent),
+      dir_(runtimeDir.isEmpty() ? defaultRuntimeDir() : std::move(runtimeDir)),
       ownScheduler_(scheduler ? nullptr : std::make_unique<QtScheduler>()),
       scheduler_(scheduler ? *scheduler : *ownScheduler_) {}
 
@@ -163,7 +198,9 @@ bool SingleInstance::forward(const InstanceMessage& message, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     // The primary may still be starting: retry the connection until the deadline.
-    const auto remaining = [&clock, timeoutMs] { return int(std::max<qint64>(1, timeoutMs - clock.elapsed())); };
+    const auto remaining = [&clock, timeoutMs] {
+        return int(std::max<qint64>(1, timeoutMs - clock.elapsed()));
+    };
     while (clock.elapsed() < timeoutMs) {
         if (const std::unique_ptr<UnixStream> socket = UnixStream::connectTo(socketPath(), remaining())) {
             socket->write(data);
@@ -174,7 +211,12 @@ bool SingleInstance::forward(const InstanceMessage& message, int timeoutMs) {
             // and a primary that cannot answer drops the message; an answer
             // that came just before still counts.
             if (!answered) answer += socket->stopReading();
-            return answer.left(1) == QByteArray("1");
+            if (!answer.isEmpty() || clock.elapsed() >= timeoutMs) return answer.left(1) == QByteArray("1");
+            // Closed without an answer before the time ran out: the primary
+            // made room for other connections and did not act on this one.
+            qCDebug(lcInstance)
+                << "The running instance closed the connection before answering; trying again";
+            continue;
         }
         QThread::msleep(50);
     }
@@ -187,19 +229,53 @@ void SingleInstance::acceptConnection(UnixStream* socket) {
         socket->deleteLater();
         return;
     }
+    makeRoom(1, 0, nullptr);
     auto connection = std::make_unique<Connection>(scheduler_);
     connection->deadline.start(kConnectionDeadline, [this, socket] {
         qCDebug(lcInstance) << "A launch did not send its message in time";
         drop(socket);
     });
+    connection->lastActivity = ++activity_;
     connections_[socket] = std::move(connection);
     // More would wait in the socket unread; the frame's limit decides.
     socket->setMaxBuffered(qsizetype(kMaxMessageBytes) + 4);
     connect(socket, &UnixStream::readyRead, this, [this, socket] { readFrom(socket); });
     connect(socket, &UnixStream::disconnected, this, [this, socket] { drop(socket); });
-    // Enough held at once: the rest waits in the socket's queue.
-    if (int(connections_.size()) >= kMaxConnections) server_->setPaused(true);
+    // A launch writes its message as it connects: it is often here already.
+    socket->waitForReadyRead(0);
     readFrom(socket);
+}
+
+void SingleInstance::makeRoom(int connections, qsizetype bytes, UnixStream* keep) {
+    const auto full = [&] {
+        return int(connections_.size()) + connections > kMaxConnections ||
+               bufferedBytes_ + bytes > kMaxBufferedBytes;
+    };
+    // Each connection is read at most once here; then the idlest goes.
+    std::unordered_map<UnixStream*, bool> read;
+    while (full()) {
+        UnixStream* idlest = nullptr;
+        quint64 oldest = ~quint64(0);
+        for (const auto& [stream, connection] : connections_) {
+            if (stream != keep && connection->lastActivity < oldest) {
+                oldest = connection->lastActivity;
+                idlest = stream;
+            }
+        }
+        if (!idlest) return;
+        if (!read[idlest]) {
+            read[idlest] = true;
+            if (idlest->waitForReadyRead(0)) {
+                readFrom(idlest);
+                continue;
+            }
+        }
+        // Said once for each crowd, not for each connection of it.
+        if (!crowded_)
+            qCInfo(lcInstance) << "More launch connections than are held: the ones idle for longest go";
+        crowded_ = true;
+        drop(idlest);
+    }
 }
 
 void SingleInstance::forget(UnixStream* socket) {
@@ -207,7 +283,7 @@ void SingleInstance::forget(UnixStream* socket) {
     if (it == connections_.end()) return;
     bufferedBytes_ -= it->second->buffer.size();
     connections_.erase(it);
-    if (server_ && int(connections_.size()) < kMaxConnections) server_->setPaused(false);
+    if (connections_.empty()) crowded_ = false;
 }
 
 void SingleInstance::drop(UnixStream* socket) {
@@ -221,13 +297,20 @@ void SingleInstance::drop(UnixStream* socket) {
 void SingleInstance::readFrom(UnixStream* socket) {
     auto it = connections_.find(socket);
     if (it == connections_.end()) return;
-    QByteArray& buffer = it->second->buffer;
     const QByteArray arrived = socket->readAll();
+    if (arrived.isEmpty()) return;
+    it->second->lastActivity = ++activity_;
+    // Room is made among the others; a message is never larger than the
+    // whole budget.
+    makeRoom(0, arrived.size(), socket);
+    it = connections_.find(socket);
+    if (it == connections_.end()) return;
     if (bufferedBytes_ + arrived.size() > kMaxBufferedBytes) {
         qCWarning(lcInstance) << "Too many launch messages at once; one was refused";
         drop(socket);
         return;
     }
+    QByteArray& buffer = it->second->buffer;
     buffer.append(arrived);
     bufferedBytes_ += arrived.size();
     if (buffer.size() < 4) return;

@@ -22,8 +22,9 @@ class UnixStream;
 struct InstanceMessage {
     // URLs of our scheme, in the order given.
     QStringList urls;
-    // Absolute, clean paths of files to pin, in the order given; a message
-    // with any other path is refused.
+    // Absolute, clean paths of files to pin, in the order given, in the
+    // lossless form of core/local_path.h; a message with any other path, or
+    // with a NUL anywhere, is refused.
     QStringList files;
 
     // The limits of a message, the same for the launch that sends it and the
@@ -40,10 +41,14 @@ struct InstanceMessage {
 
     // Splits command-line arguments: URLs with a scheme ("tarnwick://…") stay
     // URLs, everything else is a file path made absolute against `workingDir`.
+    // Arguments and folder come as LocalPath::fromBytes gives them, so that
+    // a name that is no UTF-8 text still names its file.
     static InstanceMessage fromArguments(const QStringList& arguments, const QString& workingDir);
 
-    // Wire form: 4-byte big-endian length, then a UTF-8 JSON object. Decoding
-    // refuses anything but that exact shape.
+    // Wire form: 4-byte big-endian length, then a UTF-8 JSON object
+    // {"urls": [string…], "files": [path…]}, where a path is a string, or
+    // {"bytes": base64} for a path that is no UTF-8 text. Decoding refuses
+    // anything but that exact shape.
     QByteArray encode() const;
     static std::optional<InstanceMessage> decode(const QByteArray& payload);
 
@@ -59,7 +64,11 @@ struct InstanceMessage {
 // sender that gave up stops reading before it says so, so a message is acted
 // on exactly when its sender reported it taken. Every connection has a short
 // deadline, and there are caps on how many are held at once and on the bytes
-// they hold; connections beyond the cap wait in the socket's queue.
+// they hold. Connections are always taken: when a new one comes (or new
+// bytes) beyond a cap, the connection idle for longest gives way, so that
+// connections that send half a message and hold on can never keep a launch
+// waiting. A launch whose connection was closed before the answer was not
+// acted on, and tries again within its time.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -75,10 +84,13 @@ public:
 
     // `runtimeDir` empty means $XDG_RUNTIME_DIR (or Qt's runtime location).
     // `scheduler` times the connections; null means a real one of its own.
-    explicit SingleInstance(QString runtimeDir = {}, IScheduler* scheduler = nullptr, QObject* parent = nullptr);
+    explicit SingleInstance(QString runtimeDir = {}, IScheduler* scheduler = nullptr,
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Becomes the primary instance, or forwards `message` to the running one.
+    // A connection that is closed before the answer is tried again until
+    // `timeoutMs` runs out.
     // `failed`: another instance holds the lock but did not take the message
     // within `timeoutMs` (it hangs, or is stopped); the message is then not
     // acted on later either, and this process must not start a second
@@ -105,6 +117,11 @@ private:
     bool forward(const InstanceMessage& message, int timeoutMs);
     void acceptConnection(UnixStream* socket);
     void readFrom(UnixStream* socket);
+    // Makes room for one more connection (`connections` more held) or for
+    // `bytes` more buffered, closing the connections idle for longest, but
+    // never `keep`. What a connection sent meanwhile is read first: it is
+    // idle no more, or its message is whole and taken.
+    void makeRoom(int connections, qsizetype bytes, UnixStream* keep);
     void drop(UnixStream* socket);
     void forget(UnixStream* socket);
 
@@ -116,6 +133,10 @@ private:
     // Each connected later launch: what it sent so far, and its deadline.
     std::unordered_map<UnixStream*, std::unique_ptr<Connection>> connections_;
     qsizetype bufferedBytes_ = 0;
+    // Counts accepts and arrivals: a connection's last activity.
+    quint64 activity_ = 0;
+    // Connections were closed to make room since none was held.
+    bool crowded_ = false;
 };
 
 }  // namespace tolva

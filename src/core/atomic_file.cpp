@@ -3,9 +3,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
+
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -21,16 +27,68 @@ constexpr int kMaximumLinks = 40;
 
 AtomicFileError failure(int code) { return {code, QString::fromLocal8Bit(std::strerror(code))}; }
 
+constexpr int kSuffixLetters = 8;
+
+// The start of every temporary's name beside `target`.
+QString temporaryPrefix(const QString& target) {
+    return QStringLiteral(".") + QFileInfo(target).fileName().left(64) + QLatin1Char('.');
+}
+
 // A name beside the target that no one else uses: hidden, and short enough
 // that a long target name still leaves room for it.
 QString temporaryName(const QString& target) {
-    const QFileInfo info(target);
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString suffix;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < kSuffixLetters; ++i)
         suffix += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName().left(64) + QLatin1Char('.') + suffix +
+    return QFileInfo(target).absolutePath() + QLatin1Char('/') + temporaryPrefix(target) + suffix +
            QStringLiteral(".new");
+}
+
+// Removes `name` in the folder open as `dirFd` when it is a file or link of
+// ours, untouched for the stale time and, for a file, locked by no one.
+bool removeIfStale(int dirFd, const char* name) {
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::getuid()) return false;
+    const std::time_t now = std::time(nullptr);
+    const auto stale = [&](const struct stat& s) {
+        return now - s.st_mtime >= AtomicFile::kStaleAfterSeconds;
+    };
+    if (S_ISLNK(st.st_mode)) return stale(st) && ::unlinkat(dirFd, name, 0) == 0;
+    if (!S_ISREG(st.st_mode) || !stale(st)) return false;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    bool removed = false;
+    struct stat opened {};
+    // A write still going holds the lock; the one we take keeps a write that
+    // starts now from the same name until the name is gone.
+    if (::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = ::unlinkat(dirFd, name, 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
+int removeMatching(const QString& folder, const std::function<bool(const QString&)>& matches) {
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    QList<QByteArray> candidates;
+    while (const dirent* entry = ::readdir(dir)) {
+        // Ours are hidden names; others are not even decoded.
+        if (entry->d_name[0] != '.') continue;
+        const QByteArray name(entry->d_name);
+        if (matches(QFile::decodeName(name))) candidates << name;
+    }
+    int removed = 0;
+    for (const QByteArray& name : candidates)
+        if (removeIfStale(::dirfd(dir), name.constData())) ++removed;
+    ::closedir(dir);
+    return removed;
 }
 
 bool writeAll(int fd, const QByteArray& bytes, int* error) {
@@ -110,6 +168,10 @@ std::optional<AtomicFileError> AtomicFile::write(const QString& path, const QByt
     }
     if (fd < 0) return failure(EEXIST);
     const QByteArray nativeTemporary = QFile::encodeName(temporary);
+    // Held until the file is renamed or gone, so that the clean-up of a
+    // later start knows the temporary is a write's that is still going; it
+    // goes with the process.
+    ::flock(fd, LOCK_EX | LOCK_NB);
 
     const auto abandon = [&](int code) {
         if (fd >= 0) ::close(fd);
@@ -129,6 +191,27 @@ std::optional<AtomicFileError> AtomicFile::write(const QString& path, const QByt
     if (::rename(nativeTemporary.constData(), nativeTarget.constData()) != 0) return abandon(errno);
     syncFolder(QFileInfo(*target).absolutePath());
     return std::nullopt;
+}
+
+int AtomicFile::removeStaleTemporaries(const QString& path) {
+    const std::optional<QString> target = AtomicFile::target(path);
+    if (!target) return 0;
+    const QString prefix = temporaryPrefix(*target);
+    const auto isOurs = [&prefix](const QString& name) {
+        if (!name.startsWith(prefix) || !name.endsWith(QLatin1String(".new"))) return false;
+        const QStringView suffix = QStringView(name).mid(prefix.size(), name.size() - prefix.size() - 4);
+        if (suffix.size() != kSuffixLetters) return false;
+        for (QChar c : suffix)
+            if (c.unicode() > 0x7f || !c.isLetterOrNumber()) return false;
+        return true;
+    };
+    return removeMatching(QFileInfo(*target).absolutePath(), isOurs);
+}
+
+int AtomicFile::removeStaleFiles(const QString& folder, const QRegularExpression& pattern) {
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern.pattern()),
+                                   pattern.patternOptions());
+    return removeMatching(folder, [&whole](const QString& name) { return whole.match(name).hasMatch(); });
 }
 
 }  // namespace tolva

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 
 #include "core/atomic_file_error.h"
@@ -36,6 +37,22 @@ public:
     // The file a write to `path` replaces: the end of its chain of symbolic
     // links (made absolute), or `path` itself; nullopt for a loop.
     static std::optional<QString> target(const QString& path);
+
+    // A temporary untouched for this long belongs to no write that is still
+    // going (a write holds a lock on its temporary from its first moments on,
+    // and a writer that dies loses it).
+    static constexpr int kStaleAfterSeconds = 120;
+
+    // Removes the temporaries that writes to `path` left behind when they
+    // were cut short (the process killed, the machine off): only files named
+    // as this class names them beside the file a write replaces, of our own
+    // user, untouched for kStaleAfterSeconds and locked by no write still
+    // going. Returns how many went. Call at the start of the one instance.
+    static int removeStaleTemporaries(const QString& path);
+    // The same for entries of `folder` whose whole name matches `pattern`:
+    // the scratch files of a store of our own. A symbolic link among them is
+    // removed itself, never what it names.
+    static int removeStaleFiles(const QString& folder, const QRegularExpression& pattern);
 };
 
 }  // namespace tolva

@@ -28,6 +28,10 @@ public:
     // Brings one of our own (mapped) windows to the front with the keyboard
     // focus, past the window manager's focus-stealing prevention.
     virtual void activateOwnWindow(QWindow* window) = 0;
+    // Gives the keyboard to one of our windows outside the window manager's
+    // stacking (an overlay), where it stands: no window manager activates
+    // it, and nothing is raised.
+    virtual void focusOwnOverlay(QWindow* window) { activateOwnWindow(window); }
     virtual bool compositorRunning() = 0;
     // Runs `changed` whenever a compositing manager starts or stops, for as
     // long as the returned handle is kept; an empty handle where such

@@ -33,6 +33,14 @@ public:
     // user left in the field.
     virtual void showWithTextField(const Alert& alert, const AlertTextField& field, QWidget* parent,
                                    FieldAnswer done) = 0;
+    // Changes an alert without a field that is up or waiting (the one equal
+    // to `shown`) to say `now`, keeping its place and its answers; false when
+    // none is (it was answered), or it cannot change where it is.
+    virtual bool amend(const Alert& shown, const Alert& now) {
+        (void)shown;
+        (void)now;
+        return false;
+    }
 
     // For the few callers that need the answer before they go on: shows the
     // alert and waits in a local event loop for it. Such waits never nest:

@@ -27,6 +27,7 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 
+#include "core/local_path.h"
 #include "support/log.h"
 
 namespace tolva::ClipboardPinContent {
@@ -64,6 +65,9 @@ QImage decodeImage(const QByteArray& bytes, const QByteArray& format = {}) {
     return image;
 }
 
+// A file's name as the user reads it.
+QString fileTitle(const QString& path) { return LocalPath::displayed(QFileInfo(path).fileName()); }
+
 // Opens a regular file of at most `kMaxFileBytes` without ever blocking:
 // the file is opened non-blocking and checked on the open descriptor, so a
 // FIFO, a device or a folder (also behind a symlink) is refused. `info`
@@ -74,7 +78,7 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, struct stat& info, Q
         if (why) *why = reason;
         return nullptr;
     };
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = LocalPath::toBytes(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
@@ -174,11 +178,11 @@ QImage readImage(QFile& file, const QString& path, const Budget& budget, bool* r
 // already taken in this pinning (the same file named twice) gives nothing.
 std::optional<Loaded> loadFile(const QUrl& url, Budget& budget, std::set<std::pair<dev_t, ino_t>>& taken) {
     if (!url.isLocalFile() || !budget.hasRoomForAnItem()) return std::nullopt;
-    const QString path = url.toLocalFile();
+    const QString path = LocalPath::fromUrl(url);
     struct stat info {};
     const std::unique_ptr<QFile> file = openRegularFile(path, info);
     if (!file || !taken.insert({info.st_dev, info.st_ino}).second) return std::nullopt;
-    const QString title = QFileInfo(path).fileName();
+    const QString title = fileTitle(path);
 
     bool refused = false;
     const QImage image = readImage(*file, path, budget, &refused);
@@ -203,7 +207,7 @@ std::optional<Loaded> loadFile(const QUrl& url, Budget& budget, std::set<std::pa
 // gives one.
 QString refusalOf(const QUrl& url) {
     if (!url.isLocalFile()) return QStringLiteral("it is not a file on this computer");
-    const QString path = url.toLocalFile();
+    const QString path = LocalPath::fromUrl(url);
     struct stat info {};
     QString why;
     const std::unique_ptr<QFile> file = openRegularFile(path, info, &why);
@@ -325,7 +329,8 @@ void fileRefusalsLater(const QList<QUrl>& files, QObject* context, std::function
         for (const QUrl& url : files) {
             QString why = refusalOf(url);
             if (why.isEmpty()) continue;
-            const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString();
+            const QString name =
+                url.isLocalFile() ? fileTitle(LocalPath::fromUrl(url)) : url.toDisplayString();
             refusals.emplace_back(name, std::move(why));
         }
         QMetaObject::invokeMethod(

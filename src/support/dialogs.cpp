@@ -22,6 +22,8 @@ void Dialogs::ask(const Alert& alert, std::function<void(int)> done, QWidget* pa
 
 void Dialogs::tell(const Alert& alert, QWidget* parent) { ask(alert, {}, parent); }
 
+bool Dialogs::amend(const Alert& shown, const Alert& now) { return presenter_.amend(shown, now); }
+
 int Dialogs::runModal(const Alert& alert, QWidget* parent) {
     const FocusHolder previous = focus_.rememberHolder();
     const int response = presenter_.run(alert, parent);
@@ -33,9 +35,8 @@ bool Dialogs::screenRecordingRelaunchNeeded(PermissionsService& service) {
     const int response = runModal(
         {AlertStyle::informational,
          QStringLiteral("Restart to finish enabling screen capture"),
-         QStringLiteral(
-             "The desktop gives screen capture to a program when it starts. Quit and reopen "
-             "Tarnwick for reliable capture, or try capturing now."),
+         QStringLiteral("The desktop gives screen capture to a program when it starts. Quit and reopen "
+                        "Tarnwick for reliable capture, or try capturing now."),
          {QStringLiteral("Quit and Reopen"), QStringLiteral("Try Anyway"), QStringLiteral("Cancel")}});
     if (response == Alert::kFirstButton) {
         service.relaunch();
@@ -67,8 +68,8 @@ void Dialogs::permissionNeeded(PermissionsService::Kind kind, PermissionsService
     buttons << QStringLiteral("Not Now");
 
     const UrlOpener open = openUrl_;
-    ask({AlertStyle::informational, PermissionsService::title(kind) + QStringLiteral(" access is needed"), text,
-         buttons},
+    ask({AlertStyle::informational, PermissionsService::title(kind) + QStringLiteral(" access is needed"),
+         text, buttons},
         [open, settings](int response) {
             if (settings.isValid() && response == Alert::kFirstButton) open(settings);
         });

@@ -30,6 +30,9 @@ public:
     void ask(const Alert& alert, std::function<void(int response)> done, QWidget* parent = nullptr);
     // An alert whose answer changes nothing ("OK" only).
     void tell(const Alert& alert, QWidget* parent = nullptr);
+    // Changes an alert asked earlier that is up or waiting (see
+    // IAlertPresenter::amend); false when it was answered.
+    bool amend(const Alert& shown, const Alert& now);
     // For the callers that must have the answer before they go on: waits for
     // it in a local event loop (see IAlertPresenter::run).
     int runModal(const Alert& alert, QWidget* parent = nullptr);

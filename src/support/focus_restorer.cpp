@@ -24,6 +24,14 @@ void FocusRestorer::restoreUnlessAnotherIsInFront(const std::optional<RunningApp
 
 FocusHolder FocusRestorer::rememberHolder() {
     FocusHolder holder;
+    // A window of ours outside the window manager's stacking (an overlay)
+    // holds the keyboard without the window manager knowing: what it calls
+    // active is then another window, ours or not.
+    QWindow* focused = QGuiApplication::focusWindow();
+    if (focused && focused->isVisible() && focused->flags().testFlag(Qt::BypassWindowManagerHint)) {
+        holder.own = focused;
+        return holder;
+    }
     const std::optional<RunningApplication> front = windowSystem_.frontmostApplication();
     if (front && front->pid != windowSystem_.ownProcessId()) {
         holder.app = front;
@@ -43,7 +51,13 @@ void FocusRestorer::giveBack(const FocusHolder& holder) {
         restore(holder.app);
         return;
     }
-    if (holder.own && holder.own->isVisible()) windowSystem_.activateOwnWindow(holder.own);
+    if (!holder.own || !holder.own->isVisible()) return;
+    // An overlay stands above every managed window already; raising it would
+    // put it over its own companions (the drawing's toolbar).
+    if (holder.own->flags().testFlag(Qt::BypassWindowManagerHint))
+        windowSystem_.focusOwnOverlay(holder.own);
+    else
+        windowSystem_.activateOwnWindow(holder.own);
 }
 
 }  // namespace tolva

@@ -1,6 +1,7 @@
 #include "support/qt_alert_presenter.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "platform/window_system.h"
 #include "support/activate_when_exposed.h"
 #include "support/keep_unminimised.h"
+#include "support/log.h"
 
 namespace tolva {
 
@@ -56,6 +58,31 @@ int wrappedHeight(const QString& text, int width) {
 bool isLongText(const QString& text) {
     return !text.isEmpty() && wrappedHeight(text, kLongTextWidth) > workArea().height() / 2;
 }
+
+// Our windows that stand above every window the window manager stacks (the
+// drawing, selection and placement overlays, their toolbars): an alert the
+// window manager stacked would show beneath them, unseen. Menus, tooltips
+// and windows that never take the keyboard (the toast) do not count.
+QList<QWindow*> overlaysOfOursUp() {
+    QList<QWindow*> overlays;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (!w->isVisible() || !w->flags().testFlag(Qt::BypassWindowManagerHint)) continue;
+        if (w->type() == Qt::Popup || w->type() == Qt::ToolTip ||
+            w->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            continue;
+        // An alert of ours over an overlay is none itself.
+        if (w->objectName().startsWith(QLatin1String(QtAlertPresenter::kObjectName))) continue;
+        // Overlays made ahead wait shown, off every screen.
+        bool onScreen = false;
+        for (const QScreen* screen : QGuiApplication::screens())
+            onScreen = onScreen || screen->geometry().intersects(w->geometry());
+        if (onScreen) overlays << w;
+    }
+    return overlays;
+}
+
+const QString kOverOverlayStyle =
+    QStringLiteral("QDialog#%1 { border: 1px solid palette(dark); }").arg(QtAlertPresenter::kObjectName);
 
 QStringList alertTitles(const Alert& alert) {
     return alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
@@ -114,6 +141,28 @@ Qt::WindowFlags alertWindowFlags() {
            Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
 }
 
+QtAlertPresenter::QtAlertPresenter(IWindowSystem& windowSystem) : windowSystem_(windowSystem) {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+bool QtAlertPresenter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && !quitting_) {
+        // Quitting closes every window: each alert waiting would open as the
+        // one before it closed, one after another, and hold the quit up
+        // (thousands took a minute). None opens while the quit goes on; the
+        // turn after a quit that was refused, they come again.
+        quitting_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                quitting_ = false;
+                showNext();
+            },
+            Qt::QueuedConnection);
+    }
+    return false;
+}
+
 QtAlertPresenter::~QtAlertPresenter() {
     // The answers are dropped: whoever waited for them is going too.
     queue_.clear();
@@ -132,6 +181,26 @@ void QtAlertPresenter::showWithTextField(const Alert& alert, const AlertTextFiel
     enqueue({alert, field, parent, {std::move(done)}});
 }
 
+bool QtAlertPresenter::amend(const Alert& shown, const Alert& now) {
+    for (qsizetype i = 0; i < qsizetype(queue_.size()); ++i) {
+        Request& r = queue_[std::size_t(i)];
+        if (r.field || !r.alert.sameAs(shown)) continue;
+        if (i == 0 && current_) {
+            // Up now: a message box changes in place; another kind (a text
+            // too long for one) is not rebuilt under the user's eyes.
+            auto* box = qobject_cast<QMessageBox*>(open_.data());
+            if (!box || isLongText(now.informativeText) || now.buttons != r.alert.buttons) return false;
+            box->setText(now.message);
+            box->setInformativeText(now.informativeText);
+            box->setWindowTitle(now.message.isEmpty() ? QStringLiteral("Tarnwick") : now.message);
+            box->adjustSize();
+        }
+        r.alert = now;
+        return true;
+    }
+    return false;
+}
+
 void QtAlertPresenter::enqueue(Request request) {
     // The same message again (a flood of launches, a key held down) joins
     // the alert that already says it; a field's text is the asker's own.
@@ -148,7 +217,7 @@ void QtAlertPresenter::enqueue(Request request) {
 }
 
 void QtAlertPresenter::showNext() {
-    if (current_ || queue_.empty()) return;
+    if (current_ || queue_.empty() || quitting_) return;
     const Request& next = queue_.front();
     QDialog* box = next.field || isLongText(next.alert.informativeText) ? makeStacked(next) : makeMessageBox(next);
     open_ = box;
@@ -156,6 +225,36 @@ void QtAlertPresenter::showNext() {
     box->setObjectName(QString::fromLatin1(kObjectName));
     // Titled by what it asks, so that window lists tell alerts apart.
     box->setWindowTitle(next.alert.message.isEmpty() ? QStringLiteral("Tarnwick") : next.alert.message);
+    // Over an overlay of ours the alert stands above it as the overlay does
+    // (outside the window manager's stacking, framed by itself) and takes
+    // the keyboard itself; once answered, Dialogs gives the keyboard back to
+    // the overlay.
+    const QList<QWindow*> overlays = overlaysOfOursUp();
+    const bool overOverlay = !overlays.isEmpty();
+    if (overOverlay) {
+        box->setWindowFlags(box->windowFlags() | Qt::BypassWindowManagerHint);
+        box->setAttribute(Qt::WA_StyledBackground, true);
+        box->setStyleSheet(kOverOverlayStyle);
+        // The keyboard goes back to the overlay that had it before the alert
+        // goes: an alert gone with the keyboard leaves it to the window
+        // manager, which hands it to a window of its own choosing.
+        QPointer<QWindow> holder = QGuiApplication::focusWindow();
+        if (!overlays.contains(holder.data())) holder = nullptr;
+        const auto giveBack = [this, holder] {
+            if (holder && holder->isVisible()) windowSystem_.focusOwnOverlay(holder);
+        };
+        // A message box hides itself right after it tells of the button.
+        if (auto* message = qobject_cast<QMessageBox*>(box))
+            QObject::connect(message, &QMessageBox::buttonClicked, box, giveBack);
+        // Once no overlay is left, it becomes an alert like any other,
+        // stacked, framed and activated by the window manager.
+        for (QWindow* overlay : overlays)
+            QObject::connect(overlay, &QWindow::visibleChanged, box, [this, box](bool) {
+                if (box == current_ && box->windowFlags().testFlag(Qt::BypassWindowManagerHint) &&
+                    overlaysOfOursUp().isEmpty())
+                    standAlone(box);
+            });
+    }
     // Modal to the window that asked, and to nothing else: overlays and
     // every other window keep their keyboard and pointer.
     box->setWindowModality(next.parent ? Qt::WindowModal : Qt::NonModal);
@@ -167,6 +266,19 @@ void QtAlertPresenter::showNext() {
     activateWhenExposed(box, windowSystem_);
     KeepUnminimised::install(box);
     box->show();
+    if (overOverlay) {
+        box->raise();
+        qCDebug(Log::app, "An alert stands above an overlay: %s", qUtf8Printable(next.alert.message));
+    }
+}
+
+void QtAlertPresenter::standAlone(QDialog* box) {
+    const QPoint at = box->pos();
+    box->setWindowFlags(box->windowFlags() & ~Qt::BypassWindowManagerHint);
+    box->setStyleSheet(QString());
+    box->move(at);
+    activateWhenExposed(box, windowSystem_);
+    box->show();
 }
 
 void QtAlertPresenter::finish(QDialog* box, int response, const QString& text) {
@@ -175,10 +287,17 @@ void QtAlertPresenter::finish(QDialog* box, int response, const QString& text) {
     open_ = nullptr;
     Request done = std::move(queue_.front());
     queue_.pop_front();
-    box->hide();
+    // Over an overlay the answer goes first (Dialogs gives the keyboard back
+    // to the overlay) and the alert then goes: gone while it held the
+    // keyboard, the window manager would hand the keyboard to a window of
+    // its own choosing.
+    const bool overOverlay = box->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+    const QPointer<QDialog> alive(box);
+    if (!overOverlay) box->hide();
     box->deleteLater();
     for (FieldAnswer& answer : done.answers)
         if (answer) answer(response, text);
+    if (overOverlay && alive) alive->hide();
     showNext();
 }
 

@@ -36,12 +36,13 @@ Qt::WindowFlags alertWindowFlags();
 // gives it.
 class QtAlertPresenter final : public QObject, public IAlertPresenter {
 public:
-    explicit QtAlertPresenter(IWindowSystem& windowSystem) : windowSystem_(windowSystem) {}
+    explicit QtAlertPresenter(IWindowSystem& windowSystem);
     ~QtAlertPresenter() override;
 
     void show(const Alert& alert, QWidget* parent, Answer done) override;
     void showWithTextField(const Alert& alert, const AlertTextField& field, QWidget* parent,
                            FieldAnswer done) override;
+    bool amend(const Alert& shown, const Alert& now) override;
 
     // The alert window up now, if any.
     QDialog* openAlert() const { return open_; }
@@ -50,6 +51,9 @@ public:
 
     // The object name of every alert window.
     static constexpr const char* kObjectName = "tolvaAlert";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Request {
@@ -64,6 +68,9 @@ private:
     QDialog* makeMessageBox(const Request& request);
     QDialog* makeStacked(const Request& request);
     void finish(QDialog* box, int response, const QString& text);
+    // An alert shown over overlays that are all gone: shown again as any
+    // other alert.
+    void standAlone(QDialog* box);
 
     IWindowSystem& windowSystem_;
     // The alert up first, then those waiting.
@@ -72,6 +79,8 @@ private:
     // The same, kept as the key that tells its signals from those of alerts
     // already answered.
     QDialog* current_ = nullptr;
+    // The application is quitting: no alert opens.
+    bool quitting_ = false;
 };
 
 }  // namespace tolva

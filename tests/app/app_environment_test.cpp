@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -5,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -18,6 +22,7 @@
 #include "capture/log_recorder.h"
 #include "core/app_settings.h"
 #include "core/display_geometry.h"
+#include "core/local_path.h"
 #include "fakes/fake_alert_presenter.h"
 #include "fakes/fake_feature_set.h"
 #include "fakes/fake_updater.h"
@@ -616,10 +621,11 @@ TEST(AppEnvironmentTest, QuickStartSaysWhatIsTrueOnLinux) {
     const QString text = h.env->quickStartText();
     // Ctrl+Alt+Backspace kills the X server where that is enabled; the
     // drawing's clear key is Super+Alt+Backspace, and stopping keeps the ink.
-    for (const char* wrong : {"Ctrl+Alt+Backspace", "clears the ink", "menu bar", "pinch", "two-finger", "⌘", "⌥"})
+    for (const char* wrong :
+         {"Ctrl+Alt+Backspace", "clears the ink", "menu bar", "pinch", "two-finger", "⌘", "⌥"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(wrong))) << wrong;
-    for (const char* right : {"Super+Alt+Backspace clears all ink", "the ink is kept", "Ctrl and the scroll wheel",
-                              "tray menu"})
+    for (const char* right :
+         {"Super+Alt+Backspace clears all ink", "the ink is kept", "Ctrl and the scroll wheel", "tray menu"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(right))) << right;
 }
 
@@ -852,6 +858,60 @@ TEST(AppEnvironmentShellTest, PinningClipboardAndFilesOnTheDisplayUnderThePointe
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.alertTitles().size() == 4u; }));
     EXPECT_EQ(h.alerts.shown.back().message, "Could not pin");
     EXPECT_EQ(h.alerts.shown.back().informativeText, "No display is available.");
+}
+
+// A flood of launches with files that cannot be pinned: the refusals that
+// come while the alert is up join it, which lists the first few and counts
+// the rest; once it is answered, the next refusal has an alert of its own.
+// A name that is no UTF-8 text is pinned from its own bytes.
+TEST(AppEnvironmentShellTest, RefusalsWhileTheirAlertIsUpJoinItAndRawNamesArePinned) {
+    Harness h;
+    h.displays.setDisplays({DisplayGeometry{1, Rect(0, 0, 1000, 800), Rect(0, 0, 1000, 760), 1}});
+    h.displays.setScreenSpace(ScreenSpace(QRect(0, 0, 1000, 800)));
+    h.pointer = QPointF(500, 400);
+    auto* floats = static_cast<test::FakeFloats*>(h.env->features().floats.get());
+    h.alerts.deferAnswers = true;
+    QTemporaryDir dir;
+    const auto missing = [&](int i) { return dir.filePath(QStringLiteral("missing-%1.png").arg(i)); };
+    h.env->pinFiles({missing(0)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.alerts.shown.size() == 1u; }));
+    EXPECT_EQ(h.alerts.shown[0].informativeText,
+              "Tarnwick could not pin “missing-0.png”: the file does not exist.");
+    for (int i = 1; i < 500; ++i) h.env->pinFiles({missing(i)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.alerts.amendments == 499; }, 10000)) << h.alerts.amendments;
+    ASSERT_EQ(h.alerts.shown.size(), 1u);
+    EXPECT_EQ(h.alerts.shown[0].message, "Nothing to pin");
+    // The files are read on worker threads: which come next is theirs to say.
+    const QStringList lines = h.alerts.shown[0].informativeText.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 10) << h.alerts.shown[0].informativeText.toStdString();
+    EXPECT_EQ(lines[0], "Tarnwick could not pin these files:");
+    EXPECT_EQ(lines[1], "“missing-0.png”: the file does not exist.");
+    for (int i = 2; i < 9; ++i)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^“missing-\\d+\\.png”: the file does not exist\\.$"))
+                        .match(lines[i])
+                        .hasMatch())
+            << lines[i].toStdString();
+    EXPECT_EQ(lines[9], "And 492 more.");
+
+    h.alerts.answerNext();
+    h.env->pinFiles({missing(500)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.alerts.shown.size() == 2u; }));
+    EXPECT_EQ(h.alerts.shown[1].informativeText,
+              "Tarnwick could not pin “missing-500.png”: the file does not exist.");
+
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/latin1-\xe9.txt";
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "note", 4), 4);
+        ::close(fd);
+    }
+    h.env->pinFiles({LocalPath::fromBytes(raw)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return floats->presented.size() == 1u; }))
+        << h.alerts.shown.back().informativeText.toStdString() << " / " << h.alerts.shown.size();
+    EXPECT_EQ(h.hud.message(), QStringLiteral("Pinned latin1-\uFFFD.txt"));
+    EXPECT_EQ(h.alerts.shown.size(), 2u);
+    ::unlink(raw.constData());  // a name QTemporaryDir cannot remove
 }
 
 TEST(AppEnvironmentShellTest, SavingTheLastSnipAsAPreset) {

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <future>
@@ -12,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <nlohmann/json.hpp>
+
 #include "app/single_instance.h"
+#include "core/local_path.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/linux/unix_stream.h"
 
@@ -103,6 +108,46 @@ TEST(InstanceMessageTest, WireFormRoundTripsAndRefusesOtherShapes) {
     for (const char* text : bad) EXPECT_FALSE(InstanceMessage::decode(QByteArray(text)).has_value()) << text;
 }
 
+// Paths are bytes: a name that is no UTF-8 text keeps its bytes from the
+// command line through the wire to the running instance, in the wire form
+// older launches send for every other name; a NUL in a path is refused, not
+// read as the end of it.
+TEST(InstanceMessageTest, FileNamesThatAreNoUtf8TextKeepTheirBytes) {
+    const QString raw = LocalPath::fromBytes("latin1-\xe9.png");
+    const QString folder = LocalPath::fromBytes("/home/u/\xe9t\xe9");
+    const auto m =
+        InstanceMessage::fromArguments({raw, "file:///tmp/x%E9y.png", "/tmp/ok-\u00e9.png"}, folder);
+    ASSERT_EQ(m.files.size(), 3);
+    EXPECT_EQ(LocalPath::toBytes(m.files[0]), QByteArray("/home/u/\xe9t\xe9/latin1-\xe9.png"));
+    EXPECT_EQ(LocalPath::toBytes(m.files[1]), QByteArray("/tmp/x\xe9y.png"));
+    EXPECT_EQ(LocalPath::toBytes(m.files[2]), QByteArray("/tmp/ok-\xc3\xa9.png"));
+
+    const QByteArray wire = m.encode();
+    const auto body = nlohmann::json::parse(wire.mid(4).toStdString());
+    EXPECT_EQ(body["files"][0],
+              nlohmann::json(
+                  {{"bytes", QByteArray("/home/u/\xe9t\xe9/latin1-\xe9.png").toBase64().toStdString()}}));
+    EXPECT_EQ(body["files"][2], "/tmp/ok-\u00e9.png") << "text stays a string, as older launches send it";
+    EXPECT_EQ(InstanceMessage::decode(wire.mid(4)), m);
+
+    const QByteArray withNul = QByteArray("/tmp/a\0b.png", 12).toBase64();
+    const std::string refused[] = {
+        R"({"files":["/tmp/a\u0000b.png"]})",
+        R"({"urls":["tarnwick://notes\u0000"]})",
+        R"({"files":[{"bytes":")" + withNul.toStdString() + R"("}]})",
+        R"({"files":[{"bytes":"!!not base64"}]})",
+        R"({"files":[{"bytes":"L3RtcC9h","also":1}]})",
+        R"({"files":[{"bytes":1}]})",
+        R"({"files":[{}]})",
+        // The bytes of a relative or unclean path ("k", "/tmp/../x").
+        R"({"files":[{"bytes":"aw=="}]})",
+        R"({"files":[{"bytes":"L3RtcC8uLi94"}]})",
+    };
+    for (const std::string& text : refused)
+        EXPECT_FALSE(InstanceMessage::decode(QByteArray::fromStdString(text)).has_value()) << text;
+    EXPECT_TRUE(InstanceMessage::decode(R"({"files":[{"bytes":"L3RtcC9h"}]})").has_value()) << "/tmp/a";
+}
+
 // Runs the second launch on another thread while this thread serves the first.
 SingleInstance::Role forwardFromAnotherThread(const QString& dir, const InstanceMessage& m, int timeoutMs) {
     auto result = std::async(std::launch::async, [&] {
@@ -123,11 +168,13 @@ TEST(SingleInstanceTest, SecondLaunchForwardsItsMessageToTheFirst) {
     first.onMessage = [&](const InstanceMessage& m) { received.push_back(m); };
     ASSERT_EQ(first.claimOrForward({}), SingleInstance::Role::primary);
 
-    const InstanceMessage m{{"tarnwick://notes"}, {"/tmp/a.png"}};
+    const InstanceMessage m{{"tarnwick://notes"},
+                            {"/tmp/a.png", LocalPath::fromBytes("/tmp/latin1-\xe9.png")}};
     EXPECT_EQ(forwardFromAnotherThread(dir.path(), m, 3000), SingleInstance::Role::forwarded);
     EXPECT_EQ(forwardFromAnotherThread(dir.path(), {}, 3000), SingleInstance::Role::forwarded);
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], m);
+    EXPECT_EQ(LocalPath::toBytes(received[0].files[1]), QByteArray("/tmp/latin1-\xe9.png"));
     EXPECT_TRUE(received[1].isReopen());
 }
 
@@ -260,28 +307,68 @@ TEST(SingleInstanceTest, AMessageNotWholeByItsDeadlineIsDroppedAndItsConnectionC
     EXPECT_EQ(messages, 0);
 }
 
-TEST(SingleInstanceTest, ConnectionsBeyondTheCapWaitTheirTurnInTheQueue) {
+// As many descriptors as this process may have, for tests that hold
+// thousands of connections.
+int raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return int(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+// Connections that send a frame's length and a few bytes and then hold on
+// (silent ones too) never keep a launch waiting: the one idle for longest
+// gives way to each newcomer, and the launch behind thousands of them in the
+// socket's queue is answered. The deadlines never pass here (the scheduler
+// is a fake): only the budget makes room.
+TEST(SingleInstanceTest, HeldHalfFramesNeverKeepALaunchWaiting) {
+    const int wanted = 2000;
+    const int count = std::min(wanted, raiseDescriptorLimit() - 200);
+    ASSERT_GT(count, 4 * SingleInstance::kMaxConnections) << "too few descriptors to hold the connections";
     QTemporaryDir dir;
     FakeScheduler clock;
     SingleInstance first(dir.path(), &clock);
+    std::vector<InstanceMessage> received;
+    first.onMessage = [&](const InstanceMessage& m) { received.push_back(m); };
     ASSERT_EQ(first.claimOrForward({}), SingleInstance::Role::primary);
 
-    // Silent connections, as a launch that hangs before it writes.
-    std::vector<std::unique_ptr<UnixStream>> silent;
-    for (int i = 0; i < SingleInstance::kMaxConnections + 4; ++i) {
-        silent.push_back(UnixStream::connectTo(first.socketPath(), 1000));
-        ASSERT_TRUE(silent.back());
+    std::vector<std::unique_ptr<UnixStream>> held;
+    for (int i = 0; i < count; ++i) {
+        held.push_back(UnixStream::connectTo(first.socketPath(), 1000));
+        ASSERT_TRUE(held.back()) << i;
+        if (i % 3) held.back()->write(header(100) + "abc");
     }
-    const auto held = [&] { return first.connectionCount(); };
-    ASSERT_TRUE(processUntil([&] { return held() == SingleInstance::kMaxConnections; },
-                             [&] { ASSERT_LE(held(), SingleInstance::kMaxConnections); }));
-    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
-    EXPECT_EQ(held(), SingleInstance::kMaxConnections);
-    for (const auto& s : silent) EXPECT_TRUE(s->isOpen()) << "the ones beyond the cap wait, not refused";
+    // All of them wait in the socket's queue, ahead of the launch.
+    const InstanceMessage m{{"tarnwick://notes"}, {"/tmp/a.png"}};
+    bool withinCaps = true;
+    auto launch = std::async(std::launch::async, [&] {
+        SingleInstance second(dir.path());
+        return second.claimOrForward(m, 3000);
+    });
+    while (launch.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        QCoreApplication::processEvents();
+        withinCaps = withinCaps && first.connectionCount() <= SingleInstance::kMaxConnections &&
+                     first.bufferedBytes() <= SingleInstance::kMaxBufferedBytes;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(launch.get(), SingleInstance::Role::forwarded);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], m);
+    EXPECT_TRUE(withinCaps);
 
-    // The held ones run out of time; the waiting ones get their turn.
-    clock.advance(SingleInstance::kConnectionDeadline);
-    ASSERT_TRUE(processUntil([&] { return held() == 4; }));
+    // Each gave way in its turn; the newest stay, less the one whose place
+    // the launch took.
+    const int left = SingleInstance::kMaxConnections - 1;
+    ASSERT_TRUE(processUntil([&] {
+        int open = 0;
+        for (const auto& h : held) open += h->isOpen() ? 1 : 0;
+        return open == first.connectionCount();
+    }));
+    EXPECT_EQ(first.connectionCount(), left);
+    for (int i = count - left; i < count; ++i) EXPECT_TRUE(held[i]->isOpen()) << i;
+    EXPECT_EQ(received.size(), 1u) << "no half frame is taken for a message";
 }
 
 TEST(SingleInstanceTest, PartialMessagesHoldNoMoreThanTheByteCapAndALaunchStillGetsThrough) {

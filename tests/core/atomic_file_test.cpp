@@ -1,4 +1,11 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -131,6 +138,92 @@ TEST(AtomicFileTest, AFullDiskLeavesTheOldFileWholeAndSaysSo) {
     disk.release();
     ASSERT_EQ(AtomicFile::write(path, "after"), std::nullopt);
     EXPECT_EQ(bytesOf(path), QByteArray("after"));
+}
+
+// Sets the entry's modification time `seconds` back, links included.
+void age(const QString& path, int seconds) {
+    const timespec when{std::time(nullptr) - seconds, 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A write still going in another process: it holds the lock on its
+// temporary, as AtomicFile::write does, until the object goes.
+class WriteInAnotherProcess {
+public:
+    explicit WriteInAnotherProcess(const QString& temporary) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(ready[1], "1", 1) == 1) ::pause();
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        locked_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~WriteInAnotherProcess() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
+
+// What writes cut short left behind goes at the next start; a temporary a
+// write still owns (locked, or made a moment ago) and anything not named
+// as ours stays.
+TEST(AtomicFileTest, OnlyStaleTemporariesOfOurOwnWritesAreRemoved) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("real")));
+    const QString folder = dir.path() + QStringLiteral("/real");
+    // The file is reached through a link: its temporaries are beside the
+    // file the link names.
+    writeBytes(folder + QStringLiteral("/notes.txt"), "note");
+    const QString path = dir.path() + QStringLiteral("/notes.txt");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/notes.txt"), path));
+    const int old = AtomicFile::kStaleAfterSeconds + 60;
+    struct Entry {
+        const char* name;
+        int ageSeconds;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".notes.txt.Ab3dE6gH.new", old, true},   {".notes.txt.q1w2e3r4.new", 3 * 24 * 3600, true},
+        {".notes.txt.Zz9yX8wV.new", 5, false},     // a write of a moment ago
+        {".notes.txt.short.new", old, false},      // not a name we give
+        {".notes.txt.Ab3dE6gH.new~", old, false},  // nor this
+        {"notes.txt.Ab3dE6gH.new", old, false},    // nor this
+        {".other.txt.Ab3dE6gH.new", old, false},   // another file's
+        {".notes.txt.Ab3d-6gH.new", old, false},
+    };
+    for (const Entry& e : entries) {
+        writeBytes(folder + QLatin1Char('/') + QLatin1String(e.name), QByteArray(4096, 'p'));
+        age(folder + QLatin1Char('/') + QLatin1String(e.name), e.ageSeconds);
+    }
+    // A folder and a stale temporary a live write holds.
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral(".notes.txt.Fo1derXX.new")));
+    age(folder + QStringLiteral("/.notes.txt.Fo1derXX.new"), old);
+    const QString held = folder + QStringLiteral("/.notes.txt.HeLd1234.new");
+    writeBytes(held, "partial");
+    age(held, old);
+    WriteInAnotherProcess writer(held);
+    ASSERT_TRUE(writer.locked());
+
+    EXPECT_EQ(AtomicFile::removeStaleTemporaries(path), 2);
+    for (const Entry& e : entries)
+        EXPECT_EQ(QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(e.name)), !e.removed) << e.name;
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/.notes.txt.Fo1derXX.new")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(held)) << "a write still going keeps its temporary";
+    EXPECT_EQ(bytesOf(path), QByteArray("note"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
 }
 
 TEST(RegularFileTest, WhatIsFoundAtThePath) {

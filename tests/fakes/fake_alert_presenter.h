@@ -49,6 +49,18 @@ public:
     void show(const Alert& alert, QWidget* parent, Answer done) override {
         record(alert, parent, std::move(done));
     }
+    // An alert still up (answers deferred) changes in place.
+    int amendments = 0;
+    bool amend(const Alert& was, const Alert& now) override {
+        if (!deferAnswers || pending.empty()) return false;
+        for (std::size_t i = shown.size() - pending.size(); i < shown.size(); ++i) {
+            if (!shown[i].sameAs(was)) continue;
+            shown[i] = now;
+            ++amendments;
+            return true;
+        }
+        return false;
+    }
 
 private:
     void record(const Alert& alert, QWidget* parent, Answer done) {

@@ -6,8 +6,12 @@
 #include <QRect>
 #include <QDateTime>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <ctime>
+
+#include "core/atomic_file.h"
 #include "harness/small_file_system.h"
 #include "harness/test_environment.h"
 #include "platform/linux/ini_defaults_store.h"
@@ -172,6 +176,7 @@ TEST(IniDefaultsStoreTest, WhatCountsAsOurs) {
         {"[General]\na\\\\b=v\n", false},
         {"[%General]\nk=v\n", true},
         {"[a]\nb\\c=v\n", true},
+        {"[General]\nk=v\n[broken\n", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IniDefaultsStore::looksLikeOurs(QByteArray(c.bytes)), c.ours) << c.bytes;
@@ -290,6 +295,87 @@ TEST(IniDefaultsStoreTest, AHeaderReadUnderAnotherNameIsKeptAsideNotRewritten) {
     EXPECT_EQ(reread.value(QStringLiteral("Tarnwick.settings.v1")).toByteArray(), QByteArray("{}"));
 }
 
+// What cannot be read is left out, line by line and section by section; the
+// keys under readable headers stay, and the whole file is kept beside it
+// byte for byte before the first write.
+TEST(IniDefaultsStoreTest, KeysUnderReadableHeadersSurviveWhatCannotBeRead) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList kept;
+        QStringList leftOut;
+    };
+    const Case cases[] = {
+        {"a header read under another name",
+         "[General]\nTarnwick.settings.v1=@ByteArray({})\nsize=3\n[]General]\nTarnwick.radialMenu.enabled="
+         "false\n",
+         {"Tarnwick.settings.v1", "size"},
+         {"Tarnwick.radialMenu.enabled"}},
+        {"a header first, keys of a good section after",
+         "[]General]\nlost=1\n[General]\nkept=2\n[group]\nnested=3\n",
+         {"kept", "group/nested"},
+         {"lost"}},
+        {"lines that do not read among good ones",
+         "[General]\nbefore=1\njust words\nbad=\xff\xfe\nctl=\x01\nafter=2\n",
+         {"before", "after"},
+         {"bad", "ctl"}},
+        {"an unclosed header", "[General]\na=1\n[broken\nb=2\n[other]\nc=3\n", {"a", "other/c"}, {"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/defaults.ini");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        IniDefaultsStore store(path);
+        for (const QString& key : c.kept) EXPECT_TRUE(store.contains(key)) << key.toStdString();
+        for (const QString& key : c.leftOut) EXPECT_FALSE(store.contains(key)) << key.toStdString();
+        EXPECT_EQ(fileBytes(path), c.bytes) << "untouched until the first write";
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("defaults.ini")})
+            << "nothing left beside it";
+
+        ASSERT_TRUE(store.setValue(QStringLiteral("new"), 4));
+        EXPECT_EQ(fileBytes(store.keptUnreadablePath()), c.bytes) << "the whole file kept aside";
+        IniDefaultsStore reread(path);
+        for (const QString& key : c.kept) EXPECT_TRUE(reread.contains(key)) << key.toStdString();
+        for (const QString& key : c.leftOut) EXPECT_FALSE(reread.contains(key)) << key.toStdString();
+        EXPECT_EQ(reread.value(QStringLiteral("new")).toInt(), 4);
+        EXPECT_EQ(reread.keptUnreadablePath(), QString()) << "the new file reads as ours";
+    }
+}
+
+// A file far larger than ours is never read into memory; it stays whole
+// until the first write moves it aside, the same file under another name.
+TEST(IniDefaultsStoreTest, AFileFarLargerThanOursIsNotReadAndIsMovedAsideWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.ini");
+    const qint64 size = 1024LL * 1024 * 1024;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nkept=1\n");
+        ASSERT_TRUE(file.resize(size));  // sparse: costs no disk
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    IniDefaultsStore store(path);
+    EXPECT_FALSE(store.contains(QStringLiteral("kept")));
+    EXPECT_EQ(QFileInfo(path).size(), size);
+
+    ASSERT_TRUE(store.setValue(QStringLiteral("k"), 1));
+    const QString kept = store.keptUnreadablePath();
+    ASSERT_FALSE(kept.isEmpty());
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, moved";
+    EXPECT_EQ(after.st_size, size);
+    EXPECT_LT(QFileInfo(path).size(), 100);
+    EXPECT_EQ(IniDefaultsStore(path).value(QStringLiteral("k")).toInt(), 1);
+}
+
 TEST(IniDefaultsStoreTest, BytesKeptAsideGoBesideTheFileOnceAndPrivately) {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/defaults.ini");
@@ -304,6 +390,45 @@ TEST(IniDefaultsStoreTest, BytesKeptAsideGoBesideTheFileOnceAndPrivately) {
     EXPECT_EQ(fileBytes(*first), bytes);
     EXPECT_EQ(QFileInfo(*first).permissions() & kGroupOrOther, QFileDevice::Permissions());
     EXPECT_LT(QFileInfo(path).size(), 100) << "not among the values";
+}
+
+// After a kill during a write, the next start clears what the store and
+// its writes left beside the file; what is fresh or not named as ours stays.
+TEST(IniDefaultsStoreTest, StaleScratchFilesOfAKilledWriteAreRemoved) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.ini");
+    {
+        IniDefaultsStore store(path);
+        ASSERT_TRUE(store.setValue(QStringLiteral("k"), 1));
+    }
+    const auto make = [&](const QString& name, int ageSeconds, bool link) {
+        const QString entry = dir.path() + QLatin1Char('/') + name;
+        if (link)
+            ASSERT_TRUE(QFile::link(path, entry));
+        else {
+            QFile file(entry);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[General]\npartial");
+        }
+        const timespec when{std::time(nullptr) - ageSeconds, 0};
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(entry).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    const int old = AtomicFile::kStaleAfterSeconds + 60;
+    make(QStringLiteral(".defaults.ini.new-3k9x2"), old, false);
+    make(QStringLiteral(".defaults.ini.check-zz81"), old, false);
+    make(QStringLiteral(".defaults.ini.read-a0b1c2"), old, true);
+    make(QStringLiteral(".defaults.ini.Ab3dE6gH.new"), old, false);
+    make(QStringLiteral(".defaults.ini.new-fresh1"), 2, false);
+    make(QStringLiteral(".defaults.ini.new-UPPER"), old, false);
+    make(QStringLiteral("defaults.ini.unreadable-20260101-000000"), old, false);
+
+    EXPECT_EQ(IniDefaultsStore::removeStaleScratchFiles(path), 4);
+    QStringList left = entriesOf(dir.path());
+    left.sort();
+    EXPECT_EQ(left, (QStringList{".defaults.ini.new-UPPER", ".defaults.ini.new-fresh1", "defaults.ini",
+                                 "defaults.ini.unreadable-20260101-000000"}));
+    EXPECT_EQ(IniDefaultsStore(path).value(QStringLiteral("k")).toInt(), 1) << "the file a link named stays";
 }
 
 TEST(IniDefaultsStoreTest, ValuesOfEveryFormQSettingsReadsSurviveAWrite) {

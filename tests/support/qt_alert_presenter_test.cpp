@@ -187,5 +187,63 @@ TEST_F(QtAlertPresenterTest, WaitingCallersNeverNestTheirLoops) {
     EXPECT_EQ(presenter.openAlert(), nullptr);
 }
 
+// An alert up or waiting changes its text where it stands and keeps its
+// answers; one answered cannot change any more.
+TEST_F(QtAlertPresenterTest, AnAlertUpOrWaitingIsAmendedInPlace) {
+    std::vector<int> answers;
+    const Alert first = plain(QStringLiteral("Nothing to pin"));
+    const Alert second = plain(QStringLiteral("Another"));
+    presenter.show(first, nullptr, [&](int r) { answers.push_back(r); });
+    presenter.show(second, nullptr, [&](int r) { answers.push_back(r + 10); });
+    Alert more = first;
+    more.informativeText = QStringLiteral("Two files.");
+    ASSERT_TRUE(presenter.amend(first, more));
+    auto* box = qobject_cast<QMessageBox*>(presenter.openAlert());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Two files."));
+    Alert later = second;
+    later.informativeText = QStringLiteral("Changed while waiting.");
+    ASSERT_TRUE(presenter.amend(second, later));
+    EXPECT_FALSE(presenter.amend(first, more)) << "the first no longer says that";
+
+    buttonTitled(box, QStringLiteral("OK"))->click();
+    EXPECT_EQ(answers, std::vector<int>{Alert::kFirstButton});
+    box = qobject_cast<QMessageBox*>(presenter.openAlert());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Changed while waiting."));
+    buttonTitled(box, QStringLiteral("OK"))->click();
+    EXPECT_FALSE(presenter.amend(later, second)) << "answered";
+}
+
+// Quitting closes every window: thousands of alerts waiting do not open
+// one by one as each closes, and none is left open.
+// Counts the alert windows that show.
+class ShownAlerts final : public QObject {
+public:
+    ShownAlerts() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show &&
+            watched->objectName() == QLatin1String(QtAlertPresenter::kObjectName))
+            ++count;
+        return false;
+    }
+};
+
+// Quitting closes every window: thousands of alerts waiting do not open
+// one by one as each closes (which held a quit up for a minute).
+TEST_F(QtAlertPresenterTest, AQuitOpensNoneOfTheAlertsWaiting) {
+    for (int i = 0; i < 2000; ++i) presenter.show(plain(QStringLiteral("Alert %1").arg(i)), nullptr, {});
+    ASSERT_TRUE(presenter.openAlert());
+    ShownAlerts shown;
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    EXPECT_FALSE(presenter.openAlert()) << "the alert up was closed by the quit";
+    EXPECT_EQ(presenter.waitingCount(), 1999);
+    EXPECT_EQ(shown.count, 0) << "alerts opened during the quit";
+}
+
 }  // namespace
 }  // namespace tolva

@@ -516,5 +516,66 @@ TEST(SettingsStoreTest, RoundTripThroughTheUserDefaultsFile) {
     EXPECT_EQ(file.readAll(), before);
 }
 
+// A settings file edited by hand or by another program, as the next start
+// finds it: a header the store cannot read costs only the keys under it,
+// and a file far too large to be ours gives the defaults without being read;
+// either way the file is kept whole beside the new one at the first save.
+TEST(SettingsStoreTest, AHandEditedOrHugeSettingsFileKeepsWhatCanBeReadAndLosesNothing) {
+    AppSettings changed = AppSettings::defaults();
+    changed.hasCompletedOnboarding = true;
+    changed.setCombo(std::nullopt, HotkeyAction::snip);
+    struct Case {
+        const char* name;
+        QByteArray appended;
+        qint64 resizeTo;
+        bool settingsKept;
+    };
+    const Case cases[] = {
+        {"a header read under another name", "[]General]\nTarnwick.radialMenu.enabled=false\n", 0, true},
+        {"a line that is no setting", "[General]\nnot a setting\n", 0, true},
+        {"a gigabyte", {}, 1024LL * 1024 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/defaults.ini");
+        FakeScheduler scheduler;
+        {
+            IniDefaultsStore defaults(path);
+            SettingsStore store(defaults, scheduler);
+            store.setSettings(changed);
+            ASSERT_TRUE(store.write());
+        }
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(c.appended);
+            if (c.resizeTo) {
+                ASSERT_TRUE(file.resize(c.resizeTo));
+            }
+        }
+        const QByteArray found = c.resizeTo ? QByteArray() : fileBytes(path);
+        IniDefaultsStore defaults(path);
+        SettingsStore store(defaults, scheduler);
+        EXPECT_EQ(store.settings() == changed, c.settingsKept);
+        EXPECT_EQ(store.settings().hasCompletedOnboarding, c.settingsKept)
+            << "the welcome window would show again";
+
+        AppSettings next = store.settings();
+        next.screenDraw.penWidth = 11;
+        store.setSettings(next);
+        ASSERT_TRUE(store.write());
+        const QString kept = defaults.keptUnreadablePath();
+        ASSERT_FALSE(kept.isEmpty());
+        if (c.resizeTo)
+            EXPECT_EQ(QFile(kept).size(), c.resizeTo);
+        else
+            EXPECT_EQ(fileBytes(kept), found);
+        IniDefaultsStore reread(path);
+        SettingsStore again(reread, scheduler);
+        EXPECT_EQ(again.settings(), next);
+    }
+}
+
 }  // namespace
 }  // namespace tolva

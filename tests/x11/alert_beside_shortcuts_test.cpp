@@ -5,7 +5,7 @@
 // one up, the snip shortcut still opens the overlay, a drag still pins and
 // Escape still ends the overlay, under openbox and under xfwm4 with its
 // compositor. A flood of launches that each have something to say shows one
-// alert, not one inside the other, and the program lives through it.
+// alert that says it for all, and the program lives through it.
 #include <algorithm>
 #include <vector>
 
@@ -115,22 +115,24 @@ TEST_F(AlertBesideShortcutsTest, AFloodOfLaunchesShowsOneAlertAtATime) {
     most = std::max(most, windowsTitled(kNothingToPin));
     EXPECT_EQ(most, 1) << "alerts stacked up";
 
-    // Each launch names its own file, so the messages wait their turn: an
-    // answer brings the next one, never two at once.
-    for (int answer = 0; answer < 3; ++answer) {
-        SCOPED_TRACE(answer);
+    // Each launch names its own file; those refused while the alert is up
+    // join it, so one answer ends them all, and a later launch that has
+    // something to say brings an alert of its own.
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Files that could not be pinned: 150"), 10000))
+        << program.output().toStdString();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
         std::uint32_t shown = 0;
         for (const ListedWindow& w : ourWindows())
             if (w.name == kNothingToPin) shown = w.id;
         ASSERT_NE(shown, 0u);
         ASSERT_TRUE(activateWithXdotool(shown));
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-        EXPECT_TRUE(waitFor([&] {
-            for (const ListedWindow& w : ourWindows())
-                if (w.id == shown) return false;
-            return true;
-        })) << "the alert did not end";
-        EXPECT_TRUE(waitFor([] { return windowsTitled(kNothingToPin) == 1; })) << "the next message did not come";
+        EXPECT_TRUE(waitFor([] { return windowsTitled(kNothingToPin) == 0; })) << "the alert did not end";
+        launchWithMissingFile(1000 + round);
+        EXPECT_TRUE(waitFor([] { return windowsTitled(kNothingToPin) == 1; }))
+            << "the next message did not come\n"
+            << program.output().right(3000).toStdString();
     }
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }

@@ -6,13 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QToolButton>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -31,6 +34,8 @@
 #include "support/qt_alert_presenter.h"
 #include "support/settings_store.h"
 #include "x11/support/alert_windows.h"
+#include "x11/support/screenshot_artefacts.h"
+#include "x11/support/window_tree.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva {
@@ -171,6 +176,93 @@ TEST_F(AlertFocusX11Test, AnAlertRaisedOverOurOwnWindowLeavesTheFocusWithUs) {
     const auto front = windowSystem.frontmostApplication();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->pid, QCoreApplication::applicationPid());
+}
+
+// A full-screen overlay of ours, outside the window manager's stacking as
+// the drawing's is, that counts the keys it gets.
+class TestOverlay final : public QWidget {
+public:
+    explicit TestOverlay(const QRect& frame)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                               Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint) {
+        setGeometry(frame);
+        setFocusPolicy(Qt::StrongFocus);
+        setAutoFillBackground(true);
+    }
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+};
+
+// An alert asked while an overlay of ours covers the screen (the drawing's
+// "Could not save the screenshot") shows above the overlay and its toolbar
+// with the keyboard; Escape answers it, and the overlay has the keyboard
+// again, below its toolbar as before.
+TEST_F(AlertFocusX11Test, AnAlertAskedOverAnOverlayShowsAboveItAndGivesTheKeyboardBack) {
+    auto editor = test::ForeignWindow::spawn(QStringLiteral("Editor"));
+    ASSERT_TRUE(editor);
+    QWidget settings;
+    settings.setWindowTitle(QStringLiteral("Settings"));
+    settings.setGeometry(300, 300, 400, 300);
+    settings.show();
+    ASSERT_TRUE(test::waitUntil([&] { return settings.windowHandle()->isExposed(); }));
+    windowSystem.activateOwnWindow(settings.windowHandle());
+    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == std::uint32_t(settings.winId()); }));
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    TestOverlay overlay(screen);
+    TestOverlay toolbar(QRect(screen.center().x() - 200, screen.top() + 10, 400, 40));
+    toolbar.setAttribute(Qt::WA_ShowWithoutActivating);
+    overlay.show();
+    overlay.raise();
+    windowSystem.activateOwnWindow(overlay.windowHandle());
+    toolbar.show();
+    toolbar.raise();
+    const std::uint32_t overlayId = std::uint32_t(overlay.winId());
+    const std::uint32_t toolbarId = std::uint32_t(toolbar.winId());
+    // As the drawing takes the keyboard; asked again while the window
+    // manager may still hand it back to the settings window it took it from.
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (test::inputFocusWindow() != overlayId && overlay.windowHandle()->isExposed())
+            windowSystem.focusOwnOverlay(overlay.windowHandle());
+        return test::inputFocusWindow() == overlayId &&
+               QGuiApplication::focusWindow() == overlay.windowHandle() &&
+               toolbar.windowHandle()->isExposed() &&
+               test::stackingIndex(toolbarId) > test::stackingIndex(overlayId);
+    }));
+
+    bool answered = false;
+    dialogs.ask({AlertStyle::warning,
+                 QStringLiteral("Could not save the screenshot"),
+                 QStringLiteral("The Desktop folder is read-only."),
+                 {QStringLiteral("OK")}},
+                [&](int) { answered = true; });
+    QWidget* alert = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            alert = test::openAlert();
+            return alert && alert->windowHandle()->isExposed() &&
+                   test::inputFocusWindow() == std::uint32_t(alert->winId());
+        },
+        10000))
+        << "the alert did not take the keyboard";
+    const std::uint32_t alertId = std::uint32_t(alert->winId());
+    EXPECT_GT(test::stackingIndex(alertId), test::stackingIndex(overlayId))
+        << "the alert is under the overlay";
+    EXPECT_GT(test::stackingIndex(alertId), test::stackingIndex(toolbarId));
+    EXPECT_TRUE(screen.contains(test::clientRect(alertId))) << "the alert is off the screen";
+    test::photographDesktop(QStringLiteral("alert-over-overlay.png"));
+
+    ASSERT_TRUE(test::xdotool(test::args({"key", "Escape"})));
+    ASSERT_TRUE(test::waitUntil([&] { return answered && !test::openAlert(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return test::inputFocusWindow() == overlayId; }))
+        << "the keyboard did not go back to the overlay";
+    EXPECT_GT(test::stackingIndex(toolbarId), test::stackingIndex(overlayId))
+        << "the overlay covers its toolbar";
+    ASSERT_TRUE(test::xdotool(test::args({"key", "a"})));
+    EXPECT_TRUE(test::waitUntil([&] { return overlay.keys == 1; })) << "typing does not reach the overlay";
+    EXPECT_NE(test::activeWindow(), editor->window());
 }
 
 // A question raised from a window of ours hands the focus back to that

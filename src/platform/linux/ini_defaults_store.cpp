@@ -150,37 +150,81 @@ QString IniDefaultsStore::standardPath() {
            QStringLiteral("/com.brellin.tarnwick/defaults.ini");
 }
 
-bool IniDefaultsStore::looksLikeOurs(const QByteArray& bytes) {
+namespace {
+
+// Whether one line (without its line break) reads as QSettings writes it;
+// `header` is set for a section header.
+bool readableLine(const QByteArray& raw, bool* header) {
+    *header = false;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
+    const QString text = decoder.decode(raw);
     if (decoder.hasError()) return false;
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
-            continue;
-        for (QChar c : line)
-            if (c.unicode() < 0x20 && c != QLatin1Char('\t')) return false;
-        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            // QSettings writes a section's name with its brackets escaped;
-            // any other header it reads under a name it would not write back.
-            const QStringView name = trimmed.mid(1, trimmed.size() - 2);
-            if (name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']'))) return false;
-            if (!isPlainName(unescapedName(name))) return false;
-            continue;
-        }
-        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
-        if (equals <= 0) return false;
-        if (!isPlainName(unescapedName(trimmed.left(equals).trimmed()))) return false;
+    QStringView line(text);
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    const QStringView trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+        return true;
+    for (QChar c : line)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t')) return false;
+    if (trimmed.startsWith(QLatin1Char('['))) {
+        *header = true;
+        if (!trimmed.endsWith(QLatin1Char(']'))) return false;
+        // QSettings writes a section's name with its brackets escaped;
+        // any other header it reads under a name it would not write back.
+        const QStringView name = trimmed.mid(1, trimmed.size() - 2);
+        if (name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']'))) return false;
+        return isPlainName(unescapedName(name));
     }
-    return true;
+    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+    if (equals <= 0) return false;
+    return isPlainName(unescapedName(trimmed.left(equals).trimmed()));
+}
+
+}  // namespace
+
+IniDefaultsStore::Readable IniDefaultsStore::readablePart(const QByteArray& bytes) {
+    Readable readable;
+    readable.text.reserve(bytes.size());
+    // Under a header that does not read, nothing is taken until the next
+    // one that does: its keys would land in another section.
+    bool inReadableSection = true;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) end = bytes.size();
+        const QByteArray line = bytes.mid(start, end - start);
+        start = end + 1;
+        bool header = false;
+        const bool ok = readableLine(line, &header);
+        if (header) inReadableSection = ok;
+        if (ok && inReadableSection) {
+            readable.text += line;
+            readable.text += '\n';
+        } else {
+            ++readable.linesLeftOut;
+        }
+    }
+    return readable;
+}
+
+int IniDefaultsStore::removeStaleScratchFiles(const QString& path) {
+    // The names scratchName gives.
+    const QFileInfo info(path);
+    const QRegularExpression scratch(QStringLiteral("\\.%1\\.(read|new|check)-[0-9a-z]+")
+                                         .arg(QRegularExpression::escape(info.fileName())));
+    return AtomicFile::removeStaleTemporaries(path) +
+           AtomicFile::removeStaleFiles(info.absolutePath(), scratch);
+}
+
+bool IniDefaultsStore::looksLikeOurs(const QByteArray& bytes) {
+    return readablePart(bytes).linesLeftOut == 0;
 }
 
 IniDefaultsStore::IniDefaultsStore(const QString& path) : path_(path) {
     prepareFolder(path_);
     // Never an ordinary open: a FIFO in the file's place would block the
-    // start for good.
-    const RegularFileContent file = RegularFile::read(path_);
+    // start for good. A file far larger than ours is not read at all.
+    const RegularFileContent file = RegularFile::read(path_, kMaxFileBytes);
     switch (file.state) {
         case RegularFileContent::State::absent:
             return;
@@ -189,21 +233,45 @@ IniDefaultsStore::IniDefaultsStore(const QString& path) : path_(path) {
             unreadable_ = true;
             qCWarning(lcDefaults).noquote()
                 << "The defaults file" << path_ << "cannot be read (" + file.error + ");"
-                << "running on the defaults. It is moved aside before it is next written.";
+                << "running on the defaults. It is moved aside whole before it is next written.";
             return;
         case RegularFileContent::State::readable:
             break;
     }
-    if (!looksLikeOurs(file.bytes)) {
-        unreadable_ = true;
-        unreadableBytes_ = file.bytes;
-        qCWarning(lcDefaults).noquote()
-            << "The defaults file" << path_
-            << "is damaged or not ours; running on the defaults. Its contents are kept beside it before"
-            << "it is next written.";
+    const Readable readable = readablePart(file.bytes);
+    if (readable.linesLeftOut == 0) {
+        values_ = readValues(path_);
         return;
     }
-    values_ = readValues(path_);
+    unreadable_ = true;
+    unreadableBytes_ = file.bytes;
+    values_ = readValuesOf(readable.text);
+    qCWarning(lcDefaults).noquote()
+        << "The defaults file" << path_ << "has" << readable.linesLeftOut
+        << "line(s) that cannot be read; running on the" << values_.size()
+        << "value(s) that can. The whole file is kept beside it before it is next written.";
+}
+
+std::map<QString, QVariant> IniDefaultsStore::readValuesOf(const QByteArray& text) const {
+    if (text.trimmed().isEmpty()) return {};
+    // QSettings reads files only: the readable part goes to a private
+    // scratch file of its own, read, and removed.
+    const QString scratch = scratchName(path_, "read");
+    {
+        QFile file(scratch);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            file.write(text) != text.size() || !file.flush()) {
+            file.close();
+            QFile::remove(scratch);
+            qCWarning(lcDefaults)
+                << "Could not lay out the readable part of the defaults file; running on the defaults";
+            return {};
+        }
+    }
+    std::map<QString, QVariant> values = readValues(scratch);
+    QFile::remove(scratch);
+    return values;
 }
 
 IniDefaultsStore::~IniDefaultsStore() = default;
@@ -271,7 +339,7 @@ bool IniDefaultsStore::keepUnreadable() {
     keptPath_ = aside;
     unreadable_ = false;
     unreadableBytes_.reset();
-    values_.clear();
+    // What could be read of it stays: the next file holds it.
     return true;
 }
 

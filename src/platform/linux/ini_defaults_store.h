@@ -18,17 +18,30 @@ namespace tolva {
 // full disk leaves the old file as it was and the write reports failure,
 // while the values stay in memory for the next try.
 //
-// A file that does not read as one of ours (damaged, not an INI file at
-// all, a FIFO or other non-regular file, a file that cannot be read) reads
-// as empty and is kept beside itself, as "defaults.ini.unreadable-<date>",
-// before the first write replaces it: a regular file's bytes are copied, any
-// other thing is moved aside. When that cannot be done, nothing is written.
-// A defaults file that is a symbolic link is written through, its target
-// keeping its mode.
+// A file with lines that do not read as ours (damaged, not an INI file at
+// all, a header QSettings would read under another name) keeps what can be
+// read: the keys of readable lines under readable headers; what cannot be
+// read is left out. Such a file is kept beside itself byte for byte, as
+// "defaults.ini.unreadable-<date>", before the first write replaces it. A
+// FIFO or other non-regular file, a file that cannot be read and a file
+// over `kMaxFileBytes` read as empty (the large one is never read into
+// memory) and are moved aside whole before the first write instead. When
+// that cannot be done, nothing is written. A defaults file that is a
+// symbolic link is written through, its target keeping its mode.
 class IniDefaultsStore final : public IDefaultsStore {
 public:
     // The program's file: $XDG_CONFIG_HOME/com.brellin.tarnwick/defaults.ini.
     static QString standardPath();
+    // The largest file read: ours holds a few kilobytes (bytes that could not
+    // be read go to files of their own), so anything far larger is no
+    // settings file of ours.
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+
+    // Removes what writes of the file at `path` left behind when the
+    // process was killed: the temporaries of its writes and the store's own
+    // scratch files, where stale (AtomicFile::removeStaleTemporaries).
+    // Returns how many went.
+    static int removeStaleScratchFiles(const QString& path = standardPath());
 
     explicit IniDefaultsStore(const QString& path = standardPath());
     ~IniDefaultsStore() override;
@@ -50,6 +63,15 @@ public:
     // characters, whose section and key names QSettings reads back under
     // the names it writes them with.
     static bool looksLikeOurs(const QByteArray& bytes);
+    // What of `bytes` reads as ours: comments, readable headers and the
+    // readable key lines under them. A line that does not read (not UTF-8,
+    // control characters, no key) is left out, and so is every line under
+    // a header that does not read, up to the next one that does.
+    struct Readable {
+        QByteArray text;
+        int linesLeftOut = 0;
+    };
+    static Readable readablePart(const QByteArray& bytes);
 
 private:
     bool save();
@@ -60,6 +82,9 @@ private:
     // The INI text of `values_` as QSettings writes it, checked by reading
     // it back; nullopt (and lastError_ set) when it could not be made.
     std::optional<QByteArray> render();
+    // The values QSettings reads from INI `text`; none when it could not be
+    // laid out for reading.
+    std::map<QString, QVariant> readValuesOf(const QByteArray& text) const;
 
     QString path_;
     std::map<QString, QVariant> values_;

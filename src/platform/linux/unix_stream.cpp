@@ -143,6 +143,8 @@ bool UnixStream::flush(int timeoutMs) {
 
 bool UnixStream::waitForReadyRead(int timeoutMs) {
     if (fd_ < 0) return false;
+    // Full: nothing more is taken until readAll makes room.
+    if (maxBuffered_ > 0 && input_.size() >= maxBuffered_) return false;
     const qsizetype before = input_.size();
     const QDeadlineTimer deadline(timeoutMs);
     while (fd_ >= 0 && input_.size() == before) {
@@ -289,7 +291,9 @@ void UnixListener::updateNotifier() {
 }
 
 void UnixListener::acceptAll() {
-    while (fd_ >= 0 && !paused_) {
+    // A batch at a time: the event loop reads what the ones taken sent
+    // before more come, however many wait.
+    for (int taken = 0; fd_ >= 0 && !paused_ && taken < kAcceptBatch; ++taken) {
         const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             const int error = errno;
@@ -299,7 +303,8 @@ void UnixListener::acceptAll() {
             // the connection stays queued and the socket stays readable, so
             // watching it now would only spin. Try again a little later.
             if (!failing_)
-                qCWarning(lcSocket) << "Could not take a connection:" << std::strerror(error) << "- trying again shortly";
+                qCWarning(lcSocket) << "Could not take a connection:" << std::strerror(error)
+                                    << "- trying again shortly";
             failing_ = true;
             retry_.start(kRetryDelay, [this] {
                 updateNotifier();

@@ -99,6 +99,8 @@ class UnixListener final : public QObject {
     Q_OBJECT
 public:
     static constexpr double kRetryDelay = 0.5;
+    // Connections taken on one turn of the event loop at most.
+    static constexpr int kAcceptBatch = 64;
 
     explicit UnixListener(IScheduler& scheduler, QObject* parent = nullptr);
     ~UnixListener() override;

@@ -171,6 +171,21 @@ void X11WindowSystem::activateOwnWindow(QWindow* window) {
     if (connection_) sendActivation(std::uint32_t(window->winId()));
 }
 
+void X11WindowSystem::focusOwnOverlay(QWindow* window) {
+    if (!window) return;
+    if (!connection_) {
+        window->requestActivate();
+        return;
+    }
+    // At the current time: a window of ours that just went (an alert) moved
+    // the focus later than the last event Qt saw, and a request dated before
+    // that change would be ignored.
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    // Done before this returns, so before whatever Qt sends next on its own
+    // connection (an alert's unmapping, which must find the keyboard gone).
+    free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 bool X11WindowSystem::compositorRunning() { return connection_ && compositor_.running(); }
 
 std::shared_ptr<void> X11WindowSystem::observeCompositor(std::function<void()> changed) {

@@ -31,6 +31,7 @@ public:
     bool activate(const RunningApplication& app) override;
     bool isTerminated(const RunningApplication& app) override;
     void activateOwnWindow(QWindow* window) override;
+    void focusOwnOverlay(QWindow* window) override;
     bool compositorRunning() override;
     std::shared_ptr<void> observeCompositor(std::function<void()> changed) override;
     std::int64_t ownProcessId() const override;

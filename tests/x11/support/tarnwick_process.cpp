@@ -1,11 +1,16 @@
 #include "x11/support/tarnwick_process.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcessEnvironment>
 
@@ -19,6 +24,30 @@ QProcessEnvironment environment() {
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.brellin.tarnwick.*=true"));
     return env;
 }
+// Makes `process` run the program with `arguments` as they are: QProcess
+// would encode QString arguments, losing bytes that are no UTF-8 text, so
+// the child runs the program itself before QProcess would.
+void runWithBytes(QProcess& process, const QList<QByteArray>& arguments) {
+    auto storage = std::make_shared<std::vector<QByteArray>>();
+    storage->push_back(QFile::encodeName(TarnwickProcess::binaryPath()));
+    for (const QByteArray& a : arguments) storage->push_back(a);
+    auto argv = std::make_shared<std::vector<char*>>();
+    for (QByteArray& a : *storage) argv->push_back(a.data());
+    argv->push_back(nullptr);
+    // The modifier runs before QProcess hands the child its environment.
+    auto environment = std::make_shared<std::vector<QByteArray>>();
+    for (const QString& entry : process.processEnvironment().toStringList())
+        environment->push_back(entry.toLocal8Bit());
+    auto envp = std::make_shared<std::vector<char*>>();
+    for (QByteArray& e : *environment) envp->push_back(e.data());
+    envp->push_back(nullptr);
+    process.setChildProcessModifier([storage, argv, environment, envp] {
+        ::execve(argv->front(), argv->data(), envp->data());
+        ::_exit(127);
+    });
+    process.start(TarnwickProcess::binaryPath(), {});
+}
+
 }  // namespace
 
 TarnwickProcess::TarnwickProcess() {
@@ -45,10 +74,17 @@ TarnwickProcess::~TarnwickProcess() {
     }
 }
 
-QString TarnwickProcess::binaryPath() { return qEnvironmentVariable("TOLVA_BUILD_DIR") + QStringLiteral("/src/tarnwick"); }
+QString TarnwickProcess::binaryPath() {
+    return qEnvironmentVariable("TOLVA_BUILD_DIR") + QStringLiteral("/src/tarnwick");
+}
 
 bool TarnwickProcess::start(const QStringList& arguments) {
     process_.start(binaryPath(), arguments);
+    return process_.waitForStarted(5000);
+}
+
+bool TarnwickProcess::startWithBytes(const QList<QByteArray>& arguments) {
+    runWithBytes(process_, arguments);
     return process_.waitForStarted(5000);
 }
 
@@ -109,12 +145,27 @@ int TarnwickProcess::runOnce(const QStringList& arguments, int timeoutMs, QStrin
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+int TarnwickProcess::runOnceWithBytes(const QList<QByteArray>& arguments, int timeoutMs, QString* output) {
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    runWithBytes(p, arguments);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    if (output) *output = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 bool startWithAPinnedPicture(TarnwickProcess& app, QSize size, const QString& fileName) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 200));
     const QString file = QDir(sandboxRoot()).filePath(fileName);
     return image.save(file) && app.start() && app.waitForOutput(QStringLiteral("Started Tarnwick"), 10000) &&
-           TarnwickProcess::runOnce({file}) == 0 && app.waitForOutput(QStringLiteral("Presented pin at"), 10000);
+           TarnwickProcess::runOnce({file}) == 0 &&
+           app.waitForOutput(QStringLiteral("Presented pin at"), 10000);
 }
 
 }  // namespace tolva::test

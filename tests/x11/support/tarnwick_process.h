@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -21,6 +23,9 @@ public:
     void setEnvironment(const QString& name, const QString& value);
     void unsetEnvironment(const QString& name);
     bool start(const QStringList& arguments = {});
+    // The same with arguments as bytes, as a shell passes them: a file name
+    // that is no UTF-8 text, which a QString argument cannot carry.
+    bool startWithBytes(const QList<QByteArray>& arguments);
     // Starts it and waits until it says it has started (its shell built, its
     // shortcuts registered); false when it did not within `timeoutMs`.
     bool startAndWaitUntilStarted(const QStringList& arguments = {}, int timeoutMs = 10000);
@@ -42,6 +47,8 @@ public:
     // Runs a second, short-lived launch and returns its exit code (-1 when it
     // did not end within the timeout).
     static int runOnce(const QStringList& arguments, int timeoutMs = 5000, QString* output = nullptr);
+    static int runOnceWithBytes(const QList<QByteArray>& arguments, int timeoutMs = 5000,
+                                QString* output = nullptr);
 
 private:
     QProcess process_;
