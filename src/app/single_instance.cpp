@@ -103,7 +103,9 @@ InstanceMessage InstanceMessage::fromArguments(const QStringList& arguments, con
         if (!optionsEnded && arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
             m.files << absoluteClean(base, LocalPath::fromUrl(QUrl(arg)));
         else if (!optionsEnded && CommandLine::isLink(arg))
-            m.urls << CommandLine::normalizedLink(arg);
+            // A link is text: bytes that are no UTF-8 stand as U+FFFD, as
+            // they would arrive on the other side.
+            m.urls << CommandLine::normalizedLink(LocalPath::displayed(arg));
         else
             m.files << absoluteClean(base, arg);
     }

@@ -130,6 +130,14 @@ TEST(InstanceMessageTest, FileNamesThatAreNoUtf8TextKeepTheirBytes) {
     EXPECT_EQ(body["files"][2], "/tmp/ok-\u00e9.png") << "text stays a string, as older launches send it";
     EXPECT_EQ(InstanceMessage::decode(wire.mid(4)), m);
 
+    // A link is text: a byte that is no UTF-8 arrives as U+FFFD, the same
+    // on both sides.
+    const auto link = InstanceMessage::fromArguments(
+        {LocalPath::fromBytes("tarnwick://video?url=https%3A%2F%2F\xba\xdau.be%2Fabc")}, folder);
+    ASSERT_EQ(link.urls.size(), 1);
+    EXPECT_FALSE(LocalPath::hasRawBytes(link.urls[0]));
+    EXPECT_EQ(InstanceMessage::decode(link.encode().mid(4)), link);
+
     const QByteArray withNul = QByteArray("/tmp/a\0b.png", 12).toBase64();
     const std::string refused[] = {
         R"({"files":["/tmp/a\u0000b.png"]})",
