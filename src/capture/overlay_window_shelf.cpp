@@ -51,7 +51,8 @@ void OverlayWindowShelf::prepareAhead(double afterSeconds, const IDisplayList& d
         int made = 0;
         for (const DisplayGeometry& d : displays.displays()) {
             const QRect place = space.toQtAligned(d.frame);
-            if (std::any_of(kept_.begin(), kept_.end(), [&](SelectionOverlayWindow* w) { return w->home() == place; }))
+            if (std::any_of(kept_.begin(), kept_.end(),
+                            [&](SelectionOverlayWindow* w) { return w->home() == place; }))
                 continue;
             if (kept_.size() >= kMostKept) break;
             auto* window = new SelectionOverlayWindow(d.frame, space);
@@ -64,7 +65,8 @@ void OverlayWindowShelf::prepareAhead(double afterSeconds, const IDisplayList& d
     });
 }
 
-std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& displays, double alpha) {
+std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& displays, double alpha,
+                                                            const Mark& mark) {
     if (!lent_.empty()) return nullptr;
     const ScreenSpace space = displays.screenSpace();
     auto shade = std::make_shared<GrabShade>();
@@ -77,7 +79,10 @@ std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& 
         });
         if (it == kept_.end()) return nullptr;
         windows.push_back(*it);
-        shade->windows.push_back({std::uint32_t((*it)->winId()), (*it)->nativeHome()});
+        GrabShade::Window& lent = shade->windows.emplace_back();
+        lent.id = std::uint32_t((*it)->winId());
+        lent.place = (*it)->nativeHome();
+        if (mark) lent.mark = mark(**it, &lent.markAt);
     }
     if (windows.empty()) return nullptr;
     for (SelectionOverlayWindow* w : windows) lent_.push_back({w, shade});

@@ -30,7 +30,8 @@ public:
     // `prepare` is given every window the shelf makes, before it is first
     // shown (the platform's treatment of display-sized windows of ours).
     using Prepare = std::function<void(SelectionOverlayWindow&)>;
-    explicit OverlayWindowShelf(IScheduler& scheduler, double keepSeconds = kKeepSeconds, Prepare prepare = {});
+    explicit OverlayWindowShelf(IScheduler& scheduler, double keepSeconds = kKeepSeconds,
+                                Prepare prepare = {});
     ~OverlayWindowShelf();
     OverlayWindowShelf(const OverlayWindowShelf&) = delete;
     OverlayWindowShelf& operator=(const OverlayWindowShelf&) = delete;
@@ -53,7 +54,11 @@ public:
     // moment the server has read it. Nothing when a display has no kept
     // window or one is still lent. Lent windows neither rest nor go; take()
     // hands one out ready to be painted once the capture did its part.
-    std::shared_ptr<GrabShade> lendForShade(const IDisplayList& displays, double alpha);
+    // `mark`, when given, makes each lent window's GrabShade mark (what its
+    // overlay's first paint draws over the darkened screen) and its place.
+    using Mark = std::function<QImage(const SelectionOverlayWindow& window, QPoint* at)>;
+    std::shared_ptr<GrabShade> lendForShade(const IDisplayList& displays, double alpha,
+                                            const Mark& mark = {});
     // Ends a lending once its capture has answered: windows it brought to
     // the screen that no overlay took go off the screen again.
     void endLending(const std::shared_ptr<GrabShade>& shade);

@@ -423,8 +423,8 @@ TEST_F(ScreenGrabberX11Test, WindowsTheWindowManagerHidesStayOutWhereOursAreComp
     xcb_create_gc(c, gc, wallpaper, XCB_GC_FOREGROUND, &fill);
     const xcb_rectangle_t all{0, 0, 64, 64};
     xcb_poly_fill_rectangle(c, wallpaper, gc, 1, &all);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, foreign.root(), atom(c, "_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32,
-                        1, &wallpaper);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, foreign.root(), atom(c, "_XROOTPMAP_ID"), XCB_ATOM_PIXMAP,
+                        32, 1, &wallpaper);
     foreign.sync();
     GrabRequest request;
     request.ids = std::set<std::uint32_t>{idA};
@@ -435,7 +435,8 @@ TEST_F(ScreenGrabberX11Test, WindowsTheWindowManagerHidesStayOutWhereOursAreComp
     xcb_free_gc(c, gc);
     foreign.sync();
     ASSERT_TRUE(imageOf(out, idA));
-    EXPECT_EQ(imageOf(out, idA)->pixel(area.center() - a.topLeft()) & 0xffffff, wallpaperColour.rgb() & 0xffffff);
+    EXPECT_EQ(imageOf(out, idA)->pixel(area.center() - a.topLeft()) & 0xffffff,
+              wallpaperColour.rgb() & 0xffffff);
 }
 
 // A part of a monitor: exactly those pixels, and only they are read, also
@@ -447,7 +448,8 @@ TEST_F(ScreenGrabberX11Test, ReadsJustAPartOfAMonitor) {
         QRect part;
         bool withOurs;
     };
-    for (const auto& [part, withOurs] : {Case{QRect(400, 300, 301, 177), false}, Case{QRect(37, 21, 301, 177), true}}) {
+    for (const auto& [part, withOurs] :
+         {Case{QRect(400, 300, 301, 177), false}, Case{QRect(37, 21, 301, 177), true}}) {
         SCOPED_TRACE(withOurs ? "under ours" : "plain");
         GrabRequest request;
         request.ids = std::set<std::uint32_t>{idB};
@@ -460,8 +462,9 @@ TEST_F(ScreenGrabberX11Test, ReadsJustAPartOfAMonitor) {
         const GrabOutcome out = grabber->grabMonitors(request);
         ASSERT_TRUE(imageOf(out, idB));
         EXPECT_EQ(asked, b.size());
-        EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(part.translated(b.topLeft()), testPattern)),
-                  "");
+        EXPECT_EQ(
+            firstDifference(*imageOf(out, idB), expectedImage(part.translated(b.topLeft()), testPattern)),
+            "");
     }
     GrabRequest outside;
     outside.ids = std::set<std::uint32_t>{idB};
@@ -518,7 +521,7 @@ xcb_window_t parkedWindowWithoutBackground(ForeignXClient& x) {
     return w;
 }
 
-TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedOnlyAfterTheRead) {
+TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedAndMarkedOnlyAfterTheRead) {
     foreign.showPattern(a, testPattern);
     foreign.showPattern(b, testPattern);
     // The shade's windows given as the program's own too (as a snip does)
@@ -530,6 +533,14 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedOnlyAfterTh
         auto shade = std::make_shared<GrabShade>();
         shade->alpha = 0.5;
         shade->windows = {{parkedA, a}, {parkedB, b}};
+        // On A, a mark over the darkening: opaque red on its left half,
+        // half-transparent white on its right (premultiplied).
+        QImage mark(30, 20, QImage::Format_ARGB32_Premultiplied);
+        mark.fill(qRgba(128, 128, 128, 128));
+        for (int y = 0; y < mark.height(); ++y)
+            for (int x = 0; x < mark.width() / 2; ++x) mark.setPixel(x, y, qRgba(255, 0, 0, 255));
+        shade->windows[0].mark = mark;
+        shade->windows[0].markAt = QPoint(40, 30);
         GrabRequest request;
         request.shade = shade;
         if (asOwn) request.ownWindows = {parkedA, parkedB};
@@ -544,8 +555,8 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedOnlyAfterTh
         foreign.sync();
         for (const QRect& m : {a, b}) {
             const QImage shown = foreign.screenPixels(m);
-            for (const QPoint p :
-                 {QPoint(5, 7), QPoint(m.width() / 2, m.height() / 3), QPoint(m.width() - 3, m.height() - 2)}) {
+            for (const QPoint p : {QPoint(5, 7), QPoint(m.width() / 2, m.height() / 3),
+                                   QPoint(m.width() - 3, m.height() - 2)}) {
                 const QRgb live = testPattern(m.x() + p.x(), m.y() + p.y());
                 const QRgb got = shown.pixel(p);
                 EXPECT_NEAR(qRed(got), qRed(live) / 2.0, 1.0) << p.x() << "," << p.y();
@@ -553,6 +564,21 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedOnlyAfterTh
                 EXPECT_NEAR(qBlue(got), qBlue(live) / 2.0, 1.0) << p.x() << "," << p.y();
             }
         }
+        // The mark lies over the darkening on A, in the same go.
+        const QImage shownA = foreign.screenPixels(a);
+        for (const QPoint p : {QPoint(40, 30), QPoint(54, 49), QPoint(55, 30), QPoint(69, 49)}) {
+            const QRgb got = shownA.pixel(p);
+            if (p.x() < 55) {
+                EXPECT_EQ(got & 0xffffff, 0xff0000u) << p.x() << "," << p.y();
+                continue;
+            }
+            const QRgb live = testPattern(a.x() + p.x(), a.y() + p.y());
+            EXPECT_NEAR(qRed(got), qRed(live) / 4.0 + 128, 2.0) << p.x() << "," << p.y();
+            EXPECT_NEAR(qGreen(got), qGreen(live) / 4.0 + 128, 2.0) << p.x() << "," << p.y();
+        }
+        // Only there.
+        EXPECT_NEAR(qRed(shownA.pixel(39, 30)), qRed(testPattern(a.x() + 39, a.y() + 30)) / 2.0, 1.0);
+        EXPECT_NEAR(qRed(shownA.pixel(70, 50)), qRed(testPattern(a.x() + 70, a.y() + 50)) / 2.0, 1.0);
 
         // Still on the screen from that grab: a shade there is left alone, as
         // it would show that grab's darkened picture.

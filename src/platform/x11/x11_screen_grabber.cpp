@@ -123,6 +123,7 @@ struct X11ScreenGrabber::Impl {
     std::shared_ptr<SegmentGraveyard> graveyard = std::make_shared<SegmentGraveyard>();
 
     std::map<std::uint32_t, std::uint32_t> formatForVisual;  // Render's format of each visual
+    xcb_render_pictformat_t argbFormat = 0;                  // a8r8g8b8, for a shade's marks
     std::map<xcb_atom_t, QString> monitorNames;
     xcb_render_pictformat_t rootFormat = 0;
 
@@ -388,6 +389,8 @@ struct X11ScreenGrabber::Impl {
         xcb_window_t id = 0;
         QRect place;
         xcb_render_pictformat_t format = 0;
+        const QImage* mark = nullptr;  // the GrabShade's, which outlives the grab
+        QPoint markAt;
     };
 
     // The windows of `shade` ready to be brought to the screen, or none when
@@ -407,7 +410,7 @@ struct X11ScreenGrabber::Impl {
                 return {};
             const auto format = formatForVisual.find(t->visual);
             if (format == formatForVisual.end()) return {};
-            out.push_back({w.id, w.place, format->second});
+            out.push_back({w.id, w.place, format->second, w.mark.isNull() ? nullptr : &w.mark, w.markAt});
         }
         return out;
     }
@@ -426,7 +429,8 @@ struct X11ScreenGrabber::Impl {
         }
     }
 
-    // Blends `alpha` of black over what the windows show, in the server.
+    // Blends `alpha` of black over what the windows show, in the server, and
+    // lays each window's mark over that.
     void darken(const std::vector<ShadeTarget>& targets, double alpha) {
         const auto a = std::uint16_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 0xffff));
         const xcb_render_color_t black{0, 0, 0, a};  // premultiplied
@@ -435,8 +439,36 @@ struct X11ScreenGrabber::Impl {
             xcb_render_create_picture(c, picture, t.id, t.format, 0, nullptr);
             const xcb_rectangle_t all{0, 0, std::uint16_t(t.place.width()), std::uint16_t(t.place.height())};
             xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, picture, black, 1, &all);
+            if (t.mark) drawMark(picture, *t.mark, t.markAt);
             xcb_render_free_picture(c, picture);
         }
+    }
+
+    // Composes `mark` (premultiplied ARGB) over `target` at `at`, through a
+    // pixmap of its size made and freed around it (a few kilobytes through
+    // the connection). Nothing where the server has no 32-bit format or the
+    // image does not fit one request.
+    void drawMark(xcb_render_picture_t target, const QImage& mark, QPoint at) {
+        if (!argbFormat || mark.format() != QImage::Format_ARGB32_Premultiplied || mark.width() > 0x7fff ||
+            mark.height() > 0x7fff)
+            return;
+        const std::size_t bytes = std::size_t(mark.sizeInBytes());
+        // The request's header is 24 bytes; its length counts 4-byte units.
+        if (bytes + 24 > std::size_t(xcb_get_maximum_request_length(c)) * 4) return;
+        const auto w = std::uint16_t(mark.width()), h = std::uint16_t(mark.height());
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, 32, pixmap, root(), w, h);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, pixmap, 0, nullptr);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, w, h, 0, 0, 0, 32, std::uint32_t(bytes),
+                      mark.constBits());
+        const xcb_render_picture_t source = xcb_generate_id(c);
+        xcb_render_create_picture(c, source, pixmap, argbFormat, 0, nullptr);
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, source, XCB_NONE, target, 0, 0, 0, 0,
+                             std::int16_t(at.x()), std::int16_t(at.y()), w, h);
+        xcb_render_free_picture(c, source);
+        xcb_free_gc(c, gc);
+        xcb_free_pixmap(c, pixmap);
     }
 
     // --- keeping foreign windows readable ------------------------------------
@@ -549,7 +581,9 @@ struct X11ScreenGrabber::Impl {
     }
 
     bool loadPictureFormats() {
-        formatForVisual = renderFormatsByVisual(c);
+        RenderFormats formats = queryRenderFormats(c);
+        formatForVisual = std::move(formats.byVisual);
+        argbFormat = formats.argb32;
         const auto it = formatForVisual.find(screen->root_visual);
         if (it == formatForVisual.end()) return false;
         rootFormat = it->second;
@@ -567,7 +601,8 @@ struct X11ScreenGrabber::Impl {
         return xcb_randr_get_monitors(c, root(), 1);
     }
 
-    std::vector<GrabMonitor> takeMonitors(std::optional<xcb_randr_get_monitors_cookie_t> asked, QString* error) {
+    std::vector<GrabMonitor> takeMonitors(std::optional<xcb_randr_get_monitors_cookie_t> asked,
+                                          QString* error) {
         std::vector<GrabMonitor> out;
         if (!asked) {
             out.push_back({displayIdForName(QStringLiteral("screen")), QStringLiteral("screen"),
@@ -910,7 +945,8 @@ struct X11ScreenGrabber::Impl {
         // screen.
         const std::uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
         XcbReply<xcb_generic_error_t> err(xcb_request_check(
-            c, xcb_render_create_picture_checked(c, src, wallpaper, rootFormat, XCB_RENDER_CP_REPEAT, &repeat)));
+            c,
+            xcb_render_create_picture_checked(c, src, wallpaper, rootFormat, XCB_RENDER_CP_REPEAT, &repeat)));
         if (err) return false;
         xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, src, 0, dst, std::int16_t(area.x()),
                              std::int16_t(area.y()), 0, 0, 0, 0, std::uint16_t(area.width()),
@@ -1353,7 +1389,8 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     if (inPlace) {
         std::size_t bytes = 0;
         for (const GrabMonitor& m : monitors)
-            bytes += std::size_t(std::max(0, m.geometry.width())) * std::size_t(std::max(0, m.geometry.height())) * 4;
+            bytes += std::size_t(std::max(0, m.geometry.width())) *
+                     std::size_t(std::max(0, m.geometry.height())) * 4;
         if (bytes > 0) d->prepareFrames(bytes);
     }
     // The shade goes on the screen before any read and is darkened after the
