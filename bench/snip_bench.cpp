@@ -409,11 +409,13 @@ private:
 
     std::uint32_t probe(std::size_t i, bool hint) {
         const QRect& m = monitors_[i];
-        const QPoint at = hint ? QPoint(m.center().x(), m.top() + kHintProbeY) : QPoint(m.left() + 60, m.bottom() - 60);
-        xcb_get_image_reply_t* r = xcb_get_image_reply(
-            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, std::int16_t(at.x()),
-                              std::int16_t(at.y()), 1, 1, ~0u),
-            nullptr);
+        const QPoint at =
+            hint ? QPoint(m.center().x(), m.top() + kHintProbeY) : QPoint(m.left() + 60, m.bottom() - 60);
+        xcb_get_image_reply_t* r =
+            xcb_get_image_reply(c_,
+                                xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root,
+                                              std::int16_t(at.x()), std::int16_t(at.y()), 1, 1, ~0u),
+                                nullptr);
         std::uint32_t px = 0;
         if (r && xcb_get_image_data_length(r) >= 4)
             px = *reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
@@ -425,10 +427,12 @@ private:
         xcb_randr_get_monitors_reply_t* r =
             xcb_randr_get_monitors_reply(c_, xcb_randr_get_monitors(c_, screen_->root, 1), nullptr);
         if (r)
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem; xcb_randr_monitor_info_next(&it))
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem;
+                 xcb_randr_monitor_info_next(&it))
                 monitors_.emplace_back(it.data->x, it.data->y, it.data->width, it.data->height);
         std::free(r);
-        if (monitors_.empty()) monitors_.emplace_back(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
+        if (monitors_.empty())
+            monitors_.emplace_back(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
     }
 
     xcb_connection_t* c_;
@@ -502,10 +506,12 @@ public:
     bool start() {
         if (!home_.isValid()) return false;
         QProcessEnvironment env = bench::isolatedEnvironment(home_);
-        tolva::IniDefaultsStore store(home_.filePath(QStringLiteral("config/com.brellin.tarnwick/defaults.ini")));
+        tolva::IniDefaultsStore store(
+            home_.filePath(QStringLiteral("config/com.brellin.tarnwick/defaults.ini")));
         tolva::AppSettings settings = tolva::AppSettings::defaults();
         settings.hasCompletedOnboarding = true;
-        store.setValue(tolva::SettingsStore::settingsKey, QByteArray::fromStdString(settings.toJson()->dump()));
+        store.setValue(tolva::SettingsStore::settingsKey,
+                       QByteArray::fromStdString(settings.toJson()->dump()));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.brellin.tarnwick.*=true"));
         process_.setProcessEnvironment(env);
         // Into a file: nothing reads a pipe while the benchmark waits.
@@ -543,10 +549,10 @@ class TrayHost {
 public:
     TrayHost() {
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) return;
-        process_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
-                                                  QStringLiteral("--align"), QStringLiteral("right"),
-                                                  QStringLiteral("--height"), QStringLiteral("24"),
-                                                  QStringLiteral("--SetDockType"), QStringLiteral("true")});
+        process_.start(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                        QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("24"),
+                        QStringLiteral("--SetDockType"), QStringLiteral("true")});
         running_ = process_.waitForStarted(5000);
     }
     ~TrayHost() {
@@ -567,11 +573,21 @@ constexpr int kWarmGapMs = 1000;
 // Targets beside the after-idle one: a warm snip within this much of the
 // floor, the first snip after a start within this much of a later one.
 constexpr double kWarmLimit = 1.5;
-// Floor rounds before the program starts, and the pause between them.
-constexpr int kBareFloorRounds = 15;
+// Floor rounds before the program starts (and again after it quit), and the
+// pause between them.
+constexpr int kBareFloorRounds = 8;
 constexpr int kBareFloorGapMs = 200;
 // Rounds of the floor after as long a quiet spell as a snip after idle.
-constexpr int kIdleFloorRounds = 7;
+constexpr int kIdleFloorRounds = 3;
+// A quiet minute, as users snip after minutes rather than seconds: the
+// program's snips after it, and the floor's (once before the program starts
+// and once after it quit), few, for the run's length. The painted overlay
+// after it is held to this floor and to a warm snip's painted overlay.
+constexpr int kLongQuietMs = 60000;
+constexpr int kLongRounds = 3;
+constexpr int kLongFloorRounds = 1;
+constexpr double kLongPaintedLimit = 1.5;
+constexpr double kLongPaintedWarmLimit = 1.3;
 // Warm snips in each round, a second apart.
 constexpr int kWarmSnipsPerRound = 3;
 constexpr double kFirstLimit = 2.0;
@@ -631,7 +647,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     // and the server longer (cold caches, sleeping processors), so a snip
     // after idle is held to a floor that waited as long.
     struct FloorTimes {
-        std::vector<double> bare, frozen, sleeping, idle;
+        std::vector<double> bare, frozen, sleeping, idle, longQuiet;
     };
     const auto timeFloors = [&](FloorTimes& times) {
         for (int round = 0; round < kBareFloorRounds; ++round) {
@@ -651,6 +667,12 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
             const std::optional<double> asleep = sleepingFloor();
             if (!asleep) return false;
             times.idle.push_back(*asleep);
+        }
+        for (int round = 0; round < kLongFloorRounds; ++round) {
+            QThread::msleep(kLongQuietMs);
+            const std::optional<double> asleep = sleepingFloor();
+            if (!asleep) return false;
+            times.longQuiet.push_back(*asleep);
         }
         return true;
     };
@@ -730,6 +752,22 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         floorTimes.push_back(*bare);
         state.SetIterationTime(afterIdle->shown / 1000);
     }
+    // After a quiet minute each: to the darkened screen and to the painted
+    // overlay, and how many whole-overlay paints it took.
+    std::vector<double> longShown, longPainted, longFullPaints, longRss;
+    for (int round = 0; round < kLongRounds; ++round) {
+        QThread::msleep(kLongQuietMs);
+        longRss.push_back(double(bench::residentKilobytes(program->pid())) / 1024);
+        const int before = fullPaints(program->output());
+        const std::optional<SnipTimes> afterLong = snip();
+        if (!afterLong) {
+            std::fprintf(stderr, "%s\n", program->output().constData());
+            return state.SkipWithError("an overlay did not appear after a quiet minute");
+        }
+        longFullPaints.push_back(fullPaints(program->output()) - before);
+        longShown.push_back(afterLong->shown);
+        longPainted.push_back(afterLong->painted);
+    }
     // Idle once the program has let go of what it keeps between snips (its
     // long quiet period past).
     QThread::msleep(kSettleMs);
@@ -748,6 +786,11 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     const double idleFloorMs = pooled(floorsBefore.idle, floorsAfter.idle);
     const double awakeFloorMs = pooled(floorsBefore.frozen, floorsAfter.frozen);
     const double mapFloorMs = pooled(floorsBefore.bare, floorsAfter.bare);
+    const double longFloorMs = pooled(floorsBefore.longQuiet, floorsAfter.longQuiet);
+    const double longShownMs = median(longShown), longPaintedMs = median(longPainted);
+    const double warmPaintedMs = median(warmPainted);
+    const std::size_t monitorCount = desk.monitors().size();
+    const double longLimit = monitorCount > 1 ? 2.0 : kLongPaintedLimit;
     const double floorBesideMs = median(floorTimes);
     const std::size_t monitors = desk.monitors().size();
     state.counters["monitors"] = double(monitors);
@@ -810,6 +853,27 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         for (double v : values) out += (out.empty() ? "" : " ") + QString::number(v, 'f', 1).toStdString();
         return out;
     };
+    state.counters["long_quiet_shown_ms"] = longShownMs;
+    state.counters["long_quiet_painted_ms"] = longPaintedMs;
+    state.counters["long_quiet_floor_ms"] = longFloorMs;
+    state.counters["long_quiet_painted_x_floor"] = longFloorMs > 0 ? longPaintedMs / longFloorMs : 0;
+    state.counters["long_quiet_painted_x_warm_painted"] =
+        warmPaintedMs > 0 ? longPaintedMs / warmPaintedMs : 0;
+    state.counters["long_quiet_full_paints"] = median(longFullPaints);
+    state.counters["long_quiet_rss_mb"] = median(longRss);
+    std::fprintf(
+        stderr,
+        "snip_bench: after %d s of quiet (%zu snips): darkened %.1f ms, painted %.1f ms; the floor after "
+        "as long %.1f ms (%zu: %s ms): painted %.2fx it (limit %.1fx), %.2fx a warm snip's painted "
+        "%.1f ms (limit %.1fx); each snip darkened %s ms, painted %s ms; whole-overlay paints %.1f; "
+        "RSS before it %.1f MB\n",
+        kLongQuietMs / 1000, longShown.size(), longShownMs, longPaintedMs, longFloorMs,
+        floorsBefore.longQuiet.size() + floorsAfter.longQuiet.size(),
+        (samples(floorsBefore.longQuiet) + " | " + samples(floorsAfter.longQuiet)).c_str(),
+        longFloorMs > 0 ? longPaintedMs / longFloorMs : 0, longLimit,
+        warmPaintedMs > 0 ? longPaintedMs / warmPaintedMs : 0, warmPaintedMs, kLongPaintedWarmLimit,
+        samples(longShown).c_str(), samples(longPainted).c_str(), median(longFullPaints) / double(monitors),
+        median(longRss));
     state.counters["idle_floor_before_ms"] = median(floorsBefore.idle);
     state.counters["idle_floor_after_ms"] = median(floorsAfter.idle);
     std::fprintf(
@@ -827,19 +891,29 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
                       .arg(coldMs / idleFloorMs, 0, 'f', 2)
                       .arg(limit);
     if (floorMs > 0 && warmMs / floorMs > kWarmLimit)
-        missed << QStringLiteral("warm %1x the floor, more than %2x").arg(warmMs / floorMs, 0, 'f', 2).arg(kWarmLimit);
+        missed << QStringLiteral("warm %1x the floor, more than %2x")
+                      .arg(warmMs / floorMs, 0, 'f', 2)
+                      .arg(kWarmLimit);
     if (coldMs > 0 && first->shown / coldMs > kFirstLimit)
         missed << QStringLiteral("the first snip %1x a later one after idle, more than %2x")
                       .arg(first->shown / coldMs, 0, 'f', 2)
                       .arg(kFirstLimit);
     if (median(warmFullPaints) > double(monitors))
         missed << QStringLiteral("a warm snip paints the whole overlay more than once");
+    if (longFloorMs > 0 && longPaintedMs / longFloorMs > longLimit)
+        missed << QStringLiteral("painted after a quiet minute %1x the floor, more than %2x")
+                      .arg(longPaintedMs / longFloorMs, 0, 'f', 2)
+                      .arg(longLimit);
+    if (warmPaintedMs > 0 && longPaintedMs / warmPaintedMs > kLongPaintedWarmLimit)
+        missed << QStringLiteral("painted after a quiet minute %1x a warm snip's, more than %2x")
+                      .arg(longPaintedMs / warmPaintedMs, 0, 'f', 2)
+                      .arg(kLongPaintedWarmLimit);
     if (!missed.isEmpty()) state.SkipWithError(missed.join(QStringLiteral("; ")).toStdString().c_str());
 }
 BENCHMARK(BM_SnipOverlay_AfterIdleAndWarm_BesideFloor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(7);
+    ->Iterations(4);
 
 }  // namespace
 

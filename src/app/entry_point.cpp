@@ -154,6 +154,9 @@ public:
         memoryReturn_.alsoReleaseAfterLongQuiet([weak = grabber_] {
             if (auto g = weak.lock()) g->releaseAllBuffers();
         });
+        memoryReturn_.alsoReleaseAfterLongestQuiet([weak = grabber_] {
+            if (auto g = weak.lock()) g->releaseServerBuffers();
+        });
         // Snips read into the grabber's own segment, not the pool: their
         // images going starts the quiet spell that lets it go.
         grabber->setOnImageGone([memory = QPointer<MemoryReturn>(&memoryReturn_)] {

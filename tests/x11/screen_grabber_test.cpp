@@ -4,6 +4,7 @@
 // images of what foreign clients show, our own windows left out of the image
 // while they stay on screen, the cursor only when asked for, and one window
 // read from its own pixmap.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -25,6 +27,7 @@
 #include "platform/x11/x11_own_window_watch.h"
 #include "platform/x11/x11_screen_grabber.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/waiting.h"
 
 namespace tolva {
 namespace {
@@ -532,7 +535,7 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedAndMarkedOn
         const xcb_window_t parkedB = parkedWindowWithoutBackground(foreign);
         auto shade = std::make_shared<GrabShade>();
         shade->alpha = 0.5;
-        shade->windows = {{parkedA, a}, {parkedB, b}};
+        shade->windows = {{parkedA, a, {}, {}}, {parkedB, b, {}, {}}};
         // On A, a mark over the darkening: opaque red on its left half,
         // half-transparent white on its right (premultiplied).
         QImage mark(30, 20, QImage::Format_ARGB32_Premultiplied);
@@ -585,7 +588,7 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedAndMarkedOn
         out = {};
         auto again = std::make_shared<GrabShade>();
         again->alpha = 0.5;
-        again->windows = {{parkedA, a}, {parkedB, b}};
+        again->windows = {{parkedA, a, {}, {}}, {parkedB, b, {}, {}}};
         request.shade = again;
         EXPECT_FALSE(grabber->grabMonitors(request).error);
         EXPECT_FALSE(again->done);
@@ -642,6 +645,71 @@ TEST_F(ScreenGrabberX11Test, PreparedAheadTheFirstGrabReadsIntoMemoryAlreadyResi
     const auto bits = reinterpret_cast<quintptr>(imageOf(out, idA)->constBits());
     EXPECT_TRUE(prepared->from <= bits && bits < prepared->to)
         << "the grab did not read into the prepared segment";
+}
+
+// This process's System V segments as the kernel lists them: id, size and
+// how many processes have them attached.
+struct SysvSegment {
+    long id = 0, bytes = 0, attached = 0;
+};
+std::vector<SysvSegment> ownSysvSegments(long atLeastBytes) {
+    std::vector<SysvSegment> out;
+    QFile list(QStringLiteral("/proc/sysvipc/shm"));
+    if (!list.open(QIODevice::ReadOnly)) return out;
+    // key shmid perms size cpid lpid nattch ...
+    for (const QByteArray& line : list.readAll().split('\n').mid(1)) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 7 || f[4].toLong() != long(getpid()) || f[3].toLong() < atLeastBytes) continue;
+        out.push_back({f[1].toLong(), f[3].toLong(), f[6].toLong()});
+    }
+    return out;
+}
+
+bool mappedHere(long bytes) {
+    const std::vector<SharedMapping> mapped = sharedMappings();
+    return std::any_of(mapped.begin(), mapped.end(),
+                       [&](const SharedMapping& m) { return m.sizeKb * 1024 >= bytes; });
+}
+
+TEST_F(ScreenGrabberX11Test, AfterALongQuietOnlyTheServerKeepsTheImagesSegmentAndTheNextGrabReadsIntoIt) {
+    foreign.showPattern(a, testPattern);
+    foreign.showPattern(b, testPattern);
+    const long bytes = long(a.width()) * a.height() * 4 + long(b.width()) * b.height() * 4;
+    grabber->prepareAhead();
+    const std::vector<SysvSegment> made = ownSysvSegments(bytes);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].attached, 2) << "this process and the server";
+
+    // The long quiet spell: this process lets go of its side only.
+    grabber->releaseAllBuffers();
+    ASSERT_TRUE(test::waitFor([&] {
+        const std::vector<SysvSegment> now = ownSysvSegments(bytes);
+        return now.size() == 1 && now[0].attached == 1;
+    })) << "the server did not keep the segment alone";
+    EXPECT_EQ(ownSysvSegments(bytes)[0].id, made[0].id);
+    EXPECT_FALSE(mappedHere(bytes));
+
+    // The next grab reads into that segment, mapped here again.
+    {
+        const GrabOutcome out = grabber->grabMonitors({});
+        ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
+        EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
+        EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b, testPattern)), "");
+        const std::vector<SysvSegment> now = ownSysvSegments(bytes);
+        ASSERT_EQ(now.size(), 1u) << "a fresh segment was made";
+        EXPECT_EQ(now[0].id, made[0].id);
+        EXPECT_EQ(now[0].attached, 2);
+    }
+
+    // The longer quiet spell: the segment is gone from both sides, and a
+    // grab after it makes a new one.
+    grabber->releaseAllBuffers();
+    grabber->releaseServerBuffers();
+    EXPECT_TRUE(test::waitFor([&] { return ownSysvSegments(bytes).empty(); })) << "the server still has it";
+    const GrabOutcome out = grabber->grabMonitors({});
+    ASSERT_TRUE(imageOf(out, idA));
+    EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
+    EXPECT_EQ(ownSysvSegments(bytes).size(), 1u);
 }
 
 TEST_F(ScreenGrabberX11Test, EveryMonitorImageHandedOutInPlaceTellsWhenItGoes) {

@@ -69,6 +69,10 @@ struct ShmSegment {
     xcb_shm_seg_t seg = 0;
     void* addr = nullptr;
     std::size_t size = 0;
+    int id = -1;  // System V id (marked for removal: it goes with the last detach)
+    // Set when this process lets go of its side only: the server keeps its
+    // own mapping (see X11ScreenGrabber::releaseAllBuffers).
+    bool serverKeeps = false;
 };
 
 // Segments whose last image went: detached from the server by the next call
@@ -119,6 +123,10 @@ struct X11ScreenGrabber::Impl {
     // asks for the next (scrolling capture); only one is kept while idle.
     std::shared_ptr<ShmSegment> frames;
     std::shared_ptr<ShmSegment> spareFrames;
+    // The frame segment after a long quiet spell: this process let go of its
+    // mapping, the server still has its own (its pages in place on both
+    // sides of what the next read writes). Attached again by the next pass.
+    std::optional<ShmSegment> serverFrames;
     std::size_t framesUsed = 0;
     std::shared_ptr<SegmentGraveyard> graveyard = std::make_shared<SegmentGraveyard>();
 
@@ -215,7 +223,7 @@ struct X11ScreenGrabber::Impl {
             shmdt(addr);
             return std::nullopt;
         }
-        return ShmSegment{seg, addr, bytes};
+        return ShmSegment{seg, addr, bytes, id};
     }
 
     // Makes `frames` a segment of at least `bytes` that no image uses.
@@ -235,18 +243,53 @@ struct X11ScreenGrabber::Impl {
         // The busy one stays for the pass after this; a free but small one goes.
         spareFrames = frames && frames.use_count() > 1 ? std::move(frames) : nullptr;
         frames.reset();
-        std::optional<ShmSegment> made = attachSegment(bytes);
+        std::optional<ShmSegment> made = reattachServerFrames(bytes);
+        if (!made) made = attachSegment(bytes);
         if (!made) return false;
         std::weak_ptr<SegmentGraveyard> graves = graveyard;
         frames = std::shared_ptr<ShmSegment>(new ShmSegment(*made), [graves](ShmSegment* seg) {
             shmdt(seg->addr);
-            if (auto g = graves.lock()) {
-                std::lock_guard lock(g->mutex);
-                g->detached.push_back(seg->seg);
-            }
+            if (!seg->serverKeeps)
+                if (auto g = graves.lock()) {
+                    std::lock_guard lock(g->mutex);
+                    g->detached.push_back(seg->seg);
+                }
             delete seg;
         });
         return true;
+    }
+
+    // The segment the server kept, mapped here again when it holds `bytes`
+    // (Linux attaches a segment marked for removal while another process
+    // has it); nothing, with the server's side let go, when it does not.
+    std::optional<ShmSegment> reattachServerFrames(std::size_t bytes) {
+        if (!serverFrames) return std::nullopt;
+        ShmSegment held = *serverFrames;
+        serverFrames.reset();
+        void* addr = held.size >= bytes ? shmat(held.id, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (addr == reinterpret_cast<void*>(-1)) {
+            xcb_shm_detach(c, held.seg);
+            return std::nullopt;
+        }
+        held.addr = addr;
+        return held;
+    }
+
+    // Lets go of this process's side of the free frame segment; the server
+    // keeps its own.
+    bool keepFramesInServerOnly() {
+        if (!frames || frames.use_count() != 1) return false;
+        if (serverFrames) xcb_shm_detach(c, serverFrames->seg);
+        serverFrames = ShmSegment{frames->seg, nullptr, frames->size, frames->id};
+        frames->serverKeeps = true;
+        frames.reset();
+        return true;
+    }
+
+    void releaseServerFrames() {
+        if (!serverFrames) return;
+        xcb_shm_detach(c, serverFrames->seg);
+        serverFrames.reset();
     }
 
     // A read into the frame segment sent to the server, its reply not yet
@@ -1201,14 +1244,20 @@ void X11ScreenGrabber::releaseAllBuffers() {
     std::lock_guard lock(d->mutex);
     if (!d->alive()) return;
     // use_count() 1: no image of a pass is left.
-    if (d->frames && d->frames.use_count() == 1) {
-        d->frames.reset();
-        qCDebug(lcGrab, "Let go of the monitor images' segment.");
-    } else if (d->frames) {
+    if (d->keepFramesInServerOnly())
+        qCDebug(lcGrab, "Let go of the monitor images' segment here; the server keeps its side for now.");
+    else if (d->frames)
         qCDebug(lcGrab, "Kept the monitor images' segment: an image still lives in it.");
-    }
     d->releaseSegment();
     xcb_flush(d->c);
+}
+
+void X11ScreenGrabber::releaseServerBuffers() {
+    std::lock_guard lock(d->mutex);
+    if (!d->alive() || !d->serverFrames) return;
+    d->releaseServerFrames();
+    xcb_flush(d->c);
+    qCDebug(lcGrab, "Let go of the monitor images' segment.");
 }
 
 void X11ScreenGrabber::setOnImageGone(std::function<void()> gone) {
