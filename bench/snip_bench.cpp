@@ -38,7 +38,13 @@
 // - after idle: the first snip once the program has been quiet for longer
 //   than it keeps anything (the case users usually meet);
 // - warm: a snip a second after the previous one.
-// Each round has one snip after idle and a few warm ones. Medians of each
+// Each round has one snip after idle and a few warm ones. Then a few snips
+// each after a quiet minute (users snip minutes apart), timed to the
+// darkened screen and to the painted overlay, beside the floor after a quiet
+// minute (timed once before the program starts and once after it quit, for
+// the run's length): the painted overlay within 1.5x that floor (2x on two
+// or more monitors) and within 1.3x a warm snip's painted overlay, or an
+// error. Medians of each
 // path and of the floors are reported with their ratios; the targets are
 // ratios to the floor asleep as long (after idle within 1.5x on one monitor,
 // within 2x on two or more), and the benchmark reports an error when they
@@ -591,9 +597,6 @@ constexpr double kLongPaintedWarmLimit = 1.3;
 // Warm snips in each round, a second apart.
 constexpr int kWarmSnipsPerRound = 3;
 constexpr double kFirstLimit = 2.0;
-// Beyond the program's long quiet period (30 s), after which it lets go of
-// the memory it keeps for the next snip.
-constexpr int kSettleMs = 40000;
 
 // How often the program's log says it painted a whole overlay window so far
 // (its debug log is on in the benchmark).
@@ -769,9 +772,8 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         longPainted.push_back(afterLong->painted);
     }
     // Idle once the program has let go of what it keeps between snips (its
-    // long quiet period past).
-    QThread::msleep(kSettleMs);
-    const double settledRss = double(bench::residentKilobytes(program->pid())) / 1024;
+    // long quiet period past): before the first snip after a quiet minute.
+    const double settledRss = longRss.front();
     program.reset();
     if (!timeFloors(floorsAfter)) return state.SkipWithError("a floor client's window did not appear");
     const auto pooled = [](const std::vector<double>& a, const std::vector<double>& b) {
@@ -844,7 +846,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         "RSS before it %.1f MB, %.0f s after the last snip %.1f MB; whole-overlay paints per monitor: first "
         "%.1f, after idle %.1f, warm %.1f\n",
         first->shown, coldMs > 0 ? first->shown / coldMs : 0, first->painted, firstIdleRss,
-        kSettleMs / 1000.0, settledRss, double(firstFullPaints) / double(monitors),
+        kLongQuietMs / 1000.0, settledRss, double(firstFullPaints) / double(monitors),
         median(coldFullPaints) / double(monitors), median(warmFullPaints) / double(monitors));
     // Both sides of the pooled floors, and each sample after idle, to tell a
     // drifting machine from a slow program.
