@@ -71,24 +71,11 @@ constexpr std::uint32_t kDesktop = 0xc8c8c8;
 constexpr std::uint32_t kMapped = 0x404040;
 constexpr std::uint32_t kFillA = 0x205080, kFillB = 0x802050;
 
-// The X server of the run (the one whose display this is): its resident
-// memory in MiB, 0 when it cannot be found.
+// The X server of the run's resident memory in MiB, 0 when it cannot be
+// found.
 double serverMegabytes() {
-    const QString display = qEnvironmentVariable("DISPLAY");
-    const QString number = display.mid(display.indexOf(QLatin1Char(':')) + 1).section(QLatin1Char('.'), 0, 0);
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmd.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> args = cmd.readAll().split('\0');
-        if (args.isEmpty() || !args.front().endsWith("Xvfb")) continue;
-        // -displayfd leaves the number out of the command line: the only
-        // server of the run is it.
-        const bool named = args.contains(":" + number.toLatin1());
-        const bool unnamed =
-            std::none_of(args.begin(), args.end(), [](const QByteArray& a) { return a.startsWith(':'); });
-        if (named || unnamed) return double(bench::residentKilobytes(pid.toLongLong())) / 1024;
-    }
-    return 0;
+    const qint64 pid = bench::xServerPid();
+    return pid ? double(bench::residentKilobytes(pid)) / 1024 : 0;
 }
 
 // This process's connection: the other program's windows, the key presses

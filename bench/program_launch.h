@@ -5,10 +5,12 @@
 // has started; and what /proc tells of its memory.
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
@@ -108,6 +110,35 @@ inline double cpuSeconds(qint64 pid) {
     // 12th and 13th.
     if (fields.size() < 13) return -1;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The minor page faults `pid` has taken; -1 when unknown.
+inline long minorFaults(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    // minflt is field 10; after "pid (comm)" the 8th.
+    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+    return fields.size() > 7 ? fields[7].toLong() : -1;
+}
+
+// The X server of the run (the Xvfb whose display this is), 0 when it
+// cannot be found.
+inline qint64 xServerPid() {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString number = display.mid(display.indexOf(QLatin1Char(':')) + 1).section(QLatin1Char('.'), 0, 0);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmd.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> args = cmd.readAll().split('\0');
+        if (args.isEmpty() || !args.front().endsWith("Xvfb")) continue;
+        // -displayfd leaves the number out of the command line: the only
+        // server of the run is it.
+        const bool named = args.contains(":" + number.toLatin1());
+        const bool unnamed =
+            std::none_of(args.begin(), args.end(), [](const QByteArray& a) { return a.startsWith(':'); });
+        if (named || unnamed) return pid.toLongLong();
+    }
+    return 0;
 }
 
 }  // namespace bench

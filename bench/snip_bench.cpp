@@ -757,12 +757,19 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     }
     // After a quiet minute each: to the darkened screen and to the painted
     // overlay, and how many whole-overlay paints it took.
-    std::vector<double> longShown, longPainted, longFullPaints, longRss;
+    // The page faults of the X server and of the program over each, read a
+    // second after the key (what fresh memory costs is paid a fault a page).
+    std::vector<double> longShown, longPainted, longFullPaints, longRss, longServerFaults, longProgramFaults;
+    const qint64 server = bench::xServerPid();
     for (int round = 0; round < kLongRounds; ++round) {
         QThread::msleep(kLongQuietMs);
         longRss.push_back(double(bench::residentKilobytes(program->pid())) / 1024);
         const int before = fullPaints(program->output());
+        const long serverFaults = bench::minorFaults(server),
+                   programFaults = bench::minorFaults(program->pid());
         const std::optional<SnipTimes> afterLong = snip();
+        longServerFaults.push_back(double(bench::minorFaults(server) - serverFaults));
+        longProgramFaults.push_back(double(bench::minorFaults(program->pid()) - programFaults));
         if (!afterLong) {
             std::fprintf(stderr, "%s\n", program->output().constData());
             return state.SkipWithError("an overlay did not appear after a quiet minute");
@@ -850,9 +857,10 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         median(coldFullPaints) / double(monitors), median(warmFullPaints) / double(monitors));
     // Both sides of the pooled floors, and each sample after idle, to tell a
     // drifting machine from a slow program.
-    const auto samples = [](const std::vector<double>& values) {
+    const auto samples = [](const std::vector<double>& values, int decimals = 1) {
         std::string out;
-        for (double v : values) out += (out.empty() ? "" : " ") + QString::number(v, 'f', 1).toStdString();
+        for (double v : values)
+            out += (out.empty() ? "" : " ") + QString::number(v, 'f', decimals).toStdString();
         return out;
     };
     state.counters["long_quiet_shown_ms"] = longShownMs;
@@ -863,19 +871,21 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         warmPaintedMs > 0 ? longPaintedMs / warmPaintedMs : 0;
     state.counters["long_quiet_full_paints"] = median(longFullPaints);
     state.counters["long_quiet_rss_mb"] = median(longRss);
+    state.counters["long_quiet_server_faults"] = median(longServerFaults);
+    state.counters["long_quiet_program_faults"] = median(longProgramFaults);
     std::fprintf(
         stderr,
         "snip_bench: after %d s of quiet (%zu snips): darkened %.1f ms, painted %.1f ms; the floor after "
         "as long %.1f ms (%zu: %s ms): painted %.2fx it (limit %.1fx), %.2fx a warm snip's painted "
         "%.1f ms (limit %.1fx); each snip darkened %s ms, painted %s ms; whole-overlay paints %.1f; "
-        "RSS before it %.1f MB\n",
+        "RSS before it %.1f MB; page faults over each snip: X server %s, program %s\n",
         kLongQuietMs / 1000, longShown.size(), longShownMs, longPaintedMs, longFloorMs,
         floorsBefore.longQuiet.size() + floorsAfter.longQuiet.size(),
         (samples(floorsBefore.longQuiet) + " | " + samples(floorsAfter.longQuiet)).c_str(),
         longFloorMs > 0 ? longPaintedMs / longFloorMs : 0, longLimit,
         warmPaintedMs > 0 ? longPaintedMs / warmPaintedMs : 0, warmPaintedMs, kLongPaintedWarmLimit,
         samples(longShown).c_str(), samples(longPainted).c_str(), median(longFullPaints) / double(monitors),
-        median(longRss));
+        median(longRss), samples(longServerFaults, 0).c_str(), samples(longProgramFaults, 0).c_str());
     state.counters["idle_floor_before_ms"] = median(floorsBefore.idle);
     state.counters["idle_floor_after_ms"] = median(floorsAfter.idle);
     std::fprintf(

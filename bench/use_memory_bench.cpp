@@ -214,15 +214,6 @@ Memory memoryOf(qint64 pid) {
     return m;
 }
 
-// The minor page faults `pid` has taken.
-long minorFaults(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return -1;
-    // minflt is field 10; after "pid (comm)" the 8th.
-    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-    return fields.size() > 7 ? fields[7].toLong() : -1;
-}
-
 // Until the process has used no CPU for a second (at most 20 s).
 void waitUntilQuiet(qint64 pid) {
     QElapsedTimer timer;
@@ -467,7 +458,7 @@ Round round(QLabel& text) {
         listGrowth(r.idle.byMapping, r.quiet.byMapping);
     }
     {
-        const long faults = minorFaults(pid);
+        const long faults = bench::minorFaults(pid);
         QElapsedTimer timer;
         timer.start();
         STEP(xdotool({"key", "ctrl+alt+s"}), "xdotool failed");
@@ -476,7 +467,7 @@ Round round(QLabel& text) {
         while (!shown && timer.elapsed() < 15000) shown = overlayShown();
         STEP(shown, "the snip overlay did not open after the quiet period");
         r.snipMs = double(timer.nsecsElapsed()) / 1e6;
-        r.snipFaults = minorFaults(pid) - faults;
+        r.snipFaults = bench::minorFaults(pid) - faults;
         // Escape reaches it once it holds the keyboard.
         STEP(program.waitForOutput("Selection overlay holds the keyboard.", ++overlays),
              "the overlay took no keys");
