@@ -5,7 +5,6 @@
 // has started; and what /proc tells of its memory.
 #include <unistd.h>
 
-#include <algorithm>
 #include <functional>
 
 #include <QByteArray>
@@ -121,22 +120,29 @@ inline long minorFaults(qint64 pid) {
     return fields.size() > 7 ? fields[7].toLong() : -1;
 }
 
-// The X server of the run (the Xvfb whose display this is), 0 when it
-// cannot be found.
+// The X server of the run: the Xvfb listening on this display's socket (other
+// servers may run beside it, each started with -displayfd); 0 when it cannot
+// be found.
 inline qint64 xServerPid() {
     const QString display = qEnvironmentVariable("DISPLAY");
     const QString number = display.mid(display.indexOf(QLatin1Char(':')) + 1).section(QLatin1Char('.'), 0, 0);
+    const QByteArray socketPath = "/tmp/.X11-unix/X" + number.toLatin1();
+    // The display's listening sockets, by inode ("@" is an abstract one).
+    QList<QByteArray> inodes;
+    QFile unixSockets(QStringLiteral("/proc/net/unix"));
+    if (unixSockets.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : unixSockets.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() >= 8 && (f[7] == socketPath || f[7] == "@" + socketPath))
+                inodes << "socket:[" + f[6] + "]";
+        }
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmd.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> args = cmd.readAll().split('\0');
-        if (args.isEmpty() || !args.front().endsWith("Xvfb")) continue;
-        // -displayfd leaves the number out of the command line: the only
-        // server of the run is it.
-        const bool named = args.contains(":" + number.toLatin1());
-        const bool unnamed =
-            std::none_of(args.begin(), args.end(), [](const QByteArray& a) { return a.startsWith(':'); });
-        if (named || unnamed) return pid.toLongLong();
+        if (!cmd.open(QIODevice::ReadOnly) || !cmd.readAll().split('\0').front().endsWith("Xvfb")) continue;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
+            if (inodes.contains(QFile::symLinkTarget(fds.filePath(fd)).section(u'/', -1).toLatin1()))
+                return pid.toLongLong();
     }
     return 0;
 }

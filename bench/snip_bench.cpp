@@ -322,6 +322,37 @@ public:
         return std::nullopt;
     }
 
+    // Until every monitor's probe looks dimmed and its hint probe hinted,
+    // both read in the same round trip each time (so that neither moment
+    // waits behind the other's reading); when each was first seen, nothing
+    // for one not seen within `timeoutMs`.
+    struct DimmedAndHinted {
+        std::optional<Clock::time_point> dimmed, hinted;
+    };
+    DimmedAndHinted waitForDimmedAndHinted(int timeoutMs) {
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::vector<bool> dimmed(monitors_.size(), false), hinted(monitors_.size(), false);
+        DimmedAndHinted seen;
+        while (Clock::now() < end && !(seen.dimmed && seen.hinted)) {
+            std::vector<xcb_get_image_cookie_t> sent;
+            for (std::size_t i = 0; i < monitors_.size(); ++i) {
+                sent.push_back(probeSent(i, false));
+                sent.push_back(probeSent(i, true));
+            }
+            for (std::size_t i = 0; i < monitors_.size(); ++i) {
+                if (looksDimmed(probeTaken(sent[2 * i]))) dimmed[i] = true;
+                if (looksHinted(probeTaken(sent[2 * i + 1]))) hinted[i] = true;
+            }
+            const Clock::time_point now = Clock::now();
+            const auto all = [](const std::vector<bool>& v) {
+                return std::find(v.begin(), v.end(), false) == v.end();
+            };
+            if (!seen.dimmed && all(dimmed)) seen.dimmed = now;
+            if (!seen.hinted && all(hinted)) seen.hinted = now;
+        }
+        return seen;
+    }
+
     // The floor client: one ready override-redirect window per monitor,
     // filled with the dimmed colour, mapped on its own key grab.
     void prepareFloor() {
@@ -413,15 +444,16 @@ private:
         xcb_test_fake_input(c_, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
-    std::uint32_t probe(std::size_t i, bool hint) {
+    std::uint32_t probe(std::size_t i, bool hint) { return probeTaken(probeSent(i, hint)); }
+    xcb_get_image_cookie_t probeSent(std::size_t i, bool hint) {
         const QRect& m = monitors_[i];
         const QPoint at =
             hint ? QPoint(m.center().x(), m.top() + kHintProbeY) : QPoint(m.left() + 60, m.bottom() - 60);
-        xcb_get_image_reply_t* r =
-            xcb_get_image_reply(c_,
-                                xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root,
-                                              std::int16_t(at.x()), std::int16_t(at.y()), 1, 1, ~0u),
-                                nullptr);
+        return xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, std::int16_t(at.x()),
+                             std::int16_t(at.y()), 1, 1, ~0u);
+    }
+    std::uint32_t probeTaken(xcb_get_image_cookie_t cookie) {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(c_, cookie, nullptr);
         std::uint32_t px = 0;
         if (r && xcb_get_image_data_length(r) >= 4)
             px = *reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
@@ -696,9 +728,9 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         for (int press = 0; press < 3; ++press) {
             const Clock::time_point sent = Clock::now();
             desk.press(kKeyS, {kControlL, kAltL});
-            const std::optional<Clock::time_point> shown = desk.waitForProbes(looksDimmed, 3000);
-            const std::optional<Clock::time_point> painted =
-                shown ? desk.waitForProbes(looksHinted, 3000, true) : std::nullopt;
+            const Desk::DimmedAndHinted seen = desk.waitForDimmedAndHinted(3000);
+            const std::optional<Clock::time_point> shown = seen.dimmed;
+            const std::optional<Clock::time_point> painted = seen.dimmed ? seen.hinted : std::nullopt;
             if (!painted) {
                 ++repeated;
                 continue;

@@ -214,7 +214,7 @@ public:
                 return shelf->lendForShade(displays, SelectionOverlayView::kShade,
                                            [&hint](const SelectionOverlayWindow& w, QPoint* at) {
                                                return SelectionOverlayView::instructionHintMark(
-                                                   w.home().width(), w.devicePixelRatio(), hint, at);
+                                                   w.home().width(), w.homeDevicePixelRatio(), hint, at);
                                            });
             },
             [shelf = overlayShelf_.get()](const std::shared_ptr<GrabShade>& shade) {
