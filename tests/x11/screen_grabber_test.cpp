@@ -16,17 +16,23 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWidget>
 #include <QWindow>
 
+#include "capture/log_recorder.h"
 #include "core/image_buffer_pool.h"
 #include "platform/display_id.h"
 #include "platform/x11/x11_own_window_watch.h"
 #include "platform/x11/x11_screen_grabber.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/tray_host.h"
 #include "x11/support/waiting.h"
 
 namespace tolva {
@@ -237,6 +243,35 @@ TEST_F(ScreenGrabberX11Test, OnlyTheWindowsUnderOursAreRedirectedAndOnlyWhileOur
 
     ours->hide();
     EXPECT_TRUE(test::waitFor([&] { return grabber->redirectedWindowCount() == 0; }));
+}
+
+// Qt's tray icon is a top-level for a moment before the tray embeds it:
+// nothing under it is made readable, not even a window filling the screen.
+TEST_F(ScreenGrabberX11Test, ATrayIconOnItsWayIntoTheTrayRedirectsNothing) {
+    ASSERT_TRUE(grabber->hasComposite());
+    foreign.showPattern(a, testPattern);
+    foreign.showPattern(b, testPattern);
+    test::TrayHost tray;
+    ASSERT_TRUE(tray.started());
+    ASSERT_TRUE(test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    const test::LogRecorder log("com.brellin.tarnwick.capture");
+    QPixmap picture(22, 22);
+    picture.fill(Qt::magenta);
+    QSystemTrayIcon icon{QIcon(picture)};
+    icon.show();
+    const auto docked = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QSystemTrayIconSys") && w->isVisible()) return true;
+        return false;
+    };
+    ASSERT_TRUE(test::waitFor(docked));
+    // Its show, move and resize have all been heard by then.
+    QCoreApplication::processEvents();
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Foreign windows kept readable under ours:")) &&
+                     !line.endsWith(QStringLiteral(" 0")))
+            << line.toStdString();
+    EXPECT_EQ(grabber->redirectedWindowCount(), 0u);
 }
 
 // A window of ours parked off the screen (an overlay kept for the next
