@@ -199,8 +199,15 @@ public:
     std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
         overlayShelf_ = std::make_unique<OverlayWindowShelf>(
-            s.scheduler, OverlayWindowShelf::kKeepSeconds, [weak = grabber_](SelectionOverlayWindow& window) {
+            s.scheduler, OverlayWindowShelf::kKeepSeconds,
+            [weak = grabber_](SelectionOverlayWindow& window) {
                 if (auto g = weak.lock()) g->drawStraightToScreen(std::uint32_t(window.winId()));
+            },
+            // The hint goes on the screen with the darkening.
+            [](const SelectionOverlayWindow& w, bool allowsWindowClick, QPoint* at) {
+                return SelectionOverlayView::instructionHintMark(
+                    w.home().width(), w.homeDevicePixelRatio(),
+                    SelectionOverlayView::instructionTextFor(allowsWindowClick), at);
             });
         overlayShelf_->prepareAhead(kOverlayAheadSeconds, displays_);
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
@@ -209,13 +216,7 @@ public:
             SelectionOverlayAdapter::factory(displays_, s.scheduler, overlayShelf_.get()), windowList_,
             sound_, &OwnWindows::visible,
             [shelf = overlayShelf_.get(), &displays = displays_](bool allowsWindowClick) {
-                // The hint goes on the screen with the darkening.
-                const QString hint = SelectionOverlayView::instructionTextFor(allowsWindowClick);
-                return shelf->lendForShade(displays, SelectionOverlayView::kShade,
-                                           [&hint](const SelectionOverlayWindow& w, QPoint* at) {
-                                               return SelectionOverlayView::instructionHintMark(
-                                                   w.home().width(), w.homeDevicePixelRatio(), hint, at);
-                                           });
+                return shelf->lendForShade(displays, SelectionOverlayView::kShade, allowsWindowClick);
             },
             [shelf = overlayShelf_.get()](const std::shared_ptr<GrabShade>& shade) {
                 shelf->endLending(shade);

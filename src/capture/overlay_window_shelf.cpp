@@ -8,8 +8,12 @@
 
 namespace tolva {
 
-OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds, Prepare prepare)
-    : release_(scheduler), ahead_(scheduler), keepSeconds_(keepSeconds), prepare_(std::move(prepare)) {}
+OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds, Prepare prepare, Mark mark)
+    : release_(scheduler),
+      ahead_(scheduler),
+      keepSeconds_(keepSeconds),
+      prepare_(std::move(prepare)),
+      mark_(std::move(mark)) {}
 
 OverlayWindowShelf::~OverlayWindowShelf() { clear(); }
 
@@ -61,12 +65,15 @@ void OverlayWindowShelf::prepareAhead(double afterSeconds, const IDisplayList& d
             kept_.push_back(window);
             ++made;
         }
+        if (mark_)
+            for (const SelectionOverlayWindow* w : kept_)
+                for (const bool windowClicks : {false, true}) mark_(*w, windowClicks, nullptr);
         qCDebug(captureLog, "Selection overlay windows made ahead: %d.", made);
     });
 }
 
 std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& displays, double alpha,
-                                                            const Mark& mark) {
+                                                            bool allowsWindowClick) {
     if (!lent_.empty()) return nullptr;
     const ScreenSpace space = displays.screenSpace();
     auto shade = std::make_shared<GrabShade>();
@@ -82,7 +89,7 @@ std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& 
         GrabShade::Window& lent = shade->windows.emplace_back();
         lent.id = std::uint32_t((*it)->winId());
         lent.place = (*it)->nativeHome();
-        if (mark) lent.mark = mark(**it, &lent.markAt);
+        if (mark_) lent.mark = mark_(**it, allowsWindowClick, &lent.markAt);
     }
     if (windows.empty()) return nullptr;
     for (SelectionOverlayWindow* w : windows) lent_.push_back({w, shade});

@@ -256,7 +256,8 @@ QImage SelectionOverlayView::instructionHintMark(double viewWidth, double device
     }
     mark.setDevicePixelRatio(1);
     if (at) *at = device.topLeft();
-    if (made.size() >= 4) made.erase(made.begin());
+    // Both texts for each display the shelf keeps windows of.
+    if (made.size() >= 12) made.erase(made.begin());
     made.push_back({viewWidth, ratio, text, mark, device.topLeft()});
     return mark;
 }
