@@ -127,6 +127,9 @@ struct X11ScreenGrabber::Impl {
     // mapping, the server still has its own (its pages in place on both
     // sides of what the next read writes). Attached again by the next pass.
     std::optional<ShmSegment> serverFrames;
+    // The frame segment was just mapped here again: its pages are resident,
+    // this process has none of them mapped yet.
+    bool framesMappedAgain = false;
     std::size_t framesUsed = 0;
     std::shared_ptr<SegmentGraveyard> graveyard = std::make_shared<SegmentGraveyard>();
 
@@ -230,6 +233,7 @@ struct X11ScreenGrabber::Impl {
     bool prepareFrames(std::size_t bytes) {
         detachDeadSegments();
         framesUsed = 0;
+        framesMappedAgain = false;
         // use_count() 1: no image of an earlier pass is left (only this
         // thread makes new ones).
         const auto usable = [bytes](const std::shared_ptr<ShmSegment>& seg) {
@@ -244,6 +248,7 @@ struct X11ScreenGrabber::Impl {
         spareFrames = frames && frames.use_count() > 1 ? std::move(frames) : nullptr;
         frames.reset();
         std::optional<ShmSegment> made = reattachServerFrames(bytes);
+        framesMappedAgain = made.has_value();
         if (!made) made = attachSegment(bytes);
         if (!made) return false;
         std::weak_ptr<SegmentGraveyard> graves = graveyard;
@@ -1277,6 +1282,7 @@ void X11ScreenGrabber::prepareAhead() {
             std::size_t(std::max(0, m.geometry.width())) * std::size_t(std::max(0, m.geometry.height())) * 4;
     if (bytes == 0 || !d->prepareFrames(bytes)) return;
     MemoryReturn::populate(d->frames->addr, d->frames->size);
+    d->framesMappedAgain = false;
     // In bands: the server serves its other clients between them.
     constexpr int kBand = 64;
     std::vector<xcb_shm_get_image_cookie_t> reads;
@@ -1497,6 +1503,11 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         xcb_flush(d->c);
         request.shade->done = true;
     }
+    // While the server reads: the pages of a segment mapped here again in one
+    // call, not a fault each as the images' pass below meets them.
+    if (inPlace && d->framesMappedAgain && d->frames)
+        MemoryReturn::populate(d->frames->addr, d->frames->size);
+    d->framesMappedAgain = false;
     for (Read& r : reads) {
         if (r.empty) {
             out.images.push_back({r.monitor->id, QImage()});
