@@ -16,7 +16,11 @@
 // Medians of each, their ratios to the floor, how often the idle program was
 // woken per press, the load average, and the X server's resident memory with
 // the program idle and with the pins are printed. The target: idle within
-// 1.2x the floor.
+// 1.2x the floor. In the last block the X server's growth is read too: its
+// resident memory just before the program starts, against it with the
+// program idle past its longest quiet period (minutes: it may hold a buffer
+// in the server a while after use, not for good), at most 8 MiB; and beside
+// it, the growth while idle but still within that period.
 // Run it under the X11 harness, e.g.
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/other_window_bench
 #include <poll.h>
@@ -39,6 +43,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -66,24 +71,11 @@ constexpr std::uint32_t kDesktop = 0xc8c8c8;
 constexpr std::uint32_t kMapped = 0x404040;
 constexpr std::uint32_t kFillA = 0x205080, kFillB = 0x802050;
 
-// The X server of the run (the one whose display this is): its resident
-// memory in MiB, 0 when it cannot be found.
+// The X server of the run's resident memory in MiB, 0 when it cannot be
+// found.
 double serverMegabytes() {
-    const QString display = qEnvironmentVariable("DISPLAY");
-    const QString number = display.mid(display.indexOf(QLatin1Char(':')) + 1).section(QLatin1Char('.'), 0, 0);
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmd.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> args = cmd.readAll().split('\0');
-        if (args.isEmpty() || !args.front().endsWith("Xvfb")) continue;
-        // -displayfd leaves the number out of the command line: the only
-        // server of the run is it.
-        const bool named = args.contains(":" + number.toLatin1());
-        const bool unnamed =
-            std::none_of(args.begin(), args.end(), [](const QByteArray& a) { return a.startsWith(':'); });
-        if (named || unnamed) return double(bench::residentKilobytes(pid.toLongLong())) / 1024;
-    }
-    return 0;
+    const qint64 pid = bench::xServerPid();
+    return pid ? double(bench::residentKilobytes(pid)) / 1024 : 0;
 }
 
 // This process's connection: the other program's windows, the key presses
@@ -265,7 +257,8 @@ public:
         manager.data.data32[0] = XCB_CURRENT_TIME;
         manager.data.data32[1] = selection;
         manager.data.data32[2] = panel_;
-        xcb_send_event(c_, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&manager));
+        xcb_send_event(c_, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&manager));
         auto* owner = xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
         ok_ = owner && owner->owner == panel_;
         std::free(owner);
@@ -282,7 +275,8 @@ public:
                 if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
                     const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
                     // SYSTEM_TRAY_REQUEST_DOCK is opcode 0.
-                    if (m->type == opcode_ && m->format == 32 && m->data.data32[1] == 0) dock(m->data.data32[2]);
+                    if (m->type == opcode_ && m->format == 32 && m->data.data32[1] == 0)
+                        dock(m->data.data32[2]);
                 }
                 std::free(e);
             }
@@ -309,8 +303,8 @@ private:
         ++docked_;
     }
     xcb_atom_t atom(const char* name) {
-        auto* reply =
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        auto* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
         const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
         std::free(reply);
         return result;
@@ -418,6 +412,7 @@ private:
 // falls on both alike.
 constexpr int kRounds = 20;
 constexpr int kBlocks = 3;
+constexpr double kServerGrowthLimitMb = 8;
 
 struct Phase {
     std::vector<double> map, repaint;
@@ -479,7 +474,9 @@ std::optional<QString> startSettled(Program& program, Tray& tray) {
     return std::nullopt;
 }
 
-void append(std::vector<double>& to, const std::vector<double>& from) { to.insert(to.end(), from.begin(), from.end()); }
+void append(std::vector<double>& to, const std::vector<double>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
 
 void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     Desk desk;
@@ -493,6 +490,7 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     std::map<QString, long> idleWakeups;
     int redirectedWithPins = 0;
     double floorMb = 0;
+    double serverBeforeMb = 0, serverHeldMb = 0, serverSettledMb = 0;
     for (auto _ : state) {
         for (int block = 0; block < kBlocks; ++block) {
             Phase f, i;
@@ -509,6 +507,7 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
                 append(peer.repaint, q.repaint);
             }
             Program program;
+            if (block == kBlocks - 1) serverBeforeMb = serverMegabytes();
             if (const std::optional<QString> error = startSettled(program, tray))
                 return state.SkipWithError(error->toStdString().c_str());
             const std::map<QString, long> before = wakeups(program.pid());
@@ -521,6 +520,18 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
             append(idle.repaint, i.repaint);
             idle.serverMb = i.serverMb;
             if (block < kBlocks - 1) continue;
+            // Idle for minutes: past the longest quiet period since its
+            // start (the segment prepared for the first snip counts as a
+            // use), after which it keeps nothing in the server for a snip.
+            serverHeldMb = serverMegabytes();
+            for (int waited = 0; waited < 240000 && !program.output().contains("Longest quiet period over");
+                 waited += 250)
+                tray.serve(250);
+            if (!program.output().contains("Longest quiet period over"))
+                return state.SkipWithError(
+                    "the program's longest quiet period did not end within four minutes");
+            tray.serve(500);
+            serverSettledMb = serverMegabytes();
             for (int p = 0; p < 10; ++p)
                 if (!program.pin(p)) {
                     std::fprintf(stderr, "%s\n", program.output().constData());
@@ -528,14 +539,16 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
                 }
             tray.serve(500);
             for (int b = 0; b < kBlocks; ++b)
-                if (!measure(desk, pins)) return state.SkipWithError("the other program's window did not show");
+                if (!measure(desk, pins))
+                    return state.SkipWithError("the other program's window did not show");
             // The program says how many foreign windows it keeps readable
             // (redirected) under its own: each costs the server a pixmap of
             // its size, and its every update is copied once more.
             const QByteArray out = program.output();
             const QByteArray marker = "Foreign windows kept readable under ours: ";
             const qsizetype at = out.lastIndexOf(marker);
-            redirectedWithPins = at < 0 ? 0 : out.mid(at + marker.size()).split('\n').front().trimmed().toInt();
+            redirectedWithPins =
+                at < 0 ? 0 : out.mid(at + marker.size()).split('\n').front().trimmed().toInt();
         }
         Phase last;
         QThread::msleep(500);
@@ -571,6 +584,9 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
     }
     state.counters["idle_wakeups_per_press"] = double(allWakeups) / presses;
     state.counters["server_mb_idle"] = idle.serverMb;
+    state.counters["server_mb_before_program"] = serverBeforeMb;
+    state.counters["server_growth_held_mb"] = serverHeldMb - serverBeforeMb;
+    state.counters["server_growth_idle_minutes_mb"] = serverSettledMb - serverBeforeMb;
     state.counters["server_mb_pins"] = pins.serverMb;
     std::fprintf(
         stderr,
@@ -585,11 +601,22 @@ void BM_OtherProgramsWindow_FloorIdleAndTenPins(benchmark::State& state) {
         qUtf8Printable(byThread), floorMb, idle.serverMb, pins.serverMb, (pins.serverMb - idle.serverMb) / 10,
         redirectedWithPins);
     state.counters["redirected_with_pins"] = redirectedWithPins;
+    std::fprintf(
+        stderr,
+        "other_window_bench: X server growth with the program idle for minutes: %.1f MiB (limit %.0f "
+        "MiB; %.1f MiB before it started, %.1f MiB once idle for minutes); within its longest quiet "
+        "period %+.1f MiB\n",
+        serverSettledMb - serverBeforeMb, kServerGrowthLimitMb, serverBeforeMb, serverSettledMb,
+        serverHeldMb - serverBeforeMb);
+    QStringList missed;
     if (fm > 0 && im / fm > 1.2)
-        state.SkipWithError(QStringLiteral("idle %1x the floor, more than 1.2x")
-                                .arg(im / fm, 0, 'f', 2)
-                                .toStdString()
-                                .c_str());
+        missed << QStringLiteral("idle %1x the floor, more than 1.2x").arg(im / fm, 0, 'f', 2);
+    if (serverSettledMb - serverBeforeMb > kServerGrowthLimitMb)
+        missed << QStringLiteral(
+                      "the X server grew by %1 MiB with the program idle for minutes, more than %2 MiB")
+                      .arg(serverSettledMb - serverBeforeMb, 0, 'f', 1)
+                      .arg(kServerGrowthLimitMb);
+    if (!missed.isEmpty()) state.SkipWithError(missed.join(QStringLiteral("; ")).toStdString().c_str());
 }
 BENCHMARK(BM_OtherProgramsWindow_FloorIdleAndTenPins)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
@@ -108,6 +109,42 @@ inline double cpuSeconds(qint64 pid) {
     // 12th and 13th.
     if (fields.size() < 13) return -1;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The minor page faults `pid` has taken; -1 when unknown.
+inline long minorFaults(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    // minflt is field 10; after "pid (comm)" the 8th.
+    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+    return fields.size() > 7 ? fields[7].toLong() : -1;
+}
+
+// The X server of the run: the Xvfb listening on this display's socket (other
+// servers may run beside it, each started with -displayfd); 0 when it cannot
+// be found.
+inline qint64 xServerPid() {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString number = display.mid(display.indexOf(QLatin1Char(':')) + 1).section(QLatin1Char('.'), 0, 0);
+    const QByteArray socketPath = "/tmp/.X11-unix/X" + number.toLatin1();
+    // The display's listening sockets, by inode ("@" is an abstract one).
+    QList<QByteArray> inodes;
+    QFile unixSockets(QStringLiteral("/proc/net/unix"));
+    if (unixSockets.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : unixSockets.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() >= 8 && (f[7] == socketPath || f[7] == "@" + socketPath))
+                inodes << "socket:[" + f[6] + "]";
+        }
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmd.open(QIODevice::ReadOnly) || !cmd.readAll().split('\0').front().endsWith("Xvfb")) continue;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
+            if (inodes.contains(QFile::symLinkTarget(fds.filePath(fd)).section(u'/', -1).toLatin1()))
+                return pid.toLongLong();
+    }
+    return 0;
 }
 
 }  // namespace bench

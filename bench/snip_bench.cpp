@@ -38,7 +38,13 @@
 // - after idle: the first snip once the program has been quiet for longer
 //   than it keeps anything (the case users usually meet);
 // - warm: a snip a second after the previous one.
-// Each round has one snip after idle and a few warm ones. Medians of each
+// Each round has one snip after idle and a few warm ones. Then a few snips
+// each after a quiet minute (users snip minutes apart), timed to the
+// darkened screen and to the painted overlay, beside the floor after a quiet
+// minute (timed once before the program starts and once after it quit, for
+// the run's length): the painted overlay within 1.5x that floor (2x on two
+// or more monitors) and within 1.3x a warm snip's painted overlay, or an
+// error. Medians of each
 // path and of the floors are reported with their ratios; the targets are
 // ratios to the floor asleep as long (after idle within 1.5x on one monitor,
 // within 2x on two or more), and the benchmark reports an error when they
@@ -316,6 +322,37 @@ public:
         return std::nullopt;
     }
 
+    // Until every monitor's probe looks dimmed and its hint probe hinted,
+    // both read in the same round trip each time (so that neither moment
+    // waits behind the other's reading); when each was first seen, nothing
+    // for one not seen within `timeoutMs`.
+    struct DimmedAndHinted {
+        std::optional<Clock::time_point> dimmed, hinted;
+    };
+    DimmedAndHinted waitForDimmedAndHinted(int timeoutMs) {
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::vector<bool> dimmed(monitors_.size(), false), hinted(monitors_.size(), false);
+        DimmedAndHinted seen;
+        while (Clock::now() < end && !(seen.dimmed && seen.hinted)) {
+            std::vector<xcb_get_image_cookie_t> sent;
+            for (std::size_t i = 0; i < monitors_.size(); ++i) {
+                sent.push_back(probeSent(i, false));
+                sent.push_back(probeSent(i, true));
+            }
+            for (std::size_t i = 0; i < monitors_.size(); ++i) {
+                if (looksDimmed(probeTaken(sent[2 * i]))) dimmed[i] = true;
+                if (looksHinted(probeTaken(sent[2 * i + 1]))) hinted[i] = true;
+            }
+            const Clock::time_point now = Clock::now();
+            const auto all = [](const std::vector<bool>& v) {
+                return std::find(v.begin(), v.end(), false) == v.end();
+            };
+            if (!seen.dimmed && all(dimmed)) seen.dimmed = now;
+            if (!seen.hinted && all(hinted)) seen.hinted = now;
+        }
+        return seen;
+    }
+
     // The floor client: one ready override-redirect window per monitor,
     // filled with the dimmed colour, mapped on its own key grab.
     void prepareFloor() {
@@ -407,13 +444,16 @@ private:
         xcb_test_fake_input(c_, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
-    std::uint32_t probe(std::size_t i, bool hint) {
+    std::uint32_t probe(std::size_t i, bool hint) { return probeTaken(probeSent(i, hint)); }
+    xcb_get_image_cookie_t probeSent(std::size_t i, bool hint) {
         const QRect& m = monitors_[i];
-        const QPoint at = hint ? QPoint(m.center().x(), m.top() + kHintProbeY) : QPoint(m.left() + 60, m.bottom() - 60);
-        xcb_get_image_reply_t* r = xcb_get_image_reply(
-            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, std::int16_t(at.x()),
-                              std::int16_t(at.y()), 1, 1, ~0u),
-            nullptr);
+        const QPoint at =
+            hint ? QPoint(m.center().x(), m.top() + kHintProbeY) : QPoint(m.left() + 60, m.bottom() - 60);
+        return xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, std::int16_t(at.x()),
+                             std::int16_t(at.y()), 1, 1, ~0u);
+    }
+    std::uint32_t probeTaken(xcb_get_image_cookie_t cookie) {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(c_, cookie, nullptr);
         std::uint32_t px = 0;
         if (r && xcb_get_image_data_length(r) >= 4)
             px = *reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
@@ -425,10 +465,12 @@ private:
         xcb_randr_get_monitors_reply_t* r =
             xcb_randr_get_monitors_reply(c_, xcb_randr_get_monitors(c_, screen_->root, 1), nullptr);
         if (r)
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem; xcb_randr_monitor_info_next(&it))
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem;
+                 xcb_randr_monitor_info_next(&it))
                 monitors_.emplace_back(it.data->x, it.data->y, it.data->width, it.data->height);
         std::free(r);
-        if (monitors_.empty()) monitors_.emplace_back(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
+        if (monitors_.empty())
+            monitors_.emplace_back(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
     }
 
     xcb_connection_t* c_;
@@ -502,10 +544,12 @@ public:
     bool start() {
         if (!home_.isValid()) return false;
         QProcessEnvironment env = bench::isolatedEnvironment(home_);
-        tolva::IniDefaultsStore store(home_.filePath(QStringLiteral("config/com.brellin.tarnwick/defaults.ini")));
+        tolva::IniDefaultsStore store(
+            home_.filePath(QStringLiteral("config/com.brellin.tarnwick/defaults.ini")));
         tolva::AppSettings settings = tolva::AppSettings::defaults();
         settings.hasCompletedOnboarding = true;
-        store.setValue(tolva::SettingsStore::settingsKey, QByteArray::fromStdString(settings.toJson()->dump()));
+        store.setValue(tolva::SettingsStore::settingsKey,
+                       QByteArray::fromStdString(settings.toJson()->dump()));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.brellin.tarnwick.*=true"));
         process_.setProcessEnvironment(env);
         // Into a file: nothing reads a pipe while the benchmark waits.
@@ -543,10 +587,10 @@ class TrayHost {
 public:
     TrayHost() {
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) return;
-        process_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
-                                                  QStringLiteral("--align"), QStringLiteral("right"),
-                                                  QStringLiteral("--height"), QStringLiteral("24"),
-                                                  QStringLiteral("--SetDockType"), QStringLiteral("true")});
+        process_.start(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                        QStringLiteral("right"), QStringLiteral("--height"), QStringLiteral("24"),
+                        QStringLiteral("--SetDockType"), QStringLiteral("true")});
         running_ = process_.waitForStarted(5000);
     }
     ~TrayHost() {
@@ -567,17 +611,24 @@ constexpr int kWarmGapMs = 1000;
 // Targets beside the after-idle one: a warm snip within this much of the
 // floor, the first snip after a start within this much of a later one.
 constexpr double kWarmLimit = 1.5;
-// Floor rounds before the program starts, and the pause between them.
-constexpr int kBareFloorRounds = 15;
+// Floor rounds before the program starts (and again after it quit), and the
+// pause between them.
+constexpr int kBareFloorRounds = 8;
 constexpr int kBareFloorGapMs = 200;
 // Rounds of the floor after as long a quiet spell as a snip after idle.
-constexpr int kIdleFloorRounds = 7;
+constexpr int kIdleFloorRounds = 3;
+// A quiet minute, as users snip after minutes rather than seconds: the
+// program's snips after it, and the floor's (once before the program starts
+// and once after it quit), few, for the run's length. The painted overlay
+// after it is held to this floor and to a warm snip's painted overlay.
+constexpr int kLongQuietMs = 60000;
+constexpr int kLongRounds = 3;
+constexpr int kLongFloorRounds = 1;
+constexpr double kLongPaintedLimit = 1.5;
+constexpr double kLongPaintedWarmLimit = 1.3;
 // Warm snips in each round, a second apart.
 constexpr int kWarmSnipsPerRound = 3;
 constexpr double kFirstLimit = 2.0;
-// Beyond the program's long quiet period (30 s), after which it lets go of
-// the memory it keeps for the next snip.
-constexpr int kSettleMs = 40000;
 
 // How often the program's log says it painted a whole overlay window so far
 // (its debug log is on in the benchmark).
@@ -631,7 +682,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     // and the server longer (cold caches, sleeping processors), so a snip
     // after idle is held to a floor that waited as long.
     struct FloorTimes {
-        std::vector<double> bare, frozen, sleeping, idle;
+        std::vector<double> bare, frozen, sleeping, idle, longQuiet;
     };
     const auto timeFloors = [&](FloorTimes& times) {
         for (int round = 0; round < kBareFloorRounds; ++round) {
@@ -652,6 +703,12 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
             if (!asleep) return false;
             times.idle.push_back(*asleep);
         }
+        for (int round = 0; round < kLongFloorRounds; ++round) {
+            QThread::msleep(kLongQuietMs);
+            const std::optional<double> asleep = sleepingFloor();
+            if (!asleep) return false;
+            times.longQuiet.push_back(*asleep);
+        }
         return true;
     };
     FloorTimes floorsBefore, floorsAfter;
@@ -671,9 +728,9 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         for (int press = 0; press < 3; ++press) {
             const Clock::time_point sent = Clock::now();
             desk.press(kKeyS, {kControlL, kAltL});
-            const std::optional<Clock::time_point> shown = desk.waitForProbes(looksDimmed, 3000);
-            const std::optional<Clock::time_point> painted =
-                shown ? desk.waitForProbes(looksHinted, 3000, true) : std::nullopt;
+            const Desk::DimmedAndHinted seen = desk.waitForDimmedAndHinted(3000);
+            const std::optional<Clock::time_point> shown = seen.dimmed;
+            const std::optional<Clock::time_point> painted = seen.dimmed ? seen.hinted : std::nullopt;
             if (!painted) {
                 ++repeated;
                 continue;
@@ -730,10 +787,32 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         floorTimes.push_back(*bare);
         state.SetIterationTime(afterIdle->shown / 1000);
     }
+    // After a quiet minute each: to the darkened screen and to the painted
+    // overlay, and how many whole-overlay paints it took.
+    // The page faults of the X server and of the program over each, read a
+    // second after the key (what fresh memory costs is paid a fault a page).
+    std::vector<double> longShown, longPainted, longFullPaints, longRss, longServerFaults, longProgramFaults;
+    const qint64 server = bench::xServerPid();
+    for (int round = 0; round < kLongRounds; ++round) {
+        QThread::msleep(kLongQuietMs);
+        longRss.push_back(double(bench::residentKilobytes(program->pid())) / 1024);
+        const int before = fullPaints(program->output());
+        const long serverFaults = bench::minorFaults(server),
+                   programFaults = bench::minorFaults(program->pid());
+        const std::optional<SnipTimes> afterLong = snip();
+        longServerFaults.push_back(double(bench::minorFaults(server) - serverFaults));
+        longProgramFaults.push_back(double(bench::minorFaults(program->pid()) - programFaults));
+        if (!afterLong) {
+            std::fprintf(stderr, "%s\n", program->output().constData());
+            return state.SkipWithError("an overlay did not appear after a quiet minute");
+        }
+        longFullPaints.push_back(fullPaints(program->output()) - before);
+        longShown.push_back(afterLong->shown);
+        longPainted.push_back(afterLong->painted);
+    }
     // Idle once the program has let go of what it keeps between snips (its
-    // long quiet period past).
-    QThread::msleep(kSettleMs);
-    const double settledRss = double(bench::residentKilobytes(program->pid())) / 1024;
+    // long quiet period past): before the first snip after a quiet minute.
+    const double settledRss = longRss.front();
     program.reset();
     if (!timeFloors(floorsAfter)) return state.SkipWithError("a floor client's window did not appear");
     const auto pooled = [](const std::vector<double>& a, const std::vector<double>& b) {
@@ -748,6 +827,11 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     const double idleFloorMs = pooled(floorsBefore.idle, floorsAfter.idle);
     const double awakeFloorMs = pooled(floorsBefore.frozen, floorsAfter.frozen);
     const double mapFloorMs = pooled(floorsBefore.bare, floorsAfter.bare);
+    const double longFloorMs = pooled(floorsBefore.longQuiet, floorsAfter.longQuiet);
+    const double longShownMs = median(longShown), longPaintedMs = median(longPainted);
+    const double warmPaintedMs = median(warmPainted);
+    const std::size_t monitorCount = desk.monitors().size();
+    const double longLimit = monitorCount > 1 ? 2.0 : kLongPaintedLimit;
     const double floorBesideMs = median(floorTimes);
     const std::size_t monitors = desk.monitors().size();
     state.counters["monitors"] = double(monitors);
@@ -801,15 +885,39 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         "RSS before it %.1f MB, %.0f s after the last snip %.1f MB; whole-overlay paints per monitor: first "
         "%.1f, after idle %.1f, warm %.1f\n",
         first->shown, coldMs > 0 ? first->shown / coldMs : 0, first->painted, firstIdleRss,
-        kSettleMs / 1000.0, settledRss, double(firstFullPaints) / double(monitors),
+        kLongQuietMs / 1000.0, settledRss, double(firstFullPaints) / double(monitors),
         median(coldFullPaints) / double(monitors), median(warmFullPaints) / double(monitors));
     // Both sides of the pooled floors, and each sample after idle, to tell a
     // drifting machine from a slow program.
-    const auto samples = [](const std::vector<double>& values) {
+    const auto samples = [](const std::vector<double>& values, int decimals = 1) {
         std::string out;
-        for (double v : values) out += (out.empty() ? "" : " ") + QString::number(v, 'f', 1).toStdString();
+        for (double v : values)
+            out += (out.empty() ? "" : " ") + QString::number(v, 'f', decimals).toStdString();
         return out;
     };
+    state.counters["long_quiet_shown_ms"] = longShownMs;
+    state.counters["long_quiet_painted_ms"] = longPaintedMs;
+    state.counters["long_quiet_floor_ms"] = longFloorMs;
+    state.counters["long_quiet_painted_x_floor"] = longFloorMs > 0 ? longPaintedMs / longFloorMs : 0;
+    state.counters["long_quiet_painted_x_warm_painted"] =
+        warmPaintedMs > 0 ? longPaintedMs / warmPaintedMs : 0;
+    state.counters["long_quiet_full_paints"] = median(longFullPaints);
+    state.counters["long_quiet_rss_mb"] = median(longRss);
+    state.counters["long_quiet_server_faults"] = median(longServerFaults);
+    state.counters["long_quiet_program_faults"] = median(longProgramFaults);
+    std::fprintf(
+        stderr,
+        "snip_bench: after %d s of quiet (%zu snips): darkened %.1f ms, painted %.1f ms; the floor after "
+        "as long %.1f ms (%zu: %s ms): painted %.2fx it (limit %.1fx), %.2fx a warm snip's painted "
+        "%.1f ms (limit %.1fx); each snip darkened %s ms, painted %s ms; whole-overlay paints %.1f; "
+        "RSS before it %.1f MB; page faults over each snip: X server %s, program %s\n",
+        kLongQuietMs / 1000, longShown.size(), longShownMs, longPaintedMs, longFloorMs,
+        floorsBefore.longQuiet.size() + floorsAfter.longQuiet.size(),
+        (samples(floorsBefore.longQuiet) + " | " + samples(floorsAfter.longQuiet)).c_str(),
+        longFloorMs > 0 ? longPaintedMs / longFloorMs : 0, longLimit,
+        warmPaintedMs > 0 ? longPaintedMs / warmPaintedMs : 0, warmPaintedMs, kLongPaintedWarmLimit,
+        samples(longShown).c_str(), samples(longPainted).c_str(), median(longFullPaints) / double(monitors),
+        median(longRss), samples(longServerFaults, 0).c_str(), samples(longProgramFaults, 0).c_str());
     state.counters["idle_floor_before_ms"] = median(floorsBefore.idle);
     state.counters["idle_floor_after_ms"] = median(floorsAfter.idle);
     std::fprintf(
@@ -827,19 +935,29 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
                       .arg(coldMs / idleFloorMs, 0, 'f', 2)
                       .arg(limit);
     if (floorMs > 0 && warmMs / floorMs > kWarmLimit)
-        missed << QStringLiteral("warm %1x the floor, more than %2x").arg(warmMs / floorMs, 0, 'f', 2).arg(kWarmLimit);
+        missed << QStringLiteral("warm %1x the floor, more than %2x")
+                      .arg(warmMs / floorMs, 0, 'f', 2)
+                      .arg(kWarmLimit);
     if (coldMs > 0 && first->shown / coldMs > kFirstLimit)
         missed << QStringLiteral("the first snip %1x a later one after idle, more than %2x")
                       .arg(first->shown / coldMs, 0, 'f', 2)
                       .arg(kFirstLimit);
     if (median(warmFullPaints) > double(monitors))
         missed << QStringLiteral("a warm snip paints the whole overlay more than once");
+    if (longFloorMs > 0 && longPaintedMs / longFloorMs > longLimit)
+        missed << QStringLiteral("painted after a quiet minute %1x the floor, more than %2x")
+                      .arg(longPaintedMs / longFloorMs, 0, 'f', 2)
+                      .arg(longLimit);
+    if (warmPaintedMs > 0 && longPaintedMs / warmPaintedMs > kLongPaintedWarmLimit)
+        missed << QStringLiteral("painted after a quiet minute %1x a warm snip's, more than %2x")
+                      .arg(longPaintedMs / warmPaintedMs, 0, 'f', 2)
+                      .arg(kLongPaintedWarmLimit);
     if (!missed.isEmpty()) state.SkipWithError(missed.join(QStringLiteral("; ")).toStdString().c_str());
 }
 BENCHMARK(BM_SnipOverlay_AfterIdleAndWarm_BesideFloor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(7);
+    ->Iterations(4);
 
 }  // namespace
 

@@ -16,8 +16,9 @@
 // still resident. Then one snip, timed from its key to the overlay on the screen, with the page faults it
 // took: what the next use pays for the memory given back.
 //
-// Target: RSS after the quiet period at most 1.3 x idle (medians of
-// TOLVA_BENCH_ROUNDS rounds, 3 unless set). The cost of a pin (RSS with 20
+// Targets: RSS after the quiet period at most 1.3 x idle, and the idle
+// proportional set (PSS: shared pages divided among their processes) at most
+// 16 MB (medians of TOLVA_BENCH_ROUNDS rounds, 3 unless set). The cost of a pin (RSS with 20
 // pins less RSS with the first, per pin) is shown beside its pixel bytes.
 // TOLVA_BENCH_STEPS limits the round to some features ("copytext" named
 // twice or more: that many copies, each after the program let its
@@ -52,6 +53,8 @@
 namespace {
 
 constexpr double kLimit = 1.3;
+// The idle program's proportional set, at most.
+constexpr double kIdlePssLimitMb = 16;
 constexpr int kPins = 20;
 constexpr QSize kPinRegion(640, 400);
 // Longer than the program's own quiet period after a snip.
@@ -118,7 +121,9 @@ bool closePreview() {
 }
 
 bool drag(QPoint from, QPoint to) {
-    const auto at = [](QPoint p) { return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())}; };
+    const auto at = [](QPoint p) {
+        return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())};
+    };
     bool ok = xdotool(at(from)) && xdotool({"mousedown", "1"});
     for (int i = 1; ok && i <= 3; ++i) ok = xdotool(at(from + (to - from) * i / 3));
     return xdotool({"mouseup", "1"}) && ok;
@@ -177,12 +182,16 @@ void listGrowth(const std::map<QByteArray, long>& before, const std::map<QByteAr
     }
     std::sort(growth.begin(), growth.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = 0; i < std::min<std::size_t>(20, growth.size()) && growth[i].first > 100; ++i)
-        std::fprintf(stderr, "  %+8.1f MB  %s\n", double(growth[i].first) / 1024, growth[i].second.constData());
+        std::fprintf(stderr, "  %+8.1f MB  %s\n", double(growth[i].first) / 1024,
+                     growth[i].second.constData());
 }
 
 // The memory of a process from /proc, in MB.
 struct Memory {
     double rss = 0, anon = 0, file = 0, shmem = 0;
+    // Proportional set: shared pages divided among the processes mapping
+    // them (the X server maps our shared segments too).
+    double pss = 0;
     // Resident in the text-recognition libraries.
     double ocr = 0;
     std::map<QByteArray, long> byMapping;
@@ -194,20 +203,15 @@ Memory memoryOf(qint64 pid) {
     m.anon = double(bench::statusField(pid, "RssAnon:")) / 1024;
     m.file = double(bench::statusField(pid, "RssFile:")) / 1024;
     m.shmem = double(bench::statusField(pid, "RssShmem:")) / 1024;
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (rollup.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : rollup.readAll().split('\n'))
+            if (line.startsWith("Pss:")) m.pss = line.mid(4).trimmed().split(' ').front().toDouble() / 1024;
     m.byMapping = residentByMapping(pid);
     for (const auto& [name, kb] : m.byMapping)
         for (const char* library : {"libtesseract", "liblept", "libZXing", "libphonenumber", "libprotobuf"})
             if (name.contains(library)) m.ocr += double(kb) / 1024;
     return m;
-}
-
-// The minor page faults `pid` has taken.
-long minorFaults(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return -1;
-    // minflt is field 10; after "pid (comm)" the 8th.
-    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-    return fields.size() > 7 ? fields[7].toLong() : -1;
 }
 
 // Until the process has used no CPU for a second (at most 20 s).
@@ -292,20 +296,21 @@ struct Round {
     QString failure;
 };
 
-#define STEP(cond, what)               \
-    do {                               \
-        if (!(cond)) {                 \
-            r.failure = QStringLiteral(what); \
+#define STEP(cond, what)                                              \
+    do {                                                              \
+        if (!(cond)) {                                                \
+            r.failure = QStringLiteral(what);                         \
             std::fprintf(stderr, "%s\n", program.tail().constData()); \
-            return r;                  \
-        }                              \
+            return r;                                                 \
+        }                                                             \
     } while (0)
 
 Round round(QLabel& text) {
     Round r;
     QTemporaryDir home;
     // The translator asks once before it sends text; this user has agreed.
-    bench::seedFinishedTour(home, [](tolva::AppSettings& s) { s.translate.hasAcceptedNetworkTranslation = true; });
+    bench::seedFinishedTour(home,
+                            [](tolva::AppSettings& s) { s.translate.hasAcceptedNetworkTranslation = true; });
     Program program(home);
     if (!program.start()) {
         r.failure = QStringLiteral("the program did not start");
@@ -330,7 +335,8 @@ Round round(QLabel& text) {
         // A snip of a region each, spread over the screen.
         for (int i = 0; i < kPins; ++i) {
             STEP(xdotool({"key", "ctrl+alt+s"}), "xdotool failed");
-            STEP(program.waitForOutput("Selection overlay holds the keyboard.", ++overlays) && waitFor(overlayShown),
+            STEP(program.waitForOutput("Selection overlay holds the keyboard.", ++overlays) &&
+                     waitFor(overlayShown),
                  "the snip overlay did not open");
             const QPoint from(100 + (i * 67) % 1700, 100 + (i * 43) % 900);
             STEP(drag(from, from + QPoint(kPinRegion.width(), kPinRegion.height())), "xdotool failed");
@@ -352,8 +358,9 @@ Round round(QLabel& text) {
     }
     // "copytext" twice or more in TOLVA_BENCH_STEPS: each copy after the
     // program let the recogniser go, so that what a reload keeps shows.
-    const int copies = std::max(wanted("copytext") ? 1 : 0,
-                                int(qEnvironmentVariable("TOLVA_BENCH_STEPS").split(u',').count(QStringLiteral("copytext"))));
+    const int copies = std::max(
+        wanted("copytext") ? 1 : 0,
+        int(qEnvironmentVariable("TOLVA_BENCH_STEPS").split(u',').count(QStringLiteral("copytext"))));
     for (int copy = 0; copy < copies; ++copy) {
         if (copy > 0)
             STEP(program.waitForOutput("Closed the text recognition module", copy, 90000),
@@ -361,10 +368,12 @@ Round round(QLabel& text) {
         // Over the bench's own window of text.
         text.show();
         text.raise();
-        STEP(waitFor([&] { return text.isVisible() && visible(text.windowTitle()); }), "the text window did not show");
+        STEP(waitFor([&] { return text.isVisible() && visible(text.windowTitle()); }),
+             "the text window did not show");
         pumpFor(300);
         STEP(xdotool({"key", "ctrl+alt+o"}), "xdotool failed");
-        STEP(program.waitForOutput("Selection overlay holds the keyboard.", ++overlays) && waitFor(overlayShown),
+        STEP(program.waitForOutput("Selection overlay holds the keyboard.", ++overlays) &&
+                 waitFor(overlayShown),
              "the copy-text overlay did not open");
         const QRect area = text.geometry();
         STEP(drag(area.topLeft() + QPoint(5, 5), area.bottomRight() - QPoint(5, 5)), "xdotool failed");
@@ -378,7 +387,8 @@ Round round(QLabel& text) {
         // Typed in, then hidden again.
         STEP(program.launch({"tarnwick://notes"}) && waitFor([] { return visible("Notes"); }), "no notepad");
         xdotool({"type", "--delay", "5", "A note typed during the memory round."});
-        STEP(program.launch({"tarnwick://notes"}) && waitFor([] { return !visible("Notes"); }), "the notepad stayed");
+        STEP(program.launch({"tarnwick://notes"}) && waitFor([] { return !visible("Notes"); }),
+             "the notepad stayed");
     }
     if (wanted("calendar")) {
         STEP(program.launch({"tarnwick://calendar"}) && waitFor([] { return visible("Mini Calendar"); }),
@@ -394,7 +404,8 @@ Round round(QLabel& text) {
     }
     if (wanted("settings")) {
         // A launch without arguments opens it.
-        STEP(program.launch({}) && waitFor([] { return visible("Tarnwick Settings"); }), "no settings window");
+        STEP(program.launch({}) && waitFor([] { return visible("Tarnwick Settings"); }),
+             "no settings window");
         run(QStringLiteral("wmctrl"), {"-F", "-c", "Tarnwick Settings"});
         STEP(waitFor([] { return !visible("Tarnwick Settings"); }), "the settings window stayed");
     }
@@ -410,7 +421,8 @@ Round round(QLabel& text) {
     }
     if (wanted("draw")) {
         // On, a stroke, off.
-        STEP(program.launch({"tarnwick://draw"}) && waitFor([] { return visible("Screen drawing"); }), "no drawing");
+        STEP(program.launch({"tarnwick://draw"}) && waitFor([] { return visible("Screen drawing"); }),
+             "no drawing");
         pumpFor(500);
         drag(QPoint(300, 300), QPoint(900, 700));
         STEP(program.launch({"tarnwick://draw"}) && waitFor([] { return !visible("Screen drawing"); }),
@@ -436,7 +448,8 @@ Round round(QLabel& text) {
                 if (f[0].contains('-') && !f[0].endsWith(':'))
                     header = line.simplified();
                 else if (f[0] == "Rss:" && f[1].toLong() > 256 && header.split(' ').size() < 6)
-                    std::fprintf(stderr, "  anonymous %s: %s kB resident\n", header.constData(), f[1].constData());
+                    std::fprintf(stderr, "  anonymous %s: %s kB resident\n", header.constData(),
+                                 f[1].constData());
             }
         }
     }
@@ -445,7 +458,7 @@ Round round(QLabel& text) {
         listGrowth(r.idle.byMapping, r.quiet.byMapping);
     }
     {
-        const long faults = minorFaults(pid);
+        const long faults = bench::minorFaults(pid);
         QElapsedTimer timer;
         timer.start();
         STEP(xdotool({"key", "ctrl+alt+s"}), "xdotool failed");
@@ -454,7 +467,7 @@ Round round(QLabel& text) {
         while (!shown && timer.elapsed() < 15000) shown = overlayShown();
         STEP(shown, "the snip overlay did not open after the quiet period");
         r.snipMs = double(timer.nsecsElapsed()) / 1e6;
-        r.snipFaults = minorFaults(pid) - faults;
+        r.snipFaults = bench::minorFaults(pid) - faults;
         // Escape reaches it once it holds the keyboard.
         STEP(program.waitForOutput("Selection overlay holds the keyboard.", ++overlays),
              "the overlay took no keys");
@@ -496,13 +509,15 @@ void BM_RssAfterARoundOfUseBesideIdle(benchmark::State& state) {
             state.SkipWithError(qPrintable(r.failure));
             return;
         }
-        std::fprintf(stderr,
-                     "round: idle %.1f MB %.0f s after start (anon %.1f, file %.1f, shm %.1f); "
-                     "20 pins %.1f MB; closed %.1f MB; after %d s %.1f MB (anon %.1f, file %.1f, shm %.1f), "
-                     "text recognition libraries %.1f MB resident; a snip then %.1f ms, %ld minor faults\n",
-                     r.idle.rss, r.idleAfterSeconds, r.idle.anon, r.idle.file, r.idle.shmem, r.pins.rss,
-                     r.used.rss, quietSeconds(), r.quiet.rss, r.quiet.anon, r.quiet.file, r.quiet.shmem,
-                     r.quiet.ocr, r.snipMs, r.snipFaults);
+        std::fprintf(
+            stderr,
+            "round: idle %.1f MB %.0f s after start (anon %.1f, file %.1f, shm %.1f; PSS %.1f MB); "
+            "20 pins %.1f MB; closed %.1f MB; after %d s %.1f MB (anon %.1f, file %.1f, shm %.1f; PSS "
+            "%.1f MB), text recognition libraries %.1f MB resident; a snip then %.1f ms, %ld minor "
+            "faults\n",
+            r.idle.rss, r.idleAfterSeconds, r.idle.anon, r.idle.file, r.idle.shmem, r.idle.pss, r.pins.rss,
+            r.used.rss, quietSeconds(), r.quiet.rss, r.quiet.anon, r.quiet.file, r.quiet.shmem, r.quiet.pss,
+            r.quiet.ocr, r.snipMs, r.snipFaults);
         rounds.push_back(r);
     }
     const double idle = medianOf(rounds, [](const Round& r) { return r.idle.rss; });
@@ -513,9 +528,14 @@ void BM_RssAfterARoundOfUseBesideIdle(benchmark::State& state) {
     const double shmem = medianOf(rounds, [](const Round& r) { return r.quiet.shmem - r.idle.shmem; });
     // From the first pin on: what the first snip leaves for the next (the
     // grabber's segment, the overlay's windows) is no cost of each pin.
-    const double perPin = medianOf(rounds, [](const Round& r) { return (r.pins.rss - r.onePin.rss) / (kPins - 1); });
+    const double perPin =
+        medianOf(rounds, [](const Round& r) { return (r.pins.rss - r.onePin.rss) / (kPins - 1); });
     const double pinPixels = double(kPinRegion.width()) * kPinRegion.height() * 4 / (1024.0 * 1024.0);
     const double ocr = medianOf(rounds, [](const Round& r) { return r.quiet.ocr; });
+    const double idlePss = medianOf(rounds, [](const Round& r) { return r.idle.pss; });
+    const double quietPss = medianOf(rounds, [](const Round& r) { return r.quiet.pss; });
+    state.counters["idle_PSS_MB"] = idlePss;
+    state.counters["quiet_PSS_MB"] = quietPss;
     state.counters["idle_RSS_MB"] = idle;
     state.counters["closed_RSS_MB"] = used;
     state.counters["quiet_RSS_MB"] = quiet;
@@ -523,13 +543,20 @@ void BM_RssAfterARoundOfUseBesideIdle(benchmark::State& state) {
     state.counters["anon_growth_MB"] = anon;
     state.counters["per_pin_MB"] = perPin;
     state.counters["snip_after_quiet_ms"] = medianOf(rounds, [](const Round& r) { return r.snipMs; });
-    std::fprintf(stderr,
-                 "medians of %zu rounds: idle RSS %.1f MB; everything closed %.1f MB; %d s later %.1f MB "
-                 "(%.2f x idle, limit %.1f x): anonymous %+.1f MB, file-backed %+.1f MB, shared memory %+.1f MB; "
-                 "text-recognition libraries resident after it %.1f MB; a pin %.2f MB for %.2f MB "
-                 "of pixels; load average after: %s\n",
-                 rounds.size(), idle, used, quietSeconds(), quiet, quiet / idle, kLimit, anon, file, shmem, ocr, perPin, pinPixels, qPrintable(bench::loadAverage()));
-    if (quiet / idle > kLimit) state.SkipWithError("memory after use above its target ratio to idle");
+    std::fprintf(
+        stderr,
+        "medians of %zu rounds: idle RSS %.1f MB; everything closed %.1f MB; %d s later %.1f MB "
+        "(%.2f x idle, limit %.1f x): anonymous %+.1f MB, file-backed %+.1f MB, shared memory %+.1f MB; "
+        "text-recognition libraries resident after it %.1f MB; a pin %.2f MB for %.2f MB "
+        "of pixels; load average after: %s\n",
+        rounds.size(), idle, used, quietSeconds(), quiet, quiet / idle, kLimit, anon, file, shmem, ocr,
+        perPin, pinPixels, qPrintable(bench::loadAverage()));
+    std::fprintf(stderr, "medians: idle PSS %.1f MB (limit %.0f MB), %d s after the round %.1f MB\n", idlePss,
+                 kIdlePssLimitMb, quietSeconds(), quietPss);
+    if (quiet / idle > kLimit)
+        state.SkipWithError("memory after use above its target ratio to idle");
+    else if (idlePss > kIdlePssLimitMb)
+        state.SkipWithError("the idle program's proportional set above its limit");
 }
 // TOLVA_BENCH_ROUNDS rounds, 3 unless set.
 int rounds() {

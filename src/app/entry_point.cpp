@@ -138,12 +138,13 @@ constexpr double kSettledSeconds = kOverlayAheadSeconds + 2;
 // The features this build has. Each one joins here as it is built.
 class ProgramFeatureFactory final : public IFeatureFactory {
 public:
-    ProgramFeatureFactory(const IDisplayList& displays, ImageBufferPool& imagePool, MemoryReturn& memoryReturn,
-                          IAlertPresenter& alerts)
+    ProgramFeatureFactory(const IDisplayList& displays, ImageBufferPool& imagePool,
+                          MemoryReturn& memoryReturn, IAlertPresenter& alerts)
         : displays_(displays), imagePool_(imagePool), memoryReturn_(memoryReturn), alerts_(alerts) {}
 
     std::unique_ptr<IOcrService> makeOcr(const ShellServices& s) override {
-        return std::make_unique<OcrService>(&s.scheduler, OcrRecognizerConfig{}, 1, [] { MemoryReturn::trimHeap(); });
+        return std::make_unique<OcrService>(&s.scheduler, OcrRecognizerConfig{}, 1,
+                                            [] { MemoryReturn::trimHeap(); });
     }
 
     std::unique_ptr<IScreenCaptureService> makeCapture(const ShellServices& s) override {
@@ -156,6 +157,9 @@ public:
         });
         memoryReturn_.alsoReleaseAfterLongQuiet([weak = grabber_] {
             if (auto g = weak.lock()) g->releaseAllBuffers();
+        });
+        memoryReturn_.alsoReleaseAfterLongestQuiet([weak = grabber_] {
+            if (auto g = weak.lock()) g->releaseServerBuffers();
         });
         // Snips read into the grabber's own segment, not the pool: their
         // images going starts the quiet spell that lets it go.
@@ -179,8 +183,8 @@ public:
     }
     std::unique_ptr<IScrollingCaptureController> makeScrolling(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
-        return std::make_unique<ScrollingCaptureController>(*s.built.capture, displays_, s.focus, s.windowSystem,
-                                                            s.scheduler, HUD::shared(), &imagePool_);
+        return std::make_unique<ScrollingCaptureController>(
+            *s.built.capture, displays_, s.focus, s.windowSystem, s.scheduler, HUD::shared(), &imagePool_);
     }
     std::unique_ptr<ICompareWindowController> makeCompare(const ShellServices& s) override {
         return std::make_unique<CompareWindowController>(s.focus, s.windowSystem);
@@ -199,8 +203,15 @@ public:
     std::unique_ptr<ISnipCoordinator> makeSnip(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
         overlayShelf_ = std::make_unique<OverlayWindowShelf>(
-            s.scheduler, OverlayWindowShelf::kKeepSeconds, [weak = grabber_](SelectionOverlayWindow& window) {
+            s.scheduler, OverlayWindowShelf::kKeepSeconds,
+            [weak = grabber_](SelectionOverlayWindow& window) {
                 if (auto g = weak.lock()) g->drawStraightToScreen(std::uint32_t(window.winId()));
+            },
+            // The hint goes on the screen with the darkening.
+            [](const SelectionOverlayWindow& w, bool allowsWindowClick, QPoint* at) {
+                return SelectionOverlayView::instructionHintMark(
+                    w.home().width(), w.homeDevicePixelRatio(),
+                    SelectionOverlayView::instructionTextFor(allowsWindowClick), at);
             });
         overlayShelf_->prepareAhead(kOverlayAheadSeconds, displays_);
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
@@ -208,8 +219,8 @@ public:
             HUD::shared(), s.scheduler,
             SelectionOverlayAdapter::factory(displays_, s.scheduler, overlayShelf_.get()), windowList_,
             sound_, &OwnWindows::visible,
-            [shelf = overlayShelf_.get(), &displays = displays_] {
-                return shelf->lendForShade(displays, SelectionOverlayView::kShade);
+            [shelf = overlayShelf_.get(), &displays = displays_](bool allowsWindowClick) {
+                return shelf->lendForShade(displays, SelectionOverlayView::kShade, allowsWindowClick);
             },
             [shelf = overlayShelf_.get()](const std::shared_ptr<GrabShade>& shade) {
                 shelf->endLending(shade);
@@ -217,18 +228,10 @@ public:
     }
 
     std::unique_ptr<IFloatController> makeFloats(const ShellServices& s) override {
-        PinServices pins{s.settings,
-                         s.scheduler,
-                         HUD::shared(),
-                         pinSheets_,
-                         pinSavePrompt_,
-                         s.dialogs,
-                         s.focus,
-                         s.windowSystem,
-                         QGuiApplication::clipboard(),
-                         &displays_,
-                         s.built.capture.get(),
-                         [] { return X11PointerButtons::anyPressed(); },
+        PinServices pins{s.settings, s.scheduler,           HUD::shared(),
+                         pinSheets_, pinSavePrompt_,        s.dialogs,
+                         s.focus,    s.windowSystem,        QGuiApplication::clipboard(),
+                         &displays_, s.built.capture.get(), [] { return X11PointerButtons::anyPressed(); },
                          nullptr};
         recovery_ = std::make_unique<AnnotatedPinRecovery>(
             s.defaults, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
@@ -245,21 +248,22 @@ public:
     }
     std::unique_ptr<IPlacementController> makePlacement(const ShellServices& s) override {
         if (!s.built.windowManager) return nullptr;
-        PlacementOverlayController::Services overlay{s.windowSystem, displays_, s.scheduler, &keyboard_,
+        PlacementOverlayController::Services overlay{s.windowSystem,        displays_,
+                                                     s.scheduler,           &keyboard_,
                                                      s.built.capture.get(), [this] { return pointer(); }};
         return std::make_unique<PlacementController>(
             s.settings, *s.built.windowManager, displays_, s.scheduler,
             [overlay](const std::vector<DisplayGeometry>& displays, const PlacementPreferences& preferences,
                       const std::optional<KeyCombo>& holdCombo) {
-                return std::make_unique<PlacementOverlayController>(overlay, displays, preferences, holdCombo);
+                return std::make_unique<PlacementOverlayController>(overlay, displays, preferences,
+                                                                    holdCombo);
             });
     }
     std::unique_ptr<IScreenDrawController> makeDraw(const ShellServices& s) override {
         if (!s.built.capture) return nullptr;
-        return std::make_unique<ScreenDrawController>(
-            ScreenDrawController::Services{s.settings, s.permissions, s.dialogs, *s.built.capture, displays_,
-                                           s.windowSystem, s.focus, s.scheduler, HUD::shared(),
-                                           ScreenDrawingStore::defaultPath(), &drawInput_, &windowList_});
+        return std::make_unique<ScreenDrawController>(ScreenDrawController::Services{
+            s.settings, s.permissions, s.dialogs, *s.built.capture, displays_, s.windowSystem, s.focus,
+            s.scheduler, HUD::shared(), ScreenDrawingStore::defaultPath(), &drawInput_, &windowList_});
     }
     std::unique_ptr<IScreenshotWatcher> makeScreenshotWatcher(const ShellServices& s) override {
         return makeSystemScreenshotWatcher(s.settings, s.scheduler, HUD::shared(), s.windowSystem);
@@ -280,8 +284,9 @@ public:
         auto store = std::make_unique<NotesStore>(
             NotesFileStore(NotesFileStore::defaultUrl(AppInfo::bundleIdentifier())), s.scheduler);
         return std::make_unique<NotesWindowController>(
-            NotesWindowController::Services{s.settings, s.scheduler, s.focus, s.windowSystem, s.dialogs, HUD::shared(),
-                                            s.defaults, notesSavePrompt_, [] { return QCursor::pos(); },
+            NotesWindowController::Services{s.settings, s.scheduler, s.focus, s.windowSystem, s.dialogs,
+                                            HUD::shared(), s.defaults, notesSavePrompt_,
+                                            [] { return QCursor::pos(); },
                                             [] { return EnchantSpellChecker::forLocale(); }},
             std::move(store));
     }
@@ -300,14 +305,16 @@ public:
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
                 AppInfo::bundleIdentifier() + QStringLiteral("/Video Web Data"),
             addresses,
-            [](const QUrl& url, std::function<void(bool)> done) { ExternalOpener::open(url, std::move(done)); },
+            [](const QUrl& url, std::function<void(bool)> done) {
+                ExternalOpener::open(url, std::move(done));
+            },
             [] { return X11PointerButtons::anyPressed(); },
             &currentMediaDisplays,
             {},
             &MediaWebModule::refusal};
         return std::make_unique<MediaController>(
-            std::move(window), [&alerts, &dialogs, &focus, addresses](const QString& current, QWidget* panel,
-                                                                      auto done) {
+            std::move(window),
+            [&alerts, &dialogs, &focus, addresses](const QString& current, QWidget* panel, auto done) {
                 MediaURLPrompt::present(alerts, dialogs, focus, current, addresses.watchPage, panel,
                                         std::move(done));
             });
@@ -339,16 +346,19 @@ public:
         XdgSchemeHandlers* handlers = schemeHandlers_.get();
         XdgLinkOpener* opener = linkOpener_.get();
         return std::make_unique<OcrTextPreviewController>(OcrTextPreviewController::Services{
-            s.settings, s.scheduler, HUD::shared(), clipboard_, displays_, s.dialogs, previewTranslation_.get(),
-            [opener](const QUrl& url, std::function<void(bool)> done) { opener->open(url, opener, std::move(done)); },
+            s.settings, s.scheduler, HUD::shared(), clipboard_, displays_, s.dialogs,
+            previewTranslation_.get(),
+            [opener](const QUrl& url, std::function<void(bool)> done) {
+                opener->open(url, opener, std::move(done));
+            },
             [handlers](const QString& scheme) { return handlers->hasHandler(scheme); }});
     }
 
     std::unique_ptr<IOcrRegionCoordinator> makeOcrRegion(const ShellServices& s) override {
         if (!s.built.capture || !s.built.ocr || !s.built.ocrPreview) return nullptr;
         return std::make_unique<OcrRegionCoordinator>(OcrRegionCoordinator::Services{
-            s.settings, s.permissions, s.dialogs, *s.built.capture, *s.built.ocr, *s.built.ocrPreview, HUD::shared(),
-            clipboard_, displays_, SelectionOverlayAdapter::factory(displays_, s.scheduler)});
+            s.settings, s.permissions, s.dialogs, *s.built.capture, *s.built.ocr, *s.built.ocrPreview,
+            HUD::shared(), clipboard_, displays_, SelectionOverlayAdapter::factory(displays_, s.scheduler)});
     }
 
 private:
@@ -584,9 +594,10 @@ int runTarnwick(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&env](QSessionManager&) { env.sessionWillEnd(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&env] { env.shutdown(); });
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [&env](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) env.applicationDidBecomeActive();
-    });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app,
+                     [&env](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) env.applicationDidBecomeActive();
+                     });
 
     // The windows' icon is set on the first turn of the event loop, once the
     // tray icon is shown (the tray's own window would otherwise carry every

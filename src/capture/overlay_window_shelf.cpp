@@ -8,8 +8,12 @@
 
 namespace tolva {
 
-OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds, Prepare prepare)
-    : release_(scheduler), ahead_(scheduler), keepSeconds_(keepSeconds), prepare_(std::move(prepare)) {}
+OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds, Prepare prepare, Mark mark)
+    : release_(scheduler),
+      ahead_(scheduler),
+      keepSeconds_(keepSeconds),
+      prepare_(std::move(prepare)),
+      mark_(std::move(mark)) {}
 
 OverlayWindowShelf::~OverlayWindowShelf() { clear(); }
 
@@ -51,7 +55,8 @@ void OverlayWindowShelf::prepareAhead(double afterSeconds, const IDisplayList& d
         int made = 0;
         for (const DisplayGeometry& d : displays.displays()) {
             const QRect place = space.toQtAligned(d.frame);
-            if (std::any_of(kept_.begin(), kept_.end(), [&](SelectionOverlayWindow* w) { return w->home() == place; }))
+            if (std::any_of(kept_.begin(), kept_.end(),
+                            [&](SelectionOverlayWindow* w) { return w->home() == place; }))
                 continue;
             if (kept_.size() >= kMostKept) break;
             auto* window = new SelectionOverlayWindow(d.frame, space);
@@ -60,11 +65,15 @@ void OverlayWindowShelf::prepareAhead(double afterSeconds, const IDisplayList& d
             kept_.push_back(window);
             ++made;
         }
+        if (mark_)
+            for (const SelectionOverlayWindow* w : kept_)
+                for (const bool windowClicks : {false, true}) mark_(*w, windowClicks, nullptr);
         qCDebug(captureLog, "Selection overlay windows made ahead: %d.", made);
     });
 }
 
-std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& displays, double alpha) {
+std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& displays, double alpha,
+                                                            bool allowsWindowClick) {
     if (!lent_.empty()) return nullptr;
     const ScreenSpace space = displays.screenSpace();
     auto shade = std::make_shared<GrabShade>();
@@ -77,7 +86,10 @@ std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& 
         });
         if (it == kept_.end()) return nullptr;
         windows.push_back(*it);
-        shade->windows.push_back({std::uint32_t((*it)->winId()), (*it)->nativeHome()});
+        GrabShade::Window& lent = shade->windows.emplace_back();
+        lent.id = std::uint32_t((*it)->winId());
+        lent.place = (*it)->nativeHome();
+        if (mark_) lent.mark = mark_(**it, allowsWindowClick, &lent.markAt);
     }
     if (windows.empty()) return nullptr;
     for (SelectionOverlayWindow* w : windows) lent_.push_back({w, shade});

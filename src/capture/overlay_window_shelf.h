@@ -30,7 +30,13 @@ public:
     // `prepare` is given every window the shelf makes, before it is first
     // shown (the platform's treatment of display-sized windows of ours).
     using Prepare = std::function<void(SelectionOverlayWindow&)>;
-    explicit OverlayWindowShelf(IScheduler& scheduler, double keepSeconds = kKeepSeconds, Prepare prepare = {});
+    // `mark`, when given, makes a lent window's GrabShade mark (what its
+    // overlay's first paint draws over the darkened screen, for an overlay
+    // that takes window clicks or not) and its place.
+    using Mark =
+        std::function<QImage(const SelectionOverlayWindow& window, bool allowsWindowClick, QPoint* at)>;
+    explicit OverlayWindowShelf(IScheduler& scheduler, double keepSeconds = kKeepSeconds,
+                                Prepare prepare = {}, Mark mark = {});
     ~OverlayWindowShelf();
     OverlayWindowShelf(const OverlayWindowShelf&) = delete;
     OverlayWindowShelf& operator=(const OverlayWindowShelf&) = delete;
@@ -43,7 +49,9 @@ public:
     // `afterSeconds` from now, on a quiet turn of the event loop, makes a
     // resting window for every display of `displays` that has none kept, so
     // that the first snip finds its windows made as a later one does (making
-    // a display-sized window of ours costs far more than bringing one back).
+    // a display-sized window of ours costs far more than bringing one back),
+    // and has their marks made (drawing text the first time loads fonts,
+    // which would hold up the first snip's capture).
     // A resting window holds no display-sized buffer; `displays` must outlive
     // the shelf.
     void prepareAhead(double afterSeconds, const IDisplayList& displays);
@@ -53,7 +61,10 @@ public:
     // moment the server has read it. Nothing when a display has no kept
     // window or one is still lent. Lent windows neither rest nor go; take()
     // hands one out ready to be painted once the capture did its part.
-    std::shared_ptr<GrabShade> lendForShade(const IDisplayList& displays, double alpha);
+    // Each window carries its mark for an overlay that takes window clicks
+    // or not.
+    std::shared_ptr<GrabShade> lendForShade(const IDisplayList& displays, double alpha,
+                                            bool allowsWindowClick = false);
     // Ends a lending once its capture has answered: windows it brought to
     // the screen that no overlay took go off the screen again.
     void endLending(const std::shared_ptr<GrabShade>& shade);
@@ -78,6 +89,7 @@ private:
     ScheduledTask ahead_;
     double keepSeconds_;
     Prepare prepare_;
+    Mark mark_;
 };
 
 }  // namespace tolva

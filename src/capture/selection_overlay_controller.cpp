@@ -76,8 +76,7 @@ void SelectionOverlayController::buildWindows(const std::vector<DisplaySnapshot>
         view->setDelegate(this);
         view->setAllowsWindowClick(allowsWindowClick_);
         if (allowsWindowClick_) {
-            view->setInstructionText(
-                QStringLiteral("Drag a region or click a window  \u00b7  Esc to cancel"));
+            view->setInstructionText(SelectionOverlayView::instructionTextFor(true));
             view->setAccessibleName(QStringLiteral("Select a live region or window"));
             view->setAccessibleDescription(
                 QStringLiteral("Drag to pin a live region. Click a window to pin its live contents. Press "

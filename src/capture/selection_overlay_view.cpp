@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -34,10 +35,7 @@ QFont overlayFont(double pixelSize, QFont::Weight weight) {
 
 SelectionOverlayView::SelectionOverlayView(const DisplayGeometry& display, const QImage& image,
                                            QWidget* parent)
-    : QWidget(parent),
-      display_(display),
-      instructionText_(QStringLiteral("Drag to select  \u00b7  Esc to cancel")),
-      snapshot_(image) {
+    : QWidget(parent), display_(display), instructionText_(instructionTextFor(false)), snapshot_(image) {
     const double w = std::max(1.0, display.frame.width());
     const double h = std::max(1.0, display.frame.height());
     pixelScale_ = QSizeF(image.width() / w, image.height() / h);
@@ -212,11 +210,56 @@ QRectF SelectionOverlayView::sizeReadoutBox(const QRectF& selection) const {
     return QRectF(QPointF(x, top), box);
 }
 
-QRectF SelectionOverlayView::instructionHintBox() const {
+QRectF SelectionOverlayView::instructionHintBox() const { return hintBox(width(), instructionText_); }
+
+QRectF SelectionOverlayView::hintBox(double viewWidth, const QString& text) {
     const QFontMetricsF fm(overlayFont(13, QFont::Medium));
-    const QSizeF text = fm.size(Qt::TextSingleLine, instructionText_);
-    const QSizeF box(text.width() + 28, text.height() + 14);
-    return QRectF(QPointF(width() / 2.0 - box.width() / 2, 64), box);
+    const QSizeF size = fm.size(Qt::TextSingleLine, text);
+    const QSizeF box(size.width() + 28, size.height() + 14);
+    return QRectF(QPointF(viewWidth / 2.0 - box.width() / 2, 64), box);
+}
+
+QString SelectionOverlayView::instructionTextFor(bool allowsWindowClick) {
+    return allowsWindowClick ? QStringLiteral("Drag a region or click a window  \u00b7  Esc to cancel")
+                             : QStringLiteral("Drag to select  \u00b7  Esc to cancel");
+}
+
+QImage SelectionOverlayView::instructionHintMark(double viewWidth, double devicePixelRatio,
+                                                 const QString& text, QPoint* at) {
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    // The last few made, so that a snip draws no text before its capture
+    // (the GUI thread's only users).
+    struct Made {
+        double width, ratio;
+        QString text;
+        QImage mark;
+        QPoint at;
+    };
+    static std::vector<Made> made;
+    for (const Made& m : made)
+        if (m.width == viewWidth && m.ratio == ratio && m.text == text) {
+            if (at) *at = m.at;
+            return m.mark;
+        }
+    const QRectF box = hintBox(viewWidth, text);
+    // Every device pixel the box's antialiased edge touches.
+    const QRect device =
+        QRectF(box.topLeft() * ratio, box.size() * ratio).adjusted(-2, -2, 2, 2).toAlignedRect();
+    QImage mark(device.size(), QImage::Format_ARGB32_Premultiplied);
+    mark.fill(Qt::transparent);
+    mark.setDevicePixelRatio(ratio);
+    {
+        QPainter p(&mark);
+        // The view's own coordinates, as its paint has them.
+        p.translate(-QPointF(device.topLeft()) / ratio);
+        drawHint(p, box, text);
+    }
+    mark.setDevicePixelRatio(1);
+    if (at) *at = device.topLeft();
+    // Both texts for each display the shelf keeps windows of.
+    if (made.size() >= 12) made.erase(made.begin());
+    made.push_back({viewWidth, ratio, text, mark, device.topLeft()});
+    return mark;
 }
 
 void SelectionOverlayView::drawSnapshot(QPainter& p, const QRectF& area) const {
@@ -245,7 +288,7 @@ void SelectionOverlayView::paintEvent(QPaintEvent* event) {
         drawSizeReadout(p, *selection_);
     }
     if (!dragging_ && cursor_ && boundsContain(*cursor_)) drawCrosshair(p, *cursor_);
-    if (!selection_ && !dragging_) drawInstructionHint(p);
+    if (!selection_ && !dragging_) drawHint(p, instructionHintBox(), instructionText_);
 }
 
 void SelectionOverlayView::drawSizeReadout(QPainter& p, const QRectF& selection) const {
@@ -281,8 +324,7 @@ void SelectionOverlayView::drawCrosshair(QPainter& p, QPointF at) const {
     p.restore();
 }
 
-void SelectionOverlayView::drawInstructionHint(QPainter& p) const {
-    const QRectF box = instructionHintBox();
+void SelectionOverlayView::drawHint(QPainter& p, const QRectF& box, const QString& text) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(withAlpha(TolvaTheme::captureNS(), 0.45), 1));
@@ -290,7 +332,7 @@ void SelectionOverlayView::drawInstructionHint(QPainter& p) const {
     p.drawRoundedRect(box, 8, 8);
     p.setFont(overlayFont(13, QFont::Medium));
     p.setPen(Qt::white);
-    p.drawText(box.adjusted(14, 7, -14, -7), Qt::AlignCenter, instructionText_);
+    p.drawText(box.adjusted(14, 7, -14, -7), Qt::AlignCenter, text);
     p.restore();
 }
 

@@ -54,6 +54,17 @@ public:
     QRectF sizeReadoutBox(const QRectF& selection) const;
     QRectF instructionHintBox() const;
 
+    // The instruction hint of a view `viewWidth` points wide showing `text`
+    // (nothing under it), as its paint draws it over the frozen screen:
+    // premultiplied ARGB in device pixels at `devicePixelRatio`, its top-left
+    // at `at` (device pixels of the view). A capture lays it over the screen
+    // it darkens, so that an overlay's first frame is whole before the
+    // view's own paint, which draws the same, lands.
+    static QImage instructionHintMark(double viewWidth, double devicePixelRatio, const QString& text,
+                                      QPoint* at);
+    // The hint's text of a view that allows window clicks or not.
+    static QString instructionTextFor(bool allowsWindowClick);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -82,7 +93,8 @@ private:
     void drawSnapshot(QPainter& p, const QRectF& area) const;
     void drawSizeReadout(QPainter& p, const QRectF& selection) const;
     void drawCrosshair(QPainter& p, QPointF at) const;
-    void drawInstructionHint(QPainter& p) const;
+    static QRectF hintBox(double viewWidth, const QString& text);
+    static void drawHint(QPainter& p, const QRectF& box, const QString& text);
 
     DisplayGeometry display_;
     SelectionOverlayViewDelegate* delegate_ = nullptr;

@@ -74,9 +74,10 @@ void SnipCoordinator::begin(Mode mode) {
 
     capturing_ = true;
     const std::uint64_t token = ++generation_;
-    showCapturingToastSoon(mode == Mode::live ? QStringLiteral("Starting live pin\u2026") : capturingMessage(),
-                           kCaptureToastSeconds);
-    std::shared_ptr<GrabShade> shade = s_.lendShade ? s_.lendShade() : nullptr;
+    showCapturingToastSoon(
+        mode == Mode::live ? QStringLiteral("Starting live pin\u2026") : capturingMessage(),
+        kCaptureToastSeconds);
+    std::shared_ptr<GrabShade> shade = s_.lendShade ? s_.lendShade(mode == Mode::live) : nullptr;
     auto answered = [this, token, shade](CaptureResult<std::vector<DisplaySnapshot>> result) {
         if (shade && shade->done) qCDebug(captureLog, "Snip overlay shown and darkened by the capture.");
         displaysCaptured(token, std::move(result));
@@ -89,7 +90,8 @@ void SnipCoordinator::begin(Mode mode) {
         s_.capture.captureDisplays(this, std::move(answered));
 }
 
-void SnipCoordinator::displaysCaptured(std::uint64_t token, CaptureResult<std::vector<DisplaySnapshot>> result) {
+void SnipCoordinator::displaysCaptured(std::uint64_t token,
+                                       CaptureResult<std::vector<DisplaySnapshot>> result) {
     const std::optional<CaptureError> failure = CaptureGate::failureOf(result);
 
     if (!failure) {
@@ -238,23 +240,23 @@ void SnipCoordinator::capture(const CaptureRegion& region) {
 
 void SnipCoordinator::captureDisplayFor(const CaptureRegion& region,
                                         std::function<void(CaptureResult<DisplaySnapshot>)> done) {
-    s_.capture.captureDisplay(
-        region.displayID, this, [this, region, done = std::move(done)](CaptureResult<DisplaySnapshot> first) {
-            if (first.ok()) {
-                done(std::move(first));
-                return;
-            }
-            // The display may be gone or renumbered: take the one that now
-            // shows the middle of the region.
-            const Point centre = region.selection.mid();
-            for (const DisplayGeometry& d : s_.displays.displays()) {
-                if (d.frame.contains(centre)) {
-                    s_.capture.captureDisplay(d.id, this, done);
-                    return;
-                }
-            }
-            done(std::move(first));
-        });
+    s_.capture.captureDisplay(region.displayID, this,
+                              [this, region, done = std::move(done)](CaptureResult<DisplaySnapshot> first) {
+                                  if (first.ok()) {
+                                      done(std::move(first));
+                                      return;
+                                  }
+                                  // The display may be gone or renumbered: take the one that now
+                                  // shows the middle of the region.
+                                  const Point centre = region.selection.mid();
+                                  for (const DisplayGeometry& d : s_.displays.displays()) {
+                                      if (d.frame.contains(centre)) {
+                                          s_.capture.captureDisplay(d.id, this, done);
+                                          return;
+                                      }
+                                  }
+                                  done(std::move(first));
+                              });
 }
 
 void SnipCoordinator::regionCaptured(std::uint64_t task, const CaptureRegion& region,
@@ -267,7 +269,8 @@ void SnipCoordinator::regionCaptured(std::uint64_t task, const CaptureRegion& re
     hideCapturingToast();
 
     std::optional<QImage> image;
-    if (result.ok()) image = SnipGeometry::crop(result.value().image, region.selection, result.value().display);
+    if (result.ok())
+        image = SnipGeometry::crop(result.value().image, region.selection, result.value().display);
     if (!image) {
         const CaptureError error = result.ok() ? CaptureError::windowUnavailable() : result.error();
         reportError(error.errorDescription());
@@ -283,7 +286,8 @@ void SnipCoordinator::regionCaptured(std::uint64_t task, const CaptureRegion& re
 }
 
 void SnipCoordinator::showCapturingToastSoon(const QString& message, double seconds) {
-    capturingToast_.start(kCapturingToastDelay, [this, message, seconds] { s_.hud.show(message, seconds, kFade); });
+    capturingToast_.start(kCapturingToastDelay,
+                          [this, message, seconds] { s_.hud.show(message, seconds, kFade); });
 }
 
 void SnipCoordinator::hideCapturingToast() {

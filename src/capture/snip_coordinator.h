@@ -61,9 +61,10 @@ public:
         // Our own visible windows, never picked.
         std::function<std::vector<std::uint32_t>()> ownWindows;
         // The overlay's windows lent to the capture, to be on the screen the
-        // moment it is read (see GrabShade); null or nothing: the overlay
-        // shows once the capture is done.
-        std::function<std::shared_ptr<GrabShade>()> lendShade = {};
+        // moment it is read (see GrabShade), for an overlay that takes window
+        // clicks (a live pin's) or not; null or nothing: the overlay shows
+        // once the capture is done.
+        std::function<std::shared_ptr<GrabShade>(bool allowsWindowClick)> lendShade = {};
         // Called once the capture of a lent shade has answered.
         std::function<void(const std::shared_ptr<GrabShade>&)> endShade = {};
     };
@@ -101,12 +102,15 @@ private:
     void presentOverlay(std::vector<DisplaySnapshot> snapshots);
     // Ends the selection of `overlay` if it is still the current one.
     bool takeOverlay(const ISelectionOverlay* overlay);
-    void finish(const Rect& selection, const DisplayGeometry& display, const std::vector<DisplaySnapshot>& snapshots);
+    void finish(const Rect& selection, const DisplayGeometry& display,
+                const std::vector<DisplaySnapshot>& snapshots);
     void finishLiveWindow(const Point& point, const DisplayGeometry& display,
                           const std::vector<DisplaySnapshot>& snapshots);
     void tick(int remaining, std::uint64_t token);
-    void captureDisplayFor(const CaptureRegion& region, std::function<void(CaptureResult<DisplaySnapshot>)> done);
-    void regionCaptured(std::uint64_t task, const CaptureRegion& region, CaptureResult<DisplaySnapshot> result);
+    void captureDisplayFor(const CaptureRegion& region,
+                           std::function<void(CaptureResult<DisplaySnapshot>)> done);
+    void regionCaptured(std::uint64_t task, const CaptureRegion& region,
+                        CaptureResult<DisplaySnapshot> result);
     void present(const QImage& image, const Rect& selection, const DisplayGeometry& display,
                  const LivePinSource* liveSource);
     void playShutterIfWanted();

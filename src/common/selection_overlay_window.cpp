@@ -170,6 +170,12 @@ QRect SelectionOverlayWindow::nativeHome() const {
     return QRect((QPointF(home_.topLeft()) * ratio).toPoint(), (QSizeF(home_.size()) * ratio).toSize());
 }
 
+double SelectionOverlayWindow::homeDevicePixelRatio() const {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry() == home_) return screen->devicePixelRatio();
+    return devicePixelRatio();
+}
+
 void SelectionOverlayWindow::leaveAfterShade() {
     shadedArrival_ = false;
     if (!parked_) return;

@@ -67,6 +67,9 @@ public:
     QRect home() const { return home_; }
     // The same in the display server's pixels.
     QRect nativeHome() const;
+    // Device pixels per point on the display it covers (a parked window may
+    // sit on another screen meanwhile).
+    double homeDevicePixelRatio() const;
     // While parked: a capture brought the window to its place and had the
     // server darken what it shows (the screen under it) before anything
     // painted it, so the next orderFront() only paints the view.

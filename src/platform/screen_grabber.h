@@ -32,6 +32,13 @@ struct GrabShade {
     struct Window {
         std::uint32_t id = 0;
         QRect place;  // device pixels
+        // Laid over the darkening with its top-left at `markAt` (device
+        // pixels in the window), in the same go: what the window's own first
+        // paint draws over the darkened screen (the snip overlay's hint), so
+        // that its first frame is whole before that paint lands. Premultiplied
+        // ARGB; may be null.
+        QImage mark;
+        QPoint markAt;
     };
     std::vector<Window> windows;
     double alpha = 0;

@@ -370,6 +370,52 @@ TEST_F(SelectionOverlayControllerTest, KeptWindowsAreLentToACaptureThatShowsThem
     EXPECT_TRUE(shelf.lendForShade(displays, 0.4) == nullptr) << "a has no kept window now";
 }
 
+// Each lent window carries the mark its overlay's first paint draws, for the
+// overlay that comes (one taking window clicks or not); the shelf has them
+// made when it makes its windows ahead, before any snip asks.
+TEST_F(SelectionOverlayControllerTest, LentWindowsCarryTheirMarksMadeWhenTheWindowsWereMadeAhead) {
+    FakeScheduler scheduler;
+    struct Asked {
+        const SelectionOverlayWindow* window;
+        bool windowClicks;
+    };
+    std::vector<Asked> asked;
+    OverlayWindowShelf shelf(scheduler, 8, {},
+                             [&](const SelectionOverlayWindow& w, bool windowClicks, QPoint* at) {
+                                 asked.push_back({&w, windowClicks});
+                                 if (at) *at = QPoint(w.home().width() / 2, windowClicks ? 2 : 1);
+                                 QImage mark(4, 3, QImage::Format_ARGB32_Premultiplied);
+                                 mark.fill(windowClicks ? Qt::red : Qt::blue);
+                                 return mark;
+                             });
+    shelf.prepareAhead(3, displays);
+    EXPECT_TRUE(asked.empty());
+    scheduler.advance(3.1);
+    ASSERT_EQ(shelf.keptCount(), 2u);
+    ASSERT_EQ(asked.size(), 4u) << "both marks of both windows, made ahead";
+    for (const SelectionOverlayWindow* w : shelf.kept())
+        for (const bool windowClicks : {false, true})
+            EXPECT_EQ(std::count_if(
+                          asked.begin(), asked.end(),
+                          [&](const Asked& a) { return a.window == w && a.windowClicks == windowClicks; }),
+                      1);
+
+    for (const bool windowClicks : {true, false}) {
+        const std::shared_ptr<GrabShade> shade = shelf.lendForShade(displays, 0.4, windowClicks);
+        ASSERT_TRUE(shade);
+        ASSERT_EQ(shade->windows.size(), 2u);
+        for (const GrabShade::Window& w : shade->windows) {
+            const auto kept =
+                std::find_if(shelf.kept().begin(), shelf.kept().end(),
+                             [&](SelectionOverlayWindow* k) { return std::uint32_t(k->winId()) == w.id; });
+            ASSERT_NE(kept, shelf.kept().end());
+            EXPECT_EQ(w.mark.pixelColor(0, 0), windowClicks ? QColor(Qt::red) : QColor(Qt::blue));
+            EXPECT_EQ(w.markAt, QPoint((*kept)->home().width() / 2, windowClicks ? 2 : 1));
+        }
+        shelf.endLending(shade);
+    }
+}
+
 // Without a kept window for every display nothing is lent.
 TEST_F(SelectionOverlayControllerTest, NothingIsLentWhereADisplayHasNoKeptWindow) {
     FakeScheduler scheduler;

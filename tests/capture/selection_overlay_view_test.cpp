@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -5,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "capture/selection_overlay_view.h"
 
@@ -135,6 +138,66 @@ TEST_F(SelectionOverlayViewTest, DrawsDimmedImageWithTheSelectionUndimmed) {
     EXPECT_EQ(shot.pixelColor(200, 200), QColor(Qt::white));
     // The hint is gone once there is a selection; the outline is drawn.
     EXPECT_NE(shot.pixelColor(100, 200), QColor(Qt::white));
+}
+
+// What a capture lays over the darkened screen before the view paints is the
+// hint the view then paints: the same pixels at the same place, at every
+// pixel ratio, for both texts.
+TEST_F(SelectionOverlayViewTest, TheHintMarkIsWhatThePaintDrawsOverTheDimmedScreen) {
+    QImage screen(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) screen.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        for (const bool windowClicks : {false, true}) {
+            SCOPED_TRACE(
+                QStringLiteral("ratio %1, window clicks %2").arg(ratio).arg(windowClicks).toStdString());
+            SelectionOverlayView v(display, screen);
+            v.resize(400, 300);
+            v.setInstructionText(SelectionOverlayView::instructionTextFor(windowClicks));
+            const QSize device = (QSizeF(v.size()) * ratio).toSize();
+            QImage painted(device, QImage::Format_RGB32);
+            painted.setDevicePixelRatio(ratio);
+            v.render(&painted);
+            // The screen darkened as the server does it, then the mark over it.
+            QImage expected(device, QImage::Format_RGB32);
+            expected.setDevicePixelRatio(ratio);
+            {
+                QPainter p(&expected);
+                p.drawImage(QRectF(0, 0, 400, 300), screen, QRectF(screen.rect()));
+                p.fillRect(QRectF(0, 0, 400, 300), QColor(0, 0, 0, 140));
+            }
+            expected.setDevicePixelRatio(1);
+            painted.setDevicePixelRatio(1);
+            QPoint at;
+            const QImage mark =
+                SelectionOverlayView::instructionHintMark(400, ratio, v.instructionText(), &at);
+            ASSERT_FALSE(mark.isNull());
+            ASSERT_EQ(mark.format(), QImage::Format_ARGB32_Premultiplied);
+            const QRect place(at, mark.size());
+            EXPECT_TRUE(place.contains((v.instructionHintBox().center() * ratio).toPoint()));
+            EXPECT_TRUE(QRect(QPoint(0, 0), device).contains(place));
+            {
+                QPainter p(&expected);
+                p.drawImage(at, mark);
+            }
+            int worst = 0;
+            QPoint worstAt;
+            for (int y = place.top() - 3; y <= place.bottom() + 3; ++y)
+                for (int x = place.left() - 3; x <= place.right() + 3; ++x) {
+                    const QRgb a = painted.pixel(x, y), b = expected.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b))});
+                    if (d > worst) {
+                        worst = d;
+                        worstAt = {x, y};
+                    }
+                }
+            EXPECT_LE(worst, 3) << "at " << worstAt.x() << "," << worstAt.y();
+            // The box itself is in the mark, not only its text.
+            const QPoint inside = (v.instructionHintBox().topLeft() * ratio).toPoint() + QPoint(4, 4) * ratio;
+            EXPECT_GT(qAlpha(mark.pixel(inside - at)), 100);
+        }
+    }
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ public:
 QImage patternImage(int width, int height, int salt) {
     QImage img(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) img.setPixel(x, y, qRgb(x % 256, y % 256, (salt * 40 + x / 256) % 256));
+        for (int x = 0; x < width; ++x)
+            img.setPixel(x, y, qRgb(x % 256, y % 256, (salt * 40 + x / 256) % 256));
     return img;
 }
 
@@ -449,7 +450,8 @@ TEST_F(SnipCoordinatorTest, ALiveClickPinsTheWindowUnderThePointer) {
     const std::int64_t ownPid = QCoreApplication::applicationPid();
     ListedWindow ownPin = listed(5, QRect(0, 700, 100, 100), ownPid, QStringLiteral("Tarnwick"));
     // Reaches from A onto B: desktop x 300 … 500.
-    ListedWindow editor = listed(7, QRect(300, 750, 200, 100), 31, QStringLiteral("Editor"), QStringLiteral("notes.txt"));
+    ListedWindow editor =
+        listed(7, QRect(300, 750, 200, 100), 31, QStringLiteral("Editor"), QStringLiteral("notes.txt"));
     ListedWindow behind = listed(9, QRect(0, 650, 400, 350), 32, QString());
     windows.windows = {ownPin, editor, behind};
 
@@ -486,8 +488,8 @@ TEST_F(SnipCoordinatorTest, ALiveClickPinsTheWindowUnderThePointer) {
     toOverlay(Mode::live);
     overlay().onClick(Point(350, 200), a);
     EXPECT_TRUE(floats.pins_.empty());
-    EXPECT_EQ(errors,
-              std::vector<QString>{QStringLiteral("No window is under the pointer. Drag to select a live region instead.")});
+    EXPECT_EQ(errors, std::vector<QString>{QStringLiteral(
+                          "No window is under the pointer. Drag to select a live region instead.")});
     EXPECT_FALSE(snip.isCapturing());
 }
 
@@ -506,8 +508,13 @@ TEST_F(SnipCoordinatorTest, CountdownStartsFromTheRoundedSeconds) {
         double seconds;
         int start;
     };
-    const Case cases[] = {{3, 3},     {0.4, 1},  {2.5, 3},  {2.49, 2},
-                          {-2, 1},    {0, 1},    {std::nan(""), 1},
+    const Case cases[] = {{3, 3},
+                          {0.4, 1},
+                          {2.5, 3},
+                          {2.49, 2},
+                          {-2, 1},
+                          {0, 1},
+                          {std::nan(""), 1},
                           {std::numeric_limits<double>::infinity(), 86400},
                           {-std::numeric_limits<double>::infinity(), 1}};
     for (const Case& c : cases) {
@@ -521,8 +528,11 @@ TEST_F(SnipCoordinatorTest, ADelayedSnipCountsDownThenCaptures) {
     EXPECT_TRUE(snip.isCapturing());
     EXPECT_TRUE(snip.isCountingDown());
     EXPECT_EQ(hud.message(), QStringLiteral("Snip in 3…"));
-    const std::pair<double, const char*> steps[] = {{0.99, "Snip in 3…"}, {0.02, "Snip in 2…"}, {0.98, "Snip in 2…"},
-                                                   {0.02, "Snip in 1…"}, {0.97, "Snip in 1…"}};
+    const std::pair<double, const char*> steps[] = {{0.99, "Snip in 3…"},
+                                                    {0.02, "Snip in 2…"},
+                                                    {0.98, "Snip in 2…"},
+                                                    {0.02, "Snip in 1…"},
+                                                    {0.97, "Snip in 1…"}};
     for (const auto& [dt, message] : steps) {
         clock.advance(dt);
         EXPECT_EQ(hud.message(), QString::fromUtf8(message)) << clock.now();
@@ -682,8 +692,8 @@ TEST_F(SnipCoordinatorTest, ACancelledRegionCaptureShowsNothingAndLeavesANewerSn
 
 TEST_F(SnipCoordinatorTest, RepeatingTheLastSnip) {
     snip.repeatLastSnip();
-    EXPECT_EQ(errors,
-              std::vector<QString>{QStringLiteral("There is no previous snip to repeat yet. Take a snip first.")});
+    EXPECT_EQ(errors, std::vector<QString>{
+                          QStringLiteral("There is no previous snip to repeat yet. Take a snip first.")});
     EXPECT_TRUE(capture.displayCalls.empty());
 
     // After a scrolling screenshot the repeat makes an ordinary pin.
@@ -747,11 +757,15 @@ protected:
         std::size_t overlaysThen;
     };
     std::vector<std::shared_ptr<GrabShade>> lent;
+    std::vector<bool> lentForWindowClicks;
     std::vector<Ended> ended;
     SnipCoordinator shaded{
         SnipCoordinator::Services{settings, permissions, dialogs, capture, &floats, displays, hud, clock,
                                   makeOverlay(), windows, sound, [] { return std::vector<std::uint32_t>{}; },
-                                  [this] { return lent.emplace_back(std::make_shared<GrabShade>()); },
+                                  [this](bool windowClicks) {
+                                      lentForWindowClicks.push_back(windowClicks);
+                                      return lent.emplace_back(std::make_shared<GrabShade>());
+                                  },
                                   [this](const std::shared_ptr<GrabShade>& s) {
                                       ended.push_back({s, overlays.size()});
                                   }}};
@@ -783,6 +797,9 @@ TEST_F(SnipCoordinatorShadeTest, TheOverlaysWindowsAreLentToTheCaptureUntilItAns
     ASSERT_EQ(ended.size(), 3u);
     EXPECT_EQ(ended[2].shade, lent[2]);
     EXPECT_EQ(overlays.size(), 1u);
+    // Lent for an overlay that takes window clicks (its hint says so) only
+    // for a live pin.
+    EXPECT_EQ(lentForWindowClicks, (std::vector<bool>{false, false, true}));
 }
 
 }  // namespace

@@ -103,9 +103,10 @@ TEST(MemoryReturnTest, LargeBlocksStayInTheHeapWhileAReadKeepsItAndGoBackOnFreeA
 TEST(MemoryReturnTest, HiddenWindowsGiveTheirDrawingBuffersBackAfterTheQuietPeriod) {
     ImageBufferPool pool;
     FakeScheduler scheduler;
-    MemoryReturn memory(pool, scheduler, 8, 30);
-    int longReleases = 0;
+    MemoryReturn memory(pool, scheduler, 8, 30, 100);
+    int longReleases = 0, longestReleases = 0;
     memory.alsoReleaseAfterLongQuiet([&] { ++longReleases; });
+    memory.alsoReleaseAfterLongestQuiet([&] { ++longestReleases; });
     memory.watchWindows();
     const auto shown = [](QWidget& w) {
         w.show();
@@ -137,6 +138,13 @@ TEST(MemoryReturnTest, HiddenWindowsGiveTheirDrawingBuffersBackAfterTheQuietPeri
     scheduler.advance(29);
     EXPECT_EQ(longReleases, 1) << "the long wait starts again with every hide";
     scheduler.advance(2);
+    EXPECT_EQ(longReleases, 2);
+    // The longest wait too, counted from the same last close.
+    EXPECT_EQ(longestReleases, 0);
+    scheduler.advance(68);
+    EXPECT_EQ(longestReleases, 0);
+    scheduler.advance(2);
+    EXPECT_EQ(longestReleases, 1);
     EXPECT_EQ(longReleases, 2);
 }
 

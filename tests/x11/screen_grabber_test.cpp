@@ -4,6 +4,7 @@
 // images of what foreign clients show, our own windows left out of the image
 // while they stay on screen, the cursor only when asked for, and one window
 // read from its own pixmap.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -14,17 +15,25 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWidget>
 #include <QWindow>
 
+#include "capture/log_recorder.h"
 #include "core/image_buffer_pool.h"
 #include "platform/display_id.h"
 #include "platform/x11/x11_own_window_watch.h"
 #include "platform/x11/x11_screen_grabber.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/tray_host.h"
+#include "x11/support/waiting.h"
 
 namespace tolva {
 namespace {
@@ -236,6 +245,35 @@ TEST_F(ScreenGrabberX11Test, OnlyTheWindowsUnderOursAreRedirectedAndOnlyWhileOur
     EXPECT_TRUE(test::waitFor([&] { return grabber->redirectedWindowCount() == 0; }));
 }
 
+// Qt's tray icon is a top-level for a moment before the tray embeds it:
+// nothing under it is made readable, not even a window filling the screen.
+TEST_F(ScreenGrabberX11Test, ATrayIconOnItsWayIntoTheTrayRedirectsNothing) {
+    ASSERT_TRUE(grabber->hasComposite());
+    foreign.showPattern(a, testPattern);
+    foreign.showPattern(b, testPattern);
+    test::TrayHost tray;
+    ASSERT_TRUE(tray.started());
+    ASSERT_TRUE(test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    const test::LogRecorder log("com.brellin.tarnwick.capture");
+    QPixmap picture(22, 22);
+    picture.fill(Qt::magenta);
+    QSystemTrayIcon icon{QIcon(picture)};
+    icon.show();
+    const auto docked = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QSystemTrayIconSys") && w->isVisible()) return true;
+        return false;
+    };
+    ASSERT_TRUE(test::waitFor(docked));
+    // Its show, move and resize have all been heard by then.
+    QCoreApplication::processEvents();
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Foreign windows kept readable under ours:")) &&
+                     !line.endsWith(QStringLiteral(" 0")))
+            << line.toStdString();
+    EXPECT_EQ(grabber->redirectedWindowCount(), 0u);
+}
+
 // A window of ours parked off the screen (an overlay kept for the next
 // snip) covers nothing, even where another window lies off the screen too
 // (window managers keep some there): nothing is redirected for it, and a
@@ -423,8 +461,8 @@ TEST_F(ScreenGrabberX11Test, WindowsTheWindowManagerHidesStayOutWhereOursAreComp
     xcb_create_gc(c, gc, wallpaper, XCB_GC_FOREGROUND, &fill);
     const xcb_rectangle_t all{0, 0, 64, 64};
     xcb_poly_fill_rectangle(c, wallpaper, gc, 1, &all);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, foreign.root(), atom(c, "_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32,
-                        1, &wallpaper);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, foreign.root(), atom(c, "_XROOTPMAP_ID"), XCB_ATOM_PIXMAP,
+                        32, 1, &wallpaper);
     foreign.sync();
     GrabRequest request;
     request.ids = std::set<std::uint32_t>{idA};
@@ -435,7 +473,8 @@ TEST_F(ScreenGrabberX11Test, WindowsTheWindowManagerHidesStayOutWhereOursAreComp
     xcb_free_gc(c, gc);
     foreign.sync();
     ASSERT_TRUE(imageOf(out, idA));
-    EXPECT_EQ(imageOf(out, idA)->pixel(area.center() - a.topLeft()) & 0xffffff, wallpaperColour.rgb() & 0xffffff);
+    EXPECT_EQ(imageOf(out, idA)->pixel(area.center() - a.topLeft()) & 0xffffff,
+              wallpaperColour.rgb() & 0xffffff);
 }
 
 // A part of a monitor: exactly those pixels, and only they are read, also
@@ -447,7 +486,8 @@ TEST_F(ScreenGrabberX11Test, ReadsJustAPartOfAMonitor) {
         QRect part;
         bool withOurs;
     };
-    for (const auto& [part, withOurs] : {Case{QRect(400, 300, 301, 177), false}, Case{QRect(37, 21, 301, 177), true}}) {
+    for (const auto& [part, withOurs] :
+         {Case{QRect(400, 300, 301, 177), false}, Case{QRect(37, 21, 301, 177), true}}) {
         SCOPED_TRACE(withOurs ? "under ours" : "plain");
         GrabRequest request;
         request.ids = std::set<std::uint32_t>{idB};
@@ -460,8 +500,9 @@ TEST_F(ScreenGrabberX11Test, ReadsJustAPartOfAMonitor) {
         const GrabOutcome out = grabber->grabMonitors(request);
         ASSERT_TRUE(imageOf(out, idB));
         EXPECT_EQ(asked, b.size());
-        EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(part.translated(b.topLeft()), testPattern)),
-                  "");
+        EXPECT_EQ(
+            firstDifference(*imageOf(out, idB), expectedImage(part.translated(b.topLeft()), testPattern)),
+            "");
     }
     GrabRequest outside;
     outside.ids = std::set<std::uint32_t>{idB};
@@ -518,7 +559,7 @@ xcb_window_t parkedWindowWithoutBackground(ForeignXClient& x) {
     return w;
 }
 
-TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedOnlyAfterTheRead) {
+TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedAndMarkedOnlyAfterTheRead) {
     foreign.showPattern(a, testPattern);
     foreign.showPattern(b, testPattern);
     // The shade's windows given as the program's own too (as a snip does)
@@ -529,7 +570,15 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedOnlyAfterTh
         const xcb_window_t parkedB = parkedWindowWithoutBackground(foreign);
         auto shade = std::make_shared<GrabShade>();
         shade->alpha = 0.5;
-        shade->windows = {{parkedA, a}, {parkedB, b}};
+        shade->windows = {{parkedA, a, {}, {}}, {parkedB, b, {}, {}}};
+        // On A, a mark over the darkening: opaque red on its left half,
+        // half-transparent white on its right (premultiplied).
+        QImage mark(30, 20, QImage::Format_ARGB32_Premultiplied);
+        mark.fill(qRgba(128, 128, 128, 128));
+        for (int y = 0; y < mark.height(); ++y)
+            for (int x = 0; x < mark.width() / 2; ++x) mark.setPixel(x, y, qRgba(255, 0, 0, 255));
+        shade->windows[0].mark = mark;
+        shade->windows[0].markAt = QPoint(40, 30);
         GrabRequest request;
         request.shade = shade;
         if (asOwn) request.ownWindows = {parkedA, parkedB};
@@ -544,8 +593,8 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedOnlyAfterTh
         foreign.sync();
         for (const QRect& m : {a, b}) {
             const QImage shown = foreign.screenPixels(m);
-            for (const QPoint p :
-                 {QPoint(5, 7), QPoint(m.width() / 2, m.height() / 3), QPoint(m.width() - 3, m.height() - 2)}) {
+            for (const QPoint p : {QPoint(5, 7), QPoint(m.width() / 2, m.height() / 3),
+                                   QPoint(m.width() - 3, m.height() - 2)}) {
                 const QRgb live = testPattern(m.x() + p.x(), m.y() + p.y());
                 const QRgb got = shown.pixel(p);
                 EXPECT_NEAR(qRed(got), qRed(live) / 2.0, 1.0) << p.x() << "," << p.y();
@@ -553,13 +602,28 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedOnlyAfterTh
                 EXPECT_NEAR(qBlue(got), qBlue(live) / 2.0, 1.0) << p.x() << "," << p.y();
             }
         }
+        // The mark lies over the darkening on A, in the same go.
+        const QImage shownA = foreign.screenPixels(a);
+        for (const QPoint p : {QPoint(40, 30), QPoint(54, 49), QPoint(55, 30), QPoint(69, 49)}) {
+            const QRgb got = shownA.pixel(p);
+            if (p.x() < 55) {
+                EXPECT_EQ(got & 0xffffff, 0xff0000u) << p.x() << "," << p.y();
+                continue;
+            }
+            const QRgb live = testPattern(a.x() + p.x(), a.y() + p.y());
+            EXPECT_NEAR(qRed(got), qRed(live) / 4.0 + 128, 2.0) << p.x() << "," << p.y();
+            EXPECT_NEAR(qGreen(got), qGreen(live) / 4.0 + 128, 2.0) << p.x() << "," << p.y();
+        }
+        // Only there.
+        EXPECT_NEAR(qRed(shownA.pixel(39, 30)), qRed(testPattern(a.x() + 39, a.y() + 30)) / 2.0, 1.0);
+        EXPECT_NEAR(qRed(shownA.pixel(70, 50)), qRed(testPattern(a.x() + 70, a.y() + 50)) / 2.0, 1.0);
 
         // Still on the screen from that grab: a shade there is left alone, as
         // it would show that grab's darkened picture.
         out = {};
         auto again = std::make_shared<GrabShade>();
         again->alpha = 0.5;
-        again->windows = {{parkedA, a}, {parkedB, b}};
+        again->windows = {{parkedA, a, {}, {}}, {parkedB, b, {}, {}}};
         request.shade = again;
         EXPECT_FALSE(grabber->grabMonitors(request).error);
         EXPECT_FALSE(again->done);
@@ -616,6 +680,71 @@ TEST_F(ScreenGrabberX11Test, PreparedAheadTheFirstGrabReadsIntoMemoryAlreadyResi
     const auto bits = reinterpret_cast<quintptr>(imageOf(out, idA)->constBits());
     EXPECT_TRUE(prepared->from <= bits && bits < prepared->to)
         << "the grab did not read into the prepared segment";
+}
+
+// This process's System V segments as the kernel lists them: id, size and
+// how many processes have them attached.
+struct SysvSegment {
+    long id = 0, bytes = 0, attached = 0;
+};
+std::vector<SysvSegment> ownSysvSegments(long atLeastBytes) {
+    std::vector<SysvSegment> out;
+    QFile list(QStringLiteral("/proc/sysvipc/shm"));
+    if (!list.open(QIODevice::ReadOnly)) return out;
+    // key shmid perms size cpid lpid nattch ...
+    for (const QByteArray& line : list.readAll().split('\n').mid(1)) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 7 || f[4].toLong() != long(getpid()) || f[3].toLong() < atLeastBytes) continue;
+        out.push_back({f[1].toLong(), f[3].toLong(), f[6].toLong()});
+    }
+    return out;
+}
+
+bool mappedHere(long bytes) {
+    const std::vector<SharedMapping> mapped = sharedMappings();
+    return std::any_of(mapped.begin(), mapped.end(),
+                       [&](const SharedMapping& m) { return m.sizeKb * 1024 >= bytes; });
+}
+
+TEST_F(ScreenGrabberX11Test, AfterALongQuietOnlyTheServerKeepsTheImagesSegmentAndTheNextGrabReadsIntoIt) {
+    foreign.showPattern(a, testPattern);
+    foreign.showPattern(b, testPattern);
+    const long bytes = long(a.width()) * a.height() * 4 + long(b.width()) * b.height() * 4;
+    grabber->prepareAhead();
+    const std::vector<SysvSegment> made = ownSysvSegments(bytes);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].attached, 2) << "this process and the server";
+
+    // The long quiet spell: this process lets go of its side only.
+    grabber->releaseAllBuffers();
+    ASSERT_TRUE(test::waitFor([&] {
+        const std::vector<SysvSegment> now = ownSysvSegments(bytes);
+        return now.size() == 1 && now[0].attached == 1;
+    })) << "the server did not keep the segment alone";
+    EXPECT_EQ(ownSysvSegments(bytes)[0].id, made[0].id);
+    EXPECT_FALSE(mappedHere(bytes));
+
+    // The next grab reads into that segment, mapped here again.
+    {
+        const GrabOutcome out = grabber->grabMonitors({});
+        ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
+        EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
+        EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b, testPattern)), "");
+        const std::vector<SysvSegment> now = ownSysvSegments(bytes);
+        ASSERT_EQ(now.size(), 1u) << "a fresh segment was made";
+        EXPECT_EQ(now[0].id, made[0].id);
+        EXPECT_EQ(now[0].attached, 2);
+    }
+
+    // The longer quiet spell: the segment is gone from both sides, and a
+    // grab after it makes a new one.
+    grabber->releaseAllBuffers();
+    grabber->releaseServerBuffers();
+    EXPECT_TRUE(test::waitFor([&] { return ownSysvSegments(bytes).empty(); })) << "the server still has it";
+    const GrabOutcome out = grabber->grabMonitors({});
+    ASSERT_TRUE(imageOf(out, idA));
+    EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
+    EXPECT_EQ(ownSysvSegments(bytes).size(), 1u);
 }
 
 TEST_F(ScreenGrabberX11Test, EveryMonitorImageHandedOutInPlaceTellsWhenItGoes) {

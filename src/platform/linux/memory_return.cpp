@@ -67,13 +67,16 @@ void MemoryReturn::populate(void* addr, std::size_t bytes) {
     madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
-MemoryReturn::MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double seconds, double longSeconds)
+MemoryReturn::MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double seconds, double longSeconds,
+                           double longestSeconds)
     : pool_(pool),
       release_(scheduler),
       longRelease_(scheduler),
+      longestRelease_(scheduler),
       noteIdle_(scheduler),
       seconds_(seconds),
-      longSeconds_(longSeconds) {
+      longSeconds_(longSeconds),
+      longestSeconds_(longestSeconds) {
     // A buffer may come back on the capture thread: the wait restarts on
     // ours.
     QPointer<MemoryReturn> self(this);
@@ -89,13 +92,21 @@ MemoryReturn::MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double 
 
 MemoryReturn::~MemoryReturn() {
     pool_.setOnReturn(nullptr);
-    if (watchingWindows_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+    if (watchingWindows_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void MemoryReturn::restartQuietPeriod() {
     release_.start(seconds_, [this] { quietPeriodEnded(); });
     if (longReleases_.empty() && !idleFiles_.hasIdleSet() && !noteIdle_.isPending()) return;
     longRelease_.start(longSeconds_, [this] { longQuietPeriodEnded(); });
+    if (!longestReleases_.empty())
+        longestRelease_.start(longestSeconds_, [this] { longestQuietPeriodEnded(); });
+}
+
+void MemoryReturn::longestQuietPeriodEnded() {
+    for (const auto& release : longestReleases_) release();
+    qCDebug(lcMemory, "Longest quiet period over");
 }
 
 void MemoryReturn::longQuietPeriodEnded() {
@@ -139,6 +150,10 @@ void MemoryReturn::alsoReleaseAfterLongQuiet(std::function<void()> release) {
     longReleases_.push_back(std::move(release));
 }
 
+void MemoryReturn::alsoReleaseAfterLongestQuiet(std::function<void()> release) {
+    longestReleases_.push_back(std::move(release));
+}
+
 void MemoryReturn::watchWindows() {
     if (watchingWindows_ || !QCoreApplication::instance()) return;
     watchingWindows_ = true;
@@ -146,7 +161,8 @@ void MemoryReturn::watchWindows() {
 }
 
 bool MemoryReturn::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+    if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow())
         restartQuietPeriod();
     return false;
 }

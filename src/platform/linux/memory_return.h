@@ -51,11 +51,14 @@ public:
     // `longSeconds` have passed (see `alsoReleaseAfterLongQuiet`).
     // Both must outlive this object; it must live on the GUI thread.
     MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double seconds = kQuietSeconds,
-                 double longSeconds = kLongQuietSeconds);
+                 double longSeconds = kLongQuietSeconds, double longestSeconds = kLongestQuietSeconds);
     ~MemoryReturn() override;
 
     static constexpr double kQuietSeconds = 8;
     static constexpr double kLongQuietSeconds = 30;
+    // Users take snips minutes apart: what costs a snip most when made
+    // afresh stays that long, not for the rest of the run.
+    static constexpr double kLongestQuietSeconds = 180;
     // How long a panel that is built again on its next opening (palette,
     // calendar, settings) stays hidden before it goes, widgets and window.
     static constexpr double kHiddenPanelSeconds = 20;
@@ -69,6 +72,9 @@ public:
     // period (the grabber's segment of monitor images, kept so that snips a
     // few seconds apart need no fresh memory, not for the rest of the run).
     void alsoReleaseAfterLongQuiet(std::function<void()> release);
+    // Also runs `release` once the program has been quiet for the longest
+    // period (the X server's side of that segment).
+    void alsoReleaseAfterLongestQuiet(std::function<void()> release);
     // Every window of this process that is hidden or closed starts the quiet
     // period too; at its end the drawing buffers of windows still hidden (a
     // panel kept for its next showing) go back, and the cache of drawn
@@ -91,16 +97,20 @@ protected:
 private:
     void quietPeriodEnded();
     void longQuietPeriodEnded();
+    void longestQuietPeriodEnded();
 
     ImageBufferPool& pool_;
     std::vector<std::function<void()>> releases_;
     std::vector<std::function<void()>> longReleases_;
+    std::vector<std::function<void()>> longestReleases_;
     ScheduledTask release_;
     ScheduledTask longRelease_;
+    ScheduledTask longestRelease_;
     ScheduledTask noteIdle_;
     IdleFilePages idleFiles_;
     double seconds_;
     double longSeconds_;
+    double longestSeconds_;
     bool watchingWindows_ = false;
 };
 

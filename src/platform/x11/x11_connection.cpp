@@ -56,13 +56,27 @@ std::uint32_t LazyX11Connection::root() {
 }
 
 std::map<std::uint32_t, std::uint32_t> renderFormatsByVisual(xcb_connection_t* c) {
-    std::map<std::uint32_t, std::uint32_t> formats;
+    return queryRenderFormats(c).byVisual;
+}
+
+RenderFormats queryRenderFormats(xcb_connection_t* c) {
+    RenderFormats formats;
     auto reply = xcbOwn(xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
     if (!reply) return formats;
-    for (auto s = xcb_render_query_pict_formats_screens_iterator(reply.get()); s.rem; xcb_render_pictscreen_next(&s))
+    for (auto s = xcb_render_query_pict_formats_screens_iterator(reply.get()); s.rem;
+         xcb_render_pictscreen_next(&s))
         for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d))
-            for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
-                formats[v.data->visual] = v.data->format;
+            for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem;
+                 xcb_render_pictvisual_next(&v))
+                formats.byVisual[v.data->visual] = v.data->format;
+    for (auto f = xcb_render_query_pict_formats_formats_iterator(reply.get()); f.rem && !formats.argb32;
+         xcb_render_pictforminfo_next(&f)) {
+        const xcb_render_directformat_t& m = f.data->direct;
+        if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 32 && m.alpha_shift == 24 &&
+            m.alpha_mask == 0xff && m.red_shift == 16 && m.red_mask == 0xff && m.green_shift == 8 &&
+            m.green_mask == 0xff && m.blue_shift == 0 && m.blue_mask == 0xff)
+            formats.argb32 = f.data->id;
+    }
     return formats;
 }
 

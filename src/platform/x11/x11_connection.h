@@ -19,6 +19,13 @@ std::uint32_t nativeWindowOf(QWindow* window);
 // The Render picture format of each visual of the server; empty when Render
 // answers nothing.
 std::map<std::uint32_t, std::uint32_t> renderFormatsByVisual(xcb_connection_t* connection);
+// The same, with Render's 32-bit premultiplied ARGB format (a8r8g8b8; 0
+// where the server has none), from one answer of the server.
+struct RenderFormats {
+    std::map<std::uint32_t, std::uint32_t> byVisual;
+    std::uint32_t argb32 = 0;
+};
+RenderFormats queryRenderFormats(xcb_connection_t* connection);
 
 // A connection of its own to the X server (`display`: nullptr for
 // $DISPLAY) and the root window of its screen. Null when there is no display.

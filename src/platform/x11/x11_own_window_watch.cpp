@@ -50,6 +50,12 @@ bool X11OwnWindowWatch::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (!widget->isWindow()) return false;
+    // Qt's tray icon shows as a top-level a moment before the tray embeds
+    // it, and embedded it leaves the tray in the picture: nothing under it is
+    // ever read. Made readable, every window under its first place would
+    // cost the server a pixmap of its own (the desktop's size for a window
+    // filling the screen), memory the server's allocator keeps once freed.
+    if (widget->inherits("QSystemTrayIconSys")) return false;
     // A widget hears of its showing before its window is mapped: the place
     // it is about to cover is made readable now, while nothing of ours hides
     // it yet.

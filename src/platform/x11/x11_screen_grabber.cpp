@@ -70,6 +70,10 @@ struct ShmSegment {
     xcb_shm_seg_t seg = 0;
     void* addr = nullptr;
     std::size_t size = 0;
+    int id = -1;  // System V id (marked for removal: it goes with the last detach)
+    // Set when this process lets go of its side only: the server keeps its
+    // own mapping (see X11ScreenGrabber::releaseAllBuffers).
+    bool serverKeeps = false;
 };
 
 // Segments whose last image went: detached from the server by the next call
@@ -120,10 +124,18 @@ struct X11ScreenGrabber::Impl {
     // asks for the next (scrolling capture); only one is kept while idle.
     std::shared_ptr<ShmSegment> frames;
     std::shared_ptr<ShmSegment> spareFrames;
+    // The frame segment after a long quiet spell: this process let go of its
+    // mapping, the server still has its own (its pages in place on both
+    // sides of what the next read writes). Attached again by the next pass.
+    std::optional<ShmSegment> serverFrames;
+    // The frame segment was just mapped here again: its pages are resident,
+    // this process has none of them mapped yet.
+    bool framesMappedAgain = false;
     std::size_t framesUsed = 0;
     std::shared_ptr<SegmentGraveyard> graveyard = std::make_shared<SegmentGraveyard>();
 
     std::map<std::uint32_t, std::uint32_t> formatForVisual;  // Render's format of each visual
+    xcb_render_pictformat_t argbFormat = 0;                  // a8r8g8b8, for a shade's marks
     std::map<xcb_atom_t, QString> monitorNames;
     xcb_render_pictformat_t rootFormat = 0;
 
@@ -225,13 +237,14 @@ struct X11ScreenGrabber::Impl {
             shmdt(addr);
             return std::nullopt;
         }
-        return ShmSegment{seg, addr, bytes};
+        return ShmSegment{seg, addr, bytes, id};
     }
 
     // Makes `frames` a segment of at least `bytes` that no image uses.
     bool prepareFrames(std::size_t bytes) {
         detachDeadSegments();
         framesUsed = 0;
+        framesMappedAgain = false;
         // use_count() 1: no image of an earlier pass is left (only this
         // thread makes new ones).
         const auto usable = [bytes](const std::shared_ptr<ShmSegment>& seg) {
@@ -245,18 +258,54 @@ struct X11ScreenGrabber::Impl {
         // The busy one stays for the pass after this; a free but small one goes.
         spareFrames = frames && frames.use_count() > 1 ? std::move(frames) : nullptr;
         frames.reset();
-        std::optional<ShmSegment> made = attachSegment(bytes);
+        std::optional<ShmSegment> made = reattachServerFrames(bytes);
+        framesMappedAgain = made.has_value();
+        if (!made) made = attachSegment(bytes);
         if (!made) return false;
         std::weak_ptr<SegmentGraveyard> graves = graveyard;
         frames = std::shared_ptr<ShmSegment>(new ShmSegment(*made), [graves](ShmSegment* seg) {
             shmdt(seg->addr);
-            if (auto g = graves.lock()) {
-                std::lock_guard lock(g->mutex);
-                g->detached.push_back(seg->seg);
-            }
+            if (!seg->serverKeeps)
+                if (auto g = graves.lock()) {
+                    std::lock_guard lock(g->mutex);
+                    g->detached.push_back(seg->seg);
+                }
             delete seg;
         });
         return true;
+    }
+
+    // The segment the server kept, mapped here again when it holds `bytes`
+    // (Linux attaches a segment marked for removal while another process
+    // has it); nothing, with the server's side let go, when it does not.
+    std::optional<ShmSegment> reattachServerFrames(std::size_t bytes) {
+        if (!serverFrames) return std::nullopt;
+        ShmSegment held = *serverFrames;
+        serverFrames.reset();
+        void* addr = held.size >= bytes ? shmat(held.id, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (addr == reinterpret_cast<void*>(-1)) {
+            xcb_shm_detach(c, held.seg);
+            return std::nullopt;
+        }
+        held.addr = addr;
+        return held;
+    }
+
+    // Lets go of this process's side of the free frame segment; the server
+    // keeps its own.
+    bool keepFramesInServerOnly() {
+        if (!frames || frames.use_count() != 1) return false;
+        if (serverFrames) xcb_shm_detach(c, serverFrames->seg);
+        serverFrames = ShmSegment{frames->seg, nullptr, frames->size, frames->id};
+        frames->serverKeeps = true;
+        frames.reset();
+        return true;
+    }
+
+    void releaseServerFrames() {
+        if (!serverFrames) return;
+        xcb_shm_detach(c, serverFrames->seg);
+        serverFrames.reset();
     }
 
     // A read into the frame segment sent to the server, its reply not yet
@@ -374,6 +423,8 @@ struct X11ScreenGrabber::Impl {
         xcb_window_t id = 0;
         QRect place;
         xcb_render_pictformat_t format = 0;
+        const QImage* mark = nullptr;  // the GrabShade's, which outlives the grab
+        QPoint markAt;
     };
 
     // The windows of `shade` ready to be brought to the screen, or none when
@@ -393,7 +444,7 @@ struct X11ScreenGrabber::Impl {
                 return {};
             const auto format = formatForVisual.find(t->visual);
             if (format == formatForVisual.end()) return {};
-            out.push_back({w.id, w.place, format->second});
+            out.push_back({w.id, w.place, format->second, w.mark.isNull() ? nullptr : &w.mark, w.markAt});
         }
         return out;
     }
@@ -412,7 +463,8 @@ struct X11ScreenGrabber::Impl {
         }
     }
 
-    // Blends `alpha` of black over what the windows show, in the server.
+    // Blends `alpha` of black over what the windows show, in the server, and
+    // lays each window's mark over that.
     void darken(const std::vector<ShadeTarget>& targets, double alpha) {
         const auto a = std::uint16_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 0xffff));
         const xcb_render_color_t black{0, 0, 0, a};  // premultiplied
@@ -421,8 +473,36 @@ struct X11ScreenGrabber::Impl {
             xcb_render_create_picture(c, picture, t.id, t.format, 0, nullptr);
             const xcb_rectangle_t all{0, 0, std::uint16_t(t.place.width()), std::uint16_t(t.place.height())};
             xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, picture, black, 1, &all);
+            if (t.mark) drawMark(picture, *t.mark, t.markAt);
             xcb_render_free_picture(c, picture);
         }
+    }
+
+    // Composes `mark` (premultiplied ARGB) over `target` at `at`, through a
+    // pixmap of its size made and freed around it (a few kilobytes through
+    // the connection). Nothing where the server has no 32-bit format or the
+    // image does not fit one request.
+    void drawMark(xcb_render_picture_t target, const QImage& mark, QPoint at) {
+        if (!argbFormat || mark.format() != QImage::Format_ARGB32_Premultiplied || mark.width() > 0x7fff ||
+            mark.height() > 0x7fff)
+            return;
+        const std::size_t bytes = std::size_t(mark.sizeInBytes());
+        // The request's header is 24 bytes; its length counts 4-byte units.
+        if (bytes + 24 > std::size_t(xcb_get_maximum_request_length(c)) * 4) return;
+        const auto w = std::uint16_t(mark.width()), h = std::uint16_t(mark.height());
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, 32, pixmap, root(), w, h);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, pixmap, 0, nullptr);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, w, h, 0, 0, 0, 32, std::uint32_t(bytes),
+                      mark.constBits());
+        const xcb_render_picture_t source = xcb_generate_id(c);
+        xcb_render_create_picture(c, source, pixmap, argbFormat, 0, nullptr);
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, source, XCB_NONE, target, 0, 0, 0, 0,
+                             std::int16_t(at.x()), std::int16_t(at.y()), w, h);
+        xcb_render_free_picture(c, source);
+        xcb_free_gc(c, gc);
+        xcb_free_pixmap(c, pixmap);
     }
 
     // --- keeping foreign windows readable ------------------------------------
@@ -535,7 +615,9 @@ struct X11ScreenGrabber::Impl {
     }
 
     bool loadPictureFormats() {
-        formatForVisual = renderFormatsByVisual(c);
+        RenderFormats formats = queryRenderFormats(c);
+        formatForVisual = std::move(formats.byVisual);
+        argbFormat = formats.argb32;
         const auto it = formatForVisual.find(screen->root_visual);
         if (it == formatForVisual.end()) return false;
         rootFormat = it->second;
@@ -1291,14 +1373,20 @@ void X11ScreenGrabber::releaseAllBuffers() {
     std::lock_guard lock(d->mutex);
     if (!d->alive()) return;
     // use_count() 1: no image of a pass is left.
-    if (d->frames && d->frames.use_count() == 1) {
-        d->frames.reset();
-        qCDebug(lcGrab, "Let go of the monitor images' segment.");
-    } else if (d->frames) {
+    if (d->keepFramesInServerOnly())
+        qCDebug(lcGrab, "Let go of the monitor images' segment here; the server keeps its side for now.");
+    else if (d->frames)
         qCDebug(lcGrab, "Kept the monitor images' segment: an image still lives in it.");
-    }
     d->releaseSegment();
     xcb_flush(d->c);
+}
+
+void X11ScreenGrabber::releaseServerBuffers() {
+    std::lock_guard lock(d->mutex);
+    if (!d->alive() || !d->serverFrames) return;
+    d->releaseServerFrames();
+    xcb_flush(d->c);
+    qCDebug(lcGrab, "Let go of the monitor images' segment.");
 }
 
 void X11ScreenGrabber::setOnImageGone(std::function<void()> gone) {
@@ -1318,6 +1406,7 @@ void X11ScreenGrabber::prepareAhead() {
             std::size_t(std::max(0, m.geometry.width())) * std::size_t(std::max(0, m.geometry.height())) * 4;
     if (bytes == 0 || !d->prepareFrames(bytes)) return;
     MemoryReturn::populate(d->frames->addr, d->frames->size);
+    d->framesMappedAgain = false;
     // In bands: the server serves its other clients between them.
     constexpr int kBand = 64;
     std::vector<xcb_shm_get_image_cookie_t> reads;
@@ -1551,6 +1640,11 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         xcb_flush(d->c);
         request.shade->done = true;
     }
+    // While the server reads: the pages of a segment mapped here again in one
+    // call, not a fault each as the images' pass below meets them.
+    if (inPlace && d->framesMappedAgain && d->frames)
+        MemoryReturn::populate(d->frames->addr, d->frames->size);
+    d->framesMappedAgain = false;
     for (Read& r : reads) {
         if (r.empty) {
             out.images.push_back({r.monitor->id, QImage()});

@@ -60,10 +60,17 @@ public:
     // monitor images are read into (one screen's worth, kept so that a grab
     // after a quiet spell costs no fresh memory). Safe on any thread.
     void releaseBuffers();
-    // Detaches the segment monitor images are read into too, unless an
-    // image still lives in it: after a long quiet spell, when the next grab
-    // may be far off. Safe on any thread.
+    // Lets go of this process's side of the segment monitor images are read
+    // into too, unless an image still lives in it: after a long quiet spell,
+    // when the next grab may be far off. The server keeps its own mapping of
+    // it (its pages in place, written by a read at no cost of fresh memory)
+    // until releaseServerBuffers(): the next grab attaches it here again and
+    // the server reads the screen into pages it has in place, as fast as
+    // into a segment kept whole. Safe on any thread.
     void releaseAllBuffers();
+    // Lets go of the server's side of that segment too, after a longer quiet
+    // spell: the segment is gone. Safe on any thread.
+    void releaseServerBuffers();
     // Calls `gone` (on any thread) whenever a monitor image handed out in
     // place goes: the quiet spell after which releaseAllBuffers() is due
     // starts then.
