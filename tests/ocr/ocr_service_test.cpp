@@ -382,12 +382,14 @@ TEST(OcrService, ARecognizersHelperThreadsSleepBetweenReadsAndEndWithIt) {
     ASSERT_TRUE(recognize(service, image).ok());
     ASSERT_TRUE(recognize(service, image).ok());
     EXPECT_LE(threadCount(), before + 3) << "the worker and two helpers, no team of the engine's loops";
-    // Asleep: a second without reads costs (next to) nothing.
+    // Asleep: a second without reads costs far less than one spinning
+    // thread would (a whole core); the margin leaves room for a slow or
+    // loaded machine and the sanitizers' own threads.
     timespec start{}, end{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
     QTest::qWait(1000);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
-    EXPECT_LT(double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9, 0.1);
+    EXPECT_LT(double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9, 0.5);
     clock.advance(OcrService::kIdleSeconds + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return released == 1; }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= before; }, 30000)) << "the helpers end too";
