@@ -5,6 +5,8 @@
 #   ./scripts/fuzz.sh                    every target, 60 s each
 #   ./scripts/fuzz.sh 300 rtf_text       one target, 300 s
 #   ./scripts/fuzz.sh --list             the targets' names
+#   ./scripts/fuzz.sh --fresh 10         from the committed seeds only, as CI
+#                                        runs it (a clean clone learned nothing)
 #
 # A run keeps what it learns in build/fuzz/corpus/<target>/ (the seeds in
 # fuzz/corpus/<target>/ stay as committed). A crash, a hang (an input that
@@ -12,8 +14,13 @@
 # failed property is kept under fuzz/crashes/<target>/ with the command that
 # reproduces it, and the script ends with status 1.
 #
+# Every run mutates from the same seed (TOLVA_FUZZ_SEED, 1 by default), so
+# a run is the head of a longer one from the same corpus: a clean
+# `--fresh 30` here tries first what a `--fresh 10` in CI will try.
+#
 # Environment: TOLVA_FUZZ_JOBS (build jobs, default all cores),
-# TOLVA_FUZZ_TIMEOUT (seconds per input).
+# TOLVA_FUZZ_TIMEOUT (seconds per input), TOLVA_FUZZ_SEED (0: a new one
+# each run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
@@ -22,6 +29,8 @@ targets_dir="$root/fuzz/targets"
 all_targets() { for f in "$targets_dir"/*.cpp; do basename "$f" .cpp; done; }
 
 if [ "${1:-}" = --list ]; then all_targets; exit 0; fi
+fresh=0
+if [ "${1:-}" = --fresh ]; then fresh=1; shift; fi
 seconds=60
 if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets < <(all_targets); fi
@@ -45,14 +54,21 @@ timeout=${TOLVA_FUZZ_TIMEOUT:-10}
 # its stack.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+seed=${TOLVA_FUZZ_SEED:-1}
+scratch=""
+if [ $fresh -eq 1 ]; then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+fi
 failed=()
 for t in "${targets[@]}"; do
   binary="$build/fuzz/fuzz_$t"
   work="$build/corpus/$t"
+  [ -n "$scratch" ] && work="$scratch/$t"
   seeds="$root/fuzz/corpus/$t"
   crashes="$root/fuzz/crashes/$t"
   mkdir -p "$work" "$crashes"
-  args=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 -print_final_stats=1
+  args=(-max_total_time="$seconds" -seed="$seed" -timeout="$timeout" -rss_limit_mb=4096 -print_final_stats=1
         -artifact_prefix="$crashes/")
   [ -f "$root/fuzz/dict/$t.dict" ] && args+=(-dict="$root/fuzz/dict/$t.dict")
   dirs=("$work")

@@ -100,9 +100,13 @@ InstanceMessage InstanceMessage::fromArguments(const QStringList& arguments, con
         }
         // The running instance has a working folder of its own: every path
         // leaves here absolute and clean, resolved against ours.
-        if (!optionsEnded && arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-            m.files << absoluteClean(base, LocalPath::fromUrl(QUrl(arg)));
-        else if (!optionsEnded && CommandLine::isLink(arg))
+        if (!optionsEnded && arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const QString path = LocalPath::fromUrl(QUrl(arg));
+            if (path.isEmpty())
+                qCWarning(lcInstance).noquote() << "Not a file on this computer:" << LocalPath::displayed(arg);
+            else
+                m.files << absoluteClean(base, path);
+        } else if (!optionsEnded && CommandLine::isLink(arg))
             // A link is text: bytes that are no UTF-8 stand as U+FFFD, as
             // they would arrive on the other side.
             m.urls << CommandLine::normalizedLink(LocalPath::displayed(arg));

@@ -114,6 +114,8 @@ QString fromUrl(const QUrl& url) {
     const QString host = url.host();
     // What QUrl::toLocalFile gives for another host: a path it cannot open.
     const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    // "%00" decodes to a NUL, which no path holds: such a link names no file.
+    if (path.contains('\0')) return {};
     if (!host.isEmpty()) return QStringLiteral("//") + host + fromBytes(path);
     return fromBytes(path);
 }

@@ -138,6 +138,13 @@ TEST(InstanceMessageTest, FileNamesThatAreNoUtf8TextKeepTheirBytes) {
     EXPECT_FALSE(LocalPath::hasRawBytes(link.urls[0]));
     EXPECT_EQ(InstanceMessage::decode(link.encode().mid(4)), link);
 
+    // A file link that names no file on this computer is left out, not read
+    // as the working folder or cut short at its NUL.
+    const auto none = InstanceMessage::fromArguments(
+        {"file:///tmp/\x8c%00y.png", "file:", LocalPath::fromBytes("file:///\x8c\x92%00../b.txt")}, folder);
+    EXPECT_TRUE(none.files.isEmpty()) << none.files.join(' ').toStdString();
+    EXPECT_TRUE(none.urls.isEmpty());
+
     const QByteArray withNul = QByteArray("/tmp/a\0b.png", 12).toBase64();
     const std::string refused[] = {
         R"({"files":["/tmp/a\u0000b.png"]})",

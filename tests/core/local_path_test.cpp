@@ -50,6 +50,8 @@ TEST(LocalPathTest, FileUrlsGiveTheirBytes) {
     EXPECT_EQ(LocalPath::fromUrl(QUrl("file:k.png")), QStringLiteral("k.png"));
     EXPECT_EQ(LocalPath::fromUrl(QUrl("file://host/share/a.png")), QStringLiteral("//host/share/a.png"));
     EXPECT_EQ(LocalPath::fromUrl(QUrl("https://example.com/a.png")), QString());
+    // No path holds a NUL: a link with "%00" names no file.
+    EXPECT_EQ(LocalPath::fromUrl(QUrl("file:///tmp/a%00b.png")), QString());
     EXPECT_EQ(LocalPath::toUrl(LocalPath::fromBytes("/tmp/#1?.png")).toEncoded(),
               QByteArray("file:///tmp/%231%3F.png"));
 }

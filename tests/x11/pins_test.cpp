@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 
@@ -189,7 +190,14 @@ TEST_F(PinsX11Test, EscapeClosesAPinWithoutInkAndAsksForOneWithInk) {
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !inked->isAnnotating(); }, 5000));
     ASSERT_TRUE(xdotool({"key", "Escape"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.hasSheet(inked->panel()); }, 5000));
+    // The user answers the box once it has the keyboard: a window manager
+    // may map and focus it a while after Qt shows it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto* box = inked->panel()->findChild<QMessageBox*>();
+            return sheets.hasSheet(inked->panel()) && box && box->isActiveWindow();
+        },
+        5000));
     // Return answers "Cancel".
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheets.hasSheet(inked->panel()); }, 5000));
