@@ -49,8 +49,16 @@
 #include "ocr/engine/ocr_engine.h"
 #include "platform/linux/memory_return.h"
 #include "same_run_ratio.h"
+#include "x11/support/text_screens.h"
 
 namespace {
+
+using tolva::test::TextScreen;
+using tolva::test::fourColumnPage;
+using tolva::test::mixedSizesScreen;
+using tolva::test::numberedRows;
+using tolva::test::renderedLines;
+using tolva::test::textSimilarity;
 
 constexpr double kRegionLimit = 0.5;
 constexpr double kScreenLimit = 0.25;
@@ -111,23 +119,6 @@ const Sample& screen() {
     return s;
 }
 
-// `lines` in the font file `fontFile` at `pixelSize`, one every `pitch` px.
-QImage renderedLines(QSize size, const char* fontFile, int pixelSize, const QStringList& lines, int pitch,
-                     QColor paper = QColor(0xfb, 0xfb, 0xfb), QColor ink = QColor(0x1d, 0x1d, 0x1f)) {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +
-                                                     QString::fromLatin1(fontFile));
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(paper);
-    QPainter p(&image);
-    QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-    font.setPixelSize(pixelSize);
-    p.setFont(font);
-    p.setPen(ink);
-    const int ascent = QFontMetrics(font).ascent();
-    for (int i = 0; i < lines.size(); ++i) p.drawText(12, 12 + ascent + i * pitch, lines[i]);
-    return image;
-}
-
 struct Case {
     QString name;
     QImage drawn;
@@ -135,11 +126,6 @@ struct Case {
 };
 
 std::vector<Case> screensPeopleCopyFrom() {
-    auto rows = [](int n) {
-        QStringList out;
-        for (int i = 1; i <= n; ++i) out << QStringLiteral("Row number %1 has words here").arg(i);
-        return out;
-    };
     const QStringList listing = {
         QStringLiteral("$ ls -l"),
         QStringLiteral("total 60"),
@@ -154,59 +140,23 @@ std::vector<Case> screensPeopleCopyFrom() {
         QStringLiteral("-rw-------  1 ann  staff 65536 Dec 24 07:30 report.pdf"),
         QStringLiteral("drwxr-xr-x  2 root root  4096 Mar 14 09:12 zoneinfo"),
     };
-    // Mixed sizes: a heading, body text and small print of 10 px.
-    QImage mixed(900, 330, QImage::Format_RGB32);
-    mixed.fill(QColor(0xfb, 0xfb, 0xfb));
-    QStringList mixedTruth;
-    {
-        const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        QPainter p(&mixed);
-        p.setPen(QColor(0x1d, 0x1d, 0x1f));
-        const std::pair<int, QString> lines[] = {
-            {28, QStringLiteral("Quarterly results overview")},
-            {18, QStringLiteral("Revenue grew in every region this year")},
-            {14, QStringLiteral("Costs were held flat against the plan")},
-            {10, QStringLiteral("Figures are rounded to the nearest thousand")},
-            {10, QStringLiteral("Prepared by the finance team in March")},
-            {20, QStringLiteral("Next steps for the coming quarter")},
-            {10, QStringLiteral("See the appendix for the full breakdown")},
-        };
-        int y = 16;
-        for (const auto& [size, text] : lines) {
-            QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-            font.setPixelSize(size);
-            p.setFont(font);
-            const QFontMetrics m(font);
-            p.drawText(16, y + m.ascent(), text);
-            y += m.lineSpacing() + size / 2 + 4;
-            mixedTruth << text;
-        }
-    }
-    QStringList pageTruth;
-    QImage page(1560, 300, QImage::Format_RGB32);
-    page.fill(QColor(0xfb, 0xfb, 0xfb));
-    for (int column = 0; column < 4; ++column) {
-        const QString word = QStringList{"amber", "birch", "cedar", "delta"}[column];
-        QStringList lines;
-        for (int row = 1; row <= 8; ++row)
-            lines << QStringLiteral("%1 line %2 of the %1 column").arg(word).arg(row);
-        QPainter(&page).drawImage(column * 390, 0,
-                                  renderedLines(QSize(390, 300), "DejaVuSans.ttf", 15, lines, 30));
-        pageTruth << lines;
-    }
+    const TextScreen mixed = mixedSizesScreen(QSize(900, 330));
+    const TextScreen page = fourColumnPage();
     return {
         {QStringLiteral("monospace rows with numbers"),
-         renderedLines(QSize(760, 260), "DejaVuSansMono.ttf", 19, rows(8), 28), rows(8).join(u'\n')},
+         renderedLines(QSize(760, 260), "DejaVuSansMono.ttf", 19, numberedRows(8), 12, 12, 28),
+         numberedRows(8).join(u'\n')},
         {QStringLiteral("8 prose rows starting alike"),
-         renderedLines(QSize(830, 300), "DejaVuSans.ttf", 27, rows(8), 36), rows(8).join(u'\n')},
+         renderedLines(QSize(830, 300), "DejaVuSans.ttf", 27, numberedRows(8), 12, 12, 36),
+         numberedRows(8).join(u'\n')},
         {QStringLiteral("16 prose rows starting alike"),
-         renderedLines(QSize(700, 560), "DejaVuSans.ttf", 20, rows(16), 33), rows(16).join(u'\n')},
+         renderedLines(QSize(700, 560), "DejaVuSans.ttf", 20, numberedRows(16), 12, 12, 33),
+         numberedRows(16).join(u'\n')},
         {QStringLiteral("a terminal's file listing"),
-         renderedLines(QSize(640, 250), "DejaVuSansMono.ttf", 15, listing, 19, Qt::white, Qt::black),
+         renderedLines(QSize(640, 250), "DejaVuSansMono.ttf", 15, listing, 12, 12, 19, Qt::white, Qt::black),
          listing.join(u'\n')},
-        {QStringLiteral("mixed sizes down to 10 px"), mixed, mixedTruth.join(u'\n')},
-        {QStringLiteral("a page of four columns"), page, pageTruth.join(u'\n')},
+        {QStringLiteral("mixed sizes down to 10 px"), mixed.picture, mixed.truth.join(u'\n')},
+        {QStringLiteral("a page of four columns"), page.picture, page.truth.join(u'\n')},
     };
 }
 
@@ -244,22 +194,6 @@ QString lines(const QString& text) {
         if (!trimmed.isEmpty()) out << trimmed;
     }
     return out.join(u'\n');
-}
-
-// 1 − edit distance / length of the longer text.
-double similarity(const QString& a, const QString& b) {
-    if (a.isEmpty() && b.isEmpty()) return 1;
-    std::vector<int> previous(std::size_t(b.size()) + 1), current(previous.size());
-    for (std::size_t j = 0; j < previous.size(); ++j) previous[j] = int(j);
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        current[0] = int(i);
-        for (qsizetype j = 1; j <= b.size(); ++j)
-            current[std::size_t(j)] =
-                std::min({previous[std::size_t(j)] + 1, current[std::size_t(j - 1)] + 1,
-                          previous[std::size_t(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-        std::swap(previous, current);
-    }
-    return 1.0 - double(previous.back()) / double(std::max(a.size(), b.size()));
 }
 
 // The text's non-empty lines with one space between words.
@@ -366,8 +300,8 @@ void BM_ScreensPeopleCopyFrom_BesideOneBlockCommandLine(benchmark::State& state)
             }
             const std::optional<tolva::OcrResult> read = engine.recognize(samples[i].image);
             const QString truth = simplifiedLines(cases[i].truth);
-            const double ours = similarity(truth, simplifiedLines(read ? read->text : QString()));
-            const double theirs = similarity(truth, simplifiedLines(cli->text));
+            const double ours = textSimilarity(truth, simplifiedLines(read ? read->text : QString()));
+            const double theirs = textSimilarity(truth, simplifiedLines(cli->text));
             const auto lineCount = [](const QString& t) {
                 return int(simplifiedLines(t).split(u'\n').size());
             };
@@ -434,7 +368,7 @@ void runBesideCommandLine(benchmark::State& state, const Sample& s, double limit
     const double cpuMs = bench::median(cpu) * 1000, singleCpuMs = bench::median(singleCpu) * 1000;
     const double ratio = longestMs / cliMs;
     const double cpuRatio = cpuMs / singleCpuMs;
-    const double order = similarity(lines(cliText), lines(ourText));
+    const double order = textSimilarity(lines(cliText), lines(ourText));
     state.counters["command_line_cpu_ms"] = cliMs;
     state.counters["longest_thread_ms"] = longestMs;
     state.counters["x_command_line"] = ratio;

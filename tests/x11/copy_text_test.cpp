@@ -37,6 +37,7 @@
 #include "x11/support/screenshot_artefacts.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/text_screens.h"
 #include "x11/support/tray_host.h"
 #include "x11/support/xdotool.h"
 
@@ -60,27 +61,6 @@ QImage textPicture(const QStringList& lines = {QStringLiteral("Pay the invoice a
     p.setFont(font);
     p.setPen(QColor(0x1d, 0x1d, 0x1f));
     for (int i = 0; i < lines.size(); ++i) p.drawText(20, 40 + 50 * i, lines[i]);
-    return image;
-}
-
-// `lines` in the font file `fontFile` (of a package the suite installs) at
-// `pixelSize`, one every `pitch` px from `top`, `left` px in, on `size`.
-QImage renderedLines(QSize size, const char* fontFile, int pixelSize, const QStringList& lines, int left = 20,
-                     int top = 20, int pitch = 0, QColor paper = QColor(0xfb, 0xfb, 0xfb),
-                     QColor ink = QColor(0x1d, 0x1d, 0x1f)) {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +
-                                                     QString::fromLatin1(fontFile));
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(paper);
-    QPainter p(&image);
-    QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-    font.setPixelSize(pixelSize);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    p.setFont(font);
-    p.setPen(ink);
-    const QFontMetrics metrics(font);
-    if (pitch == 0) pitch = metrics.lineSpacing() + pixelSize / 2;
-    for (int i = 0; i < lines.size(); ++i) p.drawText(left, top + metrics.ascent() + i * pitch, lines[i]);
     return image;
 }
 
@@ -370,19 +350,7 @@ TEST_F(CopyTextTest, CommonScreensReachTheClipboardWordForWordInReadingOrder) {
     QStringList oneSpaced;
     for (const QString& line : logs) oneSpaced << line.simplified();
     // Four columns of eight lines, as a newspaper page or a board shows them.
-    const QStringList words = {QStringLiteral("amber"), QStringLiteral("birch"), QStringLiteral("cedar"),
-                               QStringLiteral("delta")};
-    QImage page(1560, 300, QImage::Format_RGB32);
-    page.fill(QColor(0xfb, 0xfb, 0xfb));
-    QStringList columns;
-    for (int column = 0; column < 4; ++column) {
-        QStringList lines;
-        for (int row = 1; row <= 8; ++row)
-            lines << QStringLiteral("%1 line %2 of the %1 column").arg(words[column]).arg(row);
-        QPainter(&page).drawImage(column * 390, 0,
-                                  renderedLines(QSize(390, 300), "DejaVuSans.ttf", 15, lines, 20, 20, 30));
-        columns << lines;
-    }
+    const TextScreen page = fourColumnPage();
     // A terminal: the selection's top edge cuts through "notes.txt …".
     const QStringList terminal = {QStringLiteral("$ ls"), QStringLiteral("notes.txt  report.pdf"),
                                   QStringLiteral("$ abcecho hello"),
@@ -406,7 +374,7 @@ TEST_F(CopyTextTest, CommonScreensReachTheClipboardWordForWordInReadingOrder) {
         {"log lines with two spaces after the level", logsArea,
          renderedLines(logsArea.size(), "DejaVuSansMono.ttf", 21, logs), logsArea, oneSpaced.join(u'\n'),
          true},
-        {"a page of four columns", pageArea, page, pageArea, columns.join(u'\n'), true},
+        {"a page of four columns", pageArea, page.picture, pageArea, page.truth.join(u'\n'), true},
         {"a selection whose top edge cuts a line", terminalArea,
          renderedLines(terminalArea.size(), "DejaVuSansMono.ttf", 13, terminal, 2, 2, 16, Qt::white,
                        Qt::black),
@@ -425,22 +393,6 @@ TEST_F(CopyTextTest, CommonScreensReachTheClipboardWordForWordInReadingOrder) {
         ASSERT_TRUE(waitUntil([&] { return previewFrame().has_value(); }, 10000))
             << program.output().toStdString();
     }
-}
-
-// 1 − edit distance / length of the longer text.
-double similarity(const QString& a, const QString& b) {
-    if (a.isEmpty() && b.isEmpty()) return 1;
-    std::vector<int> previous(std::size_t(b.size()) + 1), current(previous.size());
-    for (std::size_t j = 0; j < previous.size(); ++j) previous[j] = int(j);
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        current[0] = int(i);
-        for (qsizetype j = 1; j <= b.size(); ++j)
-            current[std::size_t(j)] =
-                std::min({previous[std::size_t(j)] + 1, current[std::size_t(j - 1)] + 1,
-                          previous[std::size_t(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-        std::swap(previous, current);
-    }
-    return 1.0 - double(previous.back()) / double(std::max(a.size(), b.size()));
 }
 
 // The text's lines with one space between words (the recogniser gives one).
@@ -475,55 +427,9 @@ std::vector<std::pair<int, int>> inkedRows(const QImage& image) {
 // installs; a terminal's listing in a real xterm.
 TEST_F(CopyTextTest, ScreensPeopleCopyFromKeepEveryWordOnItsRowInReadingOrder) {
     start(0);
-    auto rowLines = [](int n) {
-        QStringList out;
-        for (int i = 1; i <= n; ++i) out << QStringLiteral("Row number %1 has words here").arg(i);
-        return out;
-    };
-    // Mixed sizes: a heading, body text and small print of 10 px.
-    const std::pair<int, QString> sized[] = {
-        {28, QStringLiteral("Quarterly results overview")},
-        {18, QStringLiteral("Revenue grew in every region this year")},
-        {14, QStringLiteral("Costs were held flat against the plan")},
-        {10, QStringLiteral("Figures are rounded to the nearest thousand")},
-        {11, QStringLiteral("Prepared by the finance team in March")},
-        {20, QStringLiteral("Next steps for the coming quarter")},
-        {10, QStringLiteral("See the appendix for the full breakdown")},
-    };
     const QRect mixedArea(60, 80, 760, 330);
-    QImage mixed(mixedArea.size(), QImage::Format_RGB32);
-    mixed.fill(QColor(0xfb, 0xfb, 0xfb));
-    QStringList mixedTruth;
-    {
-        const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        QPainter p(&mixed);
-        p.setPen(QColor(0x1d, 0x1d, 0x1f));
-        int y = 20;
-        for (const auto& [size, line] : sized) {
-            QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-            font.setPixelSize(size);
-            font.setHintingPreference(QFont::PreferFullHinting);
-            p.setFont(font);
-            const QFontMetrics m(font);
-            p.drawText(20, y + m.ascent(), line);
-            y += m.lineSpacing() + size / 2 + 4;
-            mixedTruth << line;
-        }
-    }
-    const QStringList words = {QStringLiteral("amber"), QStringLiteral("birch"), QStringLiteral("cedar"),
-                               QStringLiteral("delta")};
-    QImage page(1560, 300, QImage::Format_RGB32);
-    page.fill(QColor(0xfb, 0xfb, 0xfb));
-    QStringList columns;
-    for (int column = 0; column < 4; ++column) {
-        QStringList lines;
-        for (int row = 1; row <= 8; ++row)
-            lines << QStringLiteral("%1 line %2 of the %1 column").arg(words[column]).arg(row);
-        QPainter(&page).drawImage(column * 390, 0,
-                                  renderedLines(QSize(390, 300), "DejaVuSans.ttf", 15, lines, 20, 20, 30));
-        columns << lines;
-    }
+    const TextScreen mixed = mixedSizesScreen(mixedArea.size());
+    const TextScreen page = fourColumnPage();
     struct Case {
         const char* what;
         QRect area;
@@ -536,30 +442,30 @@ TEST_F(CopyTextTest, ScreensPeopleCopyFromKeepEveryWordOnItsRowInReadingOrder) {
     const QRect pageArea(20, 60, 1560, 300);
     const Case cases[] = {
         {"monospaced lines with numbers", monoArea,
-         renderedLines(monoArea.size(), "DejaVuSansMono.ttf", 19, rowLines(8), 20, 20, 28),
-         monoArea.adjusted(10, 8, -300, -20), rowLines(8)},
+         renderedLines(monoArea.size(), "DejaVuSansMono.ttf", 19, numberedRows(8), 20, 20, 28),
+         monoArea.adjusted(10, 8, -300, -20), numberedRows(8)},
         {"8 prose lines that start with the same word", proseArea,
-         renderedLines(proseArea.size(), "DejaVuSans.ttf", 27, rowLines(8), 250, 50, 40),
-         QRect(270, 80, 830, 220 + 140), rowLines(8)},
+         renderedLines(proseArea.size(), "DejaVuSans.ttf", 27, numberedRows(8), 250, 50, 40),
+         QRect(270, 80, 830, 220 + 140), numberedRows(8)},
         {"16 prose lines that start with the same word", proseArea,
-         renderedLines(proseArea.size(), "DejaVuSans.ttf", 20, rowLines(16), 250, 50, 33),
-         QRect(270, 80, 830, 560), rowLines(16)},
-        {"mixed sizes down to 10 px", mixedArea, mixed, mixedArea, mixedTruth},
-        {"a page of four columns", pageArea, page, pageArea, columns},
+         renderedLines(proseArea.size(), "DejaVuSans.ttf", 20, numberedRows(16), 250, 50, 33),
+         QRect(270, 80, 830, 560), numberedRows(16)},
+        {"mixed sizes down to 10 px", mixedArea, mixed.picture, mixedArea, mixed.truth},
+        {"a page of four columns", pageArea, page.picture, pageArea, page.truth},
     };
     auto check = [this](const QRect& selection, const QStringList& truth) {
         const std::optional<QString> copied = copiedFrom(selection);
         ASSERT_TRUE(copied.has_value()) << program.output().toStdString();
         const QStringList got = simplifiedLines(*copied);
         const QStringList want = simplifiedLines(truth.join(u'\n'));
-        const double alike = similarity(want.join(u'\n'), got.join(u'\n'));
+        const double alike = textSimilarity(want.join(u'\n'), got.join(u'\n'));
         std::printf("%.3f alike the text shown\n", alike);
         // A letter may be misread; a lost word or line, or one out of
         // order, makes the figure fall well below this.
         EXPECT_GE(alike, 0.95) << copied->toStdString();
         ASSERT_EQ(got.size(), want.size()) << "no line split or merged\n" << copied->toStdString();
         for (qsizetype i = 0; i < want.size(); ++i)
-            EXPECT_GE(similarity(want[i], got[i]), 0.8) << "line " << i << ": " << got[i].toStdString();
+            EXPECT_GE(textSimilarity(want[i], got[i]), 0.8) << "line " << i << ": " << got[i].toStdString();
         // The preview of this copy, before the next copy replaces it.
         ASSERT_TRUE(waitUntil([&] { return previewFrame().has_value(); }, 10000))
             << program.output().toStdString();
