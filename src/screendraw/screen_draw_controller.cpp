@@ -26,6 +26,7 @@
 #include "platform/x11/x11_window_shape.h"
 #include "screendraw/screen_draw_canvas_view.h"
 #include "screendraw/screen_drawing_exporter.h"
+#include "support/activate_when_exposed.h"
 #include "support/dialogs.h"
 #include "support/focus_restorer.h"
 #include "support/hud.h"
@@ -173,9 +174,15 @@ void ScreenDrawController::start() {
 
 void ScreenDrawController::revealOverlay() {
     if (!overlay_) return;
+    // It stands outside the window manager, which hands it no keyboard (i3
+    // keeps it with the window last clicked): it takes the keys itself, once
+    // it is on the screen.
+    QWindow* handle = overlay_->windowHandle();
+    const bool onScreen = overlay_->isVisible() && handle && handle->isExposed();
+    if (!onScreen) focusOverlayWhenExposed(overlay_, s_.windowSystem);
     overlay_->show();
     overlay_->raise();
-    s_.windowSystem.activateOwnWindow(overlay_->windowHandle());
+    if (onScreen) s_.windowSystem.focusOwnOverlay(handle);
     if (canvas_) canvas_->setFocus(Qt::OtherFocusReason);
     // The toolbar stays above the overlay.
     if (toolbarPanel_) toolbarPanel_->raise();

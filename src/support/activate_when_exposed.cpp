@@ -13,8 +13,8 @@ namespace {
 
 class ExposureWatch final : public QObject {
 public:
-    ExposureWatch(IWindowSystem& windowSystem, QWidget* widget)
-        : QObject(widget), windowSystem_(windowSystem) {}
+    ExposureWatch(IWindowSystem& windowSystem, QWidget* widget, bool overlay)
+        : QObject(widget), windowSystem_(windowSystem), overlay_(overlay) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -28,7 +28,10 @@ protected:
             auto* window = qobject_cast<QWindow*>(watched);
             if (window && window->isExposed()) {
                 window->removeEventFilter(this);
-                windowSystem_.activateOwnWindow(window);
+                if (overlay_)
+                    windowSystem_.focusOwnOverlay(window);
+                else
+                    windowSystem_.activateOwnWindow(window);
                 deleteLater();
             }
         }
@@ -37,21 +40,30 @@ protected:
 
 private:
     IWindowSystem& windowSystem_;
+    bool overlay_;
 };
 
-}  // namespace
-
-void activateWhenExposed(QWidget* window, IWindowSystem& windowSystem) {
+void watchExposure(QWidget* window, IWindowSystem& windowSystem, bool overlay) {
     if (!window) return;
     // Its native window is not asked for here: winId() would mark the
     // window native, and Qt then makes every child widget of the window it
     // belongs to (a dialog's parent) a native window of its own, for good;
     // the video window's would cover the page it holds.
-    auto* watch = new ExposureWatch(windowSystem, window);
+    auto* watch = new ExposureWatch(windowSystem, window, overlay);
     if (QWindow* handle = window->windowHandle())
         handle->installEventFilter(watch);
     else
         window->installEventFilter(watch);
+}
+
+}  // namespace
+
+void activateWhenExposed(QWidget* window, IWindowSystem& windowSystem) {
+    watchExposure(window, windowSystem, false);
+}
+
+void focusOverlayWhenExposed(QWidget* overlay, IWindowSystem& windowSystem) {
+    watchExposure(overlay, windowSystem, true);
 }
 
 }  // namespace tolva

@@ -12,4 +12,8 @@ class IWindowSystem;
 // window shows; the watch ends with the first exposure or with the window.
 void activateWhenExposed(QWidget* window, IWindowSystem& windowSystem);
 
+// The same for an overlay of ours outside the window manager: it takes the
+// keyboard itself once it is on the screen (IWindowSystem::focusOwnOverlay).
+void focusOverlayWhenExposed(QWidget* overlay, IWindowSystem& windowSystem);
+
 }  // namespace tolva

@@ -1,5 +1,5 @@
 // x11-layouts: side
-// x11-wms: openbox fluxbox openbox-picom kwin
+// x11-wms: openbox fluxbox openbox-picom kwin i3
 //
 // Screen drawing in the real program on two monitors, driven as a user
 // drives it: the drawing shortcut, strokes dragged with the real pointer on
