@@ -15,8 +15,9 @@
 # reproduces it, and the script ends with status 1.
 #
 # Every run mutates from the same seed (TOLVA_FUZZ_SEED, 1 by default), so
-# a run is the head of a longer one from the same corpus: a clean
-# `--fresh 30` here tries first what a `--fresh 10` in CI will try.
+# runs from the same corpus take much the same path (not all of it: what a
+# target finds also leans on addresses and Qt's hashing): a clean
+# `--fresh 60` here goes over most of what a `--fresh 10` in CI will.
 #
 # Environment: TOLVA_FUZZ_JOBS (build jobs, default all cores),
 # TOLVA_FUZZ_TIMEOUT (seconds per input), TOLVA_FUZZ_SEED (0: a new one
