@@ -244,7 +244,9 @@ TEST(SingleInstanceTest, TheSenderAndTheReceiverShareOneLimit) {
         EXPECT_EQ(forwardFromAnotherThread(dir.path(), c.message, 3000),
                   c.taken ? SingleInstance::Role::forwarded : SingleInstance::Role::tooLarge);
         ASSERT_EQ(received.size(), c.taken ? 1u : 0u);
-        if (c.taken) EXPECT_EQ(received[0], c.message);
+        if (c.taken) {
+            EXPECT_EQ(received[0], c.message);
+        }
     }
 }
 
