@@ -179,7 +179,11 @@ void ScreenDrawController::revealOverlay() {
     // it is on the screen.
     QWindow* handle = overlay_->windowHandle();
     const bool onScreen = overlay_->isVisible() && handle && handle->isExposed();
-    if (!onScreen) focusOverlayWhenExposed(overlay_, s_.windowSystem);
+    if (!onScreen)
+        whenExposed(overlay_, this, [this](QWindow* shown) {
+            if (isActive() && !clickThrough_ && overlay_ && overlay_->windowHandle() == shown)
+                s_.windowSystem.focusOwnOverlay(shown);
+        });
     overlay_->show();
     overlay_->raise();
     if (onScreen) s_.windowSystem.focusOwnOverlay(handle);

@@ -13,8 +13,8 @@ namespace {
 
 class ExposureWatch final : public QObject {
 public:
-    ExposureWatch(IWindowSystem& windowSystem, QWidget* widget, bool overlay)
-        : QObject(widget), windowSystem_(windowSystem), overlay_(overlay) {}
+    ExposureWatch(QWidget* widget, QObject* context, std::function<void(QWindow*)> then)
+        : QObject(widget), context_(context), then_(std::move(then)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -28,10 +28,7 @@ protected:
             auto* window = qobject_cast<QWindow*>(watched);
             if (window && window->isExposed()) {
                 window->removeEventFilter(this);
-                if (overlay_)
-                    windowSystem_.focusOwnOverlay(window);
-                else
-                    windowSystem_.activateOwnWindow(window);
+                if (context_) then_(window);
                 deleteLater();
             }
         }
@@ -39,31 +36,27 @@ protected:
     }
 
 private:
-    IWindowSystem& windowSystem_;
-    bool overlay_;
+    QPointer<QObject> context_;
+    std::function<void(QWindow*)> then_;
 };
 
-void watchExposure(QWidget* window, IWindowSystem& windowSystem, bool overlay) {
-    if (!window) return;
+}  // namespace
+
+void whenExposed(QWidget* window, QObject* context, std::function<void(QWindow*)> then) {
+    if (!window || !context) return;
     // Its native window is not asked for here: winId() would mark the
     // window native, and Qt then makes every child widget of the window it
     // belongs to (a dialog's parent) a native window of its own, for good;
     // the video window's would cover the page it holds.
-    auto* watch = new ExposureWatch(windowSystem, window, overlay);
+    auto* watch = new ExposureWatch(window, context, std::move(then));
     if (QWindow* handle = window->windowHandle())
         handle->installEventFilter(watch);
     else
         window->installEventFilter(watch);
 }
 
-}  // namespace
-
 void activateWhenExposed(QWidget* window, IWindowSystem& windowSystem) {
-    watchExposure(window, windowSystem, false);
-}
-
-void focusOverlayWhenExposed(QWidget* overlay, IWindowSystem& windowSystem) {
-    watchExposure(overlay, windowSystem, true);
+    whenExposed(window, window, [&windowSystem](QWindow* handle) { windowSystem.activateOwnWindow(handle); });
 }
 
 }  // namespace tolva

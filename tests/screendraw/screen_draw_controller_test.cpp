@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -373,6 +374,32 @@ TEST_F(ScreenDrawControllerTest, AMissingScreenshotFolderFallsBackToTheDesktop) 
     s.screenDraw.screenshotDirectoryPath = dir.filePath(QStringLiteral("nowhere"));
     settings.setSettings(s);
     EXPECT_TRUE(controller->screenshotFolder().endsWith(QStringLiteral("Desktop")));
+}
+
+// The overlay stands outside the window manager, so it takes the keyboard
+// itself once it is on the screen: at the start, and when clicks stop
+// passing through; never while they pass, even when they started to before
+// it showed.
+TEST_F(ScreenDrawControllerTest, TheOverlayTakesTheKeyboardOnTheScreenButNotWhileClicksPassThrough) {
+    const auto focusesOfOverlay = [this] {
+        return std::count(windowSystem.ownActivations.begin(), windowSystem.ownActivations.end(),
+                          controller->overlay()->windowHandle());
+    };
+    controller->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->overlay()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(focusesOfOverlay(), 1);
+    controller->setClickThrough(true);
+    controller->setClickThrough(false);
+    EXPECT_EQ(focusesOfOverlay(), 2);
+    controller->stop();
+
+    windowSystem.ownActivations.clear();
+    controller->start();
+    controller->setClickThrough(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->overlay()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(focusesOfOverlay(), 0);
 }
 
 TEST_F(ScreenDrawControllerTest, ClickThroughLetsInputPassAndAToolEndsIt) {
