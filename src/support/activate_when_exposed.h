@@ -13,7 +13,7 @@ class IWindowSystem;
 // Runs `then` with the native window of `window` once it is on the screen
 // (mapped by the window manager, where one manages it), unless `context`
 // is gone by then. Call before the window shows; the watch ends with the
-// first exposure, with the window or with `context`.
+// first exposure or with the window.
 void whenExposed(QWidget* window, QObject* context, std::function<void(QWindow*)> then);
 
 // Activates a window of ours once the window manager has mapped it (a
