@@ -20,7 +20,6 @@
 // NOTES_BENCH_TELL=1 prints every stretch over 30 ms as it happens.
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -41,6 +40,7 @@
 #include "platform/linux/enchant_spell_checker.h"
 #include "support/dialogs.h"
 #include "support/hud.h"
+#include "x11/support/dictionary_notes.h"
 
 namespace {
 
@@ -108,47 +108,16 @@ void settle() {
     }
 }
 
-const QStringList& dictionaryWords() {
-    static const QStringList words = [] {
-        QStringList list;
-        QFile dic(QStringLiteral("/usr/share/hunspell/en_US.dic"));
-        if (dic.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : dic.readAll().split('\n')) {
-                const QString word = QString::fromUtf8(line.split('/').first()).trimmed();
-                if (word.size() > 1 && word.at(0).isLetter()) list.append(word);
-            }
-        }
-        if (list.isEmpty())
-            list = {QStringLiteral("note"), QStringLiteral("paper"), QStringLiteral("window")};
-        list += {QStringLiteral("café"), QStringLiteral("naïve"), QStringLiteral("résumé")};
-        return list;
-    }();
+// The dictionary's words, with a few accented ones.
+const QStringList& noteWords() {
+    static const QStringList words =
+        test::dictionaryWords() +
+        QStringList{QStringLiteral("café"), QStringLiteral("naïve"), QStringLiteral("résumé")};
     return words;
 }
 
 // A note of about `chars` characters; one line when `oneLine`.
-QString makeNote(qsizetype chars, bool oneLine) {
-    const QStringList& words = dictionaryWords();
-    std::mt19937 random(75);
-    QString note;
-    note.reserve(chars + 500);
-    int column = 0;
-    int lineLength = 70;
-    while (note.size() < chars) {
-        QString word = words.at(int(random() % words.size()));
-        if (random() % 10 == 0 && word.size() > 3) std::swap(word[1], word[2]);  // a slip of the fingers
-        note += word;
-        column += int(word.size());
-        if (!oneLine && column > lineLength) {
-            note += QLatin1Char('\n');
-            column = 0;
-            lineLength = 70 + int(random() % 400);
-        } else {
-            note += QLatin1Char(' ');
-        }
-    }
-    return note;
-}
+QString makeNote(qsizetype chars, bool oneLine) { return test::noteOfWords(noteWords(), chars, oneLine); }
 
 struct Figures {
     std::vector<double> longest, open, key, save;

@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-
 #include <csignal>
 #include <cstdio>
 #include <future>
@@ -18,6 +16,7 @@
 
 #include "app/single_instance.h"
 #include "core/local_path.h"
+#include "harness/descriptor_limit.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/linux/unix_stream.h"
 
@@ -225,7 +224,8 @@ TEST(SingleInstanceTest, TheSenderAndTheReceiverShareOneLimit) {
         return InstanceMessage{{}, {QLatin1Char('/') + QString(bytes - overhead - 1, QLatin1Char('x'))}};
     };
     InstanceMessage urls;
-    for (int i = 0; i < InstanceMessage::kMaxEntries + 1; ++i) urls.urls << QStringLiteral("tarnwick://notes");
+    for (int i = 0; i < InstanceMessage::kMaxEntries + 1; ++i)
+        urls.urls << QStringLiteral("tarnwick://notes");
     const struct {
         const char* name;
         InstanceMessage message;
@@ -324,17 +324,6 @@ TEST(SingleInstanceTest, AMessageNotWholeByItsDeadlineIsDroppedAndItsConnectionC
     EXPECT_EQ(messages, 0);
 }
 
-// As many descriptors as this process may have, for tests that hold
-// thousands of connections.
-int raiseDescriptorLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    return int(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
-}
-
 // Connections that send a frame's length and a few bytes and then hold on
 // (silent ones too) never keep a launch waiting: the one idle for longest
 // gives way to each newcomer, and the launch behind thousands of them in the
@@ -342,7 +331,7 @@ int raiseDescriptorLimit() {
 // is a fake): only the budget makes room.
 TEST(SingleInstanceTest, HeldHalfFramesNeverKeepALaunchWaiting) {
     const int wanted = 2000;
-    const int count = std::min(wanted, raiseDescriptorLimit() - 200);
+    const int count = std::min(wanted, test::raiseDescriptorLimit() - 200);
     ASSERT_GT(count, 4 * SingleInstance::kMaxConnections) << "too few descriptors to hold the connections";
     QTemporaryDir dir;
     FakeScheduler clock;
@@ -412,7 +401,8 @@ TEST(SingleInstanceTest, PartialMessagesHoldNoMoreThanTheByteCapAndALaunchStillG
         return closed + first.connectionCount() == count &&
                first.bufferedBytes() == qsizetype(first.connectionCount()) * start.size();
     };
-    ASSERT_TRUE(processUntil(settled, [&] { ASSERT_LE(first.bufferedBytes(), SingleInstance::kMaxBufferedBytes); }))
+    ASSERT_TRUE(
+        processUntil(settled, [&] { ASSERT_LE(first.bufferedBytes(), SingleInstance::kMaxBufferedBytes); }))
         << first.connectionCount() << " held, " << first.bufferedBytes() << " bytes";
     EXPECT_GT(first.connectionCount(), 0);
     EXPECT_LE(first.bufferedBytes(), SingleInstance::kMaxBufferedBytes);
@@ -485,7 +475,8 @@ TEST(SingleInstanceTest, ALaunchToAStoppedInstanceThatReportsFailureIsNeverActed
     SingleInstance next(dir.path());
     EXPECT_EQ(next.claimOrForward({{"tarnwick://second"}, {}}, 3000), SingleInstance::Role::forwarded);
     EXPECT_TRUE(peer.waitFor(QStringLiteral("took tarnwick://second"))) << peer.output().toStdString();
-    EXPECT_FALSE(peer.output().contains(QStringLiteral("took tarnwick://first"))) << peer.output().toStdString();
+    EXPECT_FALSE(peer.output().contains(QStringLiteral("took tarnwick://first")))
+        << peer.output().toStdString();
 }
 
 }  // namespace

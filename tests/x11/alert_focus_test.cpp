@@ -88,6 +88,19 @@ protected:
         timer->start();
     }
 
+    // Another program, the "Editor", in front; then our own "Settings"
+    // window shown in `settings` and activated over it.
+    void activateOurSettingsOverTheEditor(std::unique_ptr<test::ForeignWindow>& editor, QWidget& settings) {
+        editor = test::ForeignWindow::spawn(QStringLiteral("Editor"));
+        ASSERT_TRUE(editor);
+        settings.setWindowTitle(QStringLiteral("Settings"));
+        settings.setGeometry(300, 300, 400, 300);
+        settings.show();
+        ASSERT_TRUE(test::waitUntil([&] { return settings.windowHandle()->isExposed(); }));
+        windowSystem.activateOwnWindow(settings.windowHandle());
+        ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == std::uint32_t(settings.winId()); }));
+    }
+
     X11WindowSystem windowSystem;
     QtAlertPresenter presenter{windowSystem};
     FocusRestorer focus{windowSystem};
@@ -146,7 +159,10 @@ TEST_F(AlertFocusX11Test, AProgramThatQuitsDuringTheAlertIsNotReactivated) {
 
     answerNextAlertWithReturn([&] { notes->quit(); });
     bool answered = false;
-    dialogs.ask({AlertStyle::informational, QStringLiteral("Title"), QStringLiteral("Message"), {QStringLiteral("OK")}},
+    dialogs.ask({AlertStyle::informational,
+                 QStringLiteral("Title"),
+                 QStringLiteral("Message"),
+                 {QStringLiteral("OK")}},
                 [&](int) { answered = true; });
     ASSERT_TRUE(test::waitUntil([&] { return answered; }, 10000));
     EXPECT_TRUE(alertTookFocus);
@@ -155,19 +171,16 @@ TEST_F(AlertFocusX11Test, AProgramThatQuitsDuringTheAlertIsNotReactivated) {
 }
 
 TEST_F(AlertFocusX11Test, AnAlertRaisedOverOurOwnWindowLeavesTheFocusWithUs) {
-    auto editor = test::ForeignWindow::spawn(QStringLiteral("Editor"));
-    ASSERT_TRUE(editor);
+    std::unique_ptr<test::ForeignWindow> editor;
     QWidget settings;
-    settings.setWindowTitle(QStringLiteral("Settings"));
-    settings.setGeometry(300, 300, 400, 300);
-    settings.show();
-    ASSERT_TRUE(test::waitUntil([&] { return settings.windowHandle()->isExposed(); }));
-    windowSystem.activateOwnWindow(settings.windowHandle());
-    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == std::uint32_t(settings.winId()); }));
+    ASSERT_NO_FATAL_FAILURE(activateOurSettingsOverTheEditor(editor, settings));
 
     answerNextAlertWithReturn();
     bool answered = false;
-    dialogs.ask({AlertStyle::informational, QStringLiteral("Title"), QStringLiteral("Message"), {QStringLiteral("OK")}},
+    dialogs.ask({AlertStyle::informational,
+                 QStringLiteral("Title"),
+                 QStringLiteral("Message"),
+                 {QStringLiteral("OK")}},
                 [&](int) { answered = true; });
     ASSERT_TRUE(test::waitUntil([&] { return answered; }, 10000));
     EXPECT_TRUE(alertTookFocus);
@@ -200,15 +213,9 @@ protected:
 // with the keyboard; Escape answers it, and the overlay has the keyboard
 // again, below its toolbar as before.
 TEST_F(AlertFocusX11Test, AnAlertAskedOverAnOverlayShowsAboveItAndGivesTheKeyboardBack) {
-    auto editor = test::ForeignWindow::spawn(QStringLiteral("Editor"));
-    ASSERT_TRUE(editor);
+    std::unique_ptr<test::ForeignWindow> editor;
     QWidget settings;
-    settings.setWindowTitle(QStringLiteral("Settings"));
-    settings.setGeometry(300, 300, 400, 300);
-    settings.show();
-    ASSERT_TRUE(test::waitUntil([&] { return settings.windowHandle()->isExposed(); }));
-    windowSystem.activateOwnWindow(settings.windowHandle());
-    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == std::uint32_t(settings.winId()); }));
+    ASSERT_NO_FATAL_FAILURE(activateOurSettingsOverTheEditor(editor, settings));
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     TestOverlay overlay(screen);
@@ -366,10 +373,14 @@ TEST_F(AlertFocusX11Test, AfterSaveTheTypedKeysReachTheNotepad) {
         const QPoint at = save->mapToGlobal(save->rect().center());
         ASSERT_TRUE(test::xdotool(test::args({"mousemove", at.x(), at.y(), "click", 1})));
         QFileDialog* dialog = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] {
-            dialog = panel->findChild<QFileDialog*>();
-            return dialog && dialog->isVisible() && test::activeWindow() == std::uint32_t(dialog->winId());
-        }, 10000)) << "the save dialog did not take the keyboard";
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                dialog = panel->findChild<QFileDialog*>();
+                return dialog && dialog->isVisible() &&
+                       test::activeWindow() == std::uint32_t(dialog->winId());
+            },
+            10000))
+            << "the save dialog did not take the keyboard";
         if (c.typedPath.isEmpty()) {
             ASSERT_TRUE(test::xdotool(test::args({"key", "Escape"})));
         } else {
@@ -379,10 +390,13 @@ TEST_F(AlertFocusX11Test, AfterSaveTheTypedKeysReachTheNotepad) {
         }
         if (c.refused) {
             QWidget* alert = nullptr;
-            ASSERT_TRUE(test::waitUntil([&] {
-                alert = test::openAlert();
-                return alert && test::activeWindow() == std::uint32_t(alert->winId());
-            }, 10000)) << "no alert about the failed write";
+            ASSERT_TRUE(test::waitUntil(
+                [&] {
+                    alert = test::openAlert();
+                    return alert && test::activeWindow() == std::uint32_t(alert->winId());
+                },
+                10000))
+                << "no alert about the failed write";
             EXPECT_EQ(alert->windowTitle(), QStringLiteral("Could not save the note"));
             ASSERT_TRUE(test::xdotool(test::args({"key", "Return"})));
             ASSERT_TRUE(test::waitUntil([&] { return !test::openAlert(); }));

@@ -30,6 +30,7 @@
 #include "x11/support/selection_owner.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/waiting.h"
+#include "x11/support/xclip_owner.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
@@ -93,15 +94,16 @@ public:
 
 private:
     xcb_atom_t atom(const QByteArray& name) {
-        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(name.size()), name.constData()),
-                                            nullptr);
+        auto* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, std::uint16_t(name.size()), name.constData()), nullptr);
         const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
         std::free(reply);
         return a;
     }
     void serve() {
         while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
-            if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST) answer(*reinterpret_cast<xcb_selection_request_event_t*>(e));
+            if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+                answer(*reinterpret_cast<xcb_selection_request_event_t*>(e));
             std::free(e);
         }
     }
@@ -126,7 +128,8 @@ private:
         notify.selection = request.selection;
         notify.target = request.target;
         notify.property = property;
-        xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+        xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
         xcb_flush(c_);
     }
 
@@ -139,24 +142,6 @@ private:
     std::thread thread_;
 };
 
-// xclip serving one file under one type until it is ended.
-class XclipOwner {
-public:
-    XclipOwner(const QString& file, const QString& type, const QString& selection = QStringLiteral("clipboard")) {
-        process_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                                 selection, QStringLiteral("-t"), type,
-                                                 QStringLiteral("-i"), file});
-    }
-    ~XclipOwner() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    bool started() { return process_.waitForStarted(5000); }
-
-private:
-    QProcess process_;
-};
-
 // What the CLIPBOARD holds as `type`, read by another client.
 QByteArray clipboardAs(const QString& type) {
     QProcess xclip;
@@ -164,10 +149,12 @@ QByteArray clipboardAs(const QString& type) {
                                           QStringLiteral("clipboard"), QStringLiteral("-t"), type});
     if (!xclip.waitForStarted(5000)) return {};
     QByteArray out;
-    waitUntil([&] {
-        out += xclip.readAllStandardOutput();
-        return xclip.state() == QProcess::NotRunning;
-    }, 20000);
+    waitUntil(
+        [&] {
+            out += xclip.readAllStandardOutput();
+            return xclip.state() == QProcess::NotRunning;
+        },
+        20000);
     out += xclip.readAllStandardOutput();
     return out;
 }
@@ -263,7 +250,8 @@ TEST_F(HostileClipboardTest, FiftyMegabytesOfTextPinAtOnceAsOneCard) {
     ASSERT_TRUE(waitUntil([] { return selectionOwner("CLIPBOARD") != 0; }));
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+v")}));
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Presented pin at"), 5000)) << program.output().toStdString();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Presented pin at"), 5000))
+        << program.output().toStdString();
     EXPECT_EQ(program.output().count(QStringLiteral("Presented pin at")), 1);
     expectTheOverlayWithinASecond();
     // Only the beginning was needed, and the owner still holds all of it.
@@ -274,14 +262,17 @@ TEST_F(HostileClipboardTest, PinFromClipboardPinsTheTextWhenTheImageBesideItDoes
     TwoTypeOwner owner({{"image/png", "these bytes are no PNG"}, {"UTF8_STRING", "plain words here"}});
     ASSERT_TRUE(waitUntil([&] { return selectionOwner("CLIPBOARD") == owner.window(); }));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+v")}));
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Presented pin at"), 10000)) << program.output().toStdString();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Presented pin at"), 10000))
+        << program.output().toStdString();
     // A text card is 560 points wide.
-    EXPECT_TRUE(program.output().contains(QRegularExpression(QStringLiteral(R"(Presented pin at \{\{[-\d.]+, [-\d.]+\}, \{560,)"))))
+    EXPECT_TRUE(program.output().contains(
+        QRegularExpression(QStringLiteral(R"(Presented pin at \{\{[-\d.]+, [-\d.]+\}, \{560,)"))))
         << program.output().toStdString();
     EXPECT_FALSE(program.output().contains(QStringLiteral("Nothing to pin")));
 }
 
-TEST_F(HostileClipboardTest, CtrlVInTheNotepadPastesAnotherProgramsTextAndNothingFromAnOwnerThatNeverAnswers) {
+TEST_F(HostileClipboardTest,
+       CtrlVInTheNotepadPastesAnotherProgramsTextAndNothingFromAnOwnerThatNeverAnswers) {
     ASSERT_TRUE(openNotepad()) << program.output().toStdString();
     ASSERT_TRUE(xdotool({"type", "--delay", "15", "kept "}));
     ASSERT_TRUE(waitFor([] { return noteBytes() == "kept "; })) << noteBytes().toStdString();
@@ -295,8 +286,8 @@ TEST_F(HostileClipboardTest, CtrlVInTheNotepadPastesAnotherProgramsTextAndNothin
     }
     {  // What another program has selected arrives with the middle button,
        // here below the one line of text: at its end.
-        XclipOwner owner(write(QStringLiteral("selected.txt"), " and selected"), QStringLiteral("UTF8_STRING"),
-                         QStringLiteral("primary"));
+        XclipOwner owner(write(QStringLiteral("selected.txt"), " and selected"),
+                         QStringLiteral("UTF8_STRING"), QStringLiteral("primary"));
         ASSERT_TRUE(owner.started());
         ASSERT_TRUE(waitUntil([] { return selectionOwner("PRIMARY") != 0; }));
         ASSERT_TRUE(xdotool({"mousemove", "--window", window, "150", "150", "click", "2"}));

@@ -5,7 +5,6 @@
 // launches with files that cannot be pinned, file names that are no UTF-8
 // text, and temporaries left by writes a kill cut short.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,6 +26,7 @@
 #include "core/atomic_file.h"
 #include "core/local_path.h"
 #include "core/notes_file_store.h"
+#include "harness/descriptor_limit.h"
 #include "harness/test_environment.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/x11/x11_window_list.h"
@@ -62,15 +62,6 @@ QByteArray header(quint32 length) {
     QByteArray bytes(4, '\0');
     qToBigEndian<quint32>(length, bytes.data());
     return bytes;
-}
-
-int raiseDescriptorLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    return int(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
 std::vector<ListedWindow> ourWindows() {

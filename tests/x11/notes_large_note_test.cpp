@@ -9,56 +9,29 @@
 // leaves the file as it is until the user types, when it is kept whole
 // beside the new note. A paste of another program's clipboard that holds
 // only HTML, or 60 MB of text, puts nothing in and says why.
-#include <random>
-
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "x11/support/dictionary_notes.h"
 #include "x11/support/program_windows.h"
 #include "x11/support/screenshot_artefacts.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/selection_owner.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/waiting.h"
+#include "x11/support/xclip_owner.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
 namespace {
 
-// About `bytes` of words, one in ten misspelled, in lines of 70 to 470
-// characters, or in one line.
+// About `bytes` of dictionary words, one in ten misspelled, in lines of 70
+// to 470 characters, or in one line.
 QByteArray longNote(qsizetype bytes, bool oneLine = false) {
-    QStringList words;
-    QFile dic(QStringLiteral("/usr/share/hunspell/en_US.dic"));
-    if (dic.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : dic.readAll().split('\n')) {
-            const QString word = QString::fromUtf8(line.split('/').first()).trimmed();
-            if (word.size() > 1 && word.at(0).isLetter()) words.append(word);
-        }
-    }
-    if (words.isEmpty()) words = {QStringLiteral("note"), QStringLiteral("paper"), QStringLiteral("window")};
-    std::mt19937 random(75);
-    QString note;
-    int column = 0;
-    int lineLength = 70;
-    while (note.size() < bytes) {
-        QString word = words.at(int(random() % words.size()));
-        if (random() % 10 == 0 && word.size() > 3) std::swap(word[1], word[2]);
-        note += word;
-        column += int(word.size());
-        if (!oneLine && column > lineLength) {
-            note += QLatin1Char('\n');
-            column = 0;
-            lineLength = 70 + int(random() % 400);
-        } else {
-            note += QLatin1Char(' ');
-        }
-    }
-    return note.toUtf8();
+    return noteOfWords(dictionaryWords(), bytes, oneLine).toUtf8();
 }
 
 void writeNote(const QByteArray& bytes) {
@@ -71,24 +44,6 @@ void writeNote(const QByteArray& bytes) {
 QStringList asideFiles() {
     return QDir(QFileInfo(notesFile()).absolutePath()).entryList({"notes.txt.unreadable-*"}, QDir::Files);
 }
-
-// Another program holding the CLIPBOARD as `type`, with a file's bytes.
-class XclipOwner {
-public:
-    XclipOwner(const QString& file, const QString& type) {
-        process_.start(QStringLiteral("xclip"),
-                       {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                        QStringLiteral("-t"), type, QStringLiteral("-i"), file});
-    }
-    ~XclipOwner() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    bool started() { return process_.waitForStarted(5000); }
-
-private:
-    QProcess process_;
-};
 
 TEST(NotesLargeNoteX11Test, AFiveMegabyteNoteOpensTakesRealKeysAndIsSaved) {
     const QByteArray note = longNote(5'000'000);

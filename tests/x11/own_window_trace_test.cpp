@@ -51,19 +51,6 @@ std::optional<QRect> pinOfSize(QSize size) {
     return std::nullopt;
 }
 
-// Where a window's own pixels lie on the desktop, without its frame.
-QRect placed(ForeignXClient& client, xcb_window_t w) {
-    xcb_connection_t* c = client.connection();
-    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    auto* origin =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, client.root(), 0, 0), nullptr);
-    QRect r;
-    if (geometry && origin) r = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    std::free(geometry);
-    std::free(origin);
-    return r;
-}
-
 // How many pixels differ, and the largest difference of one channel.
 struct Difference {
     int pixels = 0;
@@ -130,7 +117,7 @@ TEST(OwnWindowTraceX11Test, APinOverTheNotepadAndAnAlertShowsOnlyThePatternBenea
         return (alertWindow = ourWindow(QStringLiteral("Nothing to pin"))).has_value();
     })) << program.output().toStdString();
     const QRect notes = notesWindow->frame.toRect(), alert = alertWindow->frame.toRect();
-    const QRect notesPlace = placed(x, notesWindow->id), alertPlace = placed(x, alertWindow->id);
+    const QRect notesPlace = x.placedOnRoot(notesWindow->id), alertPlace = x.placedOnRoot(alertWindow->id);
     // Both show, with whatever shadows the compositor gives them.
     ASSERT_TRUE(waitFor([&] {
         x.sync();
@@ -157,10 +144,10 @@ TEST(OwnWindowTraceX11Test, APinOverTheNotepadAndAnAlertShowsOnlyThePatternBenea
             .arg(r.y())
             .toStdString();
     };
-    EXPECT_TRUE(waitFor([&] { return placed(x, notesWindow->id) == notesPlace; }))
-        << "the notepad went from " << text(notesPlace) << " to " << text(placed(x, notesWindow->id));
-    EXPECT_TRUE(waitFor([&] { return placed(x, alertWindow->id) == alertPlace; }))
-        << "the alert went from " << text(alertPlace) << " to " << text(placed(x, alertWindow->id));
+    EXPECT_TRUE(waitFor([&] { return x.placedOnRoot(notesWindow->id) == notesPlace; }))
+        << "the notepad went from " << text(notesPlace) << " to " << text(x.placedOnRoot(notesWindow->id));
+    EXPECT_TRUE(waitFor([&] { return x.placedOnRoot(alertWindow->id) == alertPlace; }))
+        << "the alert went from " << text(alertPlace) << " to " << text(x.placedOnRoot(alertWindow->id));
 
     // The alert answered and the notepad put away, so that nothing stands
     // over the pin, and the pointer away from the pin, whose controls show

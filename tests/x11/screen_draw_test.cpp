@@ -58,19 +58,6 @@ bool foreignWasClicked(ForeignXClient& client) {
     return clicked;
 }
 
-// Where a window shows on the desktop (root pixels); invalid when unknown.
-QRect placedOnRoot(ForeignXClient& client, xcb_window_t w) {
-    xcb_connection_t* c = client.connection();
-    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    auto* origin =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, client.root(), 0, 0), nullptr);
-    QRect r;
-    if (geometry && origin) r = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    std::free(geometry);
-    std::free(origin);
-    return r;
-}
-
 TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheInk) {
     const QString shots =
         sandboxRoot() + QStringLiteral("/drawing-shots-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -186,7 +173,7 @@ TEST(ScreenDrawEndToEnd, APinStaysInSightUnderTheInk) {
     };
     QRect placed;
     ASSERT_TRUE(waitFor([&] {
-        placed = placedOnRoot(foreign, pin);
+        placed = foreign.placedOnRoot(pin);
         return placed.isValid() && shows(placed.center(), pinColor);
     }));
     const QPoint inside = placed.center() + QPoint(0, 40);
@@ -245,7 +232,7 @@ TEST(ScreenDrawEndToEnd, ClickThroughShowsTheLiveDesktopBesideTheInk) {
     // across its upper half, `beside` lies in its lower half.
     QRect placed;
     ASSERT_TRUE(waitFor([&] {
-        placed = placedOnRoot(foreign, below);
+        placed = foreign.placedOnRoot(below);
         return placed.isValid() && shows(placed.center(), kForeignColor);
     }));
     const QPoint strokeFrom(placed.left() + 40, placed.top() + 60);

@@ -105,6 +105,23 @@ bool press(QSlider* slider, const char* key, int times) {
     return clickHandle(slider) && xdotool(args({"key", "--repeat", times, "--delay", 20, key}));
 }
 
+// Shows the settings window and waits until it is active; the user then
+// picks Windows in the sidebar, then the card of `slot`. `pane` is the
+// Windows pane once that card is selected.
+void openZone(SettingsWindow& w, PlacementSlot slot, WindowsPane*& pane) {
+    w.controller.show();
+    QMainWindow* window = w.controller.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(click(w.controller.view()->sidebar().button(SettingsSection::windows)));
+    ASSERT_TRUE(waitUntil([&] {
+        return (pane = qobject_cast<WindowsPane*>(w.controller.view()->chrome().content())) != nullptr;
+    }));
+    QTest::qWait(0);
+    ASSERT_TRUE(click(pane->grid()->card(slot)->face()));
+    ASSERT_TRUE(waitUntil([&] { return pane->selectedSlot() == slot; }));
+}
+
 TEST(SettingsZonesX11Test, AZoneEditedInSettingsIsWhereTheRealProgramPlacesAWindow) {
     {
         FakeScheduler clock;
@@ -118,19 +135,8 @@ TEST(SettingsZonesX11Test, AZoneEditedInSettingsIsWhereTheRealProgramPlacesAWind
     PlacementRect edited;
     {
         SettingsWindow w;
-        w.controller.show();
-        QMainWindow* window = w.controller.window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
-        // The user picks Windows in the sidebar, then the right-hand card.
-        ASSERT_TRUE(click(w.controller.view()->sidebar().button(SettingsSection::windows)));
         WindowsPane* pane = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            return (pane = qobject_cast<WindowsPane*>(w.controller.view()->chrome().content())) != nullptr;
-        }));
-        QTest::qWait(0);
-        ASSERT_TRUE(click(pane->grid()->card(PlacementSlot::right)->face()));
-        ASSERT_TRUE(waitUntil([&] { return pane->selectedSlot() == PlacementSlot::right; }));
+        ASSERT_NO_FATAL_FAILURE(openZone(w, PlacementSlot::right, pane));
         PlacementZoneEditor& editor = *pane->editor();
         // The lower-right part, 30 % wide: width 50 → 30, height 100 → 50,
         // then 50 % from the top (which the full height had held at 0).
@@ -146,7 +152,7 @@ TEST(SettingsZonesX11Test, AZoneEditedInSettingsIsWhereTheRealProgramPlacesAWind
         photographDesktop("settings-zones-edited.png");
         // Saved after the store's short delay, as the user closes the window.
         ASSERT_TRUE(waitUntil([&] { return !w.settings.isSavePending(); }, 3000));
-        window->close();
+        w.controller.window()->close();
     }
     // Another reader of the file sees the zone as edited.
     {
@@ -200,18 +206,8 @@ TEST(SettingsZonesX11Test, TheWheelOverASliderScrollsThePane) {
         w.settings.setSettings(s);
     }
     ASSERT_EQ(w.settings.settings().placement.zone(PlacementSlot::top)->rect.width, 1.0);
-    w.controller.show();
-    QMainWindow* window = w.controller.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
-    ASSERT_TRUE(click(w.controller.view()->sidebar().button(SettingsSection::windows)));
     WindowsPane* pane = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        return (pane = qobject_cast<WindowsPane*>(w.controller.view()->chrome().content())) != nullptr;
-    }));
-    QTest::qWait(0);
-    ASSERT_TRUE(click(pane->grid()->card(PlacementSlot::top)->face()));
-    ASSERT_TRUE(waitUntil([&] { return pane->selectedSlot() == PlacementSlot::top; }));
+    ASSERT_NO_FATAL_FAILURE(openZone(w, PlacementSlot::top, pane));
     QSlider* width = pane->editor()->slider(PlacementZoneEditor::width);
     ASSERT_EQ(width->value(), 100);
     reveal(width);

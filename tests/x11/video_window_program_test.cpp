@@ -14,13 +14,13 @@
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUrl>
 
-#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/one_page_server.h"
 #include "x11/support/program_windows.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/video_window.h"
 #include "x11/support/waiting.h"
 #include "x11/support/xdotool.h"
 
@@ -29,10 +29,6 @@ namespace {
 
 // The page's own colours: dark text on a light, warm background.
 constexpr QRgb kPageBackground = 0xfff3e6c4;
-
-QString videoLink(const QString& address) {
-    return QStringLiteral("tarnwick://video?url=") + QString::fromLatin1(QUrl::toPercentEncoding(address));
-}
 
 // The share of `area` on screen painted in about the page's own background
 // (the window's opacity may lighten it a little).
@@ -66,14 +62,8 @@ TEST_F(VideoWindowProgramX11Test, ALocalPageKeepsItsOwnBackground) {
         "<html><body style='background:#f3e6c4;color:#1d1d1d;font:18px sans-serif'>"
         "<h1>A local page</h1><p>Dark text on the page's own light background.</p></body></html>");
     TarnwickProcess program;
-    // The engine's sandbox cannot start for root: only this harness turns it
-    // off, never the program.
-    if (::geteuid() == 0) program.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), "1");
-    ASSERT_TRUE(program.startAndWaitUntilStarted());
-    ASSERT_EQ(TarnwickProcess::runOnce({videoLink(server.url())}), 0);
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(QStringLiteral("Video"))).isEmpty(); }, 20000))
-        << program.output().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startWithTheVideoWindow(program, server.url(), window));
     ASSERT_TRUE(waitFor([&] { return server.hits > 0; }, 20000)) << program.output().toStdString();
     const QRect frame = windowGeometry(window);
     ASSERT_FALSE(frame.isEmpty());
@@ -101,8 +91,9 @@ TEST_F(VideoWindowProgramX11Test, AsRootTheWindowRefusesAndTheProgramGoesOn) {
     program.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QString());
     program.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString());
     ASSERT_TRUE(program.startAndWaitUntilStarted());
-    ASSERT_EQ(TarnwickProcess::runOnce({videoLink(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"))}),
-              0);
+    ASSERT_EQ(
+        TarnwickProcess::runOnce({videoLink(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"))}),
+        0);
     ASSERT_TRUE(program.waitForOutput(QStringLiteral("The video window cannot run as the root user."), 10000))
         << program.output().toStdString();
 

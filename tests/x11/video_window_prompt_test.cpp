@@ -4,12 +4,9 @@
 // and keys: the page stays on screen however the prompt ends (its pixels
 // read back from the screen), and the notepad opened while the prompt is up
 // comes above the video window with the keyboard.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <QColor>
 #include <QRect>
-#include <QUrl>
 
 #include "media/media_toolbar_view.h"
 #include "x11/support/one_page_server.h"
@@ -17,6 +14,7 @@
 #include "x11/support/screen_colour.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/video_window.h"
 #include "x11/support/waiting.h"
 #include "x11/support/window_tree.h"
 #include "x11/support/xdotool.h"
@@ -33,23 +31,12 @@ QByteArray pageIn(QRgb colour) {
            "'><p>&nbsp;</p></body></html>";
 }
 
-QString videoLink(const QString& address) {
-    return QStringLiteral("tarnwick://video?url=") + QString::fromLatin1(QUrl::toPercentEncoding(address));
-}
-
 class VideoWindowPromptX11Test : public testing::Test {
 protected:
     void SetUp() override {
         // Fully opaque: the page's own colour is what reaches the screen.
         seedSettings([](AppSettings& s) { s.media.opacity = 1.0; });
-        // The engine's sandbox cannot start for root: only this harness
-        // turns it off, never the program.
-        if (::geteuid() == 0) program.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), "1");
-        ASSERT_TRUE(program.startAndWaitUntilStarted());
-        ASSERT_EQ(TarnwickProcess::runOnce({videoLink(red.url())}), 0);
-        ASSERT_TRUE(
-            waitFor([&] { return !(window = visibleWindow(QStringLiteral("Video"))).isEmpty(); }, 20000))
-            << program.output().toStdString();
+        ASSERT_NO_FATAL_FAILURE(startWithTheVideoWindow(program, red.url(), window));
         frame = windowGeometry(window);
         ASSERT_FALSE(frame.isEmpty());
         ASSERT_TRUE(showsPage(kRed)) << describe(averageAt(onPage())) << "\n"

@@ -7,8 +7,6 @@
 // build/test/artefacts/video-translucent-<wm>.png; without one, nothing can
 // be see-through and the page fades toward white as before. A compositor
 // started and stopped while the window shows is followed at once.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QImage>
@@ -18,18 +16,17 @@
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
-#include "x11/support/screen_colour.h"
-#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/one_page_server.h"
 #include "x11/support/program_windows.h"
+#include "x11/support/screen_colour.h"
+#include "x11/support/screenshot_artefacts.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/video_window.h"
 #include "x11/support/waiting.h"
-#include "x11/support/xdotool.h"
 
 namespace tolva::test {
 namespace {
@@ -53,37 +50,33 @@ private:
     QRgb colour_;
 };
 
-QString videoLink(const QString& address) {
-    return QStringLiteral("tarnwick://video?url=") + QString::fromLatin1(QUrl::toPercentEncoding(address));
-}
+// A light page served here, shown in the program's video window over a
+// window of the colour behind.
+struct VideoOverColour {
+    // Shows the colour behind, then the page over it in the video window.
+    void open() {
+        behind.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        behind.show();
+        ASSERT_TRUE(waitFor([&] { return behind.isVisible() && behind.windowHandle()->isExposed(); }));
+        ASSERT_NO_FATAL_FAILURE(startWithTheVideoWindow(program, server.url(), window));
+        ASSERT_TRUE(waitFor([&] { return server.hits > 0; }, 20000)) << program.output().toStdString();
+    }
+
+    OnePageServer server{
+        "<html><body style='background:#f3e6c4;color:#1d1d1d;font:18px sans-serif'>"
+        "<h1>A light page</h1></body></html>"};
+    ColourWindow behind{kBehind};
+    TarnwickProcess program;
+    QString window;
+};
 
 TEST(VideoWindowTranslucencyX11Test, AtTwentyPercentThePageLetsTheWindowBehindShowWhereACompositorBlends) {
     seedSettings([](AppSettings& s) { s.media.opacity = kOpacity; });
     const bool composited = qEnvironmentVariable("TOLVA_X11_WM").endsWith(QLatin1String("picom"));
-    OnePageServer server(
-        "<html><body style='background:#f3e6c4;color:#1d1d1d;font:18px sans-serif'>"
-        "<h1>A light page</h1></body></html>");
-    ColourWindow behind(kBehind);
-    behind.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    behind.show();
-    ASSERT_TRUE(waitFor([&] { return behind.isVisible() && behind.windowHandle()->isExposed(); }));
-
-    TarnwickProcess program;
-    // The engine's sandbox cannot start for root: only this harness turns it
-    // off, never the program.
-    if (::geteuid() == 0) program.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), "1");
-    ASSERT_TRUE(program.startAndWaitUntilStarted());
-    ASSERT_EQ(TarnwickProcess::runOnce({videoLink(server.url())}), 0);
-    QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            window = xdotoolOutput({"search", "--onlyvisible", "--name", "^Video$"}).section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        20000))
-        << program.output().toStdString();
-    ASSERT_TRUE(waitFor([&] { return server.hits > 0; }, 20000)) << program.output().toStdString();
-    const QRect frame = windowGeometry(window);
+    VideoOverColour video;
+    ASSERT_NO_FATAL_FAILURE(video.open());
+    TarnwickProcess& program = video.program;
+    const QRect frame = windowGeometry(video.window);
     ASSERT_FALSE(frame.isEmpty());
     // Well below the bars, on the page's own background.
     const QPoint onPage(frame.center().x(), frame.bottom() - frame.height() / 4);
@@ -109,23 +102,10 @@ TEST(VideoWindowTranslucencyX11Test, ACompositorStartedOrStoppedWhileTheWindowSh
         GTEST_SKIP() << "the run's own compositor cannot be stopped here";
     constexpr double kThirty = 0.3;
     seedSettings([](AppSettings& s) { s.media.opacity = kThirty; });
-    OnePageServer server(
-        "<html><body style='background:#f3e6c4;color:#1d1d1d;font:18px sans-serif'>"
-        "<h1>A light page</h1></body></html>");
-    ColourWindow behind(kBehind);
-    behind.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    behind.show();
-    ASSERT_TRUE(waitFor([&] { return behind.isVisible() && behind.windowHandle()->isExposed(); }));
-
-    TarnwickProcess program;
-    if (::geteuid() == 0) program.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), "1");
-    ASSERT_TRUE(program.startAndWaitUntilStarted());
-    ASSERT_EQ(TarnwickProcess::runOnce({videoLink(server.url())}), 0);
-    QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(QStringLiteral("Video"))).isEmpty(); }, 20000))
-        << program.output().toStdString();
-    ASSERT_TRUE(waitFor([&] { return server.hits > 0; }, 20000)) << program.output().toStdString();
-    const QRect frame = windowGeometry(window);
+    VideoOverColour video;
+    ASSERT_NO_FATAL_FAILURE(video.open());
+    TarnwickProcess& program = video.program;
+    const QRect frame = windowGeometry(video.window);
     const QPoint onPage(frame.center().x(), frame.bottom() - frame.height() / 4);
     const QRgb faded = over(kPageBackground, kThirty, qRgb(255, 255, 255));
     const QRgb blended = over(kPageBackground, kThirty, kBehind);

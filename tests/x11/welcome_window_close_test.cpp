@@ -32,18 +32,24 @@ bool storedOnboardingDone() {
         .contains("\"hasCompletedOnboarding\":true");
 }
 
+// Starts the program without settings, so that it opens the welcome tour,
+// and waits until the tour's window is active; `window` is that window.
+void startWithTheTour(TarnwickProcess& app, std::uint32_t& window) {
+    QFile::remove(IniDefaultsStore::standardPath());
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput("Welcome step 1 of 3", 10000)) << app.output().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        window = visibleWindow(QStringLiteral("Welcome to Tarnwick"));
+        return window != 0 && activeWindow() == window;
+    })) << app.output().toStdString();
+}
+
 TEST(WelcomeWindowCloseX11Test, EscapeAndTheWindowManagersCloseCloseTheTour) {
     for (const bool byEscape : {true, false}) {
         SCOPED_TRACE(byEscape ? "Escape" : "the window manager's close");
-        QFile::remove(IniDefaultsStore::standardPath());
         TarnwickProcess app;
-        ASSERT_TRUE(app.start());
-        ASSERT_TRUE(app.waitForOutput("Welcome step 1 of 3", 10000)) << app.output().toStdString();
         std::uint32_t window = 0;
-        ASSERT_TRUE(waitFor([&] {
-            window = visibleWindow(QStringLiteral("Welcome to Tarnwick"));
-            return window != 0 && activeWindow() == window;
-        })) << app.output().toStdString();
+        ASSERT_NO_FATAL_FAILURE(startWithTheTour(app, window));
         if (byEscape) {
             ASSERT_TRUE(xdotool(args({"key", "Escape"})));
         } else {
@@ -59,15 +65,9 @@ TEST(WelcomeWindowCloseX11Test, EscapeAndTheWindowManagersCloseCloseTheTour) {
 // The tour's window has a fixed size and asks for no minimise button; where
 // the window manager minimises it all the same (openbox), it is back at once.
 TEST(WelcomeWindowCloseX11Test, TheTourDoesNotStayMinimised) {
-    QFile::remove(IniDefaultsStore::standardPath());
     TarnwickProcess app;
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForOutput("Welcome step 1 of 3", 10000)) << app.output().toStdString();
     std::uint32_t window = 0;
-    ASSERT_TRUE(waitFor([&] {
-        window = visibleWindow(QStringLiteral("Welcome to Tarnwick"));
-        return window != 0 && activeWindow() == window;
-    })) << app.output().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startWithTheTour(app, window));
     // Motif hints: functions and decorations given (flags 0x3), neither
     // naming minimise (functions bit 0x8, decorations bit 0x20) nor "all".
     QProcess xprop;

@@ -22,6 +22,17 @@ ForeignXClient::~ForeignXClient() {
 
 bool ForeignXClient::ok() const { return c_ && !xcb_connection_has_error(c_); }
 
+QRect ForeignXClient::placedOnRoot(xcb_window_t w) {
+    auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+    auto* origin =
+        xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
+    QRect r;
+    if (geometry && origin) r = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(origin);
+    return r;
+}
+
 void ForeignXClient::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
 void ForeignXClient::putImage(xcb_window_t w, const QImage& img) {
@@ -50,7 +61,8 @@ xcb_window_t ForeignXClient::showPattern(QRect area, const std::function<QRgb(in
     return w;
 }
 
-void ForeignXClient::repaintPattern(xcb_window_t w, QRect area, const std::function<QRgb(int, int)>& pattern) {
+void ForeignXClient::repaintPattern(xcb_window_t w, QRect area,
+                                    const std::function<QRgb(int, int)>& pattern) {
     QImage img(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < area.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
@@ -73,7 +85,8 @@ xcb_window_t ForeignXClient::showCover(QRect area, QColor color) {
     const std::uint32_t values[] = {color.rgb() & 0xffffffu, 1 /* override-redirect */};
     xcb_create_window(c_, depth_, w, root_, std::int16_t(area.x()), std::int16_t(area.y()),
                       std::uint16_t(area.width()), std::uint16_t(area.height()), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_map_window(c_, w);

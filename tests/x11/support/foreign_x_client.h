@@ -43,6 +43,9 @@ public:
     void setRootBackground(QColor color);
     // What is on the screen now (a plain read of the root window).
     QImage screenPixels(QRect area);
+    // Where a window's own pixels show on the desktop (root pixels), without
+    // its frame; invalid when the server does not know the window.
+    QRect placedOnRoot(xcb_window_t w);
     // Waits (bounded) until the server has handled everything sent so far.
     void sync();
 

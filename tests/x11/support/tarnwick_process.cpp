@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,23 @@ void runWithBytes(QProcess& process, const QList<QByteArray>& arguments) {
         ::_exit(127);
     });
     process.start(TarnwickProcess::binaryPath(), {});
+}
+
+// Runs a short-lived launch, started by `start`, to its end: its exit code,
+// or -1 when it crashed or did not end within `timeoutMs` (it is killed
+// then). What it wrote goes to `output` when one is given.
+int runToEnd(const std::function<void(QProcess&)>& start, int timeoutMs, QString* output) {
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    start(p);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    if (output) *output = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 }  // namespace
@@ -132,31 +150,11 @@ void TarnwickProcess::kill() {
 }
 
 int TarnwickProcess::runOnce(const QStringList& arguments, int timeoutMs, QString* output) {
-    QProcess p;
-    p.setProcessEnvironment(environment());
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(binaryPath(), arguments);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
-    }
-    if (output) *output = QString::fromUtf8(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return runToEnd([&](QProcess& p) { p.start(binaryPath(), arguments); }, timeoutMs, output);
 }
 
 int TarnwickProcess::runOnceWithBytes(const QList<QByteArray>& arguments, int timeoutMs, QString* output) {
-    QProcess p;
-    p.setProcessEnvironment(environment());
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    runWithBytes(p, arguments);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
-    }
-    if (output) *output = QString::fromUtf8(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return runToEnd([&](QProcess& p) { runWithBytes(p, arguments); }, timeoutMs, output);
 }
 
 bool startWithAPinnedPicture(TarnwickProcess& app, QSize size, const QString& fileName) {
