@@ -4,7 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <QFontDatabase>
+#include <QFont>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -14,6 +14,7 @@
 #include "capture/scrolling_capture_controller.h"
 #include "capture/scrolling_capture_panel.h"
 #include "common/i_screen_capture_service.h"
+#include "harness/test_fonts.h"
 #include "platform/fake/fake_display_list.h"
 #include "platform/fake/fake_scheduler.h"
 #include "platform/fake/fake_window_system.h"
@@ -321,13 +322,7 @@ TEST_F(ScrollingCaptureControllerTest, TheStripCountsTheFramesTheResultHolds) {
 constexpr int kPitch = 16;
 
 QFont monospace() {
-    static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QString() : families.first();
-    }();
-    QFont font(family);
+    QFont font(test::monoFamily());
     font.setPixelSize(12);
     return font;
 }

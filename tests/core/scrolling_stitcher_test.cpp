@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
-#include <QFontDatabase>
+#include <QFont>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -15,6 +15,7 @@
 
 #include "core/scrolling_stitcher.h"
 #include "harness/test_environment.h"
+#include "harness/test_fonts.h"
 
 namespace tolva {
 namespace {
@@ -304,13 +305,7 @@ constexpr int kLinePitch = 16;
 constexpr int kTextWidth = 480;
 
 QFont monospaceFont() {
-    static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QString() : families.first();
-    }();
-    QFont font(family);
+    QFont font(test::monoFamily());
     font.setPixelSize(12);
     return font;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -13,13 +12,6 @@
 namespace tolva::test {
 
 namespace {
-
-QString loadFamily(const char* file, const char* fallback) {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +
-                                                     QString::fromLatin1(file));
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    return families.isEmpty() ? QString::fromLatin1(fallback) : families.first();
-}
 
 QImage fromMatrix(const ZXing::BitMatrix& matrix, int modulePixels) {
     const int quiet = 4 * modulePixels;
@@ -36,19 +28,6 @@ QImage fromMatrix(const ZXing::BitMatrix& matrix, int modulePixels) {
 }
 
 }  // namespace
-
-QString sansFamily() {
-    static const QString f = loadFamily("DejaVuSans.ttf", "DejaVu Sans");
-    return f;
-}
-QString serifFamily() {
-    static const QString f = loadFamily("DejaVuSerif.ttf", "DejaVu Serif");
-    return f;
-}
-QString monoFamily() {
-    static const QString f = loadFamily("DejaVuSansMono.ttf", "DejaVu Sans Mono");
-    return f;
-}
 
 QImage renderText(const TextFixture& fixture) {
     QFont font(fixture.family);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "harness/test_fonts.h"
+
 namespace tolva::test {
 
 // Images for the recognition tests, made at test time.
@@ -28,10 +30,5 @@ QImage renderCode128(const QString& payload, int height = 80);
 
 // Characters in common: 1 − edit distance / length of the longer text.
 double characterSimilarity(const QString& expected, const QString& actual);
-
-// The families the fixtures use, loaded from the system's font files.
-QString sansFamily();
-QString serifFamily();
-QString monoFamily();
 
 }  // namespace tolva::test
