@@ -33,7 +33,8 @@ bool storedOnboardingDone() {
 }
 
 // Starts the program without settings, so that it opens the welcome tour,
-// and waits until the tour's window is active; `window` is that window.
+// and waits until the tour's window is active and the program has seen it
+// take the keyboard; `window` is that window.
 void startWithTheTour(TarnwickProcess& app, std::uint32_t& window) {
     QFile::remove(IniDefaultsStore::standardPath());
     ASSERT_TRUE(app.start());
@@ -42,6 +43,12 @@ void startWithTheTour(TarnwickProcess& app, std::uint32_t& window) {
         window = visibleWindow(QStringLiteral("Welcome to Tarnwick"));
         return window != 0 && activeWindow() == window;
     })) << app.output().toStdString();
+    // The window manager may make the window active before the toolkit has
+    // seen it mapped, and the toolkit then still asks for its activation: a
+    // minimise sent before that request would be undone by it, the window
+    // coming back before the program ever saw it minimised. By the time the
+    // program sees the keyboard come, the request has gone out.
+    ASSERT_TRUE(app.waitForOutput("a window of ours has the keyboard", 10000)) << app.output().toStdString();
 }
 
 TEST(WelcomeWindowCloseX11Test, EscapeAndTheWindowManagersCloseCloseTheTour) {
