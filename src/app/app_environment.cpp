@@ -839,7 +839,10 @@ void AppEnvironment::pinClipboardItems(const std::vector<ClipboardPinContent::It
     if (items.empty()) {
         if (const QString why = ClipboardPinContent::refusal(snapshot); !why.isEmpty()) {
             qCDebug(Log::app, "The clipboard's image is too large to pin");
-            informational(QStringLiteral("Nothing to pin"), AppStrings::clipboardImageNotPinned(why));
+            // Told as a file's refusal is, under the name a clipboard image
+            // takes in the toasts.
+            informational(QStringLiteral("Nothing to pin"),
+                          AppStrings::filesNotPinned({{QStringLiteral("Clipboard image"), why}}, 1));
             return;
         }
         if (!complete) {

@@ -54,10 +54,6 @@ QString recoveredAnnotations(int count, const QString& folderPath, RecoveryReaso
     return QStringLiteral("Saved %1 annotated pins to %2 %3.").arg(count).arg(folderPath, when) + open;
 }
 
-QString clipboardImageNotPinned(const QString& why) {
-    return QStringLiteral("Tarnwick could not pin the image on the clipboard: %1.").arg(why);
-}
-
 QString noTray(const QString& snipShortcut) {
     const QString settings = QStringLiteral("Start Tarnwick again to open its settings.");
     if (snipShortcut.isEmpty()) return QStringLiteral("Tarnwick is running without a tray icon. ") + settings;

@@ -24,8 +24,6 @@ QString recoveryReasonKey(RecoveryReason reason);
 RecoveryReason recoveryReasonOf(const QString& key);
 QString recoveredAnnotations(int count, const QString& folderPath,
                              RecoveryReason reason = RecoveryReason::restart);
-// "Nothing to pin" text when the clipboard's image was refused for `why`.
-QString clipboardImageNotPinned(const QString& why);
 // The toast for a desktop without a tray: how to snip (`snipShortcut`, empty
 // when unset) and how to reach the settings.
 QString noTray(const QString& snipShortcut);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -841,6 +843,25 @@ TEST(AppEnvironmentShellTest, StateMirrorsIntoTheStatusItem) {
     h.probe.accessibility = false;
     h.env->refreshPermissions();
     EXPECT_TRUE(h.env->statusBar().state.permissionsMissing);
+}
+
+// An image is on the clipboard, only too large: the alert says that, as it
+// does for the same file.
+TEST(AppEnvironmentShellTest, AClipboardImageTooLargeToPinIsToldSo) {
+    Harness h;
+    QByteArray png;
+    {
+        QImage huge(20000, 20000, QImage::Format_Mono);  // one bit a pixel: small to make and to encode
+        huge.fill(0);
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && huge.save(&buffer, "png"));
+    }
+    h.clipboard.setContents({{QStringLiteral("image/png"), png}});
+    h.env->pinFromClipboard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.alertTitles().size() == 1u; }));
+    EXPECT_EQ(h.alertTitles(), (std::vector<QString>{"Nothing to pin"}));
+    EXPECT_EQ(h.alerts.shown[0].informativeText,
+              QStringLiteral("Tarnwick could not pin “Clipboard image”: the image is too large to pin."));
 }
 
 TEST(AppEnvironmentShellTest, PinningClipboardAndFilesOnTheDisplayUnderThePointer) {
