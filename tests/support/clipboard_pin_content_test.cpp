@@ -60,6 +60,20 @@ QByteArray pngClaimingSize(quint32 w, quint32 h) {
     return png;
 }
 
+// What Pin from Clipboard reads from another program offering `offered`.
+ClipboardSnapshot readAsPinFromClipboard(const std::map<QString, QByteArray>& offered) {
+    FakeClipboard clipboard;
+    clipboard.setContents(offered);
+    ClipboardSnapshot read;
+    bool done = false;
+    clipboard.read(Pin::clipboardWants(), 1000, [&](ClipboardSnapshot s) {
+        read = std::move(s);
+        done = true;
+    });
+    EXPECT_TRUE(done);
+    return read;
+}
+
 class ClipboardPinContentTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -160,12 +174,7 @@ TEST_F(ClipboardPinContentTest, AClipboardImageThatCannotBePinnedFallsBackToTheN
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeClipboard clipboard;
-        clipboard.setContents(c.offered);
-        std::optional<ClipboardSnapshot> read;
-        clipboard.read(Pin::clipboardWants(), 1000, [&](ClipboardSnapshot s) { read = std::move(s); });
-        ASSERT_TRUE(read);
-        const auto items = Pin::items(*read);
+        const auto items = Pin::items(readAsPinFromClipboard(c.offered));
         if (c.title.isEmpty()) {
             EXPECT_TRUE(items.empty());
             continue;
@@ -191,12 +200,8 @@ TEST_F(ClipboardPinContentTest, AnotherProgramsClipboardImageOfAnyReadableTypeIs
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         ASSERT_FALSE(c.bytes.isEmpty()) << "no writer for the fixture";
-        FakeClipboard clipboard;
-        clipboard.setContents({{QString::fromLatin1(c.type), c.bytes}, {"text/plain", "words"}});
-        std::optional<ClipboardSnapshot> read;
-        clipboard.read(Pin::clipboardWants(), 1000, [&](ClipboardSnapshot s) { read = std::move(s); });
-        ASSERT_TRUE(read);
-        const auto items = Pin::items(*read);
+        const auto items = Pin::items(
+            readAsPinFromClipboard({{QString::fromLatin1(c.type), c.bytes}, {"text/plain", "words"}}));
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].title, "Clipboard image");
         EXPECT_EQ(items[0].image.size(), c.size);
@@ -225,12 +230,7 @@ TEST_F(ClipboardPinContentTest, AClipboardImageTooLargeToPinIsToldSo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeClipboard clipboard;
-        clipboard.setContents(c.offered);
-        std::optional<ClipboardSnapshot> read;
-        clipboard.read(Pin::clipboardWants(), 1000, [&](ClipboardSnapshot s) { read = std::move(s); });
-        ASSERT_TRUE(read);
-        EXPECT_EQ(Pin::refusal(*read), c.refusal);
+        EXPECT_EQ(Pin::refusal(readAsPinFromClipboard(c.offered)), c.refusal);
     }
 }
 
