@@ -65,21 +65,12 @@ void ActionDispatcher::handle(HotkeyAction action) {
             if (f_.ocrRegion) f_.ocrRegion->begin();
             break;
         case A::closePin:
-            // The placement wheel holds the keyboard: a key pressed while it
-            // is held reaches us as a shortcut, but the user's attention is
-            // on the wheel, not on the pins behind it.
-            if (placing()) {
-                qCDebug(Log::hotkeys, "Pins kept: the placement wheel holds the keyboard");
-                break;
-            }
+            // Also while a placement runs: the wheel goes on over the pins
+            // that remain.
             if (f_.floats)
                 if (IPinState* pin = f_.floats->focusedPin()) f_.floats->requestClose(pin);
             break;
         case A::closeAllPins:
-            if (placing()) {
-                qCDebug(Log::hotkeys, "Pins kept: the placement wheel holds the keyboard");
-                break;
-            }
             if (f_.floats) f_.floats->closeAll();
             break;
         case A::toggleClickThrough:

@@ -47,6 +47,7 @@ namespace tolva {
 namespace {
 const QString kRecoveredFolderKey = QStringLiteral("Tarnwick.recoveredAnnotationsFolder");
 const QString kRecoveredCountKey = QStringLiteral("Tarnwick.recoveredAnnotationsCount");
+const QString kRecoveredReasonKey = QStringLiteral("Tarnwick.recoveredAnnotationsReason");
 // Where "Contact Support" writes to.
 const QString kSupportAddress = QStringLiteral("support@brellin.com");
 // Long enough to read two sentences: without a tray this is the only sign of
@@ -102,6 +103,7 @@ AppEnvironment::AppEnvironment(AppPlatform& platform, IFeatureFactory& factory, 
     relaunching.executablePath = platform_.executablePath;
     relaunching.startDetached = platform_.startDetached;
     relaunching.requestTermination = [this] {
+        relaunching_ = true;
         if (platform_.requestTermination) platform_.requestTermination();
     };
     permissions_ = std::make_unique<PermissionsService>(platform_.permissionProbe, *dialogs_, relaunching);
@@ -521,7 +523,9 @@ void AppEnvironment::sessionWillEnd() {
     // user's own Quit is waiting for an answer.
     const bool explicitQuit = isExplicitQuitRequest_;
     isExplicitQuitRequest_ = false;
+    endingSession_ = true;
     shouldTerminate();
+    endingSession_ = false;
     isExplicitQuitRequest_ = explicitQuit;
     if (savedForQuit_ && !savedBefore) sessionRecoveryFolder_ = platform_.defaults.value(kRecoveredFolderKey);
     if (!sessionCancelWatch_) sessionCancelWatch_ = std::make_unique<ScheduledTask>(platform_.scheduler);
@@ -532,6 +536,7 @@ void AppEnvironment::sessionWillEnd() {
             platform_.defaults.value(kRecoveredFolderKey) == sessionRecoveryFolder_) {
             platform_.defaults.remove(kRecoveredFolderKey);
             platform_.defaults.remove(kRecoveredCountKey);
+            platform_.defaults.remove(kRecoveredReasonKey);
             qCInfo(Log::app,
                    "The session did not end; annotated pins stay open and are not announced as recovered");
         }
@@ -754,14 +759,17 @@ void AppEnvironment::announceRecoveredAnnotationsIfNeeded() {
     const QVariant folder = d.value(kRecoveredFolderKey);
     if (!folder.isValid() || folder.isNull()) return;
     const int count = d.value(kRecoveredCountKey).toInt();
+    const AppStrings::RecoveryReason reason =
+        AppStrings::recoveryReasonOf(d.value(kRecoveredReasonKey).toString());
     d.remove(kRecoveredFolderKey);
     d.remove(kRecoveredCountKey);
+    d.remove(kRecoveredReasonKey);
     const QFileInfo info(folder.toString());
     if (!info.exists()) return;
     // The whole path, and a click on the toast opens the folder; longer on
     // screen than a routine toast, as there is more to read.
     const QString path = info.absoluteFilePath();
-    platform_.hud.show(AppStrings::recoveredAnnotations(count, path), 10.0, HUD::kDefaultFadeDuration,
+    platform_.hud.show(AppStrings::recoveredAnnotations(count, path, reason), 10.0, HUD::kDefaultFadeDuration,
                        weak<void()>([this, path] {
                            if (platform_.openUrl) platform_.openUrl(QUrl::fromLocalFile(path));
                        }));
@@ -769,8 +777,12 @@ void AppEnvironment::announceRecoveredAnnotationsIfNeeded() {
 
 int AppEnvironment::saveUnsavedAnnotationsForUpdate(bool updating) {
     const int saved = features_.floats ? features_.floats->saveAnnotatedPinsForUpdate() : 0;
-    if (saved > 0)
+    if (saved > 0) {
         qCInfo(Log::app, "Saved %d annotated pin(s) before %s", saved, updating ? "updating" : "quitting");
+        using R = AppStrings::RecoveryReason;
+        const R reason = updating || relaunching_ ? R::restart : endingSession_ ? R::sessionEnd : R::quit;
+        platform_.defaults.setValue(kRecoveredReasonKey, AppStrings::recoveryReasonKey(reason));
+    }
     return saved;
 }
 
@@ -816,13 +828,23 @@ void AppEnvironment::pinFromClipboard() {
 
 void AppEnvironment::pinClipboardContents(const ClipboardSnapshot& snapshot) {
     using Items = std::vector<ClipboardPinContent::Item>;
-    ClipboardPinContent::itemsLater(snapshot, this, weak<void(Items)>([this, complete = snapshot.complete](Items items) {
-        pinClipboardItems(items, complete);
-    }));
+    ClipboardPinContent::itemsLater(snapshot, this, weak<void(Items)>([this, snapshot](Items items) {
+                                        pinClipboardItems(items, snapshot);
+                                    }));
 }
 
-void AppEnvironment::pinClipboardItems(const std::vector<ClipboardPinContent::Item>& items, bool complete) {
+void AppEnvironment::pinClipboardItems(const std::vector<ClipboardPinContent::Item>& items,
+                                       const ClipboardSnapshot& snapshot) {
+    const bool complete = snapshot.complete;
     if (items.empty()) {
+        if (const QString why = ClipboardPinContent::refusal(snapshot); !why.isEmpty()) {
+            qCDebug(Log::app, "The clipboard's image is too large to pin");
+            // Told as a file's refusal is, under the name a clipboard image
+            // takes in the toasts.
+            informational(QStringLiteral("Nothing to pin"),
+                          AppStrings::filesNotPinned({{QStringLiteral("Clipboard image"), why}}, 1));
+            return;
+        }
         if (!complete) {
             qCDebug(Log::app, "The clipboard's owner did not answer in time");
             informational(QStringLiteral("Nothing to pin"),

@@ -130,7 +130,8 @@ public:
     void presentClipboardItems(const std::vector<ClipboardPinContent::Item>& items);
     void pinFromClipboard();
     void pinClipboardContents(const ClipboardSnapshot& snapshot);
-    void pinClipboardItems(const std::vector<ClipboardPinContent::Item>& items, bool complete);
+    void pinClipboardItems(const std::vector<ClipboardPinContent::Item>& items,
+                           const ClipboardSnapshot& snapshot);
     // How long the clipboard's owner has to hand over what Pin from
     // Clipboard reads.
     static constexpr int kClipboardPinDeadlineMs = 2000;
@@ -215,6 +216,10 @@ private:
     bool isExplicitQuitRequest_ = false;
     // Annotated pins went to the recovery folder for the quit under way.
     bool savedForQuit_ = false;
+    // Why the program is ending, for the recovery note: the permissions'
+    // relaunch, or the session's end; otherwise a plain quit (a signal).
+    bool relaunching_ = false;
+    bool endingSession_ = false;
     // The recovery folder the session's save recorded, withdrawn when the
     // logout turns out cancelled.
     QVariant sessionRecoveryFolder_;

@@ -18,11 +18,40 @@ QString shortcutsTakenIntro() {
         "Shortcuts.");
 }
 
-QString recoveredAnnotations(int count, const QString& folderPath) {
+QString recoveryReasonKey(RecoveryReason reason) {
+    switch (reason) {
+        case RecoveryReason::restart:
+            return QStringLiteral("restart");
+        case RecoveryReason::sessionEnd:
+            return QStringLiteral("sessionEnd");
+        case RecoveryReason::quit:
+            return QStringLiteral("quit");
+    }
+    return QStringLiteral("restart");
+}
+
+RecoveryReason recoveryReasonOf(const QString& key) {
+    for (RecoveryReason r : {RecoveryReason::sessionEnd, RecoveryReason::quit})
+        if (key == recoveryReasonKey(r)) return r;
+    return RecoveryReason::restart;
+}
+
+QString recoveredAnnotations(int count, const QString& folderPath, RecoveryReason reason) {
     const QString open = QStringLiteral(" Click to open the folder.");
-    if (count == 1)
-        return QStringLiteral("Saved your annotated pin to %1 before restarting.").arg(folderPath) + open;
-    return QStringLiteral("Saved %1 annotated pins to %2 before restarting.").arg(count).arg(folderPath) + open;
+    QString when;
+    switch (reason) {
+        case RecoveryReason::restart:
+            when = QStringLiteral("before restarting");
+            break;
+        case RecoveryReason::sessionEnd:
+            when = QStringLiteral("as the session ended");
+            break;
+        case RecoveryReason::quit:
+            when = QStringLiteral("before quitting");
+            break;
+    }
+    if (count == 1) return QStringLiteral("Saved your annotated pin to %1 %2.").arg(folderPath, when) + open;
+    return QStringLiteral("Saved %1 annotated pins to %2 %3.").arg(count).arg(folderPath, when) + open;
 }
 
 QString noTray(const QString& snipShortcut) {

@@ -17,7 +17,13 @@ namespace AppStrings {
 QString scrollingScreenshotReady(int frames);
 // The first paragraph of the report of shortcuts that could not be registered.
 QString shortcutsTakenIntro();
-QString recoveredAnnotations(int count, const QString& folderPath);
+// Why annotated pins were saved to the recovery folder at the last end of
+// the program; a note without one (an older build's) speaks of a restart.
+enum class RecoveryReason { restart, sessionEnd, quit };
+QString recoveryReasonKey(RecoveryReason reason);
+RecoveryReason recoveryReasonOf(const QString& key);
+QString recoveredAnnotations(int count, const QString& folderPath,
+                             RecoveryReason reason = RecoveryReason::restart);
 // The toast for a desktop without a tray: how to snip (`snipShortcut`, empty
 // when unset) and how to reach the settings.
 QString noTray(const QString& snipShortcut);

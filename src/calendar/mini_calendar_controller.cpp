@@ -1,5 +1,7 @@
 #include "calendar/mini_calendar_controller.h"
 
+#include <utility>
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -74,21 +76,44 @@ void MiniCalendarController::ensurePanel() {
     }
     panel_->winId();  // the native window exists before the hints go on
     X11WindowHints::makeStickyUtility(panel_->windowHandle());
+    // Let go after the toolkit's event handling, never inside it.
+    destroyWatch_.watch(panel_->windowHandle(), [this] { goneTask_.start(0, [this] { panelDestroyed(); }); });
     view_ = new MiniCalendarView(
         *model_, s_.settings, [this] { hide(true); }, panel_.get());
+    if (typed_) view_->restoreTypedDate(*std::exchange(typed_, std::nullopt));
     panel_->installEventFilter(this);
     view_->dateField()->installEventFilter(this);
     fadeIn_ = windowOpacityAnimation(*panel_, panel_.get(), 0.0, 1.0, kFadeInMilliseconds);
 }
 
-void MiniCalendarController::releasePanel() {
-    if (!panel_ || panel_->isVisible()) return;
+void MiniCalendarController::dropPanel() {
+    if (!panel_) return;
+    goneTask_.cancel();
+    typed_ = view_->typedDate();
     panel_->removeEventFilter(this);
+    view_->dateField()->removeEventFilter(this);
     view_ = nullptr;
     fadeIn_ = nullptr;
     panel_.reset();
+}
+
+void MiniCalendarController::releasePanel() {
+    if (!panel_ || panel_->isVisible()) return;
+    dropPanel();
     MemoryReturn::trimHeap();
     qCDebug(Log::window, "Let the hidden mini calendar go");
+}
+
+void MiniCalendarController::panelDestroyed() {
+    if (!panel_) return;
+    const bool shown = panel_->isVisible();
+    release_.cancel();
+    // The toolkit would go on showing and hiding a window that no longer
+    // exists: the panel is built again at the next opening.
+    destroyWatch_.discard([this] { dropPanel(); });
+    qCDebug(Log::window, "The mini calendar's window was destroyed; it is built again at its next opening");
+    if (shown) focusReturn_.restoreUnlessAnotherIsInFront();
+    if (onChange) onChange();
 }
 
 void MiniCalendarController::show() {

@@ -7,10 +7,12 @@
 #include <QObject>
 #include <QPoint>
 
+#include "calendar/mini_calendar_view.h"
 #include "common/i_mini_calendar_controller.h"
 #include "platform/linux/memory_return.h"
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 #include "support/focus_return.h"
 
 class QKeyEvent;
@@ -23,7 +25,6 @@ class FocusRestorer;
 class IScheduler;
 class IWindowSystem;
 class MiniCalendarModel;
-class MiniCalendarView;
 class SettingsStore;
 
 // The mini calendar: a small borderless panel that drops in at the top
@@ -34,7 +35,9 @@ class MiniCalendarController final : public QObject, public IMiniCalendarControl
 public:
     static constexpr int kInset = 16;
     // A panel hidden this long goes, widgets and window; the next opening
-    // builds it again (the page shown is the model's, which stays).
+    // builds it again (the page shown is the model's, which stays, and the
+    // date field gets back what was typed in it). A window another program
+    // destroyed goes the same way at once.
     static constexpr double kReleaseHiddenSeconds = MemoryReturn::kHiddenPanelSeconds;
 
     struct Services {
@@ -67,6 +70,8 @@ protected:
 private:
     void ensurePanel();
     void releasePanel();
+    void dropPanel();
+    void panelDestroyed();
     bool handleKey(QKeyEvent* event);
     void logPage() const;
 
@@ -78,6 +83,10 @@ private:
     FocusReturn focusReturn_{s_.focus};
     bool hiding_ = false;
     ScheduledTask release_{s_.scheduler};
+    // What the date field held when the panel went.
+    std::optional<MiniCalendarView::TypedDate> typed_;
+    X11WindowDestroyWatch destroyWatch_;
+    ScheduledTask goneTask_{s_.scheduler};
 };
 
 }  // namespace tolva

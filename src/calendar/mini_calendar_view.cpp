@@ -225,6 +225,16 @@ void MiniCalendarView::setDateInputInvalid(bool invalid) {
                                   : QString());
 }
 
+MiniCalendarView::TypedDate MiniCalendarView::typedDate() const {
+    return {dateField_->text(), dateField_->cursorPosition(), dateInputInvalid_};
+}
+
+void MiniCalendarView::restoreTypedDate(const TypedDate& typed) {
+    dateField_->setText(typed.text);
+    dateField_->setCursorPosition(typed.cursor);
+    setDateInputInvalid(typed.invalid);
+}
+
 void MiniCalendarView::jumpToTypedDate() {
     const QString text = dateField_->text().trimmed();
     const auto date = text.isEmpty() ? std::nullopt : MiniCalendarDateParser::parse(text, model_.calendar());

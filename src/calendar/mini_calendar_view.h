@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QString>
 #include <QWidget>
 
 class QGridLayout;
@@ -40,6 +41,16 @@ public:
     // Trims the field and jumps to its date, or marks the field invalid (its
     // border only; the text stays).
     void jumpToTypedDate();
+
+    // What the date field holds as the user left it, for a view built again
+    // later to show the same.
+    struct TypedDate {
+        QString text;
+        int cursor = 0;
+        bool invalid = false;
+    };
+    TypedDate typedDate() const;
+    void restoreTypedDate(const TypedDate& typed);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -283,6 +283,21 @@ bool FloatingPin::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Resize:
                 if (panel_->isVisible()) scheduleOffscreenRescue();
                 break;
+            case QEvent::Close: {
+                // The window manager's close (Alt+F4, a pager, wmctrl): the
+                // toolkit would hide the window behind the registry's back,
+                // leaving a counted pin nobody sees, unasked about its
+                // annotations. It goes through the pin's own close instead,
+                // on the next turn, outside the toolkit's close handling. A
+                // close the program asks for itself (quitting) goes ahead.
+                if (!event->spontaneous()) break;
+                event->ignore();
+                QPointer<FloatingPin> self = this;
+                services_.scheduler.schedule(0, [self] {
+                    if (self && !self->isClosed_ && self->controller_) self->controller_->requestClose(self);
+                });
+                return true;
+            }
             default:
                 break;
         }

@@ -115,6 +115,7 @@ void ScreenshotEditorController::ensureWindow() {
     window_->onClosed = [this, alive] {
         if (!alive.expired()) discardWindow();
     };
+    if (!closedGeometry_.isEmpty() && window_->restoreGeometry(closedGeometry_)) return;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), window_->size());
         frame.moveCenter(screen->availableGeometry().center());
@@ -136,8 +137,10 @@ void ScreenshotEditorController::updateTitle() {
 void ScreenshotEditorController::discardWindow() {
     editorView_ = nullptr;
     currentPath_.reset();
+    if (!window_) return;
+    closedGeometry_ = window_->saveGeometry();
     // Called from the window's own close event: it goes on the next turn.
-    if (window_) window_.release()->deleteLater();
+    window_.release()->deleteLater();
 }
 
 void ScreenshotEditorController::close() {

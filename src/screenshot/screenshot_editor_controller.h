@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QByteArray>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -24,10 +25,10 @@ class ScreenshotEditorWindow;
 
 // Opens a screenshot in one editor window, saves the edits over the file or
 // as a copy, and closes the window at shutdown. A closed window takes its
-// picture, undo steps and canvas with it. Saves are encoded and written off
-// the main thread while the window's title says so; a window closed during
-// a save goes at once and the save finishes, and the program's shutdown
-// waits for it. Main thread only.
+// picture, undo steps and canvas with it; the next one opens where it stood.
+// Saves are encoded and written off the main thread while the window's
+// title says so; a window closed during a save goes at once and the save
+// finishes, and the program's shutdown waits for it. Main thread only.
 class ScreenshotEditorController final : public IScreenshotEditorController {
 public:
     struct Services {
@@ -73,6 +74,9 @@ private:
     std::unique_ptr<ScreenshotEditorWindow> window_;
     QPointer<ScreenshotEditorView> editorView_;
     std::optional<QString> currentPath_;
+    // Where the window the user closed stood (its frame and size), for the
+    // next one.
+    QByteArray closedGeometry_;
     int savesRunning_ = 0;
     QThreadPool savePool_;
     std::unique_ptr<IBackgroundWork> ownSaveWork_;

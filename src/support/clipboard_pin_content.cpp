@@ -1,5 +1,6 @@
 #include "support/clipboard_pin_content.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -113,8 +114,31 @@ bool looksLikeImage(const QByteArray& bytes, const QByteArray& format) {
     return !size.isEmpty() && qint64(size.width()) * size.height() * 4 <= qint64(kMaxImageMegabytes) * 1024 * 1024;
 }
 
-const std::pair<const char*, const char*> kImageTypes[] = {
-    {"image/png", "png"}, {"image/tiff", "tiff"}, {"image/jpeg", "jpeg"}, {"image/bmp", "bmp"}};
+struct ImageType {
+    QString mime;
+    QByteArray format;
+};
+
+// Every image type the toolkit's readers take, PNG, TIFF, JPEG and BMP
+// first (what programs that copy images offer), then the rest (WebP, GIF…)
+// in the readers' order.
+const std::vector<ImageType>& imageTypes() {
+    static const std::vector<ImageType> types = [] {
+        std::vector<ImageType> out{{QStringLiteral("image/png"), "png"},
+                                   {QStringLiteral("image/tiff"), "tiff"},
+                                   {QStringLiteral("image/jpeg"), "jpeg"},
+                                   {QStringLiteral("image/bmp"), "bmp"}};
+        for (const QByteArray& mime : QImageReader::supportedMimeTypes()) {
+            const QString name = QString::fromLatin1(mime);
+            if (std::any_of(out.begin(), out.end(), [&](const ImageType& t) { return t.mime == name; }))
+                continue;
+            const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(mime);
+            out.push_back({name, formats.isEmpty() ? QByteArray() : formats.front()});
+        }
+        return out;
+    }();
+    return types;
+}
 
 std::optional<Item> imageItem(const QImage& image, const QString& title, bool usePointSize) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
@@ -260,13 +284,12 @@ std::vector<Loaded> loadClipboard(const QMimeData& clipboard) {
         const QImage image = qvariant_cast<QImage>(clipboard.imageData());
         if (!image.isNull()) return {Loaded{image, true, {}, kClipboardImage}};
     }
-    // 3. PNG, TIFF, JPEG, then BMP data, at its pixel size.
-    for (const auto& [mime, format] : kImageTypes) {
-        const QString type = QString::fromLatin1(mime);
-        if (!clipboard.hasFormat(type)) continue;
-        const QByteArray data = clipboard.data(type);
+    // 3. PNG, TIFF, JPEG, BMP, then any other image data, at its pixel size.
+    for (const ImageType& type : imageTypes()) {
+        if (!clipboard.hasFormat(type.mime)) continue;
+        const QByteArray data = clipboard.data(type.mime);
         if (data.isEmpty() || data.size() > kMaxFileBytes) continue;
-        const QImage image = decodeImage(data, format);
+        const QImage image = decodeImage(data, type.format);
         if (!image.isNull()) return {Loaded{image, false, {}, kClipboardImage}};
     }
     // 4. Text that is not blank.
@@ -360,15 +383,34 @@ void itemsLater(const ClipboardSnapshot& snapshot, QObject* context, std::functi
 std::vector<ClipboardWant> clipboardWants() {
     std::vector<ClipboardWant> wanted{{QStringLiteral("text/uri-list"), 1024 * 1024, false},
                                       {QStringLiteral("text/plain"), kMaxClipboardTextBytes, false}};
-    for (const auto& [mime, format] : kImageTypes) {
-        const QByteArray name(format);
-        wanted.push_back({QString::fromLatin1(mime), kMaxFileBytes + 1, true,
-                          [name](const QByteArray& bytes) { return looksLikeImage(bytes, name); }});
+    for (const ImageType& type : imageTypes()) {
+        wanted.push_back({type.mime, kMaxFileBytes + 1, true, [name = type.format](const QByteArray& bytes) {
+                              return looksLikeImage(bytes, name);
+                          }});
     }
     return wanted;
 }
 
 std::vector<Item> items(const ClipboardSnapshot& snapshot) { return items(*mimeDataOf(snapshot)); }
+
+QString refusal(const ClipboardSnapshot& snapshot) {
+    for (const ImageType& type : imageTypes()) {
+        const auto found = snapshot.data.find(type.mime);
+        if (found == snapshot.data.end() || found->second.isEmpty()) continue;
+        QBuffer buffer;
+        buffer.setData(found->second);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, type.format);
+        if (!reader.canRead()) continue;
+        // More bytes than a read takes, or more pixels than a pin holds.
+        if (snapshot.cut.count(type.mime)) return QStringLiteral("the image is too large to pin");
+        const QSize size = reader.size();
+        if (size.isValid() &&
+            qint64(size.width()) * size.height() * 4 > qint64(kMaxImageMegabytes) * 1024 * 1024)
+            return QStringLiteral("the image is too large to pin");
+    }
+    return {};
+}
 
 Item textItem(const QString& fullText, const QString& title) {
     // The card shows no more than this; laying out the rest would only cost.

@@ -53,8 +53,9 @@ inline constexpr qint64 kMaxClipboardTextBytes = 256 * 1024;
 inline constexpr double kCardTextTop = 50;
 
 // The clipboard's items in order, possibly none: its local files (when they
-// give anything), else its image, else PNG, TIFF, JPEG or BMP data that
-// decodes, else non-blank text.
+// give anything), else its image, else image data that decodes (PNG, TIFF,
+// JPEG, BMP, then any other type an image reader takes), else non-blank
+// text.
 std::vector<Item> items(const QMimeData& clipboard);
 
 // What Pin from Clipboard asks another program's clipboard for
@@ -65,6 +66,9 @@ std::vector<ClipboardWant> clipboardWants();
 // The items of what such a read found; types cut off at their limit count
 // as absent, except text, which still begins the same.
 std::vector<Item> items(const ClipboardSnapshot& snapshot);
+// Why such a read gave no item although an image was there ("the image is
+// too large to pin"), read from the image's header; empty otherwise.
+QString refusal(const ClipboardSnapshot& snapshot);
 
 // One item per file holding an image or non-blank UTF-8 text, in order,
 // within the budget above. An image's size is read from its header before

@@ -1,7 +1,11 @@
 #include "ui/settings_view.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "common/i_settings_window_controller.h"
 #include "support/log.h"
@@ -43,9 +47,51 @@ SettingsView::SettingsView(SettingsWindowServices services, ShortcutRecordingCoo
     chrome_->show(SettingsSection::general, detailContent(SettingsSection::general));
 }
 
+namespace {
+
+// The area that scrolls the pane: the outermost one in it.
+QScrollArea* paneScrollArea(QWidget* pane) {
+    if (!pane) return nullptr;
+    if (auto* area = qobject_cast<QScrollArea*>(pane)) return area;
+    if (auto* area = pane->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)) return area;
+    return pane->findChild<QScrollArea*>();
+}
+
+}  // namespace
+
 SettingsSection SettingsView::selection() const { return sidebar_->selection(); }
 
 void SettingsView::select(SettingsSection section) { sidebar_->setSelection(section); }
+
+SettingsView::Kept SettingsView::kept() const {
+    Kept kept;
+    kept.section = selection();
+    if (auto* windows = qobject_cast<WindowsPane*>(chrome_->content()))
+        kept.windowsCard = windows->selectedSlot();
+    if (QScrollArea* area = paneScrollArea(chrome_->content()))
+        kept.scroll = area->verticalScrollBar()->value();
+    return kept;
+}
+
+void SettingsView::restore(const Kept& kept) {
+    select(kept.section);
+    if (auto* windows = qobject_cast<WindowsPane*>(chrome_->content()); windows && kept.windowsCard)
+        windows->selectSlot(*kept.windowsCard);
+    QScrollArea* area = paneScrollArea(chrome_->content());
+    if (!area || kept.scroll <= 0) return;
+    // The range comes with the pane's first layout: the place is taken as
+    // soon as it fits, and given up once the user scrolls.
+    QScrollBar* bar = area->verticalScrollBar();
+    const int wanted = kept.scroll;
+    auto* guard = new QObject(bar);
+    const auto apply = [bar, wanted, guard] {
+        bar->setValue(std::min(wanted, bar->maximum()));
+        if (bar->maximum() >= wanted) guard->deleteLater();
+    };
+    connect(bar, &QScrollBar::rangeChanged, guard, apply);
+    connect(bar, &QScrollBar::actionTriggered, guard, [guard] { guard->deleteLater(); });
+    apply();
+}
 
 QWidget* SettingsView::detailContent(SettingsSection section) {
     SettingsStore& settings = services_.settings;

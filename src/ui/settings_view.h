@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QWidget>
 
+#include "core/placement_slot.h"
 #include "ui/settings_section.h"
 #include "ui/settings_window_services.h"
 
@@ -26,6 +28,19 @@ public:
 
     SettingsSection selection() const;
     void select(SettingsSection section);
+
+    // What the user sees of the view (the section, the card chosen in the
+    // Windows pane, how far the pane is scrolled), for a view built again
+    // later to show the same.
+    struct Kept {
+        SettingsSection section = SettingsSection::general;
+        std::optional<PlacementSlot> windowsCard;
+        int scroll = 0;
+    };
+    Kept kept() const;
+    // Shows what `kept` holds; the scroll is applied once the pane's layout
+    // gives it room (the window may not be shown yet).
+    void restore(const Kept& kept);
     SettingsSidebar& sidebar() const { return *sidebar_; }
     SettingsPaneChrome& chrome() const { return *chrome_; }
 

@@ -1,5 +1,7 @@
 #include "ui/settings_window_controller.h"
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -83,7 +85,7 @@ void SettingsWindowController::build() {
         if (QMenuBar* bar = makeMenuBar(window)) window->setMenuBar(bar);
     }
     view_ = new SettingsView(services_, coordinator_, this, window);
-    if (selection_) view_->select(*selection_);
+    if (kept_) view_->restore(*std::exchange(kept_, std::nullopt));
     window->setCentralWidget(view_);
     const int menuHeight =
         window->menuBar() && window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
@@ -121,7 +123,7 @@ void SettingsWindowController::releaseWindow() {
     if (!window_ || window_->isVisible()) return;
     coordinator_.finishActiveRecording();
     saveFrameIfMoved();
-    selection_ = view_->selection();
+    kept_ = view_->kept();
     delete window_;
     view_ = nullptr;
     permissionRefresh_.reset();

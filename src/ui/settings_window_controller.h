@@ -14,13 +14,13 @@
 #include "platform/scheduler.h"
 #include "support/focus_return.h"
 #include "ui/settings_section.h"
+#include "ui/settings_view.h"
 #include "ui/settings_window_services.h"
 #include "ui/shortcut_recording_coordinator.h"
 
 namespace tolva {
 
 class PermissionRefreshObserver;
-class SettingsView;
 
 // The settings window and its lifetime: built on the first show() and kept
 // (closing only hides it; see `releaseWhileHidden`), brought forward on every
@@ -48,8 +48,8 @@ public:
     const std::optional<RunningApplication>& previousApplication() const { return focusReturn_.app(); }
 
     // From now on a window hidden for `kReleaseHiddenSeconds` goes, widgets
-    // and window; the next show() builds it again on the section it showed,
-    // at its saved frame. `scheduler` must outlive this controller.
+    // and window; the next show() builds it again showing what it showed
+    // (section, chosen card, scroll), at its saved frame. `scheduler` must outlive this controller.
     void releaseWhileHidden(IScheduler& scheduler);
 
     // The window's notices.
@@ -72,8 +72,8 @@ private:
     // Where the window stood when it was last shown; only a user's move or
     // resize from there is saved.
     std::optional<QRect> shownGeometry_;
-    // The section a window let go showed, for the next one.
-    std::optional<SettingsSection> selection_;
+    // What a window let go showed, for the next one.
+    std::optional<SettingsView::Kept> kept_;
     std::unique_ptr<ScheduledTask> release_;
 };
 

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "app/action_dispatcher.h"
@@ -73,14 +75,16 @@ TEST(ActionDispatcherTest, ClosePinClosesTheFocusedPin) {
     EXPECT_EQ(fx.f.log.calls, (Calls{"radial.cancelAll", "floats.requestClose"}));
 }
 
-TEST(ActionDispatcherTest, PinsAreNotClosedWhileThePlacementWheelIsHeld) {
-    for (HotkeyAction action : {HotkeyAction::closePin, HotkeyAction::closeAllPins}) {
+TEST(ActionDispatcherTest, PinsCloseWhileAPlacementRuns) {
+    const std::pair<HotkeyAction, const char*> cases[] = {{HotkeyAction::closePin, "floats.requestClose"},
+                                                          {HotkeyAction::closeAllPins, "floats.closeAll"}};
+    for (const auto& [action, call] : cases) {
         SCOPED_TRACE(action.rawValue().toStdString());
         Fixture fx;
         fx.f.floats->addPin();
         fx.f.placement->placing = true;
         fx.dispatcher.handle(action);
-        EXPECT_EQ(fx.f.log.calls, (Calls{"radial.cancelAll"}));
+        EXPECT_EQ(fx.f.log.calls, (Calls{"radial.cancelAll", call}));
         EXPECT_TRUE(fx.f.placement->placing) << "the placement goes on";
     }
 }

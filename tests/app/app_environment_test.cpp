@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -499,6 +501,65 @@ TEST(AppEnvironmentTest, RecoveredAnnotationsAreAnnouncedOnce) {
     }
 }
 
+// The next start says how the program ended: a restart (the permissions'
+// relaunch), the session's end, or a plain quit (a signal).
+TEST(AppEnvironmentTest, TheRecoveryToastSaysHowTheProgramEnded) {
+    QTemporaryDir parent;
+    const QString folder = parent.path() + "/2026-12-16 at 07.10.00";
+    QDir().mkpath(folder);
+    enum class End { signal, session, relaunch };
+    const struct {
+        End end;
+        const char* when;
+    } cases[] = {{End::signal, "before quitting"},
+                 {End::session, "as the session ended"},
+                 {End::relaunch, "before restarting"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        Harness h;
+        if (c.end == End::relaunch) {
+            // The permissions service keeps what the platform gave when it
+            // was built.
+            h.installed = true;
+            h.platform.startDetached = [](const QString&, const QStringList&, QString*) { return true; };
+            h.env.reset();
+            h.f.set.floats.reset(h.f.floats = new test::FakeFloats(h.f.log));
+            h.env = std::make_unique<AppEnvironment>(h.platform, h.factory);
+        }
+        test::FakeFloats* floats = h.f.floats;
+        floats->addPin().unsaved = true;
+        floats->savedForUpdate = 1;
+        floats->onSaveForUpdate = [&h, &folder] {
+            h.defaults.setValue("Tarnwick.recoveredAnnotationsFolder", folder);
+            h.defaults.setValue("Tarnwick.recoveredAnnotationsCount", 1);
+        };
+        switch (c.end) {
+            case End::signal:
+                EXPECT_TRUE(h.env->shouldTerminate());
+                break;
+            case End::session:
+                h.env->sessionWillEnd();
+                EXPECT_TRUE(h.env->shouldTerminate());
+                break;
+            case End::relaunch:
+                h.env->permissions().relaunch();
+                EXPECT_TRUE(h.env->shouldTerminate());
+                break;
+        }
+
+        // The next start finds what this one left.
+        Harness next;
+        for (const char* key : {"Tarnwick.recoveredAnnotationsFolder", "Tarnwick.recoveredAnnotationsCount",
+                                "Tarnwick.recoveredAnnotationsReason"})
+            if (h.defaults.value(key).isValid()) next.defaults.setValue(key, h.defaults.value(key));
+        ASSERT_TRUE(next.defaults.value("Tarnwick.recoveredAnnotationsFolder").isValid());
+        next.env->start();
+        EXPECT_EQ(next.hud.isOnScreen() ? next.hud.message() : QString(),
+                  "Saved your annotated pin to " + folder + " " + c.when + ". Click to open the folder.");
+        EXPECT_FALSE(next.defaults.value("Tarnwick.recoveredAnnotationsReason").isValid());
+    }
+}
+
 TEST(AppEnvironmentTest, AccessibilityChangeRegistersShortcutsAgain) {
     Harness h;
     h.env->start();
@@ -782,6 +843,25 @@ TEST(AppEnvironmentShellTest, StateMirrorsIntoTheStatusItem) {
     h.probe.accessibility = false;
     h.env->refreshPermissions();
     EXPECT_TRUE(h.env->statusBar().state.permissionsMissing);
+}
+
+// An image is on the clipboard, only too large: the alert says that, as it
+// does for the same file.
+TEST(AppEnvironmentShellTest, AClipboardImageTooLargeToPinIsToldSo) {
+    Harness h;
+    QByteArray png;
+    {
+        QImage huge(20000, 20000, QImage::Format_Mono);  // one bit a pixel: small to make and to encode
+        huge.fill(0);
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && huge.save(&buffer, "png"));
+    }
+    h.clipboard.setContents({{QStringLiteral("image/png"), png}});
+    h.env->pinFromClipboard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.alertTitles().size() == 1u; }));
+    EXPECT_EQ(h.alertTitles(), (std::vector<QString>{"Nothing to pin"}));
+    EXPECT_EQ(h.alerts.shown[0].informativeText,
+              QStringLiteral("Tarnwick could not pin “Clipboard image”: the image is too large to pin."));
 }
 
 TEST(AppEnvironmentShellTest, PinningClipboardAndFilesOnTheDisplayUnderThePointer) {

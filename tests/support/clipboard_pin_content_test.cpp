@@ -60,6 +60,20 @@ QByteArray pngClaimingSize(quint32 w, quint32 h) {
     return png;
 }
 
+// What Pin from Clipboard reads from another program offering `offered`.
+ClipboardSnapshot readAsPinFromClipboard(const std::map<QString, QByteArray>& offered) {
+    FakeClipboard clipboard;
+    clipboard.setContents(offered);
+    ClipboardSnapshot read;
+    bool done = false;
+    clipboard.read(Pin::clipboardWants(), 1000, [&](ClipboardSnapshot s) {
+        read = std::move(s);
+        done = true;
+    });
+    EXPECT_TRUE(done);
+    return read;
+}
+
 class ClipboardPinContentTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -160,12 +174,7 @@ TEST_F(ClipboardPinContentTest, AClipboardImageThatCannotBePinnedFallsBackToTheN
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeClipboard clipboard;
-        clipboard.setContents(c.offered);
-        std::optional<ClipboardSnapshot> read;
-        clipboard.read(Pin::clipboardWants(), 1000, [&](ClipboardSnapshot s) { read = std::move(s); });
-        ASSERT_TRUE(read);
-        const auto items = Pin::items(*read);
+        const auto items = Pin::items(readAsPinFromClipboard(c.offered));
         if (c.title.isEmpty()) {
             EXPECT_TRUE(items.empty());
             continue;
@@ -173,6 +182,55 @@ TEST_F(ClipboardPinContentTest, AClipboardImageThatCannotBePinnedFallsBackToTheN
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].title, c.title);
         if (!c.size.isEmpty()) EXPECT_EQ(items[0].pointSize, c.size);
+    }
+}
+
+// Any type an image reader takes, not only the four most programs offer.
+TEST_F(ClipboardPinContentTest, AnotherProgramsClipboardImageOfAnyReadableTypeIsPinned) {
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396101000100800000ff000000000021f90401000000002c00000000010001000002024401003b");
+    const struct {
+        const char* type;
+        QByteArray bytes;
+        QSize size;
+    } cases[] = {
+        {"image/webp", encode(solidImage(24, 16, Qt::blue), "webp"), {24, 16}},
+        {"image/gif", gif, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_FALSE(c.bytes.isEmpty()) << "no writer for the fixture";
+        const auto items = Pin::items(
+            readAsPinFromClipboard({{QString::fromLatin1(c.type), c.bytes}, {"text/plain", "words"}}));
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].title, "Clipboard image");
+        EXPECT_EQ(items[0].image.size(), c.size);
+    }
+}
+
+// When nothing pins, an image too large to pin says so; anything else is
+// the plain "nothing to pin".
+TEST_F(ClipboardPinContentTest, AClipboardImageTooLargeToPinIsToldSo) {
+    QByteArray overTheReadLimit = pngClaimingSize(100, 100);
+    overTheReadLimit.append(QByteArray(Pin::kMaxFileBytes + 16, '\0'));
+    const struct {
+        const char* name;
+        std::map<QString, QByteArray> offered;
+        QString refusal;
+    } cases[] = {
+        {"a PNG of 20000 x 20000",
+         {{"image/png", pngClaimingSize(20000, 20000)}},
+         "the image is too large to pin"},
+        {"a broken PNG beside a small WebP",
+         {{"image/png", "not a png"}, {"image/webp", encode(solidImage(4, 4, Qt::red), "webp")}},
+         ""},
+        {"more bytes than a read takes", {{"image/png", overTheReadLimit}}, "the image is too large to pin"},
+        {"bytes that are no image", {{"image/png", "not a png"}}, ""},
+        {"text only", {{"text/plain", "  "}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Pin::refusal(readAsPinFromClipboard(c.offered)), c.refusal);
     }
 }
 

@@ -5,7 +5,8 @@
 // or with an owner that never answers, a Ctrl+C and Pin from Clipboard leave
 // the snip shortcut opening its overlay within a second; the HTML stays on
 // the clipboard as it was; 50 MB of text pins at once as one card, and the
-// program that copied it still holds it. Ctrl+V and the middle button in the
+// program that copied it still holds it. WebP and GIF images pin, and an
+// image too large to pin is told as such. Ctrl+V and the middle button in the
 // notepad paste what another program holds, and with an owner that never
 // answers leave the note as it was and the program running.
 #include <sys/socket.h>
@@ -17,8 +18,10 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -269,6 +272,59 @@ TEST_F(HostileClipboardTest, PinFromClipboardPinsTheTextWhenTheImageBesideItDoes
         QRegularExpression(QStringLiteral(R"(Presented pin at \{\{[-\d.]+, [-\d.]+\}, \{560,)"))))
         << program.output().toStdString();
     EXPECT_FALSE(program.output().contains(QStringLiteral("Nothing to pin")));
+}
+
+// Images of any type the readers take pin from another program's
+// clipboard, not only PNG, TIFF, JPEG and BMP.
+TEST_F(HostileClipboardTest, PinFromClipboardPinsWebPAndGifImages) {
+    QByteArray webp;
+    {
+        QImage image(24, 16, QImage::Format_RGB32);
+        image.fill(QColor(20, 40, 220));
+        QBuffer buffer(&webp);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "webp"));
+    }
+    // A 1x1 red GIF (Qt reads GIF but does not write it).
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396101000100800000ff000000000021f90401000000002c00000000010001000002024401003b");
+    // The owner offers the image alone: a pin can only be of it.
+    const struct {
+        const char* type;
+        QByteArray bytes;
+    } cases[] = {{"image/webp", webp}, {"image/gif", gif}};
+    int pinned = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        XclipOwner owner(write(QString::fromLatin1(c.type).replace('/', '.'), c.bytes),
+                         QString::fromLatin1(c.type));
+        ASSERT_TRUE(owner.started());
+        ASSERT_TRUE(waitUntil([] { return selectionOwner("CLIPBOARD") != 0; }));
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+v")}));
+        ++pinned;
+        ASSERT_TRUE(waitUntil(
+            [&] { return program.output().count(QStringLiteral("Presented pin at")) == pinned; }, 10000))
+            << program.output().toStdString();
+    }
+    EXPECT_TRUE(visibleWindow(QStringLiteral("Nothing to pin")).isEmpty());
+}
+
+// A PNG of 20000 x 20000 pixels (one bit each, so the file stays small) on
+// the clipboard: the alert says the image is too large, not that there is
+// nothing there.
+TEST_F(HostileClipboardTest, PinFromClipboardSaysTheImageIsTooLargeToPin) {
+    QImage huge(20000, 20000, QImage::Format_Mono);
+    huge.fill(0);
+    const QString file = dir.filePath(QStringLiteral("huge.png"));
+    ASSERT_TRUE(huge.save(file, "png"));
+    huge = QImage();
+    XclipOwner owner(file, QStringLiteral("image/png"));
+    ASSERT_TRUE(owner.started());
+    ASSERT_TRUE(waitUntil([] { return selectionOwner("CLIPBOARD") != 0; }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+v")}));
+    EXPECT_TRUE(program.waitForOutput(QStringLiteral("The clipboard's image is too large to pin"), 10000))
+        << program.output().toStdString();
+    EXPECT_TRUE(waitUntil([] { return !visibleWindow(QStringLiteral("Nothing to pin")).isEmpty(); }, 10000));
+    EXPECT_FALSE(program.output().contains(QStringLiteral("Presented pin at")));
 }
 
 TEST_F(HostileClipboardTest,

@@ -9,11 +9,13 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -203,6 +205,53 @@ TEST_F(PinsX11Test, EscapeClosesAPinWithoutInkAndAsksForOneWithInk) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheets.hasSheet(inked->panel()); }, 5000));
     EXPECT_EQ(controller->pins().size(), 1u);
     EXPECT_FALSE(inked->isClosed());
+}
+
+// The window manager's close (what Alt+F4 and `wmctrl -c` ask for) goes
+// through the pin's own close: a pin without ink goes from the registry at
+// once, one with ink asks first and stays when the user cancels.
+TEST_F(PinsX11Test, TheWindowManagersCloseGoesThroughThePinsOwnClose) {
+    const auto closeByWindowManager = [](FloatingPin* pin) {
+        return QProcess::execute(QStringLiteral("wmctrl"), {"-F", "-c", pin->panel()->windowTitle()}) == 0;
+    };
+    QPointer<FloatingPin> plain = present(patternImage({200, 150}), {100, 100, 200, 150});
+    FloatingPin* inked = present(patternImage({200, 150}), {400, 100, 200, 150});
+    ASSERT_TRUE(plain && inked && drawStroke(inked));
+    ASSERT_EQ(controller->pins().size(), 2u);
+
+    ASSERT_TRUE(closeByWindowManager(plain));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->pins().size() == 1u; }, 5000))
+        << "the pin the window manager closed still counts";
+    EXPECT_TRUE(!plain || plain->isClosed());
+    EXPECT_EQ(controller->focusedPin(), static_cast<IPinState*>(inked))
+        << "the pin left is the one to close next";
+
+    // The question, answered "Cancel" with Return: the pin stays, on the
+    // screen and in the count.
+    const auto asked = [&] {
+        const auto* box = inked->panel()->findChild<QMessageBox*>();
+        return sheets.hasSheet(inked->panel()) && box && box->isActiveWindow();
+    };
+    ASSERT_TRUE(closeByWindowManager(inked));
+    ASSERT_TRUE(QTest::qWaitFor(asked, 5000)) << "no question before discarding the ink";
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheets.hasSheet(inked->panel()); }, 5000));
+    EXPECT_EQ(controller->pins().size(), 1u);
+    EXPECT_FALSE(inked->isClosed());
+    EXPECT_TRUE(inked->panel()->isVisible());
+
+    // Asked again and answered "Discard" with a click: the pin goes.
+    ASSERT_TRUE(closeByWindowManager(inked));
+    ASSERT_TRUE(QTest::qWaitFor(asked, 5000));
+    QAbstractButton* discard = nullptr;
+    for (QAbstractButton* b : inked->panel()->findChild<QMessageBox*>()->buttons())
+        if (b->text() == QStringLiteral("Discard")) discard = b;
+    ASSERT_NE(discard, nullptr);
+    const QPoint at = discard->mapToGlobal(discard->rect().center());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) &&
+                xdotool({"click", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->pins().empty(); }, 5000));
+    EXPECT_EQ(controller->focusedPin(), nullptr);
 }
 
 // "Pin with Tarnwick": a second launch with an image file hands it to the

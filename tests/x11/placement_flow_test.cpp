@@ -5,8 +5,8 @@
 // a foreign window moves there, under openbox, fluxbox, i3, and mutter, xfwm4
 // and KWin with their compositors. Holding with auto-repeat does not end the
 // hold, a hold ended by a modifier while the letter still repeats types
-// nothing into the window, Escape cancels with nothing moved, and Ctrl+Alt+W
-// pressed while the wheel is held closes no pin. Keeps a screenshot of the
+// nothing into the window, Escape cancels with nothing moved, and Close
+// Focused Pin and Close All Pins pressed while the wheel is held close pins. Keeps a screenshot of the
 // wheel and its preview in build/test/artefacts.
 #include <cstdlib>
 
@@ -37,7 +37,13 @@ namespace {
 class PlacementFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        seedSettings();
+        // Close All Pins on Ctrl+Alt+Q: a key that joins the held Ctrl+Alt+X
+        // without a modifier of its own.
+        seedSettings([](AppSettings& s) {
+            KeyCombo closeAll = *s.combo(HotkeyAction::closePin);
+            closeAll.keyCode = 12;  // Q
+            s.setCombo(closeAll, HotkeyAction::closeAllPins);
+        });
         useDesktopKeyRepeat();
         ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
         window = ForeignWindow::spawn(QStringLiteral("Placed by the wheel"), QRect(250, 200, 400, 300));
@@ -191,30 +197,32 @@ TEST_F(PlacementFlowTest, EscapeCancelsWithNothingMoved) {
     EXPECT_TRUE(frameIs(before));
 }
 
-TEST_F(PlacementFlowTest, ClosePinPressedWhileTheWheelIsHeldClosesNoPin) {
+TEST_F(PlacementFlowTest, ClosePinAndCloseAllPinsPressedWhileTheWheelIsHeldClosePins) {
     QImage image(QSize(240, 160), QImage::Format_RGB32);
     image.fill(QColor(30, 120, 200));
     const QString file = QDir(sandboxRoot()).filePath(QStringLiteral("wheel-pin.png"));
     ASSERT_TRUE(image.save(file));
-    ASSERT_EQ(TarnwickProcess::runOnce({file}), 0);
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Presented pin at"), 10000)) << program.output().toStdString();
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(TarnwickProcess::runOnce({file}), 0);
+        ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("Presented pin at")) == i; }, 10000))
+            << program.output().toStdString();
+    }
 
-    // W joins the held Ctrl+Alt+X: the keys make Ctrl+Alt+W, the shortcut
-    // that closes the pin the user last worked with.
+    // W, then Q, join the held Ctrl+Alt+X: the keys make Ctrl+Alt+W (Close
+    // Focused Pin) and Ctrl+Alt+Q (Close All Pins, as seeded).
     holdShortcut();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("w")}));
-    EXPECT_TRUE(program.waitForOutput(QStringLiteral("Pins kept: the placement wheel holds the keyboard"), 5000))
+    EXPECT_TRUE(waitUntil([&] { return count(QStringLiteral("Closed pin")) == 1; }, 5000))
         << program.output().toStdString();
-    EXPECT_EQ(count(QStringLiteral("Closed pin")), 0) << "the pin was closed behind the wheel";
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Placement wheel closed"), 5000));
-    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}));
-    EXPECT_EQ(count(QStringLiteral("Closed pin")), 0) << "the pin was closed behind the wheel";
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("q")}));
+    EXPECT_TRUE(waitUntil([&] { return count(QStringLiteral("Closed pin")) == 3; }, 5000))
+        << program.output().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Placement wheel closed")), 0) << "the wheel goes on over the pins";
 
-    // Without the wheel the same keys do close it: the keys reached the
-    // program, and only the held wheel kept the pin.
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+w")}));
-    EXPECT_TRUE(program.waitForOutput(QStringLiteral("Closed pin"), 5000)) << program.output().toStdString();
+    // The placement still ends as the user ends it.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(program.waitForOutput(QStringLiteral("Placement wheel closed"), 5000));
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+x")}));
 }
 
 }  // namespace

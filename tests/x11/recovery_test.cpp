@@ -243,6 +243,8 @@ TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
         IniDefaultsStore store;
         EXPECT_EQ(store.value(kFolderKey).toString(), folder.absolutePath());
         EXPECT_EQ(store.value(kCountKey).toInt(), 1);
+        // A plain termination, which the next start's toast says.
+        EXPECT_EQ(store.value(QStringLiteral("Tarnwick.recoveredAnnotationsReason")).toString(), "quit");
     }
 
     // The next start shows the toast and consumes the note.
@@ -294,6 +296,8 @@ TEST(RecoveryX11Test, LogoutThenTheSessionsSignalKeepThePinOnce) {
     EXPECT_EQ(int(folders().size()), before + 1) << folders().join(", ").toStdString();
     EXPECT_EQ(app.output().count("Saved 1 annotated pin(s)"), 1) << app.output().toStdString();
     EXPECT_TRUE(IniDefaultsStore().value(kFolderKey).isValid()) << "the next start announces the saved pin";
+    EXPECT_EQ(IniDefaultsStore().value(QStringLiteral("Tarnwick.recoveredAnnotationsReason")).toString(),
+              "sessionEnd");
 }
 
 }  // namespace

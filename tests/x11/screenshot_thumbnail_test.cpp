@@ -25,6 +25,7 @@
 #include "platform/fake/fake_scheduler.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "support/settings_store.h"
+#include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/waiting.h"
@@ -107,6 +108,37 @@ TEST_F(ScreenshotThumbnailX11Test, ANewScreenshotFloatsANewerOneReplacesItAndACl
         << program.output().toStdString();
     EXPECT_TRUE(visibleWindows(QStringLiteral("Screenshot thumbnail")).isEmpty());
     photograph(QStringLiteral("screenshot-editor.png"));
+}
+
+// The editor the user moved and then closed opens the next screenshot where
+// it stood, not centred again.
+TEST_F(ScreenshotThumbnailX11Test, TheEditorClosedByTheUserOpensAgainWhereItStood) {
+    const auto openFromCard = [&](const QString& name, QColor color, int shown) {
+        saveScreenshot(name, color);
+        if (!waitForShown(shown) || !waitForWindow(QStringLiteral("Screenshot thumbnail"))) return QString();
+        const QString card = visibleWindows(QStringLiteral("Screenshot thumbnail")).value(0);
+        if (!xdotool(args({"mousemove", "--window", card, 30, 40})) || !xdotool(args({"click", 1})))
+            return QString();
+        const QString title = QStringLiteral("Edit — ") + name;
+        if (!waitForWindow(title)) return QString();
+        return visibleWindows(title).value(0);
+    };
+    const QString firstName = QStringLiteral("Screenshot from 2026-12-16 12-00-00.png");
+    const QString first = openFromCard(firstName, QColor(40, 120, 200), 1);
+    ASSERT_FALSE(first.isEmpty()) << program.output().toStdString();
+    const QRect placed = windowGeometry(first);
+    ASSERT_TRUE(xdotool(args({"windowmove", first, 40, 30})));
+    QRect moved;
+    ASSERT_TRUE(waitFor([&] { return (moved = windowGeometry(first)).topLeft() != placed.topLeft(); }));
+    QProcess::execute(QStringLiteral("wmctrl"), {"-F", "-c", QStringLiteral("Edit — ") + firstName});
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(QStringLiteral("Edit — ")).isEmpty(); }));
+
+    const QString second =
+        openFromCard(QStringLiteral("Screenshot from 2026-12-16 12-00-05.png"), QColor(200, 80, 40), 2);
+    ASSERT_FALSE(second.isEmpty()) << program.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return windowGeometry(second) == moved; }, 5000))
+        << "at " << windowGeometry(second).x() << "," << windowGeometry(second).y() << ", was at "
+        << moved.x() << "," << moved.y();
 }
 
 TEST_F(ScreenshotThumbnailX11Test, TiltingTheMouseWheelSidewaysDismissesTheCard) {

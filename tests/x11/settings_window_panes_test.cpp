@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QPalette>
 #include <QProcess>
@@ -240,6 +241,48 @@ TEST(SettingsZonesX11Test, TheWheelOverASliderScrollsThePane) {
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_TRUE(waitUntil(
         [&] { return w.settings.settings().placement.zone(PlacementSlot::top)->rect.width < 1.0; }));
+}
+
+// The window let go after it stayed hidden (the release delay driven by a
+// fake clock) comes back as the user left it: the Windows section, the card
+// chosen there with the real pointer, and the pane scrolled as far as the
+// real wheel took it.
+TEST(SettingsZonesX11Test, TheReleasedWindowComesBackOnTheChosenCardScrolledAsLeft) {
+    SettingsWindow w;
+    FakeScheduler clock;
+    w.controller.releaseWhileHidden(clock);
+    WindowsPane* pane = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openZone(w, PlacementSlot::bottomRight, pane));
+    auto* area = w.controller.view()->chrome().content()->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the pane must scroll for this test";
+    // The wheel over the pane's text, down from the top.
+    bar->setValue(0);
+    const QPoint over = pane->gapText()->mapToGlobal(pane->gapText()->rect().center());
+    ASSERT_TRUE(xdotool(args({"mousemove", "--sync", over.x(), over.y()})));
+    ASSERT_TRUE(xdotool(args({"click", "5"})));
+    ASSERT_TRUE(waitUntil([&] { return bar->value() > 0; })) << "the pane did not scroll";
+    QTest::qWait(100);
+    const int scrolled = bar->value();
+    ASSERT_LT(scrolled, bar->maximum()) << "scrolled to the end: the end would be found anyway";
+
+    QProcess::execute(QStringLiteral("wmctrl"), {"-F", "-c", QStringLiteral("Tarnwick Settings")});
+    ASSERT_TRUE(waitUntil([&] { return !w.controller.isWindowVisible(); }));
+    clock.advance(SettingsWindowController::kReleaseHiddenSeconds + 1);
+    ASSERT_EQ(w.controller.window(), nullptr) << "the hidden window was not let go";
+
+    w.controller.show();
+    QMainWindow* window = w.controller.window();
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(w.controller.view()->selection(), SettingsSection::windows);
+    pane = qobject_cast<WindowsPane*>(w.controller.view()->chrome().content());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->selectedSlot(), PlacementSlot::bottomRight);
+    QScrollBar* again =
+        w.controller.view()->chrome().content()->findChild<QScrollArea*>()->verticalScrollBar();
+    EXPECT_TRUE(waitUntil([&] { return again->value() == scrolled; }))
+        << "at " << again->value() << ", was at " << scrolled;
 }
 
 QPalette darkPalette() {
