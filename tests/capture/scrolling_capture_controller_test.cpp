@@ -259,23 +259,26 @@ TEST_F(ScrollingCaptureControllerTest, FinishStitchesTheFrames) {
     EXPECT_EQ(differing, 0);
 }
 
-// A frame taken after scrolling back up is refused with a message that says
-// what to do, never stacked; the capture stays open for a frame further down.
+// A frame taken after scrolling back up is refused in the strip with a
+// message that says what to do (an alert would take the keyboard from the
+// program being scrolled), never stacked; the capture stays open for a frame
+// further down.
 TEST_F(ScrollingCaptureControllerTest, AFrameScrolledBackUpIsRefusedAndTheCaptureGoesOn) {
     controller.begin(noisyPageOfA(0).image.copy(100, 200, 300, 200), selection, kA);
     controller.addFrame();
     capture.answer(0, noisyPageOfA(-60));
-    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors.empty());
     EXPECT_EQ(
-        errors[0],
+        controller.panel()->message(),
         QStringLiteral("This frame shows what lies above the last one. Scroll down again, then Add Frame."));
     EXPECT_EQ(controller.frames().size(), 1u);
-    EXPECT_EQ(status(), QStringLiteral("1 frame"));
     EXPECT_TRUE(buttonsEnabled());
 
     controller.addFrame();
     capture.answer(1, noisyPageOfA(60));
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(controller.panel()->message(), QString());
+    EXPECT_EQ(status(), QStringLiteral("2 frames"));
     EXPECT_EQ(controller.frames().size(), 2u);
     controller.finish();
     ASSERT_EQ(finished.size(), 1u);
@@ -284,7 +287,8 @@ TEST_F(ScrollingCaptureControllerTest, AFrameScrolledBackUpIsRefusedAndTheCaptur
 
 // The strip counts the frames the stitch places, so that its count and the
 // result's agree: a frame that adds nothing is left out with a short note,
-// and one that would take the picture past its height limit is refused.
+// and one that would take the picture past its height limit is refused in
+// the strip.
 TEST_F(ScrollingCaptureControllerTest, TheStripCountsTheFramesTheResultHolds) {
     beginOnA();
     const auto add = [&](int shift) {
@@ -303,11 +307,10 @@ TEST_F(ScrollingCaptureControllerTest, TheStripCountsTheFramesTheResultHolds) {
     // rows, 158 of them reach 23950 of the 24000 rows a 300-pixel-wide
     // picture may have; the next is refused.
     for (int i = 1; i <= 159; ++i) add(50 + 150 * i);
-    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors.empty());
     EXPECT_EQ(
-        errors[0],
+        controller.panel()->message(),
         QStringLiteral("The scrolling screenshot cannot grow any taller. Finish to pin what it holds."));
-    EXPECT_EQ(status(), QStringLiteral("160 frames"));
     EXPECT_EQ(controller.frames().size(), 160u);
 
     controller.finish();
