@@ -31,7 +31,7 @@ const QString kNothingNew = QStringLiteral("Nothing new since the last frame");
 const QString kScrolledTooFar =
     QStringLiteral("Scrolled too far: scroll back a little and add the frame again.");
 const QString kChangedMeanwhile =
-    QStringLiteral("Part of the region changed besides scrolling. Add the frame again once it is still.");
+    QStringLiteral("The region changed besides scrolling: add the frame again once it is still.");
 constexpr double kNoteToastSeconds = 1.5;
 // How long after begin the program in front is taken as the one being
 // scrolled, when this program was in front at begin.

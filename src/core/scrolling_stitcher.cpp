@@ -587,6 +587,43 @@ bool changedInPlace(const Signature& a, const Signature& b) {
     return alike >= kProofRows && alike >= different && together;
 }
 
+// An overlap whose last rows in the previous frame changed: a status line
+// at the bottom of the region that reads otherwise once the content
+// scrolled (a pager's file name that gives way to its prompt), a shadow
+// that fades. The rows at the top of B, a probe of the least overlap, are
+// found once in A at full width; the rows after them repeat A's down to a
+// tail of at most an eighth of A's height, which B covers; the rows repeated
+// must confirm the overlap as any other (see compareFullRows).
+struct TailedOverlap {
+    int n = 0;     // rows of A, above the tail, that B repeats
+    int tail = 0;  // A's last rows, which B covers
+};
+
+std::optional<TailedOverlap> overlapAboveATail(const Signature& a, const Signature& b) {
+    if (a.pixels.isNull() || b.pixels.isNull()) return std::nullopt;
+    const int probe = std::max(leastOverlap(a, b), kProofRows);
+    const int most = a.height / 8;
+    if (probe > b.height || probe + 1 > a.height || !holdsContent(b, 0, probe)) return std::nullopt;
+    std::optional<int> at;
+    for (int o = 0; o + probe <= a.height; ++o) {
+        if (!rowsRepeat(a, o, b, 0, probe)) continue;
+        if (at) return std::nullopt;  // found twice: it proves nothing
+        at = o;
+    }
+    if (!at) return std::nullopt;
+    // The rows after the probe repeat A's up to the last that matches.
+    int end = probe;
+    for (int j = probe; *at + j < a.height && j < b.height; ++j)
+        if (rowsMatch(a, *at + j, b, j)) end = j + 1;
+    const int tail = a.height - *at - end;
+    if (tail <= 0 || tail > most) return std::nullopt;
+    Signature above = a;
+    above.height = a.height - tail;
+    const FullComparison c = compareFullRows(above, b, end, nullptr);
+    if (!c.complete || c.differing * 4 > c.content) return std::nullopt;
+    return TailedOverlap{end, tail};
+}
+
 // What stitching `next` right after `previous` does with it, the rows of
 // `bands` left out of the search.
 ScrollingStitcher::Join joinWithin(const Signature& previous, const Signature& next, const Bands& bands) {
@@ -597,6 +634,13 @@ ScrollingStitcher::Join joinWithin(const Signature& previous, const Signature& n
     const Signature& n = banded ? b : next;
 
     const int overlap = bestOverlap(p, n);
+    if (overlap == 0) {
+        if (const std::optional<TailedOverlap> t = overlapAboveATail(p, n)) {
+            const int added = n.height - t->n - t->tail;
+            if (added >= kMinimumAddedRows)
+                return {ScrollingStitcher::Join::below, added, bands.top, bands.bottom + t->tail};
+        }
+    }
     if (overlap == 0 && bestOverlap(n, p) > 0) return {ScrollingStitcher::Join::scrolledBack, 0};
     const int added = n.height - overlap;
     // An empty previous frame has no rows to repeat.

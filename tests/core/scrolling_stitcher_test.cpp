@@ -707,7 +707,8 @@ TEST(ScrollingStitcherTest, RebuildsARealLongPage) {
 // A terminal's screen over the numbered lines: `padding` rows of the paper's
 // white above and below, an optional header of 30 rows, the text rows
 // `offset` ... and an optional status line of one line at the bottom, as a
-// pager shows it (its name in reverse video at first, then a colon).
+// pager shows it (the file's path in reverse video across the screen at
+// first, then a colon and the cursor).
 struct Screen {
     int padding = 0;
     bool header = false;
@@ -722,9 +723,9 @@ QImage statusLine(bool first) {
     QPainter p(&line);
     p.setFont(monospaceFont());
     if (first) {
-        p.fillRect(4, 0, 7 * 18, kLinePitch, Qt::black);
+        p.fillRect(0, 0, kTextWidth, kLinePitch, Qt::black);
         p.setPen(Qt::white);
-        p.drawText(4, 12, QStringLiteral("numbered-lines.txt"));
+        p.drawText(4, 12, QStringLiteral("/tmp/a-folder-of-the-test/and-another/numbered-lines.txt"));
     } else {
         p.setPen(Qt::black);
         p.drawText(4, 12, QStringLiteral(":"));
