@@ -666,15 +666,17 @@ TEST_F(ScrollingCapturePagerTest, FixedRowsOfThePagerAppearOnceWhereTheyAre) {
         int linesPerStep;
     };
     const QStringList twelveDown(12, QStringLiteral("Down"));
+    // The whole window first, while less's status line shows the file's
+    // name, which gives way to its prompt once it scrolls.
     const Case cases[] = {
-        {"padding-above", kSourceRows - 2, false, {QStringLiteral("d")}, 0},
         {"whole-window", kSourceRows - 1, true, twelveDown, 12},
+        {"padding-above", kSourceRows - 2, false, {QStringLiteral("d")}, 0},
     };
     int run = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // less at its first line again.
-        QImage page = scrollTo({QStringLiteral("g")}, 1);
+        // less at its first line (again).
+        QImage page = run == 0 ? x.screenPixels(window) : scrollTo({QStringLiteral("g")}, 1);
         ASSERT_FALSE(page.isNull());
         const int height = c.statusLine ? window.height() : kInnerBorder + c.rowsOfText * pitch;
         const std::optional<QRect> strip = start(QRect(window.topLeft(), QSize(window.width(), height)));
@@ -703,8 +705,8 @@ TEST_F(ScrollingCapturePagerTest, FixedRowsOfThePagerAppearOnceWhereTheyAre) {
                                     QStringLiteral("Scrolling screenshot stitched from 5 frames")))
             << program.output().toStdString();
         const std::optional<QImage> pinned =
-            copyPin(run == 0 ? "scrolling-screenshot-of-a-pager-padding-above.png"
-                             : "scrolling-screenshot-of-a-pager-whole-window.png");
+            copyPin(run == 0 ? "scrolling-screenshot-of-a-pager-whole-window.png"
+                             : "scrolling-screenshot-of-a-pager-padding-above.png");
         ASSERT_TRUE(pinned) << program.output().toStdString();
         ASSERT_NO_FATAL_FAILURE(expectPages(*pinned, pages, height, c.rowsOfText));
         // The pin closed, and less given the keyboard again.
@@ -726,6 +728,13 @@ TEST_F(ScrollingCapturePagerTest, AFrameScrolledBackIsRefusedInTheStripAndTheKey
     ScrollingCapturePanel layout(false);
     layout.ensurePolished();
     layout.layout()->activate();
+    // less's prompt in its status line, in place of the file's name.
+    const QRect statusLine(window.x(), window.bottom() - kInnerBorder - pitch + 1, window.width(), pitch);
+    const QImage named = x.screenPixels(statusLine);
+    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("g")}));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return differingPixels(x.screenPixels(statusLine), named) > 0; }, 10000));
+    std::vector<std::pair<int, QImage>> pages{{1, x.screenPixels(window)}};
     const std::optional<QRect> strip = start(window);
     ASSERT_TRUE(strip) << program.output().toStdString();
     // Where the strip shows its title, or a message about the last frame.
@@ -746,7 +755,6 @@ TEST_F(ScrollingCapturePagerTest, AFrameScrolledBackIsRefusedInTheStripAndTheKey
     EXPECT_EQ(accentPixels(), 0);
 
     const QStringList tenDown(10, QStringLiteral("Down"));
-    std::vector<std::pair<int, QImage>> pages{{1, x.screenPixels(window)}};
     QImage page = scrollTo(tenDown, 11);
     ASSERT_FALSE(page.isNull());
     pages.emplace_back(11, page);
