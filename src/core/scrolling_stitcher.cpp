@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -528,50 +529,15 @@ Signature between(const Signature& s, const Bands& bands) {
     return view;
 }
 
-// Whether the content did scroll by less than half a frame while part of
-// the region changed meanwhile (an animation, a panel that redraws), so that
-// no overlap could be confirmed: at the overlap of at least half a frame
-// where the most rows with content look alike by their signatures (at least
-// half of them), the rows with content that match at full width are at
-// least as many as those that differ, and those lie together. Look-alike
-// lines of another place on the page differ at full width in nearly every
-// row with content. Scrolling back would not mend such a frame.
-bool changedInPlace(const Signature& a, const Signature& b) {
-    if (a.pixels.isNull() || b.pixels.isNull()) return false;
-    const int ha = a.height, hb = b.height;
-    const int least = leastOverlap(a, b);
-    // Rows whose samples are all one grey look alike anywhere.
-    std::vector<char> flat(std::size_t(ha), 0);
-    for (int r = 0; r < ha; ++r) {
-        const std::uint8_t* row = a.row(r);
-        flat[std::size_t(r)] =
-            std::all_of(row, row + kSamplesPerRow, [&](std::uint8_t v) { return v == row[0]; });
-    }
-    int bestN = 0, bestAlike = 0;
-    // Half a frame at least: repeated rows of a page (rules, the same
-    // switch in every row) match in small overlaps far more often.
-    for (int i = 0; i <= std::min(ha - least, ha / 2); ++i) {
-        const int n = ha - i;
-        if (n > hb) continue;
-        if ((n + 1) / 2 <= bestAlike) break;  // smaller overlaps cannot do better
-        int compared = 0, alike = 0;
-        for (int j = 0; j < n; j += 2) {
-            if (flat[std::size_t(i + j)]) continue;
-            ++compared;
-            alike += rowDifference(a.row(i + j), b.row(j)) <= kThresholdPerRow;
-        }
-        if (alike * 2 >= compared && alike > bestAlike) {
-            bestAlike = alike;
-            bestN = n;
-        }
-    }
-    if (bestN == 0) return false;
-    const int i = ha - bestN;
+// How the rows of candidate n compare at full width: whether those with
+// content mostly match, and those that differ lie together.
+bool partChanged(const Signature& a, const Signature& b, int n) {
+    const int i = a.height - n;
     const int width = std::min(a.pixels.width(), b.pixels.width());
     const bool opaqueA = a.pixels.format() == QImage::Format_RGB32;
     const bool opaqueB = b.pixels.format() == QImage::Format_RGB32;
     int alike = 0, different = 0, firstDifferent = -1, lastDifferent = -1;
-    for (int j = 0; j < bestN; ++j) {
+    for (int j = 0; j < n; ++j) {
         const RowComparison row = compareRow(a.line(i + j), opaqueA, b.line(j), opaqueB, width);
         if (row.kind == RowComparison::different) {
             ++different;
@@ -585,6 +551,52 @@ bool changedInPlace(const Signature& a, const Signature& b) {
     // are lines of another place that look alike.
     const bool together = different == 0 || lastDifferent - firstDifferent + 1 <= 2 * different;
     return alike >= kProofRows && alike >= different && together;
+}
+
+// Whether the content did scroll by less than half a frame while part of
+// the region changed meanwhile (an animation, a panel that redraws), so that
+// no overlap could be confirmed: at an overlap of at least half a frame on
+// which at least half of the rows with content look alike by their
+// signatures, the rows with content that match at full width are at least as
+// many as those that differ, and those lie together. Look-alike lines of
+// another place on the page differ at full width in nearly every row with
+// content. Scrolling back would not mend such a frame.
+bool changedInPlace(const Signature& a, const Signature& b) {
+    if (a.pixels.isNull() || b.pixels.isNull()) return false;
+    const int ha = a.height, hb = b.height;
+    const int least = leastOverlap(a, b);
+    // Rows whose samples are all one grey look alike anywhere.
+    std::vector<char> flat(std::size_t(ha), 0);
+    for (int r = 0; r < ha; ++r) {
+        const std::uint8_t* row = a.row(r);
+        flat[std::size_t(r)] =
+            std::all_of(row, row + kSamplesPerRow, [&](std::uint8_t v) { return v == row[0]; });
+    }
+    // The candidates on which at least half of the rows with content look
+    // alike, of half a frame at least: repeated rows of a page (rules, the
+    // same switch in every row) match in small overlaps far more often.
+    std::vector<std::pair<int, int>> candidates;  // rows alike, n
+    for (int i = 0; i <= std::min(ha - least, ha / 2); ++i) {
+        const int n = ha - i;
+        if (n > hb) continue;
+        int compared = 0, alike = 0;
+        for (int j = 0; j < n; j += 2) {
+            if (flat[std::size_t(i + j)]) continue;
+            ++compared;
+            alike += rowDifference(a.row(i + j), b.row(j)) <= kThresholdPerRow;
+        }
+        if (alike > 0 && alike * 2 >= compared) candidates.emplace_back(alike, n);
+    }
+    // Lines that differ only in a few sampled columns (their numbers) look
+    // alike at every whole-line shift: the few most alike are compared at
+    // full width.
+    constexpr std::size_t kCompared = 8;
+    const std::size_t count = std::min(candidates.size(), kCompared);
+    std::partial_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(count), candidates.end(),
+                      std::greater<>());
+    for (std::size_t k = 0; k < count; ++k)
+        if (partChanged(a, b, candidates[k].second)) return true;
+    return false;
 }
 
 // An overlap whose last rows in the previous frame changed: a status line

@@ -357,7 +357,8 @@ DisplaySnapshot terminalOfA(int lines) {
 // A frame with nothing in common with the last one that could be confirmed
 // is refused with a message in the strip, never stacked below; the capture
 // goes on, and a frame a little further up joins, also with only half a
-// line in common. A frame identical to the last one adds nothing.
+// line in common. A frame identical to the last one adds nothing. A frame
+// that changed besides scrolling is refused with other advice.
 TEST_F(ScrollingCaptureControllerTest, AFrameScrolledTooFarIsRefusedInTheStrip) {
     controller.begin(terminalOfA(0).image.copy(100, 200, 300, 200), selection, kA);
     const auto add = [&](int lines) {
@@ -387,6 +388,15 @@ TEST_F(ScrollingCaptureControllerTest, AFrameScrolledTooFarIsRefusedInTheStrip) 
     EXPECT_EQ(controller.panel()->message(), tooFar);
     EXPECT_EQ(status(), QStringLiteral("3 frames"));
     EXPECT_TRUE(errors.empty());
+    // Scrolled by three lines while part of the region was redrawn: going
+    // back would not mend it, so that is not what the strip says.
+    DisplaySnapshot redrawn = terminalOfA(12 + 11 + 3);
+    QPainter(&redrawn.image).fillRect(150, 200, 200, 50, QColor(40, 90, 160));
+    controller.addFrame();
+    capture.answer(capture.requests.size() - 1, redrawn);
+    EXPECT_EQ(controller.panel()->message(),
+              QStringLiteral("The region changed besides scrolling: add the frame again once it is still."));
+    EXPECT_EQ(status(), QStringLiteral("3 frames"));
 
     controller.finish();
     ASSERT_EQ(finished.size(), 1u);
