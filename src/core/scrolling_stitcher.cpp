@@ -536,8 +536,15 @@ bool partChanged(const Signature& a, const Signature& b, int n) {
     const int width = std::min(a.pixels.width(), b.pixels.width());
     const bool opaqueA = a.pixels.format() == QImage::Format_RGB32;
     const bool opaqueB = b.pixels.format() == QImage::Format_RGB32;
+    const bool bytewise = a.pixels.width() == b.pixels.width() && a.pixels.format() == b.pixels.format();
     int alike = 0, different = 0, firstDifferent = -1, lastDifferent = -1;
     for (int j = 0; j < n; ++j) {
+        // More rows differ than could still match.
+        if (different > alike + (n - j)) return false;
+        if (bytewise && std::memcmp(a.line(i + j), b.line(j), std::size_t(width) * sizeof(QRgb)) == 0) {
+            alike += rowIsUniform(a, i + j) ? 0 : 1;
+            continue;
+        }
         const RowComparison row = compareRow(a.line(i + j), opaqueA, b.line(j), opaqueB, width);
         if (row.kind == RowComparison::different) {
             ++different;
