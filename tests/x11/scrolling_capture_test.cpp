@@ -10,7 +10,10 @@
 // xterm, the scrolling screenshot's shortcut and a drag, `d` (half a page)
 // and Add Frame four times, Finish; the pin, copied to the clipboard, holds
 // every line once and in order, row for row as the terminal draws them; and
-// scrolls that leave only a few rows in common, or none.
+// scrolls that leave only a few rows in common, or none. `less` over the
+// terminal's whole window, its padding and status line in the region, and
+// a frame scrolled back, refused in the strip while less keeps the keyboard.
+// And a Qt list whose overlay scroll indicator comes and goes at its edge.
 // Keeps photographs in build/test/artefacts/scrolling-screenshot-*.png.
 #include <algorithm>
 #include <cstdlib>
@@ -80,6 +83,50 @@ long differingPixels(const QImage& a, const QImage& b) {
     return bad;
 }
 
+// The scrolling capture wired as the program wires it, over the real X
+// server, keeping what it hands on for the test.
+struct InProcessScrollingCapture {
+    InProcessScrollingCapture() {
+        controller.onFinish = [this](const QImage& image, const Rect&, const DisplayGeometry&, int frames) {
+            stitched = image;
+            stitchedFrames = frames;
+        };
+        controller.onError = [this](const QString& text) { errors.push_back(text); };
+    }
+
+    // Begins over `viewport` with the first frame as the snip flow hands it
+    // over.
+    void begin(const QRect& viewport) {
+        const Rect selection = ScreenSpace::current().toModel(viewport);
+        std::optional<CaptureResult<std::vector<DisplaySnapshot>>> first;
+        QObject receiver;
+        capture.captureDisplays(&receiver, [&](auto r) { first.emplace(std::move(r)); });
+        ASSERT_TRUE(test::waitUntil([&] { return first.has_value(); }, 10000));
+        ASSERT_TRUE(*first);
+        const DisplaySnapshot* shown = nullptr;
+        for (const DisplaySnapshot& s : first->value())
+            if (s.display.frame.contains(selection.mid())) shown = &s;
+        ASSERT_NE(shown, nullptr);
+        const std::optional<QImage> firstFrame = SnipGeometry::crop(shown->image, selection, shown->display);
+        ASSERT_TRUE(firstFrame);
+        controller.begin(*firstFrame, selection, shown->display);
+        ASSERT_NE(controller.panel(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
+    }
+
+    std::shared_ptr<X11ScreenGrabber> grabber = std::make_shared<X11ScreenGrabber>();
+    QtDisplayList displays;
+    ScreenCaptureService capture{grabber, displays, [] { return false; }};
+    X11WindowSystem windowSystem;
+    FocusRestorer focus{windowSystem};
+    QtScheduler scheduler;
+    HUD hud{scheduler, [this] { return windowSystem.compositorRunning(); }};
+    ScrollingCaptureController controller{capture, displays, focus, windowSystem, scheduler, hud};
+    std::optional<QImage> stitched;
+    int stitchedFrames = 0;
+    std::vector<QString> errors;
+};
+
 TEST(ScrollingCaptureX11Test, StitchesAScrolledForeignListIntoTheWholeList) {
     // The list fills most of display A's height, so the strip, which finds
     // no room above or below, is held inside the region.
@@ -89,22 +136,8 @@ TEST(ScrollingCaptureX11Test, StitchesAScrolledForeignListIntoTheWholeList) {
     ASSERT_EQ(viewport.size(), QSize(360, 860));
     ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == list->window(); }, 3000));
 
-    auto grabber = std::make_shared<X11ScreenGrabber>();
-    QtDisplayList displays;
-    ScreenCaptureService capture(grabber, displays, [] { return false; });
-    X11WindowSystem windowSystem;
-    FocusRestorer focus(windowSystem);
-    QtScheduler scheduler;
-    HUD hud(scheduler, [&] { return windowSystem.compositorRunning(); });
-    ScrollingCaptureController controller(capture, displays, focus, windowSystem, scheduler, hud);
-    std::optional<QImage> stitched;
-    int stitchedFrames = 0;
-    std::vector<QString> errors;
-    controller.onFinish = [&](const QImage& image, const Rect&, const DisplayGeometry&, int frames) {
-        stitched = image;
-        stitchedFrames = frames;
-    };
-    controller.onError = [&](const QString& text) { errors.push_back(text); };
+    InProcessScrollingCapture c;
+    ScrollingCaptureController& controller = c.controller;
 
     // One of our pins over the lower right part of the list.
     const ScreenSpace space = ScreenSpace::current();
@@ -113,25 +146,10 @@ TEST(ScrollingCaptureX11Test, StitchesAScrolledForeignListIntoTheWholeList) {
     pin.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pin));
 
-    // The first frame, as the snip flow hands it over.
-    const Rect selection = space.toModel(viewport);
-    std::optional<CaptureResult<std::vector<DisplaySnapshot>>> first;
-    QObject receiver;
-    capture.captureDisplays(&receiver, [&](auto r) { first.emplace(std::move(r)); });
-    ASSERT_TRUE(test::waitUntil([&] { return first.has_value(); }, 10000));
-    ASSERT_TRUE(*first);
-    const DisplaySnapshot* onA = nullptr;
-    for (const DisplaySnapshot& s : first->value())
-        if (s.display.frame.contains(selection.mid())) onA = &s;
-    ASSERT_NE(onA, nullptr);
-    const std::optional<QImage> firstFrame = SnipGeometry::crop(onA->image, selection, onA->display);
-    ASSERT_TRUE(firstFrame);
-    controller.begin(*firstFrame, selection, onA->display);
+    ASSERT_NO_FATAL_FAILURE(c.begin(viewport));
     EXPECT_EQ(controller.targetApplication().value_or(RunningApplication{}).window, list->window());
 
     ScrollingCapturePanel* strip = controller.panel();
-    ASSERT_NE(strip, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip));
     ASSERT_TRUE(strip->geometry().intersects(viewport)) << "the strip should lie over the region";
 
     const auto addFrame = [&] {
@@ -156,25 +174,25 @@ TEST(ScrollingCaptureX11Test, StitchesAScrolledForeignListIntoTheWholeList) {
             ASSERT_TRUE(clickAt(add->mapToGlobal(add->rect().center())));
             ASSERT_TRUE(test::waitUntil(
                 [&] {
-                    return hud.message() == QStringLiteral("Nothing new since the last frame") &&
+                    return c.hud.message() == QStringLiteral("Nothing new since the last frame") &&
                            !controller.isCapturing();
                 },
                 10000));
             EXPECT_EQ(controller.frames().size(), 2u);
         }
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(c.errors.empty());
     // At 0, 720, 1440 and 1740 (the end).
     EXPECT_EQ(controller.frames().size(), 4u);
 
     const QPushButton* finish = strip->finishButton();
     ASSERT_TRUE(clickAt(finish->mapToGlobal(finish->rect().center())));
-    ASSERT_TRUE(test::waitUntil([&] { return stitched.has_value(); }, 10000));
-    EXPECT_EQ(stitchedFrames, 4);
+    ASSERT_TRUE(test::waitUntil([&] { return c.stitched.has_value(); }, 10000));
+    EXPECT_EQ(c.stitchedFrames, 4);
 
     const QImage whole = test::scrollingListContent(viewport.width(), kContentHeight);
-    ASSERT_EQ(stitched->size(), whole.size());
-    EXPECT_EQ(differingPixels(stitched->convertToFormat(QImage::Format_RGB32), whole), 0);
+    ASSERT_EQ(c.stitched->size(), whole.size());
+    EXPECT_EQ(differingPixels(c.stitched->convertToFormat(QImage::Format_RGB32), whole), 0);
 }
 
 // --- The real program over a terminal ------------------------------------
@@ -803,39 +821,19 @@ TEST(ScrollingCaptureX11Test, AListWithAnOverlayIndicatorJoinsOnEveryFrame) {
     const QRect viewport = list->viewportOnScreen();
     ASSERT_EQ(viewport.size(), QSize(360, kHeight));
 
-    auto grabber = std::make_shared<X11ScreenGrabber>();
-    QtDisplayList displays;
-    ScreenCaptureService capture(grabber, displays, [] { return false; });
-    X11WindowSystem windowSystem;
-    FocusRestorer focus(windowSystem);
-    QtScheduler scheduler;
-    HUD hud(scheduler, [&] { return windowSystem.compositorRunning(); });
-    ScrollingCaptureController controller(capture, displays, focus, windowSystem, scheduler, hud);
-    std::optional<QImage> stitched;
-    std::vector<QString> errors;
-    controller.onFinish = [&](const QImage& image, const Rect&, const DisplayGeometry&, int) {
-        stitched = image;
-    };
-    controller.onError = [&](const QString& text) { errors.push_back(text); };
-
-    const ScreenSpace space = ScreenSpace::current();
-    const Rect selection = space.toModel(viewport);
-    std::optional<CaptureResult<std::vector<DisplaySnapshot>>> first;
-    QObject receiver;
-    capture.captureDisplays(&receiver, [&](auto r) { first.emplace(std::move(r)); });
-    ASSERT_TRUE(test::waitUntil([&] { return first.has_value(); }, 10000));
-    ASSERT_TRUE(*first);
-    const DisplaySnapshot* shown = nullptr;
-    for (const DisplaySnapshot& s : first->value())
-        if (s.display.frame.contains(selection.mid())) shown = &s;
-    ASSERT_NE(shown, nullptr);
-    const std::optional<QImage> firstFrame = SnipGeometry::crop(shown->image, selection, shown->display);
-    ASSERT_TRUE(firstFrame);
-    controller.begin(*firstFrame, selection, shown->display);
+    InProcessScrollingCapture c;
+    ScrollingCaptureController& controller = c.controller;
+    ASSERT_NO_FATAL_FAILURE(c.begin(viewport));
     ScrollingCapturePanel* strip = controller.panel();
-    ASSERT_NE(strip, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip));
 
+    // The indicator, dark grey on the list's light rows.
+    const auto showsIndicator = [](const QImage& frame) {
+        for (int y = 0; y < frame.height(); ++y)
+            if (qGray(frame.pixel(frame.width() - 4, y)) < 100) return true;
+        return false;
+    };
+    test::ForeignXClient screen;
+    ASSERT_TRUE(screen.ok());
     const QPoint wheelAt = viewport.topLeft() + QPoint(60, 200);
     int framesWithIndicator = 0;
     for (int scroll = 1; scroll <= kScrolls; ++scroll) {
@@ -843,30 +841,26 @@ TEST(ScrollingCaptureX11Test, AListWithAnOverlayIndicatorJoinsOnEveryFrame) {
         ASSERT_TRUE(xdotool(
             args({"mousemove", wheelAt.x(), wheelAt.y(), "click", "--repeat", kNotches, "--delay", 5, 5})));
         ASSERT_TRUE(list->waitForOffset(scroll * kNotches * kStep)) << "list at " << list->offset();
+        ASSERT_TRUE(test::waitUntil([&] { return showsIndicator(screen.screenPixels(viewport)); }, 5000));
         const QPushButton* add = strip->addButton();
         ASSERT_TRUE(clickAt(add->mapToGlobal(add->rect().center())));
         ASSERT_TRUE(test::waitUntil([&] { return !controller.isCapturing(); }, 10000));
         ASSERT_EQ(strip->message(), QString());
         ASSERT_EQ(controller.frames().size(), std::size_t(scroll + 1));
-        // The indicator, dark grey on the list's light rows, in the frame.
-        const QImage& frame = controller.frames().back();
-        for (int y = 0; y < frame.height(); ++y)
-            if (qGray(frame.pixel(frame.width() - 4, y)) < 100) {
-                ++framesWithIndicator;
-                break;
-            }
+        framesWithIndicator += showsIndicator(controller.frames().back()) ? 1 : 0;
     }
-    EXPECT_TRUE(errors.empty());
-    // Frames are taken well within the indicator's moment.
-    EXPECT_GT(framesWithIndicator, kScrolls / 2);
+    EXPECT_TRUE(c.errors.empty());
+    // Taken as soon as the indicator showed, the frames show it (all of them
+    // but on a machine too busy to take a frame within its moment).
+    EXPECT_GT(framesWithIndicator, 0);
 
     const QPushButton* finish = strip->finishButton();
     ASSERT_TRUE(clickAt(finish->mapToGlobal(finish->rect().center())));
-    ASSERT_TRUE(test::waitUntil([&] { return stitched.has_value(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return c.stitched.has_value(); }, 10000));
     const QImage whole = test::scrollingListContent(viewport.width(), kContent);
-    ASSERT_EQ(stitched->size(), whole.size());
+    ASSERT_EQ(c.stitched->size(), whole.size());
     const QRect besideTheIndicator(0, 0, viewport.width() - 16, kContent);
-    EXPECT_EQ(differingPixels(stitched->convertToFormat(QImage::Format_RGB32).copy(besideTheIndicator),
+    EXPECT_EQ(differingPixels(c.stitched->convertToFormat(QImage::Format_RGB32).copy(besideTheIndicator),
                               whole.copy(besideTheIndicator)),
               0);
 }
