@@ -30,6 +30,8 @@ const QString kTooTall =
 const QString kNothingNew = QStringLiteral("Nothing new since the last frame");
 const QString kScrolledTooFar =
     QStringLiteral("Scrolled too far: scroll back a little and add the frame again.");
+const QString kChangedMeanwhile =
+    QStringLiteral("The region changed besides scrolling: add the frame again once it is still.");
 constexpr double kNoteToastSeconds = 1.5;
 // How long after begin the program in front is taken as the one being
 // scrolled, when this program was in front at begin.
@@ -155,7 +157,7 @@ void ScrollingCaptureController::frameCaptured(int generation, std::optional<QIm
             placedHeight_ = frame->height();
             frames_.push_back(std::move(*frame));
         } else {
-            placeFrame(std::move(*frame), error, note, refusal);
+            placeFrame(std::move(*frame), note, refusal);
         }
         // The strip tells why the frame was refused until the next frame.
         panel_->setMessage(refusal);
@@ -179,17 +181,17 @@ void ScrollingCaptureController::frameCaptured(int generation, std::optional<QIm
     reactivateTarget();
 }
 
-void ScrollingCaptureController::placeFrame(QImage frame, std::optional<QString>& error,
-                                            std::optional<QString>& note, QString& refusal) {
+void ScrollingCaptureController::placeFrame(QImage frame, std::optional<QString>& note, QString& refusal) {
     // Only frames that the stitch will place are kept, so that the strip's
-    // count is the count of the result.
+    // count is the count of the result. A refused frame is told in the strip,
+    // never in an alert, which would take the keyboard from the program
+    // being scrolled; the capture stays open for the next frame.
     const ScrollingStitcher::Join join = ScrollingStitcher::join(frames_.back(), frame);
     switch (join.kind) {
         case ScrollingStitcher::Join::scrolledBack:
-            // Stacked below, it would put the page out of order; the capture
-            // stays open for a frame further down.
+            // Stacked below, it would put the page out of order.
             qCDebug(captureLog, "Scrolling frame refused: it lies above the last one.");
-            error = kScrolledBack;
+            refusal = kScrolledBack;
             return;
         case ScrollingStitcher::Join::noOverlap:
             // Below in full it might repeat the rows cut by the region's
@@ -197,6 +199,12 @@ void ScrollingCaptureController::placeFrame(QImage frame, std::optional<QString>
             // little further up joins exactly.
             qCDebug(captureLog, "Scrolling frame refused: no rows in common with the last one.");
             refusal = kScrolledTooFar;
+            return;
+        case ScrollingStitcher::Join::changed:
+            // Scrolling back would not help: the rows in common are there,
+            // but too many of them changed.
+            qCDebug(captureLog, "Scrolling frame refused: the region changed besides scrolling.");
+            refusal = kChangedMeanwhile;
             return;
         case ScrollingStitcher::Join::nothingNew:
             qCDebug(captureLog, "Scrolling frame left out: nothing new.");
@@ -207,7 +215,7 @@ void ScrollingCaptureController::placeFrame(QImage frame, std::optional<QString>
     }
     if (placedHeight_ + join.addedRows > ScrollingStitcher::heightLimit(frames_.front().width())) {
         qCDebug(captureLog, "Scrolling frame refused: the height limit is reached.");
-        error = kTooTall;
+        refusal = kTooTall;
         return;
     }
     placedHeight_ += join.addedRows;

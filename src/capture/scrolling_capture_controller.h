@@ -63,8 +63,7 @@ private:
     void setButtonsEnabled(bool enabled);
     bool panelVisible() const;
     void frameCaptured(int generation, std::optional<QImage> frame, std::optional<QString> error);
-    void placeFrame(QImage frame, std::optional<QString>& error, std::optional<QString>& note,
-                    QString& refusal);
+    void placeFrame(QImage frame, std::optional<QString>& note, QString& refusal);
     void lookUpTargetLater();
     bool thisProgramIsFrontmost();
     void reactivateTarget();

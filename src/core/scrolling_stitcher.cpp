@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -43,6 +44,9 @@ constexpr int kProofRows = 4;
 // scroll bars and fixed side panels at the edges do not count.
 struct Signature {
     int height = 0;
+    // The first row of the frame this signature covers: a view of a frame's
+    // rows between its fixed bands starts below the top band.
+    int first = 0;
     std::vector<std::uint8_t> samples;
     // The frame's pixels as premultiplied or opaque 32-bit rows, for the
     // full-width comparison.
@@ -52,7 +56,14 @@ struct Signature {
     // nothing about where an overlap lies.
     mutable std::vector<std::int8_t> uniform;
 
-    const std::uint8_t* row(int r) const { return samples.data() + std::size_t(r) * kSamplesPerRow; }
+    const std::uint8_t* row(int r) const { return samples.data() + std::size_t(first + r) * kSamplesPerRow; }
+    const QRgb* line(int r) const { return reinterpret_cast<const QRgb*>(pixels.constScanLine(first + r)); }
+    // What is known of row r being blank (see uniform).
+    std::int8_t& uniformAt(int r) const {
+        if (uniform.empty()) uniform.assign(samples.size() / kSamplesPerRow, -1);
+        return uniform[std::size_t(first + r)];
+    }
+    std::int8_t knownUniform(int r) const { return uniform.empty() ? -1 : uniform[std::size_t(first + r)]; }
 };
 
 Signature signatureOf(const QImage& image) {
@@ -92,10 +103,9 @@ Signature signatureOf(const QImage& image) {
 inline QRgb colourOf(QRgb p, bool opaque) { return opaque ? (p | 0xff000000u) : p; }
 
 bool rowIsUniform(const Signature& s, int r) {
-    if (s.uniform.empty()) s.uniform.assign(std::size_t(s.height), -1);
-    std::int8_t& known = s.uniform[std::size_t(r)];
+    std::int8_t& known = s.uniformAt(r);
     if (known < 0) {
-        const auto* line = reinterpret_cast<const QRgb*>(s.pixels.constScanLine(r));
+        const QRgb* line = s.line(r);
         const int w = s.pixels.width();
         // A row of one pixel cannot be told blank.
         bool same = w >= 2;
@@ -184,21 +194,78 @@ bool scoresLower(const Candidate& x, const Candidate& y) { return x.sum * y.rows
 // How candidate n compares on full rows at full width.
 struct FullComparison {
     int n = 0;
-    // Rows with a pixel whose grey level is off by more than the tolerance.
+    // Rows with a pixel whose grey level is off by more than the tolerance
+    // away from the edges of the region.
     std::uint64_t differing = 0;
-    // The grey-level differences of every pixel compared.
+    // Rows that differ so only near the left or right edge (see edgeBand).
+    std::uint64_t edgeOnly = 0;
+    // The grey-level differences of every pixel compared in the rows that
+    // match.
     std::uint64_t difference = 0;
-    // Rows that are not blank in both frames alike.
+    // Rows that are not blank in both frames alike, nor differ at the edges
+    // alone.
     std::uint64_t content = 0;
     bool complete = false;
+
+    std::uint64_t misses() const { return differing + edgeOnly; }
+    bool exact() const { return misses() == 0 && difference == 0; }
 };
 
-// x matches better than y: a smaller share of differing rows, then a smaller
-// mean difference, then (the caller's order) the larger overlap.
+// x matches better than y: a smaller share of rows that differ anywhere,
+// then a smaller mean difference, then (the caller's order) the larger
+// overlap. A candidate that matches to the edges thus wins over one that
+// needs the edges forgiven.
 bool fitsBetter(const FullComparison& x, const FullComparison& y) {
-    if (x.differing * std::uint64_t(y.n) != y.differing * std::uint64_t(x.n))
-        return x.differing * std::uint64_t(y.n) < y.differing * std::uint64_t(x.n);
+    if (x.misses() * std::uint64_t(y.n) != y.misses() * std::uint64_t(x.n))
+        return x.misses() * std::uint64_t(y.n) < y.misses() * std::uint64_t(x.n);
     return x.difference * std::uint64_t(y.n) < y.difference * std::uint64_t(x.n);
+}
+
+// The columns at each side of the region in which rows may differ while the
+// rest of them matches: an overlay scroll indicator that comes and goes at
+// the edge, a caret in the first column, a shadow that fades. Narrow
+// regions have no such band.
+int edgeBand(int width) { return width >= 80 ? std::min(24, width / 20) : 0; }
+
+inline int greyDifference(QRgb a, QRgb b) {
+    return std::abs((qRed(a) + qGreen(a) + qBlue(a)) / 3 - (qRed(b) + qGreen(b) + qBlue(b)) / 3);
+}
+
+// How two rows compare at full width: alike (no pixel further off than the
+// tolerance), different only within the edge bands, or different.
+struct RowComparison {
+    enum Kind { alike, edgeOnly, different };
+    Kind kind = alike;
+    // The grey-level differences summed up to the verdict.
+    std::uint64_t difference = 0;
+};
+
+RowComparison compareRow(const QRgb* la, bool opaqueA, const QRgb* lb, bool opaqueB, int width) {
+    const int band = edgeBand(width);
+    RowComparison r;
+    // The middle first: a row that differs there is left at its first pixel
+    // off by more than the tolerance.
+    for (int x = band; x < width - band; ++x) {
+        const QRgb pa = colourOf(la[x], opaqueA), pb = colourOf(lb[x], opaqueB);
+        if (pa == pb) continue;
+        const int d = greyDifference(pa, pb);
+        r.difference += std::uint64_t(d);
+        if (d > kPixelTolerance) {
+            r.kind = RowComparison::different;
+            return r;
+        }
+    }
+    for (int x = 0; band > 0 && x < width; x = x + 1 == band ? width - band : x + 1) {
+        const QRgb pa = colourOf(la[x], opaqueA), pb = colourOf(lb[x], opaqueB);
+        if (pa == pb) continue;
+        const int d = greyDifference(pa, pb);
+        if (d > kPixelTolerance) {
+            r.kind = RowComparison::edgeOnly;
+            return r;
+        }
+        r.difference += std::uint64_t(d);
+    }
+    return r;
 }
 
 // Compares rows ha - n ... ha - 1 of A with rows 0 ... n - 1 of B, pixel by
@@ -212,16 +279,13 @@ FullComparison compareFullRows(const Signature& a, const Signature& b, int n, co
     const bool opaqueB = b.pixels.format() == QImage::Format_RGB32;
     // Rows of the same bytes are the same colours.
     const bool bytewise = a.pixels.width() == b.pixels.width() && a.pixels.format() == b.pixels.format();
-    const bool bestIsExact = best && best->differing == 0 && best->difference == 0;
+    const bool bestIsExact = best && best->exact();
     const auto sameRow = [&](int j) {
-        const auto* la = a.pixels.constScanLine(i + j);
-        const auto* lb = b.pixels.constScanLine(j);
+        const QRgb* la = a.line(i + j);
+        const QRgb* lb = b.line(j);
         // Two blank rows: one pixel tells.
-        const std::int8_t ua = a.uniform.empty() ? -1 : a.uniform[std::size_t(i + j)];
-        const std::int8_t ub = b.uniform.empty() ? -1 : b.uniform[std::size_t(j)];
-        if (ua == 1 && ub == 1)
-            return colourOf(*reinterpret_cast<const QRgb*>(la), opaqueA) ==
-                   colourOf(*reinterpret_cast<const QRgb*>(lb), opaqueB);
+        if (a.knownUniform(i + j) == 1 && b.knownUniform(j) == 1)
+            return colourOf(*la, opaqueA) == colourOf(*lb, opaqueB);
         return bytewise && std::memcmp(la, lb, std::size_t(width) * sizeof(QRgb)) == 0;
     };
     // Rows blank in both frames alike are counted only as far as the verdict
@@ -229,8 +293,7 @@ FullComparison compareFullRows(const Signature& a, const Signature& b, int n, co
     std::uint64_t unchangedContent = 0;
     const auto countContent = [&](int j) {
         if (rowIsUniform(a, i + j)) {
-            if (b.uniform.empty()) b.uniform.assign(std::size_t(b.height), -1);
-            b.uniform[std::size_t(j)] = 1;
+            b.uniformAt(j) = 1;
             return;
         }
         ++unchangedContent;
@@ -245,30 +308,22 @@ FullComparison compareFullRows(const Signature& a, const Signature& b, int n, co
                 unchanged.push_back(j);
             continue;
         }
-        ++c.content;
-        const auto* la = reinterpret_cast<const QRgb*>(a.pixels.constScanLine(i + j));
-        const auto* lb = reinterpret_cast<const QRgb*>(b.pixels.constScanLine(j));
-        // A row that differs is left at its first pixel off by more than the
-        // tolerance; the differences within it are summed for the others.
-        bool differs = false;
-        std::uint64_t difference = 0;
-        for (int x = 0; x < width && !differs; ++x) {
-            const QRgb pa = colourOf(la[x], opaqueA), pb = colourOf(lb[x], opaqueB);
-            if (pa == pb) continue;
-            const int d =
-                std::abs((qRed(pa) + qGreen(pa) + qBlue(pa)) / 3 - (qRed(pb) + qGreen(pb) + qBlue(pb)) / 3);
-            difference += std::uint64_t(d);
-            differs = d > kPixelTolerance;
-        }
-        if (bestIsExact && (differs || difference > 0)) return c;
-        if (!differs) {
-            c.difference += difference;
+        const RowComparison row = compareRow(a.line(i + j), opaqueA, b.line(j), opaqueB, width);
+        if (bestIsExact && (row.kind != RowComparison::alike || row.difference > 0)) return c;
+        if (row.kind == RowComparison::alike) {
+            ++c.content;
+            c.difference += row.difference;
             continue;
         }
-        ++c.differing;
+        if (row.kind == RowComparison::edgeOnly) {
+            ++c.edgeOnly;
+        } else {
+            ++c.content;
+            ++c.differing;
+        }
         // Its share of differing rows only grows from here.
         if (c.differing * 4 > std::uint64_t(n)) return c;
-        if (best && c.differing * std::uint64_t(best->n) > best->differing * std::uint64_t(n)) return c;
+        if (best && c.misses() * std::uint64_t(best->n) > best->misses() * std::uint64_t(n)) return c;
     }
     // Enough rows with content for the verdict: at least one, and four for
     // every differing row.
@@ -291,8 +346,8 @@ bool holdsContent(const Signature& s, int from, int n) {
 // Whether row ra of A and row rb of B match at full width: no pixel's grey
 // level further off than the tolerance (the same bytes most of the time).
 bool rowsMatch(const Signature& a, int ra, const Signature& b, int rb) {
-    const auto* la = reinterpret_cast<const QRgb*>(a.pixels.constScanLine(ra));
-    const auto* lb = reinterpret_cast<const QRgb*>(b.pixels.constScanLine(rb));
+    const QRgb* la = a.line(ra);
+    const QRgb* lb = b.line(rb);
     const int width = std::min(a.pixels.width(), b.pixels.width());
     if (a.pixels.width() == b.pixels.width() && a.pixels.format() == b.pixels.format() &&
         std::memcmp(la, lb, std::size_t(width) * sizeof(QRgb)) == 0)
@@ -301,10 +356,7 @@ bool rowsMatch(const Signature& a, int ra, const Signature& b, int rb) {
     const bool opaqueB = b.pixels.format() == QImage::Format_RGB32;
     for (int x = 0; x < width; ++x) {
         const QRgb pa = colourOf(la[x], opaqueA), pb = colourOf(lb[x], opaqueB);
-        if (pa == pb) continue;
-        const int d =
-            std::abs((qRed(pa) + qGreen(pa) + qBlue(pa)) / 3 - (qRed(pb) + qGreen(pb) + qBlue(pb)) / 3);
-        if (d > kPixelTolerance) return false;
+        if (pa != pb && greyDifference(pa, pb) > kPixelTolerance) return false;
     }
     return true;
 }
@@ -379,7 +431,7 @@ int confirmAtFullWidth(const Signature& a, const Signature& b, std::vector<Candi
     for (const Candidate& candidate : candidates) {
         const int n = candidate.n;
         // Once an exact match is found, only a larger one can beat it.
-        if (best && best->differing == 0 && best->difference == 0 && n < best->n) continue;
+        if (best && best->exact() && n < best->n) continue;
         const FullComparison c = compareFullRows(a, b, n, best ? &*best : nullptr);
         if (!c.complete) continue;
         if (c.content == 0) {
@@ -445,21 +497,208 @@ int bestOverlap(const Signature& a, const Signature& b) {
     return provenSmallOverlap(a, b);
 }
 
-// What stitching `next` right after `previous` does with it.
-ScrollingStitcher::Join joinOf(const Signature& previous, const Signature& next) {
-    const int overlap = bestOverlap(previous, next);
-    if (overlap == 0 && bestOverlap(next, previous) > 0) return {ScrollingStitcher::Join::scrolledBack, 0};
-    const int added = next.height - overlap;
-    // An empty previous frame has no rows to repeat.
-    if (overlap == 0 && previous.height > 0 && added >= kMinimumAddedRows)
-        return {ScrollingStitcher::Join::noOverlap, added};
-    if (added < kMinimumAddedRows) return {ScrollingStitcher::Join::nothingNew, added};
-    return {ScrollingStitcher::Join::below, added};
+// The rows at the top and at the bottom that two frames of one size show
+// alike where they are: what does not scroll with the content (a terminal's
+// padding, a header, a status line). Content that happens to look alike at
+// the same place counts too; that is harmless, as the rows in common beyond
+// it show the same content again. Each band is at most a quarter of the
+// height, so that the rows between them always say how far the content
+// moved.
+struct Bands {
+    int top = 0;
+    int bottom = 0;
+};
+
+Bands fixedBands(const Signature& a, const Signature& b) {
+    if (a.height != b.height || a.pixels.isNull() || b.pixels.isNull() ||
+        a.pixels.width() != b.pixels.width())
+        return {};
+    const int most = a.height / 4;
+    Bands bands;
+    while (bands.top < most && rowsMatch(a, bands.top, b, bands.top)) ++bands.top;
+    while (bands.bottom < most && rowsMatch(a, a.height - 1 - bands.bottom, b, a.height - 1 - bands.bottom))
+        ++bands.bottom;
+    return bands;
 }
 
+// The rows of a frame between its fixed bands.
+Signature between(const Signature& s, const Bands& bands) {
+    Signature view = s;
+    view.first = s.first + bands.top;
+    view.height = s.height - bands.top - bands.bottom;
+    return view;
+}
+
+// How the rows of candidate n compare at full width: whether those with
+// content mostly match, and those that differ lie together.
+bool partChanged(const Signature& a, const Signature& b, int n) {
+    const int i = a.height - n;
+    const int width = std::min(a.pixels.width(), b.pixels.width());
+    const bool opaqueA = a.pixels.format() == QImage::Format_RGB32;
+    const bool opaqueB = b.pixels.format() == QImage::Format_RGB32;
+    const bool bytewise = a.pixels.width() == b.pixels.width() && a.pixels.format() == b.pixels.format();
+    int alike = 0, different = 0, firstDifferent = -1, lastDifferent = -1;
+    for (int j = 0; j < n; ++j) {
+        // More rows differ than could still match.
+        if (different > alike + (n - j)) return false;
+        if (bytewise && std::memcmp(a.line(i + j), b.line(j), std::size_t(width) * sizeof(QRgb)) == 0) {
+            alike += rowIsUniform(a, i + j) ? 0 : 1;
+            continue;
+        }
+        const RowComparison row = compareRow(a.line(i + j), opaqueA, b.line(j), opaqueB, width);
+        if (row.kind == RowComparison::different) {
+            ++different;
+            if (firstDifferent < 0) firstDifferent = j;
+            lastDifferent = j;
+        } else if (row.kind == RowComparison::alike && !rowIsUniform(a, i + j)) {
+            ++alike;
+        }
+    }
+    // What changed is one part of the region: rows that differ all over it
+    // are lines of another place that look alike.
+    const bool together = different == 0 || lastDifferent - firstDifferent + 1 <= 2 * different;
+    return alike >= kProofRows && alike >= different && together;
+}
+
+// Whether the content did scroll by less than half a frame while part of
+// the region changed meanwhile (an animation, a panel that redraws), so that
+// no overlap could be confirmed: at an overlap of at least half a frame on
+// which at least half of the rows with content look alike by their
+// signatures, the rows with content that match at full width are at least as
+// many as those that differ, and those lie together. Look-alike lines of
+// another place on the page differ at full width in nearly every row with
+// content. Scrolling back would not mend such a frame.
+bool changedInPlace(const Signature& a, const Signature& b) {
+    if (a.pixels.isNull() || b.pixels.isNull()) return false;
+    const int ha = a.height, hb = b.height;
+    const int least = leastOverlap(a, b);
+    // Rows whose samples are all one grey look alike anywhere.
+    std::vector<char> flat(std::size_t(ha), 0);
+    for (int r = 0; r < ha; ++r) {
+        const std::uint8_t* row = a.row(r);
+        flat[std::size_t(r)] =
+            std::all_of(row, row + kSamplesPerRow, [&](std::uint8_t v) { return v == row[0]; });
+    }
+    // The candidates on which at least half of the rows with content look
+    // alike, of half a frame at least: repeated rows of a page (rules, the
+    // same switch in every row) match in small overlaps far more often.
+    std::vector<std::pair<int, int>> candidates;  // rows alike, n
+    for (int i = 0; i <= std::min(ha - least, ha / 2); ++i) {
+        const int n = ha - i;
+        if (n > hb) continue;
+        int compared = 0, alike = 0;
+        for (int j = 0; j < n; j += 2) {
+            if (flat[std::size_t(i + j)]) continue;
+            ++compared;
+            alike += rowDifference(a.row(i + j), b.row(j)) <= kThresholdPerRow;
+        }
+        if (alike > 0 && alike * 2 >= compared) candidates.emplace_back(alike, n);
+    }
+    // Lines that differ only in a few sampled columns (their numbers) look
+    // alike at every whole-line shift: the few most alike are compared at
+    // full width.
+    constexpr std::size_t kCompared = 8;
+    const std::size_t count = std::min(candidates.size(), kCompared);
+    std::partial_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(count), candidates.end(),
+                      std::greater<>());
+    for (std::size_t k = 0; k < count; ++k)
+        if (partChanged(a, b, candidates[k].second)) return true;
+    return false;
+}
+
+// An overlap whose last rows in the previous frame changed: a status line
+// at the bottom of the region that reads otherwise once the content
+// scrolled (a pager's file name that gives way to its prompt), a shadow
+// that fades. The rows at the top of B, a probe of the least overlap, are
+// found once in A at full width; the rows after them repeat A's down to a
+// tail of at most an eighth of A's height, which B covers; the rows repeated
+// must confirm the overlap as any other (see compareFullRows).
+struct TailedOverlap {
+    int n = 0;     // rows of A, above the tail, that B repeats
+    int tail = 0;  // A's last rows, which B covers
+};
+
+std::optional<TailedOverlap> overlapAboveATail(const Signature& a, const Signature& b) {
+    if (a.pixels.isNull() || b.pixels.isNull()) return std::nullopt;
+    const int probe = std::max(leastOverlap(a, b), kProofRows);
+    const int most = a.height / 8;
+    if (probe > b.height || probe + 1 > a.height || !holdsContent(b, 0, probe)) return std::nullopt;
+    std::optional<int> at;
+    for (int o = 0; o + probe <= a.height; ++o) {
+        if (!rowsRepeat(a, o, b, 0, probe)) continue;
+        if (at) return std::nullopt;  // found twice: it proves nothing
+        at = o;
+    }
+    if (!at) return std::nullopt;
+    // The rows after the probe repeat A's up to the last that matches.
+    int end = probe;
+    for (int j = probe; *at + j < a.height && j < b.height; ++j)
+        if (rowsMatch(a, *at + j, b, j)) end = j + 1;
+    const int tail = a.height - *at - end;
+    if (tail <= 0 || tail > most) return std::nullopt;
+    Signature above = a;
+    above.height = a.height - tail;
+    const FullComparison c = compareFullRows(above, b, end, nullptr);
+    if (!c.complete || c.differing * 4 > c.content) return std::nullopt;
+    return TailedOverlap{end, tail};
+}
+
+// What stitching `next` right after `previous` does with it, the rows of
+// `bands` left out of the search.
+ScrollingStitcher::Join joinWithin(const Signature& previous, const Signature& next, const Bands& bands) {
+    const bool banded = bands.top > 0 || bands.bottom > 0;
+    const Signature a = banded ? between(previous, bands) : Signature{};
+    const Signature b = banded ? between(next, bands) : Signature{};
+    const Signature& p = banded ? a : previous;
+    const Signature& n = banded ? b : next;
+
+    const int overlap = bestOverlap(p, n);
+    if (overlap == 0) {
+        if (const std::optional<TailedOverlap> t = overlapAboveATail(p, n)) {
+            const int added = n.height - t->n - t->tail;
+            if (added >= kMinimumAddedRows)
+                return {ScrollingStitcher::Join::below, added, bands.top, bands.bottom + t->tail};
+        }
+    }
+    if (overlap == 0 && bestOverlap(n, p) > 0) return {ScrollingStitcher::Join::scrolledBack, 0};
+    const int added = n.height - overlap;
+    // An empty previous frame has no rows to repeat.
+    if (overlap == 0 && previous.height > 0 && next.height >= kMinimumAddedRows) {
+        const auto kind =
+            changedInPlace(p, n) ? ScrollingStitcher::Join::changed : ScrollingStitcher::Join::noOverlap;
+        return {kind, next.height};
+    }
+    if (added < kMinimumAddedRows) return {ScrollingStitcher::Join::nothingNew, added};
+    return {ScrollingStitcher::Join::below, added, bands.top, bands.bottom};
+}
+
+// What stitching `next` right after `previous` does with it. The rows that
+// stay where they are on the screen are no part of the search: laid over
+// the content they would seem to differ from it, and a frame drawn from its
+// own top would cover the last rows above the seam with them. Where the
+// rows between them find no place, the whole frames are searched, in case
+// the bands were content that only looked alike.
+ScrollingStitcher::Join joinOf(const Signature& previous, const Signature& next) {
+    const Bands bands = fixedBands(previous, next);
+    const ScrollingStitcher::Join j = joinWithin(previous, next, bands);
+    if ((bands.top == 0 && bands.bottom == 0) || j.kind == ScrollingStitcher::Join::below ||
+        j.kind == ScrollingStitcher::Join::nothingNew)
+        return j;
+    const ScrollingStitcher::Join whole = joinWithin(previous, next, {});
+    return whole.kind == ScrollingStitcher::Join::below || whole.kind == ScrollingStitcher::Join::nothingNew
+               ? whole
+               : j;
+}
+
+// A frame's rows `from` ... `to` - 1 drawn with its top row at canvas row
+// `top`: the rows it shares with the frames before and after it as fixed
+// bands are drawn once, from the first frame at the top and from the last at
+// the bottom, never over content.
 struct Placement {
     const QImage* image;
     int top;
+    int from = 0;
+    int to = 0;
 };
 
 // Captures are opaque and as wide as the canvas: rows can be copied as they
@@ -474,8 +713,9 @@ void copyRows(const std::vector<Placement>& placements, QImage& canvas) {
     const int width = canvas.width();
     for (std::size_t k = 0; k < placements.size(); ++k) {
         const Placement& p = placements[k];
-        const int end = k + 1 < placements.size() ? placements[k + 1].top : canvas.height();
-        for (int row = p.top; row < end; ++row) {
+        const int end =
+            k + 1 < placements.size() ? placements[k + 1].top + placements[k + 1].from : p.top + p.to;
+        for (int row = p.top + p.from; row < end; ++row) {
             const auto* from = reinterpret_cast<const QRgb*>(p.image->constScanLine(row - p.top));
             auto* to = reinterpret_cast<QRgb*>(canvas.scanLine(row));
             // The unused byte of an RGB32 pixel need not be set; here it is opaque.
@@ -492,7 +732,7 @@ bool paint(const std::vector<Placement>& placements, QImage& canvas) {
     if (!painter.isActive()) return false;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const Placement& p : placements) {
-        const QRect pixels(0, 0, p.image->width(), p.image->height());
+        const QRect pixels(0, p.from, p.image->width(), p.to - p.from);
         painter.drawImage(pixels.translated(0, p.top), *p.image, pixels);
     }
     return true;
@@ -521,7 +761,7 @@ std::optional<Result> stitch(const std::vector<QImage>& frames, ImageBufferPool*
     const int width = frames.front().width();
     const int limit = heightLimit(width);
 
-    std::vector<Placement> placements{{&frames.front(), 0}};
+    std::vector<Placement> placements{{&frames.front(), 0, 0, frames.front().height()}};
     int total = frames.front().height();
     int count = 1;
     Signature previous = signatureOf(frames.front());
@@ -538,7 +778,9 @@ std::optional<Result> stitch(const std::vector<QImage>& frames, ImageBufferPool*
         const int overlap = frame.height() - j.addedRows;
         const int top = total - overlap;
         if (top + frame.height() > limit) break;
-        placements.push_back({&frame, top});
+        Placement& last = placements.back();
+        last.to = std::min(last.to, last.image->height() - j.fixedBottom);
+        placements.push_back({&frame, top, j.fixedTop, frame.height()});
         total = top + frame.height();
         ++count;
         previous = std::move(next);

@@ -34,15 +34,24 @@ std::optional<Result> stitch(const std::vector<QImage>& frames, ImageBufferPool*
 // What stitching `next` right after `previous` does with it: places it below
 // with `addedRows` new rows past the rows the two have in common, leaves it
 // out because it adds almost nothing, finds that it went back up the page,
-// or finds no rows in common that could be confirmed (`noOverlap`: it
+// or finds no rows in common that could be confirmed: `noOverlap` when it
 // scrolled past the previous frame, or so nearly so that the few rows left
-// in common prove nothing, such as blank rows); stitched, such a frame goes
-// below in full (`addedRows` is its height), where it may repeat or leave out
-// rows. A previous frame without rows is no reason for `noOverlap`.
+// in common prove nothing (such as blank rows); `changed` when the content
+// did scroll by less than a frame but too much of the region changed
+// meanwhile besides. Stitched, such a frame goes below in full (`addedRows`
+// is its height), where it may repeat or leave out rows. A previous frame
+// without rows is no reason for `noOverlap`.
+//
+// Rows at the top and bottom that both frames show alike where they are
+// (padding, a header, a status line: `fixedTop`, `fixedBottom` of a frame
+// placed below) are left out of the search and drawn once: the top ones
+// from the first frame, the bottom ones from the last.
 struct Join {
-    enum Kind { below, nothingNew, scrolledBack, noOverlap };
+    enum Kind { below, nothingNew, scrolledBack, noOverlap, changed };
     Kind kind = below;
     int addedRows = 0;
+    int fixedTop = 0;
+    int fixedBottom = 0;
 };
 Join join(const QImage& previous, const QImage& next);
 

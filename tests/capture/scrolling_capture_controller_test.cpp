@@ -259,23 +259,26 @@ TEST_F(ScrollingCaptureControllerTest, FinishStitchesTheFrames) {
     EXPECT_EQ(differing, 0);
 }
 
-// A frame taken after scrolling back up is refused with a message that says
-// what to do, never stacked; the capture stays open for a frame further down.
+// A frame taken after scrolling back up is refused in the strip with a
+// message that says what to do (an alert would take the keyboard from the
+// program being scrolled), never stacked; the capture stays open for a frame
+// further down.
 TEST_F(ScrollingCaptureControllerTest, AFrameScrolledBackUpIsRefusedAndTheCaptureGoesOn) {
     controller.begin(noisyPageOfA(0).image.copy(100, 200, 300, 200), selection, kA);
     controller.addFrame();
     capture.answer(0, noisyPageOfA(-60));
-    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors.empty());
     EXPECT_EQ(
-        errors[0],
+        controller.panel()->message(),
         QStringLiteral("This frame shows what lies above the last one. Scroll down again, then Add Frame."));
     EXPECT_EQ(controller.frames().size(), 1u);
-    EXPECT_EQ(status(), QStringLiteral("1 frame"));
     EXPECT_TRUE(buttonsEnabled());
 
     controller.addFrame();
     capture.answer(1, noisyPageOfA(60));
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(controller.panel()->message(), QString());
+    EXPECT_EQ(status(), QStringLiteral("2 frames"));
     EXPECT_EQ(controller.frames().size(), 2u);
     controller.finish();
     ASSERT_EQ(finished.size(), 1u);
@@ -284,7 +287,8 @@ TEST_F(ScrollingCaptureControllerTest, AFrameScrolledBackUpIsRefusedAndTheCaptur
 
 // The strip counts the frames the stitch places, so that its count and the
 // result's agree: a frame that adds nothing is left out with a short note,
-// and one that would take the picture past its height limit is refused.
+// and one that would take the picture past its height limit is refused in
+// the strip.
 TEST_F(ScrollingCaptureControllerTest, TheStripCountsTheFramesTheResultHolds) {
     beginOnA();
     const auto add = [&](int shift) {
@@ -303,11 +307,10 @@ TEST_F(ScrollingCaptureControllerTest, TheStripCountsTheFramesTheResultHolds) {
     // rows, 158 of them reach 23950 of the 24000 rows a 300-pixel-wide
     // picture may have; the next is refused.
     for (int i = 1; i <= 159; ++i) add(50 + 150 * i);
-    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors.empty());
     EXPECT_EQ(
-        errors[0],
+        controller.panel()->message(),
         QStringLiteral("The scrolling screenshot cannot grow any taller. Finish to pin what it holds."));
-    EXPECT_EQ(status(), QStringLiteral("160 frames"));
     EXPECT_EQ(controller.frames().size(), 160u);
 
     controller.finish();
@@ -354,7 +357,8 @@ DisplaySnapshot terminalOfA(int lines) {
 // A frame with nothing in common with the last one that could be confirmed
 // is refused with a message in the strip, never stacked below; the capture
 // goes on, and a frame a little further up joins, also with only half a
-// line in common. A frame identical to the last one adds nothing.
+// line in common. A frame identical to the last one adds nothing. A frame
+// that changed besides scrolling is refused with other advice.
 TEST_F(ScrollingCaptureControllerTest, AFrameScrolledTooFarIsRefusedInTheStrip) {
     controller.begin(terminalOfA(0).image.copy(100, 200, 300, 200), selection, kA);
     const auto add = [&](int lines) {
@@ -384,6 +388,15 @@ TEST_F(ScrollingCaptureControllerTest, AFrameScrolledTooFarIsRefusedInTheStrip) 
     EXPECT_EQ(controller.panel()->message(), tooFar);
     EXPECT_EQ(status(), QStringLiteral("3 frames"));
     EXPECT_TRUE(errors.empty());
+    // Scrolled by three lines while part of the region was redrawn: going
+    // back would not mend it, so that is not what the strip says.
+    DisplaySnapshot redrawn = terminalOfA(12 + 11 + 3);
+    QPainter(&redrawn.image).fillRect(150, 200, 200, 50, QColor(40, 90, 160));
+    controller.addFrame();
+    capture.answer(capture.requests.size() - 1, redrawn);
+    EXPECT_EQ(controller.panel()->message(),
+              QStringLiteral("The region changed besides scrolling: add the frame again once it is still."));
+    EXPECT_EQ(status(), QStringLiteral("3 frames"));
 
     controller.finish();
     ASSERT_EQ(finished.size(), 1u);

@@ -702,5 +702,161 @@ TEST(ScrollingStitcherTest, RebuildsARealLongPage) {
     EXPECT_EQ(differingPixels(result->image, rows(page, 0, 5200)), 0);
 }
 
+// --- What does not scroll with the content --------------------------------
+
+// A terminal's screen over the numbered lines: `padding` rows of the paper's
+// white above and below, an optional header of 30 rows, the text rows
+// `offset` ... and an optional status line of one line at the bottom, as a
+// pager shows it (the file's path in reverse video across the screen at
+// first, then a colon and the cursor).
+struct Screen {
+    int padding = 0;
+    bool header = false;
+    bool status = false;
+};
+
+constexpr int kScreenTextRows = 18 * kLinePitch;
+
+QImage statusLine(bool first) {
+    QImage line(kTextWidth, kLinePitch, QImage::Format_RGB32);
+    line.fill(Qt::white);
+    QPainter p(&line);
+    p.setFont(monospaceFont());
+    if (first) {
+        p.fillRect(0, 0, kTextWidth, kLinePitch, Qt::black);
+        p.setPen(Qt::white);
+        p.drawText(4, 12, QStringLiteral("/tmp/a-folder-of-the-test/and-another/numbered-lines.txt"));
+    } else {
+        p.setPen(Qt::black);
+        p.drawText(4, 12, QStringLiteral(":"));
+        p.fillRect(11, 1, 7, kLinePitch - 2, Qt::black);  // the cursor
+    }
+    return line;
+}
+
+QImage headerBand() {
+    QImage band(kTextWidth, 30, QImage::Format_RGB32);
+    band.fill(QColor(222, 228, 240));
+    QPainter p(&band);
+    p.setFont(monospaceFont());
+    p.setPen(QColor(40, 40, 80));
+    p.drawText(8, 20, QStringLiteral("Build log - 60 lines"));
+    return band;
+}
+
+QImage screenOf(const QImage& text, int offset, const Screen& s, bool firstStatus) {
+    std::vector<QImage> parts;
+    if (s.padding > 0) parts.push_back(solid(kTextWidth, s.padding, Qt::white));
+    if (s.header) parts.push_back(headerBand());
+    parts.push_back(rows(text, offset, kScreenTextRows));
+    if (s.status) parts.push_back(statusLine(firstStatus));
+    if (s.padding > 0) parts.push_back(solid(kTextWidth, s.padding, Qt::white));
+    int height = 0;
+    for (const QImage& part : parts) height += part.height();
+    QImage out(kTextWidth, height, QImage::Format_RGB32);
+    QPainter p(&out);
+    int y = 0;
+    for (const QImage& part : parts) {
+        p.drawImage(0, y, part);
+        y += part.height();
+    }
+    return out;
+}
+
+// Rows that stay where they are while the text scrolls (padding, a header, a
+// pager's status line) appear once in the result, where they are on the
+// screen, and never over the text: every line once, in order, to its last
+// row (the descenders that a frame laid from its own top used to cover).
+TEST(ScrollingStitcherTest, RowsFixedOnTheScreenAppearOnceWhereTheyAre) {
+    constexpr int L = kLinePitch;
+    struct Case {
+        const char* name;
+        Screen screen;
+        std::vector<int> offsets;
+    };
+    const Case cases[] = {
+        {"padding, half a page at a time", {2, false, false}, {0, 9 * L, 18 * L, 27 * L, 36 * L}},
+        {"padding, uneven steps", {2, false, false}, {0, 40, 130, 250, 263}},
+        {"a header", {0, true, false}, {0, 9 * L, 18 * L, 27 * L}},
+        {"a header, a line at a time", {0, true, false}, {0, L, 2 * L, 10 * L}},
+        {"padding and a status line", {2, false, true}, {0, 9 * L, 18 * L, 27 * L, 36 * L}},
+        {"a status line, a line at a time", {0, false, true}, {0, L, 2 * L, 3 * L, 13 * L}},
+        {"all of them", {3, true, true}, {0, 5 * L, 17 * L, 30 * L}},
+    };
+    const QImage text = textLines(Text::numbered, 60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QImage> frames;
+        for (std::size_t k = 0; k < c.offsets.size(); ++k)
+            frames.push_back(screenOf(text, c.offsets[k], c.screen, k == 0));
+        const auto result = ScrollingStitcher::stitch(frames);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->frameCount, int(frames.size()));
+
+        // The bands of the first screen at the top, the text, the bands of
+        // the last screen at the bottom.
+        const Screen& s = c.screen;
+        const int above = s.padding + (s.header ? 30 : 0);
+        const int below = s.padding + (s.status ? L : 0);
+        const int textRows = c.offsets.back() + kScreenTextRows;
+        ASSERT_EQ(result->image.size(), QSize(kTextWidth, above + textRows + below));
+        EXPECT_EQ(differingPixels(result->image.copy(0, 0, kTextWidth, above),
+                                  frames.front().copy(0, 0, kTextWidth, above)),
+                  0);
+        for (int n = 0; n < textRows / L; ++n)
+            EXPECT_EQ(
+                differingPixels(result->image.copy(0, above + n * L, kTextWidth, L), rows(text, n * L, L)), 0)
+                << "line " << n + 1;
+        EXPECT_EQ(differingPixels(result->image.copy(0, above + textRows, kTextWidth, below),
+                                  frames.back().copy(0, above + kScreenTextRows, kTextWidth, below)),
+                  0);
+    }
+}
+
+// A list whose overlay scroll indicator (3 columns at the right edge, 60 rows
+// long, where the scroll position puts it) shows in every frame after the
+// first: the rest of each frame confirms where it lies, so every frame
+// joins. The text of numbered lines, which differs only near the left edge,
+// still joins where it matches to the edge.
+TEST(ScrollingStitcherTest, AnIndicatorAtTheEdgeDoesNotStopAJoin) {
+    constexpr int kHeight = 400, kStep = 92;
+    const LaidOutPage list = listPage(kHeight + 8 * kStep);
+    const int width = list.image.width();
+    std::vector<QImage> frames;
+    for (int k = 0; k <= 8; ++k) {
+        QImage frame = rows(list.image, k * kStep, kHeight);
+        if (k > 0)
+            QPainter(&frame).fillRect(width - 5, 10 + k * (kHeight - 80) / 8, 3, 60, QColor(90, 90, 90));
+        frames.push_back(frame);
+    }
+    for (std::size_t k = 1; k < frames.size(); ++k) {
+        const ScrollingStitcher::Join j = ScrollingStitcher::join(frames[k - 1], frames[k]);
+        EXPECT_EQ(j.kind, ScrollingStitcher::Join::below) << "frame " << k;
+        EXPECT_EQ(j.addedRows, kStep) << "frame " << k;
+    }
+    const auto result = ScrollingStitcher::stitch(frames);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->frameCount, int(frames.size()));
+    ASSERT_EQ(result->image.height(), list.image.height());
+    EXPECT_EQ(differingPixels(result->image.copy(0, 0, width - 16, list.image.height()),
+                              list.image.copy(0, 0, width - 16, list.image.height())),
+              0);
+}
+
+// A frame whose rows in common with the last are there but partly redrawn
+// (a third of the rows in common redrawn) is refused as changed, not as
+// scrolled too far: scrolling back would not mend it. Scrolled past the
+// last frame, it is scrolled too far.
+TEST(ScrollingStitcherTest, AFrameThatChangedIsToldApartFromOneScrolledTooFar) {
+    const LaidOutPage prose = prosePage(1400);
+    ASSERT_FALSE(prose.image.isNull());
+    const QImage first = rows(prose.image, 100, 400);
+    QImage changed = rows(prose.image, 200, 400);
+    QPainter(&changed).fillRect(100, 0, 280, 100, QColor(30, 90, 160));
+    EXPECT_EQ(ScrollingStitcher::join(first, changed).kind, ScrollingStitcher::Join::changed);
+    EXPECT_EQ(ScrollingStitcher::join(first, rows(prose.image, 560, 400)).kind,
+              ScrollingStitcher::Join::noOverlap);
+}
+
 }  // namespace
 }  // namespace tolva

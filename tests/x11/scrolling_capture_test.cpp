@@ -10,8 +10,12 @@
 // xterm, the scrolling screenshot's shortcut and a drag, `d` (half a page)
 // and Add Frame four times, Finish; the pin, copied to the clipboard, holds
 // every line once and in order, row for row as the terminal draws them; and
-// scrolls that leave only a few rows in common, or none.
+// scrolls that leave only a few rows in common, or none. `less` over the
+// terminal's whole window, its padding and status line in the region, and
+// a frame scrolled back, refused in the strip while less keeps the keyboard.
+// And a Qt list whose overlay scroll indicator comes and goes at its edge.
 // Keeps photographs in build/test/artefacts/scrolling-screenshot-*.png.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -44,6 +48,7 @@
 #include "platform/x11/x11_window_system.h"
 #include "support/focus_restorer.h"
 #include "support/hud.h"
+#include "support/tolva_theme.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
 #include "x11/support/screenshot_artefacts.h"
@@ -78,6 +83,50 @@ long differingPixels(const QImage& a, const QImage& b) {
     return bad;
 }
 
+// The scrolling capture wired as the program wires it, over the real X
+// server, keeping what it hands on for the test.
+struct InProcessScrollingCapture {
+    InProcessScrollingCapture() {
+        controller.onFinish = [this](const QImage& image, const Rect&, const DisplayGeometry&, int frames) {
+            stitched = image;
+            stitchedFrames = frames;
+        };
+        controller.onError = [this](const QString& text) { errors.push_back(text); };
+    }
+
+    // Begins over `viewport` with the first frame as the snip flow hands it
+    // over.
+    void begin(const QRect& viewport) {
+        const Rect selection = ScreenSpace::current().toModel(viewport);
+        std::optional<CaptureResult<std::vector<DisplaySnapshot>>> first;
+        QObject receiver;
+        capture.captureDisplays(&receiver, [&](auto r) { first.emplace(std::move(r)); });
+        ASSERT_TRUE(test::waitUntil([&] { return first.has_value(); }, 10000));
+        ASSERT_TRUE(*first);
+        const DisplaySnapshot* shown = nullptr;
+        for (const DisplaySnapshot& s : first->value())
+            if (s.display.frame.contains(selection.mid())) shown = &s;
+        ASSERT_NE(shown, nullptr);
+        const std::optional<QImage> firstFrame = SnipGeometry::crop(shown->image, selection, shown->display);
+        ASSERT_TRUE(firstFrame);
+        controller.begin(*firstFrame, selection, shown->display);
+        ASSERT_NE(controller.panel(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
+    }
+
+    std::shared_ptr<X11ScreenGrabber> grabber = std::make_shared<X11ScreenGrabber>();
+    QtDisplayList displays;
+    ScreenCaptureService capture{grabber, displays, [] { return false; }};
+    X11WindowSystem windowSystem;
+    FocusRestorer focus{windowSystem};
+    QtScheduler scheduler;
+    HUD hud{scheduler, [this] { return windowSystem.compositorRunning(); }};
+    ScrollingCaptureController controller{capture, displays, focus, windowSystem, scheduler, hud};
+    std::optional<QImage> stitched;
+    int stitchedFrames = 0;
+    std::vector<QString> errors;
+};
+
 TEST(ScrollingCaptureX11Test, StitchesAScrolledForeignListIntoTheWholeList) {
     // The list fills most of display A's height, so the strip, which finds
     // no room above or below, is held inside the region.
@@ -87,22 +136,8 @@ TEST(ScrollingCaptureX11Test, StitchesAScrolledForeignListIntoTheWholeList) {
     ASSERT_EQ(viewport.size(), QSize(360, 860));
     ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == list->window(); }, 3000));
 
-    auto grabber = std::make_shared<X11ScreenGrabber>();
-    QtDisplayList displays;
-    ScreenCaptureService capture(grabber, displays, [] { return false; });
-    X11WindowSystem windowSystem;
-    FocusRestorer focus(windowSystem);
-    QtScheduler scheduler;
-    HUD hud(scheduler, [&] { return windowSystem.compositorRunning(); });
-    ScrollingCaptureController controller(capture, displays, focus, windowSystem, scheduler, hud);
-    std::optional<QImage> stitched;
-    int stitchedFrames = 0;
-    std::vector<QString> errors;
-    controller.onFinish = [&](const QImage& image, const Rect&, const DisplayGeometry&, int frames) {
-        stitched = image;
-        stitchedFrames = frames;
-    };
-    controller.onError = [&](const QString& text) { errors.push_back(text); };
+    InProcessScrollingCapture c;
+    ScrollingCaptureController& controller = c.controller;
 
     // One of our pins over the lower right part of the list.
     const ScreenSpace space = ScreenSpace::current();
@@ -111,25 +146,10 @@ TEST(ScrollingCaptureX11Test, StitchesAScrolledForeignListIntoTheWholeList) {
     pin.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pin));
 
-    // The first frame, as the snip flow hands it over.
-    const Rect selection = space.toModel(viewport);
-    std::optional<CaptureResult<std::vector<DisplaySnapshot>>> first;
-    QObject receiver;
-    capture.captureDisplays(&receiver, [&](auto r) { first.emplace(std::move(r)); });
-    ASSERT_TRUE(test::waitUntil([&] { return first.has_value(); }, 10000));
-    ASSERT_TRUE(*first);
-    const DisplaySnapshot* onA = nullptr;
-    for (const DisplaySnapshot& s : first->value())
-        if (s.display.frame.contains(selection.mid())) onA = &s;
-    ASSERT_NE(onA, nullptr);
-    const std::optional<QImage> firstFrame = SnipGeometry::crop(onA->image, selection, onA->display);
-    ASSERT_TRUE(firstFrame);
-    controller.begin(*firstFrame, selection, onA->display);
+    ASSERT_NO_FATAL_FAILURE(c.begin(viewport));
     EXPECT_EQ(controller.targetApplication().value_or(RunningApplication{}).window, list->window());
 
     ScrollingCapturePanel* strip = controller.panel();
-    ASSERT_NE(strip, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip));
     ASSERT_TRUE(strip->geometry().intersects(viewport)) << "the strip should lie over the region";
 
     const auto addFrame = [&] {
@@ -154,31 +174,32 @@ TEST(ScrollingCaptureX11Test, StitchesAScrolledForeignListIntoTheWholeList) {
             ASSERT_TRUE(clickAt(add->mapToGlobal(add->rect().center())));
             ASSERT_TRUE(test::waitUntil(
                 [&] {
-                    return hud.message() == QStringLiteral("Nothing new since the last frame") &&
+                    return c.hud.message() == QStringLiteral("Nothing new since the last frame") &&
                            !controller.isCapturing();
                 },
                 10000));
             EXPECT_EQ(controller.frames().size(), 2u);
         }
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(c.errors.empty());
     // At 0, 720, 1440 and 1740 (the end).
     EXPECT_EQ(controller.frames().size(), 4u);
 
     const QPushButton* finish = strip->finishButton();
     ASSERT_TRUE(clickAt(finish->mapToGlobal(finish->rect().center())));
-    ASSERT_TRUE(test::waitUntil([&] { return stitched.has_value(); }, 10000));
-    EXPECT_EQ(stitchedFrames, 4);
+    ASSERT_TRUE(test::waitUntil([&] { return c.stitched.has_value(); }, 10000));
+    EXPECT_EQ(c.stitchedFrames, 4);
 
     const QImage whole = test::scrollingListContent(viewport.width(), kContentHeight);
-    ASSERT_EQ(stitched->size(), whole.size());
-    EXPECT_EQ(differingPixels(stitched->convertToFormat(QImage::Format_RGB32), whole), 0);
+    ASSERT_EQ(c.stitched->size(), whole.size());
+    EXPECT_EQ(differingPixels(c.stitched->convertToFormat(QImage::Format_RGB32), whole), 0);
 }
 
 // --- The real program over a terminal ------------------------------------
 
-// The terminals: DejaVu Sans Mono 12 (the only monospaced font the test
-// run's font configuration offers), a 2-pixel inner border, 60 columns.
+// The terminals: DejaVu Sans Mono (the only monospaced font the test run's
+// font configuration offers) at 12 points unless a test says otherwise, a
+// 2-pixel inner border, 60 columns.
 constexpr int kColumns = 60;
 constexpr int kInnerBorder = 2;
 constexpr int kSourceRows = 20;  // 19 lines of text and less's prompt
@@ -281,6 +302,8 @@ QImage stacked(const std::vector<QImage>& strips) {
 
 class ScrollingCaptureProgramTest : public testing::Test {
 protected:
+    explicit ScrollingCaptureProgramTest(int pointSize = 12) : pointSize_(pointSize) {}
+
     void SetUp() override {
         ASSERT_TRUE(x.ok());
         test::seedSettings();
@@ -317,11 +340,11 @@ protected:
 
     void startTerminal(QProcess& terminal, const QString& title, int rows, QPoint at,
                        const QString& command) {
-        terminal.start(
-            QStringLiteral("xterm"),
-            {"-title", title, "-fa", "DejaVu Sans Mono", "-fs", "12", "-b", QString::number(kInnerBorder),
-             "-geometry", QStringLiteral("%1x%2+%3+%4").arg(kColumns).arg(rows).arg(at.x()).arg(at.y()), "-e",
-             "sh", "-c", command});
+        terminal.start(QStringLiteral("xterm"),
+                       {"-title", title, "-fa", "DejaVu Sans Mono", "-fs", QString::number(pointSize_), "-b",
+                        QString::number(kInnerBorder), "-geometry",
+                        QStringLiteral("%1x%2+%3+%4").arg(kColumns).arg(rows).arg(at.x()).arg(at.y()), "-e",
+                        "sh", "-c", command});
         ASSERT_TRUE(terminal.waitForStarted(5000));
         ASSERT_TRUE(test::waitUntil([&] { return visibleWindow(title) != 0; }, 10000)) << title.toStdString();
     }
@@ -411,6 +434,7 @@ protected:
         return pinned;
     }
 
+    const int pointSize_;
     test::ForeignXClient x;
     test::TarnwickProcess program;
     QProcess source, firstReference, secondReference;
@@ -551,6 +575,294 @@ TEST_F(ScrollingCaptureProgramTest, ScrollsOfNearlyARegionJoinAndOnePastItIsRefu
                               lines[std::size_t(last + 1)].copy(0, 0, width, half)),
               0)
         << "the upper half of line " << last + 1;
+}
+
+// --- A pager over the whole terminal window --------------------------------
+
+// `less` in an xterm set in DejaVu Sans Mono 11, the region reaching the
+// window's own edges: the terminal's padding, which stays where it is while
+// the text scrolls, and less's status line at the bottom.
+class ScrollingCapturePagerTest : public ScrollingCaptureProgramTest {
+protected:
+    ScrollingCapturePagerTest() : ScrollingCaptureProgramTest(11) {}
+
+    void SetUp() override {
+        ScrollingCaptureProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(readReferences());
+        terminal = visibleWindow(QStringLiteral("numbered lines"));
+        window = clientArea(x, terminal);
+        ASSERT_EQ(window.size(), QSize(width + 2 * kInnerBorder, kSourceRows * pitch + 2 * kInnerBorder));
+        ASSERT_TRUE(test::activateWithXdotool(terminal));
+        ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
+    }
+
+    // The first line less shows, once it shows its 19 lines from `from` on.
+    std::optional<int> shownFrom(int from) { return topLine(sourceText, kSourceRows - 1, from); }
+
+    // The keys typed into less, and the first line it shows then; the
+    // terminal's whole window as it is then (one of the program's pages).
+    QImage scrollTo(const QStringList& keys, int top) {
+        for (const QString& key : keys)
+            if (!test::xdotool({QStringLiteral("key"), key})) {
+                ADD_FAILURE() << "xdotool key " << key.toStdString();
+                return {};
+            }
+        if (!test::waitUntil([&] { return shownFrom(top) == top; }, 10000)) {
+            ADD_FAILURE() << "less shows line " << shownFrom(1).value_or(0) << " at the top, not " << top;
+            return {};
+        }
+        return x.screenPixels(window);
+    }
+
+    // The pin of a region of the window's width and `height` rows from its
+    // top, `rowsOfText` lines of text in it, band by band against the
+    // program's pages (their first lines and the window as it was): the rows
+    // above the text as the first page has them, each line as a page that
+    // shows it draws it, the rows below the text as the last page has them.
+    void expectPages(const QImage& pinned, const std::vector<std::pair<int, QImage>>& pages, int height,
+                     int rowsOfText) {
+        const int lastLine = pages.back().first + rowsOfText - 1;
+        const int below = height - kInnerBorder - rowsOfText * pitch;
+        ASSERT_EQ(pinned.size(), QSize(window.width(), kInnerBorder + lastLine * pitch + below))
+            << "lines 1-" << lastLine << " at " << pitch << " rows a line";
+        EXPECT_EQ(differingPixels(pinned.copy(0, 0, window.width(), kInnerBorder),
+                                  pages.front().second.copy(0, 0, window.width(), kInnerBorder)),
+                  0)
+            << "the padding at the top";
+        for (int n = 1; n <= lastLine; ++n) {
+            const auto page = std::find_if(pages.begin(), pages.end(), [&](const auto& p) {
+                return p.first <= n && n < p.first + rowsOfText;
+            });
+            ASSERT_NE(page, pages.end());
+            const int row = kInnerBorder + (n - page->first) * pitch;
+            ASSERT_EQ(differingPixels(pinned.copy(0, kInnerBorder + (n - 1) * pitch, window.width(), pitch),
+                                      page->second.copy(0, row, window.width(), pitch)),
+                      0)
+                << "line " << n;
+        }
+        const int end = kInnerBorder + lastLine * pitch;
+        EXPECT_EQ(differingPixels(pinned.copy(0, end, window.width(), below),
+                                  pages.back().second.copy(0, height - below, window.width(), below)),
+                  0)
+            << "the rows below the text";
+    }
+
+    // Scrolling Screenshot over `selection` (the strip's place once shown).
+    std::optional<QRect> start(const QRect& selection) {
+        return startScrollingScreenshot(terminal, selection);
+    }
+
+    // Clicks a button of the strip; true once the program logs `text` after
+    // the click.
+    bool clickAndWaitFor(const QRect& strip, const QPushButton* button, const QString& text) {
+        const qsizetype from = program.output().size();
+        return clickAt(strip.topLeft() + button->geometry().center()) &&
+               test::waitUntil([&] { return program.output().indexOf(text, from) >= 0; }, 10000);
+    }
+
+    std::uint32_t terminal = 0;
+    QRect window;
+};
+
+// From the window's top edge down to the last line of text (the padding
+// above in the region), scrolled half a page at a time with `d`; and the
+// whole window (less's status line and the padding below too), scrolled by
+// twelve lines at a time with Down. Either pin is the program's pages, band
+// by band: the padding once at the top, every line once and in order to its
+// last row, the status line and the padding once at the bottom. Keeps
+// photographs in build/test/artefacts/scrolling-screenshot-of-a-pager-*.png.
+TEST_F(ScrollingCapturePagerTest, FixedRowsOfThePagerAppearOnceWhereTheyAre) {
+    ScrollingCapturePanel layout(false);
+    layout.ensurePolished();
+    layout.layout()->activate();
+    struct Case {
+        const char* name;
+        int rowsOfText;  // in the region
+        bool statusLine;
+        QStringList keys;
+        int linesPerStep;
+    };
+    const QStringList twelveDown(12, QStringLiteral("Down"));
+    // The whole window first, while less's status line shows the file's
+    // name, which gives way to its prompt once it scrolls.
+    const Case cases[] = {
+        {"whole-window", kSourceRows - 1, true, twelveDown, 12},
+        {"padding-above", kSourceRows - 2, false, {QStringLiteral("d")}, 0},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // less at its first line (again).
+        QImage page = run == 0 ? x.screenPixels(window) : scrollTo({QStringLiteral("g")}, 1);
+        ASSERT_FALSE(page.isNull());
+        const int height = c.statusLine ? window.height() : kInnerBorder + c.rowsOfText * pitch;
+        const std::optional<QRect> strip = start(QRect(window.topLeft(), QSize(window.width(), height)));
+        ASSERT_TRUE(strip) << program.output().toStdString();
+        std::vector<std::pair<int, QImage>> pages{{1, page}};
+        for (int step = 1; step <= 4; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            std::optional<int> top;
+            if (c.linesPerStep > 0) {
+                top = pages.back().first + c.linesPerStep;
+            } else {
+                ASSERT_TRUE(test::xdotool(QStringList{QStringLiteral("key")} + c.keys));
+                ASSERT_TRUE(test::waitUntil(
+                    [&] { return (top = shownFrom(pages.back().first + 1)).has_value(); }, 10000));
+            }
+            page = c.linesPerStep > 0 ? scrollTo(c.keys, *top) : x.screenPixels(window);
+            ASSERT_FALSE(page.isNull());
+            pages.emplace_back(*top, page);
+            ASSERT_TRUE(clickAndWaitFor(*strip, layout.addButton(),
+                                        QStringLiteral("Scrolling frame added: %1 frames").arg(step + 1)))
+                << program.output().toStdString();
+            ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
+        }
+        ASSERT_LE(pages.back().first + c.rowsOfText - 1, kLastReferenced);
+        ASSERT_TRUE(clickAndWaitFor(*strip, layout.finishButton(),
+                                    QStringLiteral("Scrolling screenshot stitched from 5 frames")))
+            << program.output().toStdString();
+        const std::optional<QImage> pinned =
+            copyPin(run == 0 ? "scrolling-screenshot-of-a-pager-whole-window.png"
+                             : "scrolling-screenshot-of-a-pager-padding-above.png");
+        ASSERT_TRUE(pinned) << program.output().toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectPages(*pinned, pages, height, c.rowsOfText));
+        // The pin closed, and less given the keyboard again.
+        ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(test::waitUntil([&] { return !pinFrame().has_value(); }, 10000));
+        ASSERT_TRUE(test::activateWithXdotool(terminal));
+        ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
+        ++run;
+    }
+}
+
+// Down ten times and Add Frame, Up five times and Add Frame: the second
+// frame shows what lies above the first and is refused in the strip, in its
+// accent, while the keyboard stays with less: the next Down ten times go to
+// less, and the frame after them joins. The pin is every line once and in
+// order. Keeps a photograph of the refusal in
+// build/test/artefacts/scrolling-screenshot-scrolled-back.png.
+TEST_F(ScrollingCapturePagerTest, AFrameScrolledBackIsRefusedInTheStripAndTheKeyboardStaysWithTheProgram) {
+    ScrollingCapturePanel layout(false);
+    layout.ensurePolished();
+    layout.layout()->activate();
+    // less's prompt in its status line, in place of the file's name.
+    const QRect statusLine(window.x(), window.bottom() - kInnerBorder - pitch + 1, window.width(), pitch);
+    const QImage named = x.screenPixels(statusLine);
+    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("g")}));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return differingPixels(x.screenPixels(statusLine), named) > 0; }, 10000));
+    std::vector<std::pair<int, QImage>> pages{{1, x.screenPixels(window)}};
+    const std::optional<QRect> strip = start(window);
+    ASSERT_TRUE(strip) << program.output().toStdString();
+    // Where the strip shows its title, or a message about the last frame.
+    const QRect textOfStrip(strip->topLeft(), QSize(layout.addButton()->geometry().left(), strip->height()));
+    const QColor accent = TolvaTheme::dangerNS();
+    const auto accentPixels = [&] {
+        const QImage shown = x.screenPixels(textOfStrip);
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int xx = 0; xx < shown.width(); ++xx) {
+                const QColor c = shown.pixelColor(xx, y);
+                count += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                             std::abs(c.blue() - accent.blue()) <
+                         60;
+            }
+        return count;
+    };
+    EXPECT_EQ(accentPixels(), 0);
+
+    const QStringList tenDown(10, QStringLiteral("Down"));
+    QImage page = scrollTo(tenDown, 11);
+    ASSERT_FALSE(page.isNull());
+    pages.emplace_back(11, page);
+    ASSERT_TRUE(
+        clickAndWaitFor(*strip, layout.addButton(), QStringLiteral("Scrolling frame added: 2 frames")))
+        << program.output().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
+
+    ASSERT_FALSE(scrollTo(QStringList(5, QStringLiteral("Up")), 6).isNull());
+    ASSERT_TRUE(clickAndWaitFor(*strip, layout.addButton(),
+                                QStringLiteral("Scrolling frame refused: it lies above the last one.")))
+        << program.output().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return accentPixels() > 20; }, 10000)) << "no message in the strip";
+    test::photographDesktop(QStringLiteral("scrolling-screenshot-scrolled-back.png"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::activeWindow() == terminal; }));
+
+    // The next keys go to less.
+    page = scrollTo(tenDown, 16);
+    ASSERT_FALSE(page.isNull());
+    pages.emplace_back(16, page);
+    ASSERT_TRUE(
+        clickAndWaitFor(*strip, layout.addButton(), QStringLiteral("Scrolling frame added: 3 frames")))
+        << program.output().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return accentPixels() == 0; }, 10000)) << "the message stays";
+    ASSERT_TRUE(clickAndWaitFor(*strip, layout.finishButton(),
+                                QStringLiteral("Scrolling screenshot stitched from 3 frames")))
+        << program.output().toStdString();
+    const std::optional<QImage> pinned = copyPin("scrolling-screenshot-after-scrolling-back.png");
+    ASSERT_TRUE(pinned) << program.output().toStdString();
+    expectPages(*pinned, pages, window.height(), kSourceRows - 1);
+}
+
+// --- A list with an overlay scroll indicator -----------------------------
+
+// A Qt list whose thin indicator shows at its right edge for a moment after
+// each scroll, scrolled with the wheel by four notches (92 of its 400 rows)
+// at a time: every frame joins, each showing the indicator somewhere else,
+// and the stitched picture is the whole list, pixel for pixel, beside the
+// indicator's edge.
+TEST(ScrollingCaptureX11Test, AListWithAnOverlayIndicatorJoinsOnEveryFrame) {
+    constexpr int kStep = 23, kNotches = 4, kScrolls = 8, kHeight = 400;
+    constexpr int kContent = kHeight + kScrolls * kNotches * kStep;
+    auto list =
+        test::ScrollingListClient::spawnWithOverlayIndicator(QRect(400, 200, 360, kHeight), kContent, kStep);
+    ASSERT_TRUE(list);
+    const QRect viewport = list->viewportOnScreen();
+    ASSERT_EQ(viewport.size(), QSize(360, kHeight));
+
+    InProcessScrollingCapture c;
+    ScrollingCaptureController& controller = c.controller;
+    ASSERT_NO_FATAL_FAILURE(c.begin(viewport));
+    ScrollingCapturePanel* strip = controller.panel();
+
+    // The indicator, dark grey on the list's light rows.
+    const auto showsIndicator = [](const QImage& frame) {
+        for (int y = 0; y < frame.height(); ++y)
+            if (qGray(frame.pixel(frame.width() - 4, y)) < 100) return true;
+        return false;
+    };
+    test::ForeignXClient screen;
+    ASSERT_TRUE(screen.ok());
+    const QPoint wheelAt = viewport.topLeft() + QPoint(60, 200);
+    int framesWithIndicator = 0;
+    for (int scroll = 1; scroll <= kScrolls; ++scroll) {
+        SCOPED_TRACE(testing::Message() << "scroll " << scroll);
+        ASSERT_TRUE(xdotool(
+            args({"mousemove", wheelAt.x(), wheelAt.y(), "click", "--repeat", kNotches, "--delay", 5, 5})));
+        ASSERT_TRUE(list->waitForOffset(scroll * kNotches * kStep)) << "list at " << list->offset();
+        ASSERT_TRUE(test::waitUntil([&] { return showsIndicator(screen.screenPixels(viewport)); }, 5000));
+        const QPushButton* add = strip->addButton();
+        ASSERT_TRUE(clickAt(add->mapToGlobal(add->rect().center())));
+        ASSERT_TRUE(test::waitUntil([&] { return !controller.isCapturing(); }, 10000));
+        ASSERT_EQ(strip->message(), QString());
+        ASSERT_EQ(controller.frames().size(), std::size_t(scroll + 1));
+        framesWithIndicator += showsIndicator(controller.frames().back()) ? 1 : 0;
+    }
+    EXPECT_TRUE(c.errors.empty());
+    // Taken as soon as the indicator showed, the frames show it (all of them
+    // but on a machine too busy to take a frame within its moment).
+    EXPECT_GT(framesWithIndicator, 0);
+
+    const QPushButton* finish = strip->finishButton();
+    ASSERT_TRUE(clickAt(finish->mapToGlobal(finish->rect().center())));
+    ASSERT_TRUE(test::waitUntil([&] { return c.stitched.has_value(); }, 10000));
+    const QImage whole = test::scrollingListContent(viewport.width(), kContent);
+    ASSERT_EQ(c.stitched->size(), whole.size());
+    const QRect besideTheIndicator(0, 0, viewport.width() - 16, kContent);
+    EXPECT_EQ(differingPixels(c.stitched->convertToFormat(QImage::Format_RGB32).copy(besideTheIndicator),
+                              whole.copy(besideTheIndicator)),
+              0);
 }
 
 }  // namespace

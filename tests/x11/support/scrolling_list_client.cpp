@@ -140,15 +140,26 @@ QImage scrollingListContent(int width, int height) {
 }
 
 std::unique_ptr<ScrollingListClient> ScrollingListClient::spawn(QRect viewport, int contentHeight, int step) {
+    return spawnClient(kClientVariable, viewport, contentHeight, step);
+}
+
+std::unique_ptr<ScrollingListClient> ScrollingListClient::spawnWithOverlayIndicator(QRect viewport,
+                                                                                    int contentHeight,
+                                                                                    int step) {
+    return spawnClient(kOverlayListVariable, viewport, contentHeight, step);
+}
+
+std::unique_ptr<ScrollingListClient> ScrollingListClient::spawnClient(const char* variable, QRect viewport,
+                                                                      int contentHeight, int step) {
     std::unique_ptr<ScrollingListClient> client(new ScrollingListClient);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kClientVariable), QStringLiteral("%1,%2,%3,%4,%5,%6")
-                                                         .arg(viewport.x())
-                                                         .arg(viewport.y())
-                                                         .arg(viewport.width())
-                                                         .arg(viewport.height())
-                                                         .arg(contentHeight)
-                                                         .arg(step));
+    env.insert(QString::fromLatin1(variable), QStringLiteral("%1,%2,%3,%4,%5,%6")
+                                                  .arg(viewport.x())
+                                                  .arg(viewport.y())
+                                                  .arg(viewport.width())
+                                                  .arg(viewport.height())
+                                                  .arg(contentHeight)
+                                                  .arg(step));
     client->process_.setProcessEnvironment(env);
     client->process_.setProgram(QCoreApplication::applicationFilePath());
     client->process_.start();

@@ -9,6 +9,10 @@
 
 namespace tolva::test {
 
+// The variable that starts a test program as the Qt list of
+// overlay_list_client.cpp, with "x,y,width,height,contentHeight,step".
+inline constexpr const char* kOverlayListVariable = "TOLVA_OVERLAY_LIST";
+
 // The content of the scrolling list: rows of 28 pixels, each with its own
 // tint, "words" of dark marks and a coloured badge, so no two rows look
 // alike. Pixel (x, y) of the whole list, `y` from its top.
@@ -25,6 +29,11 @@ public:
     // `viewport` is where the window is asked to go (desktop pixels); null on
     // failure.
     static std::unique_ptr<ScrollingListClient> spawn(QRect viewport, int contentHeight, int step);
+    // The same list drawn by a small Qt program that, like an overlay scroll
+    // bar, shows a thin indicator at its right edge for a moment after each
+    // scroll (see overlay_list_client.cpp).
+    static std::unique_ptr<ScrollingListClient> spawnWithOverlayIndicator(QRect viewport, int contentHeight,
+                                                                          int step);
     ~ScrollingListClient();
 
     std::uint32_t window() const { return window_; }
@@ -37,6 +46,8 @@ public:
 
 private:
     ScrollingListClient() = default;
+    static std::unique_ptr<ScrollingListClient> spawnClient(const char* variable, QRect viewport,
+                                                            int contentHeight, int step);
     void readReports();
 
     QProcess process_;
