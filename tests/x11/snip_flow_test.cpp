@@ -1,5 +1,5 @@
 // x11-layouts: side
-// x11-wms: openbox openbox-picom
+// x11-wms: openbox openbox-picom openbox-picom-shadows
 //
 // The main road of the program, end to end, the way a user walks it: the
 // real program runs with its tray icon docked, another program shows a
@@ -293,7 +293,13 @@ TEST_F(SnipFlowAtScale2Test, ALiveClickPinsTheWindowUnderThePointer) {
 // paints the desktop itself and leaves no wallpaper to read.
 TEST_F(SnipFlowTest, AWindowOfOursInTheRegionLeavesTheDesktopInItsPlace) {
     x.destroyWindow(pattern);
-    x.setRootBackground(QColor(40, 90, 140));
+    // Where the compositing manager draws shadows, a wallpaper as desktops
+    // set one: the picture is composed over it, and the shadow around our
+    // pin, which only the screen shows, must not come with it.
+    if (qEnvironmentVariable("TOLVA_X11_WM") == QLatin1String("openbox-picom-shadows"))
+        x.setWallpaper(QColor(40, 90, 140));
+    else
+        x.setRootBackground(QColor(40, 90, 140));
     // The bare desktop, as the screen shows it (a compositor may paint it in
     // its own colour).
     const QPoint bare(1400, 800);
