@@ -1,9 +1,11 @@
 // x11-layouts: single
+// x11-wms: openbox xfwm4
 //
 // The real program's video window and its link prompt, through real clicks
 // and keys: the page stays on screen however the prompt ends (its pixels
 // read back from the screen), and the notepad opened while the prompt is up
-// comes above the video window with the keyboard.
+// comes above the video window with the keyboard, and gives it back to the
+// prompt when it closes.
 #include <gtest/gtest.h>
 #include <QColor>
 #include <QRect>
@@ -130,6 +132,16 @@ TEST_F(VideoWindowPromptX11Test, TheNotepadOpenedWhileThePromptIsUpComesAboveThe
     EXPECT_TRUE(waitFor([] { return noteBytes().contains("above"); })) << noteBytes().toStdString();
     // The prompt still waits for its answer.
     EXPECT_FALSE(visibleWindow(kPrompt).isEmpty());
+
+    // The notepad closed by its shortcut: the keyboard goes back to the
+    // prompt, which stands above the video window.
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+n"}));
+    ASSERT_TRUE(waitFor([] { return visibleWindow(QStringLiteral("Notes")).isEmpty(); }))
+        << program.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return xdotoolOutput({"getwindowfocus"}) == prompt; }))
+        << "the keyboard is with " << xdotoolOutput({"getwindowfocus"}).toStdString() << ", the prompt is "
+        << prompt.toStdString();
+    EXPECT_GT(stackingIndex(prompt.toUInt()), stackingIndex(window.toUInt()));
     ASSERT_TRUE(program.terminate(5000));
 }
 
