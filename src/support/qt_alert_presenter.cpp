@@ -242,6 +242,17 @@ void QtAlertPresenter::showNext() {
     QObject::connect(box, &QObject::destroyed, this, [this, box, dismissal = next.alert.dismissalResponse()] {
         finish(box, dismissal, QString());
     });
+    // The question belongs to its window: one that closes (the video window
+    // by its shortcut) takes it along, answered as dismissed, rather than
+    // leave it alone on the screen. Qt leaves it to the window manager,
+    // which some (i3, xfwm4) do not do.
+    if (next.parent) {
+        if (QWindow* owner = next.parent->window()->windowHandle())
+            QObject::connect(owner, &QWindow::visibleChanged, box,
+                             [this, box, dismissal = next.alert.dismissalResponse()](bool visible) {
+                                 if (!visible) finish(box, dismissal, QString());
+                             });
+    }
     activateWhenExposed(box, windowSystem_);
     KeepUnminimised::install(box);
     box->show();
