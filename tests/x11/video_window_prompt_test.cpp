@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QRect>
 
 #include "harness/test_environment.h"
@@ -128,6 +129,16 @@ TEST_F(VideoWindowPromptX11Test, ThePageStaysOnScreenHoweverTheLinkPromptEnds) {
 // window with the keyboard; closed by its shortcut, it gives the keyboard
 // back to the prompt, which stands above the video window again.
 void VideoWindowPromptX11Test::notepadOverThePrompt(const QString& typed) {
+    // Another program on the desktop, in front before the prompt opens: a
+    // window manager left to choose may give it the keyboard.
+    QProcess other;
+    other.start(QStringLiteral("xterm"),
+                {"-title", "Other program", "-geometry", "40x10+20+400", "-e", "sleep", "600"});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    QString otherWindow;
+    ASSERT_TRUE(
+        waitFor([&] { return !(otherWindow = visibleWindow(QStringLiteral("Other program"))).isEmpty(); }));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", otherWindow}));
     const QString prompt = openPrompt();
     ASSERT_FALSE(prompt.isEmpty()) << failure;
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+n"}));
@@ -154,6 +165,8 @@ void VideoWindowPromptX11Test::notepadOverThePrompt(const QString& typed) {
         << "the keyboard is with " << xdotoolOutput({"getwindowfocus"}).toStdString() << ", the prompt is "
         << prompt.toStdString();
     EXPECT_GT(stackingIndex(prompt.toUInt()), stackingIndex(window.toUInt()));
+    other.kill();
+    other.waitForFinished(2000);
 }
 
 TEST_F(VideoWindowPromptX11Test, TheNotepadOpenedWhileThePromptIsUpComesAboveTheVideoWindowWithTheKeyboard) {
