@@ -76,6 +76,13 @@ void HotkeyManager::removeRecorderObservers() {
     recorderObservers_.clear();
 }
 
+// The actions whose overlay takes the keyboard as it opens: an Escape typed
+// at once after the shortcut is the overlay's, even before it is up.
+bool HotkeyManager::takesKeyboard(HotkeyAction action) {
+    return action == HotkeyAction::snip || action == HotkeyAction::livePin ||
+           action == HotkeyAction::ocrRegion;
+}
+
 std::optional<std::uint32_t> HotkeyManager::idFor(HotkeyAction action) const {
     for (const auto& [id, a] : actionById_) {
         if (a == action) return id;
@@ -108,7 +115,7 @@ void HotkeyManager::registerBindings(const Bindings& bindings) {
             attempt.kind = Kind::hotKey;
             attempt.id = nextId_++;  // used up whatever the outcome; wraps after the largest value
             attempt.request = requests.size();
-            requests.push_back({attempt.id, combo});
+            requests.push_back({attempt.id, combo, takesKeyboard(action)});
         } else if (!combo.isFunctionKeyAlone()) {
             attempt.kind = Kind::fnWithOthers;
         } else if (!haveFnCandidate) {

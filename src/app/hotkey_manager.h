@@ -58,6 +58,9 @@ public:
     std::uint32_t nextId() const { return nextId_; }
     // The id of the hot key registered for an action by the last registration.
     std::optional<std::uint32_t> idFor(HotkeyAction action) const;
+    // Whether the keys typed right after the action's shortcut wait for the
+    // window it opens (see IGlobalHotkeys::Request::takesKeyboard).
+    static bool takesKeyboard(HotkeyAction action);
 
 private:
     void installHandler();

@@ -121,7 +121,14 @@ QPoint KeptPanel::mapShiftFrom(QPoint observed, const QMargins& extents) {
     return (observed - framePlaced).manhattanLength() < observed.manhattanLength() ? framePlaced : QPoint();
 }
 
-void KeptPanel::rememberFrontmost() { focusReturn_.remember(); }
+void KeptPanel::rememberFrontmost() {
+    focusReturn_.remember();
+    ownFront_ = nullptr;
+    if (focusReturn_.app()) return;
+    const FocusHolder holder = s_.focus.rememberHolder();
+    if (!holder.app && holder.own && holder.own->isVisible() && holder.own != panel_->windowHandle())
+        ownFront_ = holder.own;
+}
 
 QMargins KeptPanel::knownExtents() const { return extents_.value_or(QMargins()); }
 
@@ -197,10 +204,17 @@ void KeptPanel::hide() {
     placing_.reset();
     // The user went on in another window of ours (a pin): it keeps the focus.
     const bool keepFocusWhereItIs = anotherOwnWindowInFront();
+    // Opened over a window of ours, the panel hands the keyboard back to it
+    // before it goes, and raises it: left to the window manager, the
+    // keyboard may go to another program, or the window stay behind the one
+    // it belongs to.
+    const QPointer<QWindow> ownFront = std::exchange(ownFront_, nullptr);
+    const bool backToOwn = !keepFocusWhereItIs && !focusReturn_.app() && ownFront && ownFront->isVisible();
+    if (backToOwn) s_.focus.giveBack(FocusHolder{std::nullopt, ownFront});
     hiding_ = true;
     panel_->hide();
     hiding_ = false;
-    if (keepFocusWhereItIs)
+    if (keepFocusWhereItIs || backToOwn)
         focusReturn_.forget();
     else
         focusReturn_.restoreUnlessAnotherIsInFront();
@@ -217,6 +231,7 @@ void KeptPanel::panelLostFocus() {
     const auto front = s_.windowSystem.frontmostApplication();
     if (!front || front->pid == s_.windowSystem.ownProcessId()) return;
     focusReturn_.remember(front);
+    ownFront_ = nullptr;
 }
 
 bool KeptPanel::eventFilter(QObject* watched, QEvent* event) {

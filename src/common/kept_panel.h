@@ -19,6 +19,8 @@
 #include "platform/x11/x11_window_destroy_watch.h"
 #include "support/focus_return.h"
 
+class QWindow;
+
 namespace tolva {
 
 class FocusRestorer;
@@ -81,7 +83,9 @@ public:
     // or two either way is the frame settling at its mapping, not a rule.
     static QPoint mapShiftFrom(QPoint observed, const QMargins& extents);
 
-    // Before the panel shows: the program in front is the one to return to.
+    // Before the panel shows: the program in front is the one to return to,
+    // or the window of ours in front (a question of the video window's),
+    // which some window managers (xfwm4) would not give the focus back to.
     void rememberFrontmost();
 
     // Stores the frame, hides the panel and hands the focus back.
@@ -118,6 +122,7 @@ private:
     std::function<void()> closeRequested_;
     QPointer<QWidget> panel_;
     FocusReturn focusReturn_{s_.focus};
+    QPointer<QWindow> ownFront_;
     ScheduledTask frameSave_;
     bool hiding_ = false;
     std::function<void()> drop_;

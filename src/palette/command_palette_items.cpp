@@ -12,15 +12,19 @@ QString shortcutText(const AppSettings& settings, HotkeyAction action) {
 }
 
 std::vector<CommandPaletteItem> build(const LauncherActivity& activity, const AppSettings& settings,
-                                      const std::function<bool(const QString&)>& symbolExists) {
+                                      const std::function<bool(const QString&)>& symbolExists,
+                                      const std::set<QString>& unavailable) {
     std::vector<CommandPaletteItem> items;
     const std::vector<LauncherActionState> states = LauncherCatalog::states(activity);
     items.reserve(states.size() + LauncherAppActions::count);
     for (const LauncherActionState& state : states) {
         const HotkeyAction a = state.action;
-        items.push_back({QStringLiteral("hotkey.") + a.rawValue(), state.title, a.detail(),
-                         shortcutText(settings, a), a.symbolName(), a.category().title(), state.isActive,
-                         state.isEnabled, LauncherAction::hotkey(a)});
+        QString shortcut = shortcutText(settings, a);
+        if (settings.combo(a) && unavailable.count(a.rawValue()))
+            shortcut += QStringLiteral(" (unavailable)");
+        items.push_back({QStringLiteral("hotkey.") + a.rawValue(), state.title, a.detail(), shortcut,
+                         a.symbolName(), a.category().title(), state.isActive, state.isEnabled,
+                         LauncherAction::hotkey(a)});
     }
     const QString app = HotkeyAction::Category(HotkeyAction::Category::app).title();
     for (LauncherAppAction a : LauncherAppActions::allCases()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include <QString>
@@ -24,9 +25,12 @@ inline const QString notSet = QStringLiteral("Not set");
 QString shortcutText(const AppSettings& settings, HotkeyAction action);
 
 // `symbolExists` tells whether our symbol set has an icon of that name; a
-// palette-only tile whose symbol is missing shows "circle".
+// palette-only tile whose symbol is missing shows "circle". A shortcut the
+// desktop refused (its action's raw value in `unavailable`) is shown with
+// " (unavailable)", as the tray menu shows it.
 std::vector<CommandPaletteItem> build(const LauncherActivity& activity, const AppSettings& settings,
-                                      const std::function<bool(const QString&)>& symbolExists);
+                                      const std::function<bool(const QString&)>& symbolExists,
+                                      const std::set<QString>& unavailable = {});
 
 }  // namespace CommandPaletteItems
 

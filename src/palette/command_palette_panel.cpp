@@ -8,16 +8,24 @@
 
 namespace tolva {
 
-CommandPalettePanel::CommandPalettePanel(CommandPaletteModel& model, bool translucent)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      translucent_(translucent) {
+namespace {
+
+Qt::WindowFlags panelFlags(bool aboveOverlays) {
+    const Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    return aboveOverlays ? flags | Qt::BypassWindowManagerHint : flags;
+}
+
+}  // namespace
+
+CommandPalettePanel::CommandPalettePanel(CommandPaletteModel& model, bool translucent, bool aboveOverlays)
+    : QWidget(nullptr, panelFlags(aboveOverlays)), translucent_(translucent), aboveOverlays_(aboveOverlays) {
     setWindowTitle(QStringLiteral("Tarnwick Actions"));
     setAccessibleName(QStringLiteral("Tarnwick actions"));
     if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
     view_ = new CommandPaletteView(model, this);
     view_->setOpaque(!translucent_);
     winId();  // the native window exists before the hints go on
-    X11WindowHints::makeStickyUtility(windowHandle());
+    if (!aboveOverlays_) X11WindowHints::makeStickyUtility(windowHandle());
 }
 
 void CommandPalettePanel::resizeEvent(QResizeEvent* event) {

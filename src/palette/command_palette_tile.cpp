@@ -34,7 +34,8 @@ QFont shortcutFont(const QFont& base) {
     return f;
 }
 
-// The title's lines at this width, cut to two with an ellipsis.
+// A title's or a shortcut's lines at this width, cut to two with an
+// ellipsis (a shortcut marked "(unavailable)" takes a second line).
 QStringList titleLines(const QString& title, const QFont& font, int width) {
     QStringList lines;
     QTextLayout layout(title, font);
@@ -85,8 +86,11 @@ int CommandPaletteTile::heightForWidth(int width) const {
     const int textWidth = std::max(1, width - 2 * kInset);
     const QFontMetrics title(titleFont(font()));
     const int lines = int(titleLines(item_.title, titleFont(font()), textWidth).size());
+    const QFontMetrics shortcut(shortcutFont(font()));
+    const int shortcutLines = int(titleLines(item_.shortcut, shortcutFont(font()), textWidth).size());
     const int needed = kInset + kIconSize + kRowSpacing + std::max(1, lines) * title.lineSpacing() +
-                       kRowSpacing + QFontMetrics(shortcutFont(font())).height() + kInset;
+                       kRowSpacing + shortcut.height() +
+                       (std::max(1, shortcutLines) - 1) * shortcut.lineSpacing() + kInset;
     return std::max(kMinimumHeight, needed);
 }
 
@@ -160,8 +164,10 @@ void CommandPaletteTile::paintEvent(QPaintEvent*) {
     const QFontMetrics shortcutMetrics(shortcut);
     p.setFont(shortcut);
     p.setPen(withAlpha(palette().color(QPalette::WindowText), 0.55));
-    p.drawText(QRect(x, y, textWidth, shortcutMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               shortcutMetrics.elidedText(item_.shortcut, Qt::ElideRight, textWidth));
+    for (const QString& line : titleLines(item_.shortcut, shortcut, textWidth)) {
+        p.drawText(QRect(x, y, textWidth, shortcutMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += shortcutMetrics.lineSpacing();
+    }
 }
 
 void CommandPaletteTile::enterEvent(QEnterEvent* event) {

@@ -18,9 +18,11 @@
 #include "platform/screen_work_area.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_window_hints.h"
+#include "support/activate_when_exposed.h"
 #include "support/focus_restorer.h"
 #include "support/icon_registry.h"
 #include "support/log.h"
+#include "support/own_overlays.h"
 #include "support/settings_store.h"
 #include "support/window_fade.h"
 
@@ -62,9 +64,15 @@ QRect LauncherController::frameFor(QPoint pointer) {
     return frameIn(screen ? screenWorkArea(screen) : QRect(0, 0, 1280, 800));
 }
 
-void LauncherController::ensurePanel() {
+void LauncherController::ensurePanel(bool aboveOverlays) {
+    if (panel_ && panel_->isAboveOverlays() != aboveOverlays) {
+        panel_->removeEventFilter(this);
+        fadeIn_ = nullptr;
+        panel_.reset();
+    }
     if (panel_) return;
-    panel_ = std::make_unique<CommandPalettePanel>(*model_, s_.windowSystem.compositorRunning());
+    panel_ =
+        std::make_unique<CommandPalettePanel>(*model_, s_.windowSystem.compositorRunning(), aboveOverlays);
     panel_->installEventFilter(this);
     fadeIn_ = windowOpacityAnimation(*panel_, panel_.get(), 0.0, 1.0, kFadeInMilliseconds);
 }
@@ -81,15 +89,35 @@ void LauncherController::releasePanel() {
 void LauncherController::show() {
     if (isPanelVisible()) return;
     release_.cancel();
-    ensurePanel();
+    const QList<QWindow*> overlays = ownOverlaysUp();
+    const bool aboveOverlays = !overlays.isEmpty();
+    // An overlay holding the keyboard gets it back when the palette is
+    // dismissed: the program the window manager calls active lies beneath
+    // the overlay, and drawing would go on with its keys going there.
+    overlayHolder_ = {};
+    if (aboveOverlays) {
+        FocusHolder holder = s_.focus.rememberHolder();
+        if (holder.own && overlays.contains(holder.own.data())) overlayHolder_ = holder;
+    }
+    ensurePanel(aboveOverlays);
     focusReturn_.remember();
     refresh();
     panel_->view()->resetForShow();
     panel_->setGeometry(frameFor(s_.pointer ? s_.pointer() : QPoint()));
     panel_->setWindowOpacity(0.0);
-    panel_->show();
-    panel_->raise();
-    s_.windowSystem.activateOwnWindow(panel_->windowHandle());
+    if (aboveOverlays) {
+        // No window manager hands it the keyboard: it takes it once it is
+        // on the screen.
+        whenExposed(panel_.get(), panel_.get(), [this](QWindow* shown) {
+            if (isPanelVisible() && panel_->windowHandle() == shown) s_.windowSystem.focusOwnOverlay(shown);
+        });
+        panel_->show();
+        panel_->raise();
+    } else {
+        panel_->show();
+        panel_->raise();
+        s_.windowSystem.activateOwnWindow(panel_->windowHandle());
+    }
     installEscapeMonitor();
     fadeIn_->stop();
     fadeIn_->start();
@@ -103,12 +131,17 @@ void LauncherController::toggle() {
         show();
 }
 
-void LauncherController::closePanel() {
+void LauncherController::closePanel(bool toOverlay) {
     // Hiding the active window deactivates it at once, which lands here again.
     if (closing_) return;
     closing_ = true;
     removeEscapeMonitor();
     fadeIn_->stop();
+    // The overlay takes the keyboard before the palette goes: gone while it
+    // held the keyboard, the palette would leave it to the window manager,
+    // which hands it to a window of its own choosing.
+    const FocusHolder holder = std::exchange(overlayHolder_, {});
+    if (toOverlay && holder.own && holder.own->isVisible()) s_.focus.giveBack(holder);
     panel_->hide();
     focusReturn_.forget();
     closing_ = false;
@@ -119,8 +152,9 @@ void LauncherController::closePanel() {
 void LauncherController::hide() {
     if (!isPanelVisible()) return;
     const std::optional<RunningApplication> previous = focusReturn_.app();
-    closePanel();
-    s_.focus.restore(previous);
+    const bool toOverlay = overlayHolder_.own && overlayHolder_.own->isVisible();
+    closePanel(toOverlay);
+    if (!toOverlay) s_.focus.restore(previous);
 }
 
 void LauncherController::dismissForAction() {
@@ -171,7 +205,8 @@ void LauncherController::refreshIfVisible() {
 
 void LauncherController::refresh() {
     const LauncherActivity activity = snapshotProvider ? snapshotProvider() : LauncherActivity{};
-    model_->setItems(CommandPaletteItems::build(activity, s_.settings.settings(), &IconRegistry::contains));
+    model_->setItems(CommandPaletteItems::build(activity, s_.settings.settings(), &IconRegistry::contains,
+                                                s_.settings.failedHotkeyActions()));
     model_->setLauncherShortcut(
         CommandPaletteItems::shortcutText(s_.settings.settings(), HotkeyAction::commandLauncher));
     model_->setPlacementShortcut(

@@ -12,6 +12,7 @@
 #include "platform/linux/memory_return.h"
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
+#include "support/focus_restorer.h"
 #include "support/focus_return.h"
 
 class QVariantAnimation;
@@ -31,6 +32,8 @@ class SettingsStore;
 // the user dismisses it, or before a chosen action runs (the action then
 // waits until that program is in front again, at most 40 checks 0.025 s
 // apart). Losing the focus closes it and leaves the focus where it went.
+// Over our overlays (the drawing, a placement) it stands above them, and
+// dismissed there it gives the keyboard back to the overlay that had it.
 class LauncherController final : public QObject, public ILauncherController {
     Q_OBJECT
 public:
@@ -83,8 +86,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ensurePanel();
-    void closePanel();
+    void ensurePanel(bool aboveOverlays);
+    // `toOverlay`: the keyboard goes back to the overlay the palette opened over.
+    void closePanel(bool toOverlay = false);
     void releasePanel();
     void installEscapeMonitor();
     void removeEscapeMonitor();
@@ -98,6 +102,9 @@ private:
     FocusReturn focusReturn_{s_.focus};
     bool escapeMonitor_ = false;
     bool closing_ = false;
+    // The overlay of ours that held the keyboard when the palette opened
+    // over it.
+    FocusHolder overlayHolder_;
     ScheduledTask release_{s_.scheduler};
 };
 

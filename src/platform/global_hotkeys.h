@@ -26,6 +26,11 @@ public:
     struct Request {
         std::uint32_t id = 0;
         KeyCombo combo;
+        // The action opens a window of ours that takes the keyboard (the
+        // snip's overlay): keys typed right after the press, before that
+        // window is up (an Escape at once), wait for it instead of going to
+        // the program in front. They wait a few seconds at most.
+        bool takesKeyboard = false;
     };
 
     virtual ~IGlobalHotkeys() = default;

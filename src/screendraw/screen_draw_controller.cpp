@@ -322,6 +322,8 @@ void ScreenDrawController::buildToolbar() {
     if (!translucent)
         RoundedWindow::cutCorners(*panel, QRectF(0, 0, qtFrame.width(), qtFrame.height()),
                                   ScreenDrawToolbarView::kCornerRadius);
+    // Toasts told while drawing ("Drawing cleared") would hide its swatches.
+    panel->setProperty(HUD::kKeepClearProperty, true);
     toolbarPanel_ = panel;
     toolbar_ = toolbar;
     panel->show();

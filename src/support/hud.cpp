@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVariantAnimation>
+#include <QWidget>
 
 #include "platform/qt_scheduler.h"
 #include "platform/screen_space.h"
@@ -93,8 +95,12 @@ void HUD::show(const QString& message, double duration, double fadeDuration, std
         screens.push_back({space.toModel(all[i]->geometry()), space.toModel(screenWorkArea(all[i]))});
         if (all[i] == QGuiApplication::primaryScreen()) mainScreen = std::size_t(i);
     }
-    const Rect frame =
-        ToastLayout::frame(panel.labelWidth(), screens, space.pixelToModel(pointer_()), mainScreen);
+    std::vector<Rect> keepClear;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->property(kKeepClearProperty).toBool())
+            keepClear.push_back(space.toModel(w->geometry()));
+    const Rect frame = ToastLayout::frame(panel.labelWidth(), screens, space.pixelToModel(pointer_()),
+                                          mainScreen, keepClear);
     const QRectF desktop = space.toQt(frame);
     panel.setGeometry(QRect(int(std::lround(desktop.x())), int(std::lround(desktop.y())),
                             int(std::lround(frame.width())), int(ToastLayout::kHeight)));

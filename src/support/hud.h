@@ -39,6 +39,9 @@ public:
     static constexpr double kDefaultDuration = 1.6;
     static constexpr double kDefaultFadeDuration = 0.18;
     static constexpr double kFadeInDuration = 0.12;
+    // A window of ours with this property true stays uncovered: the toast
+    // goes below it (the drawing's toolbar, at the toast's own place).
+    static constexpr const char* kKeepClearProperty = "tolvaToastKeepsClear";
 
     // Shows `message` for `duration` seconds, then fades it out over
     // `fadeDuration` seconds (at least 0.01). An empty message changes nothing.

@@ -24,6 +24,7 @@
 #include "support/activate_when_exposed.h"
 #include "support/keep_unminimised.h"
 #include "support/log.h"
+#include "support/own_overlays.h"
 
 namespace tolva {
 
@@ -57,28 +58,6 @@ int wrappedHeight(const QString& text, int width) {
 // such a text goes into a scrolling area instead.
 bool isLongText(const QString& text) {
     return !text.isEmpty() && wrappedHeight(text, kLongTextWidth) > workArea().height() / 2;
-}
-
-// Our windows that stand above every window the window manager stacks (the
-// drawing, selection and placement overlays, their toolbars): an alert the
-// window manager stacked would show beneath them, unseen. Menus, tooltips
-// and windows that never take the keyboard (the toast) do not count.
-QList<QWindow*> overlaysOfOursUp() {
-    QList<QWindow*> overlays;
-    for (QWindow* w : QGuiApplication::topLevelWindows()) {
-        if (!w->isVisible() || !w->flags().testFlag(Qt::BypassWindowManagerHint)) continue;
-        if (w->type() == Qt::Popup || w->type() == Qt::ToolTip ||
-            w->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
-            continue;
-        // An alert of ours over an overlay is none itself.
-        if (w->objectName().startsWith(QLatin1String(QtAlertPresenter::kObjectName))) continue;
-        // Overlays made ahead wait shown, off every screen.
-        bool onScreen = false;
-        for (const QScreen* screen : QGuiApplication::screens())
-            onScreen = onScreen || screen->geometry().intersects(w->geometry());
-        if (onScreen) overlays << w;
-    }
-    return overlays;
 }
 
 const QString kOverOverlayStyle =
@@ -229,7 +208,7 @@ void QtAlertPresenter::showNext() {
     // (outside the window manager's stacking, framed by itself) and takes
     // the keyboard itself; once answered, Dialogs gives the keyboard back to
     // the overlay.
-    const QList<QWindow*> overlays = overlaysOfOursUp();
+    const QList<QWindow*> overlays = ownOverlaysUp();
     const bool overOverlay = !overlays.isEmpty();
     if (overOverlay) {
         box->setWindowFlags(box->windowFlags() | Qt::BypassWindowManagerHint);
@@ -251,7 +230,7 @@ void QtAlertPresenter::showNext() {
         for (QWindow* overlay : overlays)
             QObject::connect(overlay, &QWindow::visibleChanged, box, [this, box](bool) {
                 if (box == current_ && box->windowFlags().testFlag(Qt::BypassWindowManagerHint) &&
-                    overlaysOfOursUp().isEmpty())
+                    ownOverlaysUp().isEmpty())
                     standAlone(box);
             });
     }
@@ -263,6 +242,17 @@ void QtAlertPresenter::showNext() {
     QObject::connect(box, &QObject::destroyed, this, [this, box, dismissal = next.alert.dismissalResponse()] {
         finish(box, dismissal, QString());
     });
+    // The question belongs to its window: one that closes (the video window
+    // by its shortcut) takes it along, answered as dismissed, rather than
+    // leave it alone on the screen. Qt leaves it to the window manager,
+    // which some (i3, xfwm4) do not do.
+    if (next.parent) {
+        if (QWindow* owner = next.parent->window()->windowHandle())
+            QObject::connect(owner, &QWindow::visibleChanged, box,
+                             [this, box, dismissal = next.alert.dismissalResponse()](bool visible) {
+                                 if (!visible) finish(box, dismissal, QString());
+                             });
+    }
     activateWhenExposed(box, windowSystem_);
     KeepUnminimised::install(box);
     box->show();

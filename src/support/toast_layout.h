@@ -21,12 +21,17 @@ public:
     static constexpr double kHeight = 30;
     static constexpr double kHorizontalPadding = 14;
     static constexpr double kTopGap = 18;
+    // Between the toast and a window it steps below.
+    static constexpr double kClearGap = 8;
 
     // The toast for a label `labelWidth` wide: the first screen whose frame
     // contains the pointer, else the screen at `mainScreen`; with no screen
-    // at all the toast sits at (0, 0).
+    // at all the toast sits at (0, 0). Where it would cover one of
+    // `keepClear` (our windows that must stay usable under it, such as the
+    // drawing's toolbar at the same place), it goes below them, as long as
+    // it stays on that screen.
     static Rect frame(double labelWidth, const std::vector<Screen>& screens, Point pointer,
-                      std::optional<std::size_t> mainScreen);
+                      std::optional<std::size_t> mainScreen, const std::vector<Rect>& keepClear = {});
 };
 
 }  // namespace tolva

@@ -181,6 +181,14 @@ TEST(CommandPaletteItemsTest, ShortcutsComeFromTheSettingsOfTheMomentAndMissingS
         << "shared tiles are unchecked";
     EXPECT_EQ(CommandPaletteItems::shortcutText(settings, HotkeyAction::commandLauncher), "Not set");
     EXPECT_EQ(CommandPaletteItems::shortcutText(settings, HotkeyAction::placementMode), "Ctrl+Alt+X");
+
+    // A shortcut the desktop refused is marked as the tray menu marks it; an
+    // action with none has nothing to mark.
+    const auto refused = CommandPaletteItems::build(LauncherActivity{}, settings, anySymbol,
+                                                    {QStringLiteral("screenDraw"), QStringLiteral("notes")});
+    EXPECT_EQ(byId(refused, "hotkey.screenDraw").shortcut, "Ctrl+Alt+D (unavailable)");
+    EXPECT_EQ(byId(refused, "hotkey.notes").shortcut, "Not set");
+    EXPECT_EQ(byId(refused, "hotkey.snip").shortcut, "Super+Space");
 }
 
 TEST(CommandPaletteItemsTest, ItemsDifferingOnlyInStateShareTheirIdentity) {

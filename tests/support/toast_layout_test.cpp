@@ -30,6 +30,29 @@ TEST(ToastLayoutTest, CentresOnTheScreenUnderThePointerBelowItsUsableTop) {
         EXPECT_EQ(ToastLayout::frame(92, screens, c.pointer, 0), c.expected) << c.what;
 }
 
+TEST(ToastLayoutTest, StepsBelowTheWindowsItWouldCover) {
+    const std::vector<Screen> screens{kPrimary, kRight};
+    // A toolbar at the toast's own place, 44 pt high, its top 18 pt below
+    // the usable top (y from 813 to 857).
+    const Rect toolbar(500, 813, 600, 44);
+    const struct {
+        const char* what;
+        std::vector<Rect> keepClear;
+        Rect expected;
+    } cases[] = {
+        {"nothing to keep clear", {}, Rect(740, 827, 120, 30)},
+        {"below the toolbar", {toolbar}, Rect(740, 813 - 8 - 30, 120, 30)},
+        {"below a window that lay under the toolbar too",
+         {toolbar, Rect(700, 760, 200, 40)},
+         Rect(740, 760 - 8 - 30, 120, 30)},
+        {"beside the toast: it stays", {Rect(100, 813, 300, 44)}, Rect(740, 827, 120, 30)},
+        {"on the other screen: it stays", {Rect(1700, 813, 600, 44)}, Rect(740, 827, 120, 30)},
+        {"no room below: it stays", {Rect(0, 10, 1600, 860)}, Rect(740, 827, 120, 30)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToastLayout::frame(92, screens, {10, 10}, 0, c.keepClear), c.expected) << c.what;
+}
+
 TEST(ToastLayoutTest, WithoutScreensTheToastSitsAtTheOrigin) {
     EXPECT_EQ(ToastLayout::frame(50, {}, {10, 10}, std::nullopt), Rect(0, 0, 78, 30));
     // No main screen named and the pointer elsewhere: also the origin.

@@ -5,7 +5,10 @@
 // the chosen action only after the xterm is the active window again (window
 // placement then moves the xterm, which it can only do when the xterm is in
 // front). Escape and a click into the xterm close it and leave the xterm
-// active. Keeps a photograph in build/test/artefacts/palette-over-xterm.png.
+// active. Over the drawing and the placement wheel (windows outside the
+// window manager's stacking) it shows above them, takes the typing, and
+// Escape gives the keyboard back to what it opened over. Keeps photographs in
+// build/test/artefacts/palette-over-*.png.
 #include <cstdlib>
 #include <optional>
 
@@ -20,6 +23,7 @@
 #include "platform/qt_display_list.h"
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/foreign_x_client.h"
 #include "x11/support/screenshot_artefacts.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/window_frames.h"
@@ -41,6 +45,20 @@ std::uint32_t visibleWindow(const QString& title) {
         .section('\n', 0, 0)
         .toUInt();
 }
+
+// The palette's frame with the pointer in the middle of display A.
+const QRect kPaletteOnA(490, 56, 620, 560);
+
+// How many pixels of two pictures of one area differ.
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+bool isInk(QColor c) { return c.red() > 200 && c.green() < 90 && c.blue() < 90; }
 
 class CommandPaletteX11Test : public testing::Test {
 protected:
@@ -82,7 +100,41 @@ protected:
         return waitUntil([&] { return visibleWindow("Tarnwick Actions") == 0; });
     }
 
+    // Presses the palette's shortcut over one of our overlays, whose picture
+    // of the palette's area is `under`: true once the palette's own pixels
+    // cover most of that area on the screen, and typing a filter changes
+    // them (the keys reach the palette).
+    bool paletteShowsOver(const QImage& under, const QString& overlay) {
+        const int area = kPaletteOnA.width() * kPaletteOnA.height();
+        const int before = int(program.output().count(QStringLiteral("Command palette shown")));
+        if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+l")})) return false;
+        if (!waitUntil(
+                [&] { return program.output().count(QStringLiteral("Command palette shown")) > before; }))
+            return false;
+        QImage shown;
+        const bool covers = waitUntil([&] {
+            shown = screen.screenPixels(kPaletteOnA);
+            return differingPixels(shown, under) > area / 2;
+        });
+        photographDesktop(QStringLiteral("palette-over-%1.png").arg(overlay));
+        if (!covers) return false;
+        const qsizetype filtered =
+            program.output().count(QStringLiteral("Command palette shows 2 of 28 tiles"));
+        if (!xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                      QStringLiteral("calendar")}))
+            return false;
+        if (!waitUntil([&] {
+                return program.output().count(QStringLiteral("Command palette shows 2 of 28 tiles")) >
+                       filtered;
+            }))
+            return false;
+        // The tiles left out leave the screen.
+        return waitUntil(
+            [&] { return differingPixels(screen.screenPixels(kPaletteOnA), shown) > area / 20; });
+    }
+
     TarnwickProcess program;
+    ForeignXClient screen;
     QProcess xterm;
     std::uint32_t terminal = 0;
     QtDisplayList displays;
@@ -173,6 +225,61 @@ TEST_F(CommandPaletteX11Test, AClickIntoTheXtermClosesThePaletteAndLeavesTheXter
     EXPECT_TRUE(paletteGone());
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == terminal; }));
     EXPECT_FALSE(program.output().contains(QStringLiteral("Placement wheel shown")));
+}
+
+TEST_F(CommandPaletteX11Test, OverTheDrawingThePaletteShowsAndEscapeGivesTheKeyboardBackToTheDrawing) {
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+alt+d"})));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Screen drawing overlay shown")))
+        << program.output().toStdString();
+    // A stroke beside the palette's place, for the drawing's undo below.
+    const QPoint onInk(250, 760);
+    ASSERT_TRUE(dragPointer({100, 760}, {400, 760}, 8));
+    ASSERT_TRUE(
+        waitUntil([&] { return isInk(screen.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0)); }));
+    ASSERT_TRUE(xdotool(args({"mousemove", 800, 450})));
+    const QImage drawing = screen.screenPixels(kPaletteOnA);
+
+    EXPECT_TRUE(paletteShowsOver(drawing, QStringLiteral("drawing"))) << program.output().toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(paletteGone());
+    // The drawing has the keyboard again: its undo takes the stroke back,
+    // Escape ends it.
+    ASSERT_TRUE(xdotool(args({"key", "ctrl+z"})));
+    EXPECT_TRUE(waitUntil([&] {
+        return !isInk(screen.screenPixels(QRect(onInk, QSize(1, 1))).pixelColor(0, 0));
+    })) << program.output().toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(program.waitForOutput(QStringLiteral("Screen drawing stopped"), 5000))
+        << program.output().toStdString();
+}
+
+TEST_F(CommandPaletteX11Test, OverThePlacementWheelThePaletteShowsAndEscapeGivesTheKeyboardBackToTheWheel) {
+    ASSERT_TRUE(xdotool(args({"mousemove", 800, 450})));
+    ASSERT_NE(openPalette(), 0u) << program.output().toStdString();
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("place")}));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Command palette shows 1 of 28 tiles")));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Placement wheel shown"), 5000))
+        << program.output().toStdString();
+    ASSERT_TRUE(paletteGone());
+    QImage wheel;
+    // Once the wheel's picture holds still.
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage now = screen.screenPixels(kPaletteOnA);
+        const bool still = now == wheel;
+        wheel = now;
+        return still;
+    }));
+
+    EXPECT_TRUE(paletteShowsOver(wheel, QStringLiteral("placement"))) << program.output().toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(paletteGone());
+    EXPECT_FALSE(program.output().contains(QStringLiteral("Placement wheel closed")));
+    // The wheel has the keyboard again: Escape closes it.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(program.waitForOutput(QStringLiteral("Placement wheel closed"), 5000))
+        << program.output().toStdString();
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #   openbox        no compositor (default)
 #   openbox-picom  openbox with picom (xrender back end) compositing, no
 #                  wallpaper: the compositor paints the desktop itself
+#   openbox-picom-shadows  the same with picom drawing shadows around
+#                  windows, as desktops set it up (a test that needs a
+#                  wallpaper sets _XROOTPMAP_ID itself)
 #   fluxbox        no compositor
 #   i3             tiling; the tests' own config (tests/x11/i3-config)
 #   xfwm4          with its compositor on
@@ -87,7 +90,7 @@ if [ -n "$b" ]; then
 fi
 
 case "$wm" in
-  openbox|openbox-picom)
+  openbox|openbox-picom|openbox-picom-shadows)
                 wm_cmd=(openbox --config-file "$here/openbox-rc.xml") ;;
   fluxbox)      wm_cmd=(fluxbox -rc "$dir/fluxbox-init")
                 printf 'session.screen0.toolbar.visible: true\nsession.screen0.toolbar.placement: BottomCenter\n' >"$dir/fluxbox-init" ;;
@@ -147,10 +150,13 @@ case "$wm" in
     fi ;;
 esac
 
-if [ "$wm" = openbox-picom ]; then
+if [ "$wm" = openbox-picom ] || [ "$wm" = openbox-picom-shadows ]; then
   command -v picom >/dev/null || { echo "run-under-x: picom is not installed" >&2; exit 1; }
-  # No configuration file of the machine's: shadows and fading stay off.
-  HOME="$dir/wm-home" picom --backend xrender --config /dev/null >"$dir/cm.log" 2>&1 &
+  # No configuration file of the machine's: fading stays off, and shadows
+  # too unless the mode asks for them.
+  shadows=()
+  [ "$wm" = openbox-picom-shadows ] && shadows=(--shadow)
+  HOME="$dir/wm-home" picom --backend xrender --config /dev/null "${shadows[@]}" >"$dir/cm.log" 2>&1 &
   cm_pid=$!
   for _ in $(seq 200); do compositor_running && break; sleep 0.05; done
   if ! compositor_running; then

@@ -24,6 +24,7 @@
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/xdotool.h"
@@ -119,6 +120,16 @@ TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheI
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Screen drawing overlay shown")));
     ASSERT_TRUE(xdotool(args({"key", "ctrl+s"})));
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Saved a drawing screenshot")));
+    // The toast that tells of the saving (there for 4 s) leaves the toolbar's
+    // swatches in sight.
+    const QString toast = visibleWindow(QStringLiteral("Tarnwick"));
+    const QString toolbar = visibleWindow(QStringLiteral("Screen drawing controls"));
+    ASSERT_FALSE(toast.isEmpty());
+    ASSERT_FALSE(toolbar.isEmpty());
+    EXPECT_FALSE(windowGeometry(toast).intersects(windowGeometry(toolbar)))
+        << "toast " << windowGeometry(toast).x() << "," << windowGeometry(toast).y() << " toolbar "
+        << windowGeometry(toolbar).x() << "," << windowGeometry(toolbar).y() << "+"
+        << windowGeometry(toolbar).height();
     const QStringList files = QDir(shots).entryList({QStringLiteral("Tarnwick Drawing *.png")});
     ASSERT_EQ(files.size(), 1);
     QImage shot(QDir(shots).filePath(files.front()));
@@ -146,12 +157,6 @@ TEST(ScreenDrawEndToEnd, DrawsOnBothDisplaysPassesClicksThroughSavesAndKeepsTheI
     EXPECT_TRUE(again.terminate(5000));
 }
 
-std::uint32_t visibleWindow(const QString& title) {
-    return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"})
-        .section('\n', 0, 0)
-        .toUInt();
-}
-
 // A pin stays in sight under the ink, as every window does: with a
 // compositor it shows through the overlay, without one the frozen desktop
 // under the ink keeps it, when drawing starts and again when drawing comes
@@ -167,7 +172,7 @@ TEST(ScreenDrawEndToEnd, APinStaysInSightUnderTheInk) {
     ASSERT_TRUE(startWithAPinnedPicture(app, QSize(300, 200), QStringLiteral("drawing-pin.png")))
         << app.output().toStdString();
     std::uint32_t pin = 0;
-    ASSERT_TRUE(waitFor([&] { return (pin = visibleWindow(QStringLiteral("Pin [0-9]+"))) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return (pin = visibleWindow(QStringLiteral("Pin [0-9]+")).toUInt()) != 0; }));
     const auto shows = [&](QPoint at, QColor color) {
         return foreign.screenPixels(QRect(at, QSize(1, 1))).pixelColor(0, 0) == color;
     };

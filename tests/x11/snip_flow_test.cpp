@@ -1,5 +1,5 @@
 // x11-layouts: side
-// x11-wms: openbox openbox-picom
+// x11-wms: openbox openbox-picom openbox-picom-shadows
 //
 // The main road of the program, end to end, the way a user walks it: the
 // real program runs with its tray icon docked, another program shows a
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -292,7 +293,13 @@ TEST_F(SnipFlowAtScale2Test, ALiveClickPinsTheWindowUnderThePointer) {
 // paints the desktop itself and leaves no wallpaper to read.
 TEST_F(SnipFlowTest, AWindowOfOursInTheRegionLeavesTheDesktopInItsPlace) {
     x.destroyWindow(pattern);
-    x.setRootBackground(QColor(40, 90, 140));
+    // Where the compositing manager draws shadows, a wallpaper as desktops
+    // set one: the picture is composed over it, and the shadow around our
+    // pin, which only the screen shows, must not come with it.
+    if (qEnvironmentVariable("TOLVA_X11_WM") == QLatin1String("openbox-picom-shadows"))
+        x.setWallpaper(QColor(40, 90, 140));
+    else
+        x.setRootBackground(QColor(40, 90, 140));
     // The bare desktop, as the screen shows it (a compositor may paint it in
     // its own colour).
     const QPoint bare(1400, 800);
@@ -402,6 +409,41 @@ TEST_F(SnipFlowTest, TwelveSnipsEachEndedAtOnceEachOpenTheirOverlay) {
             << program.output().toStdString();
         ASSERT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }));
     }
+}
+
+// One spinning thread of the test's own on every core, for as long as it
+// lives.
+class BusyMachine {
+public:
+    BusyMachine() {
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+            spinners_.emplace_back([](std::stop_token stop) {
+                volatile unsigned long n = 0;
+                while (!stop.stop_requested()) n = n + 1;
+            });
+    }
+
+private:
+    std::vector<std::jthread> spinners_;
+};
+
+TEST_F(SnipFlowTest, OnABusyMachineEveryPressFollowedAtOnceByEscapeOpensAndClosesItsOverlay) {
+    // Escape typed right after the shortcut, before the overlay is up, is
+    // the overlay's all the same: typed to the program in front instead, it
+    // would leave the overlay up, and the next press would close it.
+    const QString grabbed = QStringLiteral("Selection overlay holds the keyboard.");
+    const QString dismissed = QStringLiteral("Selection overlay dismissed.");
+    const BusyMachine busy;
+    for (int i = 1; i <= 12; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")}));
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(waitFor([&] { return program.output().count(dismissed) == i; }, 15000))
+            << program.output().toStdString();
+        EXPECT_EQ(program.output().count(grabbed), i);
+        ASSERT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }, 10000));
+    }
+    EXPECT_TRUE(pinFrames().empty()) << describe(pinFrames());
 }
 
 TEST_F(SnipFlowTest, TheSnipShortcutPressedWhileTheOverlayIsUpClosesIt) {

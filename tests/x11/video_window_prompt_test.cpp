@@ -1,13 +1,19 @@
 // x11-layouts: single
+// x11-wms: openbox xfwm4 i3
 //
 // The real program's video window and its link prompt, through real clicks
 // and keys: the page stays on screen however the prompt ends (its pixels
 // read back from the screen), and the notepad opened while the prompt is up
-// comes above the video window with the keyboard.
+// comes above the video window with the keyboard, and gives it back to the
+// prompt when it closes.
 #include <gtest/gtest.h>
 #include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
 #include <QRect>
 
+#include "harness/test_environment.h"
 #include "media/media_toolbar_view.h"
 #include "x11/support/one_page_server.h"
 #include "x11/support/program_windows.h"
@@ -35,7 +41,12 @@ class VideoWindowPromptX11Test : public testing::Test {
 protected:
     void SetUp() override {
         // Fully opaque: the page's own colour is what reaches the screen.
-        seedSettings([](AppSettings& s) { s.media.opacity = 1.0; });
+        // xfwm4 holds Ctrl+Alt+D itself: unbound, it brings no alert that
+        // the prompt would queue behind.
+        seedSettings([](AppSettings& s) {
+            s.media.opacity = 1.0;
+            s.setCombo(std::nullopt, HotkeyAction::screenDraw);
+        });
         ASSERT_NO_FATAL_FAILURE(startWithTheVideoWindow(program, red.url(), window));
         frame = windowGeometry(window);
         ASSERT_FALSE(frame.isEmpty());
@@ -64,6 +75,7 @@ protected:
                         prompt);
         return prompt;
     }
+    void notepadOverThePrompt(const QString& typed);
     QString fail(const QString& why) {
         failure = why.toStdString() + "\n" + program.output().toStdString();
         return {};
@@ -113,7 +125,20 @@ TEST_F(VideoWindowPromptX11Test, ThePageStaysOnScreenHoweverTheLinkPromptEnds) {
     ASSERT_TRUE(program.terminate(5000));
 }
 
-TEST_F(VideoWindowPromptX11Test, TheNotepadOpenedWhileThePromptIsUpComesAboveTheVideoWindowWithTheKeyboard) {
+// The notepad opened over the prompt by its shortcut comes above the video
+// window with the keyboard; closed by its shortcut, it gives the keyboard
+// back to the prompt, which stands above the video window again.
+void VideoWindowPromptX11Test::notepadOverThePrompt(const QString& typed) {
+    // Another program on the desktop, in front before the prompt opens: a
+    // window manager left to choose may give it the keyboard.
+    QProcess other;
+    other.start(QStringLiteral("xterm"),
+                {"-title", "Other program", "-geometry", "40x10+20+400", "-e", "sleep", "600"});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    QString otherWindow;
+    ASSERT_TRUE(
+        waitFor([&] { return !(otherWindow = visibleWindow(QStringLiteral("Other program"))).isEmpty(); }));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", otherWindow}));
     const QString prompt = openPrompt();
     ASSERT_FALSE(prompt.isEmpty()) << failure;
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+n"}));
@@ -126,10 +151,47 @@ TEST_F(VideoWindowPromptX11Test, TheNotepadOpenedWhileThePromptIsUpComesAboveThe
     EXPECT_GT(stackingIndex(notes.toUInt()), stackingIndex(window.toUInt()));
     EXPECT_GT(stackingIndex(notes.toUInt()), stackingIndex(prompt.toUInt()));
     // What is typed goes into the notepad in sight.
-    ASSERT_TRUE(xdotool({"type", "--delay", "20", "above"}));
-    EXPECT_TRUE(waitFor([] { return noteBytes().contains("above"); })) << noteBytes().toStdString();
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", typed}));
+    EXPECT_TRUE(waitFor([&] { return noteBytes().contains(typed.toUtf8()); })) << noteBytes().toStdString();
     // The prompt still waits for its answer.
     EXPECT_FALSE(visibleWindow(kPrompt).isEmpty());
+
+    // The notepad closed by its shortcut: the keyboard goes back to the
+    // prompt, which stands above the video window.
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+n"}));
+    ASSERT_TRUE(waitFor([] { return visibleWindow(QStringLiteral("Notes")).isEmpty(); }))
+        << program.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return xdotoolOutput({"getwindowfocus"}) == prompt; }))
+        << "the keyboard is with " << xdotoolOutput({"getwindowfocus"}).toStdString() << ", the prompt is "
+        << prompt.toStdString();
+    EXPECT_GT(stackingIndex(prompt.toUInt()), stackingIndex(window.toUInt()));
+    other.kill();
+    other.waitForFinished(2000);
+}
+
+TEST_F(VideoWindowPromptX11Test, TheNotepadOpenedWhileThePromptIsUpComesAboveTheVideoWindowWithTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(notepadOverThePrompt(QStringLiteral("above")));
+    ASSERT_TRUE(program.terminate(5000));
+}
+
+TEST_F(VideoWindowPromptX11Test, WithPinsOnScreenThePromptAndTheNotepadTakeTheKeyboardAndStayInSight) {
+    // Pins float above other windows, kept there by us where the window
+    // manager does not (i3).
+    for (const char* name : {"prompt-pin-1.png", "prompt-pin-2.png"}) {
+        QImage picture(QSize(160, 120), QImage::Format_RGB32);
+        picture.fill(QColor(30, 120, 200));
+        const QString file = QDir(sandboxRoot()).filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(picture.save(file));
+        const qsizetype before = program.output().count(QStringLiteral("Presented pin at"));
+        ASSERT_EQ(TarnwickProcess::runOnce({file}), 0);
+        ASSERT_TRUE(waitFor([&] {
+            return program.output().count(QStringLiteral("Presented pin at")) > before;
+        })) << program.output().toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(notepadOverThePrompt(QStringLiteral("pinned")));
+    // The video window's shortcut closes it, and its prompt with it.
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+v"}));
+    EXPECT_TRUE(waitFor([] { return visibleWindow(kPrompt).isEmpty(); })) << program.output().toStdString();
     ASSERT_TRUE(program.terminate(5000));
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include <xcb/xinput.h>
 #include <QCoreApplication>
@@ -18,6 +19,10 @@ Q_LOGGING_CATEGORY(lcHotkeys, "com.brellin.tarnwick.hotkeys", QtInfoMsg)
 // XKB event types (xcb/xkb.h does not compile as C++).
 constexpr std::uint8_t kXkbNewKeyboardNotify = 0;
 constexpr std::uint8_t kXkbMapNotify = 1;
+
+// How long keys typed after a shortcut that takes the keyboard wait for the
+// window that takes it; then they go on to whoever has the keyboard.
+constexpr int kHeldKeysMilliseconds = 3000;
 
 }  // namespace
 
@@ -141,10 +146,14 @@ std::vector<int> X11GlobalHotkeys::grab(const std::vector<Request>& requests) {
             statuses[i] = HotkeyStatus::alreadyTaken;
             continue;
         }
-        Pending p{i, Grab{r.id, r.combo, *keycode, *mods, lockVariants(*mods)}, {}};
+        Pending p{i, Grab{r.id, r.combo, *keycode, *mods, lockVariants(*mods), r.takesKeyboard}, {}};
+        // A synchronous grab freezes the keyboard at the press: what is
+        // typed next waits in the server until our window grabs the
+        // keyboard (which lets it go on, to that window) or we let it go.
+        const std::uint8_t keyboardMode = r.takesKeyboard ? XCB_GRAB_MODE_SYNC : XCB_GRAB_MODE_ASYNC;
         for (std::uint16_t mask : p.grab.masks) {
             p.cookies.push_back(xcb_grab_key_checked(connection_, 0, root_, mask, *keycode,
-                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                                                     XCB_GRAB_MODE_ASYNC, keyboardMode));
         }
         pending.push_back(std::move(p));
     }
@@ -182,8 +191,19 @@ void X11GlobalHotkeys::sync() {
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
+void X11GlobalHotkeys::releaseHeldKeys() {
+    if (heldKeysTimer_) heldKeysTimer_->stop();
+    if (!connection_) return;
+    // Harmless when nothing is frozen, or when our window's grab has let the
+    // keys go on already.
+    xcb_allow_events(connection_, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    if (std::exchange(keysHeldBack_, false)) qCDebug(lcHotkeys, "Keys typed after the shortcut go on");
+}
+
 void X11GlobalHotkeys::unregisterAll() {
     if (!connection_) return;
+    releaseHeldKeys();
     for (const Grab& g : grabs_) ungrab(g);
     grabs_.clear();
     held_.clear();
@@ -221,7 +241,7 @@ void X11GlobalHotkeys::regrabAll() {
         ungrab(g);
         released(g.keycode);
         lastRelease_.erase(g.keycode);
-        requests.push_back({g.id, g.combo});
+        requests.push_back({g.id, g.combo, g.takesKeyboard});
     }
     grabs_ = std::move(kept);
     keyboard_ = std::move(next);
@@ -280,7 +300,25 @@ bool X11GlobalHotkeys::handleKey(const xcb_key_press_event_t* event, bool press)
     const auto it = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab& g) {
         return g.keycode == event->detail && (!press || g.modifiers == mods);
     });
-    if (it == grabs_.end()) return false;
+    if (it == grabs_.end()) {
+        // A press of a shortcut whose grab is gone (a regrab in between)
+        // still froze the keyboard.
+        if (press && atRoot) releaseHeldKeys();
+        return false;
+    }
+    if (press && atRoot) {
+        if (it->takesKeyboard) {
+            keysHeldBack_ = true;
+            if (!heldKeysTimer_) {
+                heldKeysTimer_ = new QTimer(this);
+                heldKeysTimer_->setSingleShot(true);
+                connect(heldKeysTimer_, &QTimer::timeout, this, [this] { releaseHeldKeys(); });
+            }
+            heldKeysTimer_->start(kHeldKeysMilliseconds);
+        } else {
+            releaseHeldKeys();
+        }
+    }
     if (!press) {
         released(event->detail);
         lastRelease_[event->detail] = event->time;

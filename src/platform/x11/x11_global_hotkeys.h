@@ -11,6 +11,8 @@
 #include "platform/global_hotkeys.h"
 #include "platform/x11/x11_keyboard_map.h"
 
+class QTimer;
+
 namespace tolva {
 
 // Global shortcuts as passive key grabs on the root window, one grab per
@@ -46,6 +48,7 @@ private:
         xcb_keycode_t keycode = 0;
         std::uint16_t modifiers = 0;
         std::vector<std::uint16_t> masks;  // modifiers with each lock-key variant
+        bool takesKeyboard = false;
     };
 
     // Reads the keyboard mapping and where the keyboard extension's events
@@ -65,6 +68,9 @@ private:
     std::vector<int> grab(const std::vector<Request>& requests);
     void ungrab(const Grab& grab);
     void sync();
+    // Lets the keys a press of a shortcut held back go on (to whoever has
+    // the keyboard now).
+    void releaseHeldKeys();
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
@@ -82,6 +88,9 @@ private:
     // the same time as the release the server makes up before it).
     std::set<xcb_keycode_t> held_;
     std::map<xcb_keycode_t, xcb_timestamp_t> lastRelease_;
+    // Keys are held back after a press of a shortcut that takes the keyboard.
+    bool keysHeldBack_ = false;
+    QTimer* heldKeysTimer_ = nullptr;
 };
 
 }  // namespace tolva

@@ -38,6 +38,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcGrab, "com.brellin.tarnwick.capture", QtInfoMsg)
 
+// How far past a window the shadow a compositing manager draws around it
+// may reach.
+constexpr int kShadowReach = 48;
+
 template <typename T>
 struct FreeDeleter {
     void operator()(T* p) const { std::free(p); }
@@ -1260,7 +1264,6 @@ struct X11ScreenGrabber::Impl {
         }
         const QRect desktop(0, 0, screen->width_in_pixels, screen->height_in_pixels);
         // A frame's shadow reaches past the window.
-        constexpr int kShadowReach = 48;
         const QRect probe = covered.boundingRect()
                                 .adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach)
                                 .intersected(desktop);
@@ -1533,13 +1536,24 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     // desktop) or hidden (no Composite) for the moment of the grab.
     bool composeAround = d->composite;
     bool seeThrough = false;
+    // Composed over a wallpaper while a compositing manager runs, the part
+    // read around ours takes in the shadows it draws around them too: read
+    // from the screen, they would stay in the picture as a dark band.
+    int shadowReach = 0;
     if (!ours.empty() && d->composite) {
         if (!d->keepReadable(stack, ours, {}, true).empty()) d->awaitRepaint();
-        if (d->compositorRunning() && d->wallpaperPixmap() == XCB_NONE) {
-            composeAround = false;
-            seeThrough = true;
+        if (d->compositorRunning()) {
+            if (d->wallpaperPixmap() == XCB_NONE) {
+                composeAround = false;
+                seeThrough = true;
+            } else {
+                shadowReach = kShadowReach;
+            }
         }
     }
+    const auto withShadow = [&](QRect outer) {
+        return outer.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach);
+    };
     const auto windowsOf = [&](const std::vector<xcb_window_t>& tops) {
         std::vector<xcb_window_t> all;
         for (xcb_window_t top : tops) {
@@ -1565,7 +1579,7 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     const auto oursOn = [&](QRect area) {
         std::vector<xcb_window_t> hit;
         for (const TopLevel& t : stack)
-            if (ours.count(t.id) && t.viewable && t.outer.intersects(area)) hit.push_back(t.id);
+            if (ours.count(t.id) && t.viewable && withShadow(t.outer).intersects(area)) hit.push_back(t.id);
         return hit;
     };
 
@@ -1573,7 +1587,7 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         QRegion region;
         for (const TopLevel& t : stack)
             if (std::find(windows.begin(), windows.end(), t.id) != windows.end())
-                region += t.outer.intersected(area);
+                region += withShadow(t.outer).intersected(area);
         return region;
     };
 

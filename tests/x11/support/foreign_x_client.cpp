@@ -124,6 +124,31 @@ void ForeignXClient::setRootBackground(QColor color) {
     sync();
 }
 
+void ForeignXClient::setWallpaper(QColor color) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    const xcb_pixmap_t pixmap = xcb_generate_id(c_);
+    xcb_create_pixmap(c_, screen->root_depth, pixmap, root_, screen->width_in_pixels,
+                      screen->height_in_pixels);
+    const std::uint32_t pixel = color.rgb() & 0xffffffu;
+    const xcb_gcontext_t gc = xcb_generate_id(c_);
+    xcb_create_gc(c_, gc, pixmap, XCB_GC_FOREGROUND, &pixel);
+    const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    xcb_poly_fill_rectangle(c_, pixmap, gc, 1, &all);
+    xcb_free_gc(c_, gc);
+    xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+        auto* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name),
+                                           nullptr);
+        if (!atom) continue;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, atom->atom, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+        std::free(atom);
+    }
+    // The pixmap lives as long as this connection, as a wallpaper setter's
+    // lives as long as it runs.
+    sync();
+}
+
 QImage ForeignXClient::screenPixels(QRect area) {
     auto* reply = xcb_get_image_reply(
         c_,

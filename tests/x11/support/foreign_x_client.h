@@ -41,6 +41,10 @@ public:
     void destroyWindow(xcb_window_t w);
     // Sets the desktop background to one colour and repaints it.
     void setRootBackground(QColor color);
+    // A wallpaper in one colour as wallpaper setters leave it: the root's
+    // background pixmap, named by _XROOTPMAP_ID (which compositing managers
+    // paint the desktop from). Kept while this client is connected.
+    void setWallpaper(QColor color);
     // What is on the screen now (a plain read of the root window).
     QImage screenPixels(QRect area);
     // Where a window's own pixels show on the desktop (root pixels), without
