@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/annotation_document.h"
 #include "x11/support/own_x_server.h"
 #include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
@@ -21,19 +20,6 @@
 
 namespace tolva::test {
 namespace {
-
-QString drawingPath() {
-    return QDir(qEnvironmentVariable("XDG_DATA_HOME"))
-        .filePath(QStringLiteral("com.brellin.tarnwick/screen-drawing.json"));
-}
-
-std::optional<std::size_t> storedStrokes() {
-    QFile f(drawingPath());
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const auto d = decodeAnnotationDocument(f.readAll());
-    if (!d) return std::nullopt;
-    return d->strokes.size();
-}
 
 TEST(DisplayLossX11Test, AnEditWaitingToBeSavedIsWrittenWhenTheXServerDies) {
     struct Case {
@@ -64,7 +50,7 @@ TEST(DisplayLossX11Test, AnEditWaitingToBeSavedIsWrittenWhenTheXServerDies) {
         SCOPED_TRACE(c.name);
         seedSettings();
         QFile::remove(notesFile());
-        QFile::remove(drawingPath());
+        QFile::remove(drawingFile());
         OwnXServer server;
         ASSERT_TRUE(server.start());
         TarnwickProcess app;
