@@ -5,10 +5,18 @@
 # environment variables, caches, files) or that passes only alone.
 #
 #   TOLVA_SHUFFLE_SEED=N ./scripts/test-whole.sh    another shuffled order
-# Expects the build of ./scripts/test.sh (build/test, or TOLVA_BUILD_DIR).
+# Expects the build of ./scripts/test.sh (build/test, or TOLVA_BUILD_DIR, such as
+# build/test-sanitize).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-tests="${TOLVA_BUILD_DIR:-$root/build/test}/tests"
+build="${TOLVA_BUILD_DIR:-$root/build/test}"
+tests="$build/tests"
+# A sanitizer build (TOLVA_BUILD_DIR=build/test-sanitize) reports as test.sh
+# has it report.
+if grep -q '^TOLVA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  . "$root/scripts/sanitizer-options.sh"
+  tolva_sanitizer_options "$root"
+fi
 seed=${TOLVA_SHUFFLE_SEED:-4217}
 echo "Unit test binaries whole, in their own order and shuffled with seed $seed"
 

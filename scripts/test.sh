@@ -12,9 +12,8 @@ build="$root/build/test"
 sanitize=OFF
 if [ "${TOLVA_SANITIZE:-0}" = 1 ]; then
   build="$root/build/test-sanitize"; sanitize=ON
-  # Leaks inside third-party libraries are suppressed by library name
-  # (tests/sanitizers/lsan.supp); our own code never is.
-  export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  . "$root/scripts/sanitizer-options.sh"
+  tolva_sanitizer_options "$root"
 fi
 export CCACHE_BASEDIR="$root"
 

@@ -515,6 +515,16 @@ bool AppEnvironment::shouldTerminate() {
     return true;
 }
 
+void AppEnvironment::displayLost() {
+    const bool explicitQuit = isExplicitQuitRequest_;
+    isExplicitQuitRequest_ = false;
+    shouldTerminate();
+    isExplicitQuitRequest_ = explicitQuit;
+    if (features_.draw) features_.draw->flushDrawing();
+    if (features_.notes) features_.notes->flushNote();
+    settings_->write();
+}
+
 void AppEnvironment::sessionWillEnd() {
     const bool savedBefore = savedForQuit_;
     // The session is ending: nobody may be there to answer a question, and

@@ -103,6 +103,10 @@ public:
     // pins are no longer announced and the next quit saves afresh.
     void sessionWillEnd();
     static constexpr double sessionCancelGrace = 30;
+    // The display is gone and the program ends at once: what waits to be
+    // saved is written as a signal's quit would write it (annotated pins to
+    // the recovery folder, never a question), and no window is touched.
+    void displayLost();
     void applicationDidBecomeActive();
 
     // Entry points.

@@ -28,13 +28,24 @@ QString optionName(const QString& argument, bool* hasInlineValue) {
     return name;
 }
 
+// As much of a refused argument as a refusal shows: enough to tell which
+// argument it was; a link of a hundred kilobytes would fill the terminal.
+constexpr qsizetype kShownCharacters = 200;
+
 // The argument as a terminal can show it: control characters (an escape
 // byte would start a terminal command) are written as \xHH, and a
-// backslash as two, so the text stays unambiguous.
+// backslash as two, so the text stays unambiguous; a long one is cut, with
+// an ellipsis.
 QString printable(const QString& argument) {
+    QStringView shown(argument);
+    if (shown.size() > kShownCharacters) {
+        shown = shown.left(kShownCharacters);
+        // Never half of a character written as a surrogate pair.
+        if (shown.back().isHighSurrogate()) shown.chop(1);
+    }
     QString out;
-    out.reserve(argument.size());
-    for (const QChar c : argument) {
+    out.reserve(shown.size() + 1);
+    for (const QChar c : shown) {
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7f && u < 0xa0))
             out += QLatin1String("\\x") + QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
@@ -43,6 +54,7 @@ QString printable(const QString& argument) {
         else
             out += c;
     }
+    if (shown.size() < argument.size()) out += QChar(0x2026);
     return out;
 }
 

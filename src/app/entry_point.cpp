@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -20,6 +21,7 @@
 #include "app/app_environment.h"
 #include "app/build_info.h"
 #include "app/command_line.h"
+#include "app/lost_display_saver.h"
 #include "app/pin_file_chooser.h"
 #include "app/single_instance.h"
 #include "app/unix_signal_bridge.h"
@@ -493,6 +495,21 @@ void removeStaleTemporaries() {
     if (removed > 0) qCInfo(Log::app, "Removed %d temporary file(s) left by writes cut short", removed);
 }
 
+// The settings' scratch files carry no lock, so only their age tells: those
+// a kill left just before this start go once they are old enough.
+constexpr double kSecondCleanUpSeconds = AtomicFile::kStaleAfterSeconds + 5;
+
+// The notes and the drawing are the user's alone; so is their folder, also
+// one an earlier version made open to others (0755).
+void keepDataFolderPrivate() {
+    const QString folder = QFileInfo(ScreenDrawingStore::defaultPath()).absolutePath();
+    bool tightened = false;
+    if (!AtomicFile::makePrivateFolder(folder, &tightened))
+        qCWarning(Log::app, "The data folder %s could not be made", qUtf8Printable(folder));
+    else if (tightened)
+        qCInfo(Log::app, "The data folder %s is now private to its owner", qUtf8Printable(folder));
+}
+
 void handleMessage(AppEnvironment& env, const InstanceMessage& message) {
     for (const QString& url : message.urls) env.handleDeepLink(url);
     if (!message.files.isEmpty()) env.pinFiles(message.files);
@@ -563,13 +580,18 @@ int runTarnwick(int argc, char** argv) {
         case SingleInstance::Role::primary:
             break;
     }
+    keepDataFolderPrivate();
     removeStaleTemporaries();
 
     Program program;
+    ScheduledTask secondCleanUp(program.scheduler);
+    secondCleanUp.start(kSecondCleanUpSeconds, [] { removeStaleTemporaries(); });
     // Closed and hidden windows start the wait after which memory goes back.
     program.memoryReturn.watchWindows();
     program.memoryReturn.noteIdleSetAfter(kSettledSeconds);
     AppEnvironment& env = program.environment;
+    // A display that goes away ends the program inside Qt, past every quit.
+    const LostDisplaySaver lostDisplay([&env] { env.displayLost(); });
     instance.onMessage = [&env](const InstanceMessage& message) { handleMessage(env, message); };
 
     // The quit runs on its own turn of the event loop, never inside the

@@ -45,9 +45,19 @@ QString temporaryName(const QString& target) {
            QStringLiteral(".new");
 }
 
+// How a scratch file tells that its write is over.
+enum class Ownership {
+    // Its writer holds a lock on it while it has its name.
+    locked,
+    // Nothing but its age tells.
+    unlocked,
+};
+
 // Removes `name` in the folder open as `dirFd` when it is a file or link of
-// ours, untouched for the stale time and, for a file, locked by no one.
-bool removeIfStale(int dirFd, const char* name) {
+// ours that no write owns any more: a file locked by no one (and, where
+// writers take no lock, untouched for the stale time), a link untouched for
+// the stale time.
+bool removeIfStale(int dirFd, const char* name, Ownership ownership) {
     struct stat st {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::getuid()) return false;
     const std::time_t now = std::time(nullptr);
@@ -55,7 +65,7 @@ bool removeIfStale(int dirFd, const char* name) {
         return now - s.st_mtime >= AtomicFile::kStaleAfterSeconds;
     };
     if (S_ISLNK(st.st_mode)) return stale(st) && ::unlinkat(dirFd, name, 0) == 0;
-    if (!S_ISREG(st.st_mode) || !stale(st)) return false;
+    if (!S_ISREG(st.st_mode) || (ownership == Ownership::unlocked && !stale(st))) return false;
     const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     bool removed = false;
@@ -69,7 +79,8 @@ bool removeIfStale(int dirFd, const char* name) {
     return removed;
 }
 
-int removeMatching(const QString& folder, const std::function<bool(const QString&)>& matches) {
+int removeMatching(const QString& folder, Ownership ownership,
+                   const std::function<bool(const QString&)>& matches) {
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return 0;
     DIR* dir = ::fdopendir(dirFd);
@@ -86,7 +97,7 @@ int removeMatching(const QString& folder, const std::function<bool(const QString
     }
     int removed = 0;
     for (const QByteArray& name : candidates)
-        if (removeIfStale(::dirfd(dir), name.constData())) ++removed;
+        if (removeIfStale(::dirfd(dir), name.constData(), ownership)) ++removed;
     ::closedir(dir);
     return removed;
 }
@@ -162,16 +173,27 @@ std::optional<AtomicFileError> AtomicFile::write(const QString& path, const QByt
         temporary = temporaryName(*target);
         // Private from the first byte when it is to be private at all.
         const mode_t createMode = mode && !(*mode & (S_IRWXG | S_IRWXO)) ? (S_IRUSR | S_IWUSR) : 0666;
-        fd = ::open(QFile::encodeName(temporary).constData(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
+        const QByteArray name = QFile::encodeName(temporary);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
         if (fd < 0 && errno != EEXIST) return failure(errno);
+        if (fd < 0) continue;
+        // Held until the file is renamed or gone, so that a clean-up knows
+        // the temporary is a write's that is still going; it goes with the
+        // process. A clean-up may take the file in the moment before the
+        // lock (it holds the lock itself then, or the name is gone once it
+        // is ours): that name is left to it and another one taken. A file
+        // system without locks has no clean-up either.
+        struct stat opened {};
+        struct stat named {};
+        const bool lockHeld = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (lockHeld || ::fstat(fd, &opened) != 0 || ::lstat(name.constData(), &named) != 0 ||
+            opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) return failure(EEXIST);
     const QByteArray nativeTemporary = QFile::encodeName(temporary);
-    // Held until the file is renamed or gone, so that the clean-up of a
-    // later start knows the temporary is a write's that is still going; it
-    // goes with the process.
-    ::flock(fd, LOCK_EX | LOCK_NB);
 
     const auto abandon = [&](int code) {
         if (fd >= 0) ::close(fd);
@@ -205,13 +227,41 @@ int AtomicFile::removeStaleTemporaries(const QString& path) {
             if (c.unicode() > 0x7f || !c.isLetterOrNumber()) return false;
         return true;
     };
-    return removeMatching(QFileInfo(*target).absolutePath(), isOurs);
+    return removeMatching(QFileInfo(*target).absolutePath(), Ownership::locked, isOurs);
 }
 
 int AtomicFile::removeStaleFiles(const QString& folder, const QRegularExpression& pattern) {
     const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern.pattern()),
                                    pattern.patternOptions());
-    return removeMatching(folder, [&whole](const QString& name) { return whole.match(name).hasMatch(); });
+    return removeMatching(folder, Ownership::unlocked,
+                          [&whole](const QString& name) { return whole.match(name).hasMatch(); });
+}
+
+bool AtomicFile::makeFolder(const QString& folder) {
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList missing;
+    for (QString at = clean; !QFileInfo::exists(at);) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at) break;
+        at = up;
+    }
+    // mkdir narrows the mode by the umask, never widens it.
+    for (const QString& f : missing)
+        if (::mkdir(QFile::encodeName(f).constData(), S_IRWXU) != 0 && errno != EEXIST) return false;
+    return QFileInfo(clean).isDir();
+}
+
+bool AtomicFile::makePrivateFolder(const QString& folder, bool* tightened) {
+    if (tightened) *tightened = false;
+    if (!makeFolder(folder)) return false;
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || !(st.st_mode & (S_IRWXG | S_IRWXO))) return true;
+    if (::chmod(native.constData(), st.st_mode & 07700) != 0) return false;
+    if (tightened) *tightened = true;
+    return true;
 }
 
 }  // namespace tolva

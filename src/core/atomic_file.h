@@ -38,21 +38,33 @@ public:
     // links (made absolute), or `path` itself; nullopt for a loop.
     static std::optional<QString> target(const QString& path);
 
-    // A temporary untouched for this long belongs to no write that is still
-    // going (a write holds a lock on its temporary from its first moments on,
-    // and a writer that dies loses it).
+    // A scratch file untouched for this long belongs to no write that is
+    // still going: the rule for files whose writers hold no lock on them.
     static constexpr int kStaleAfterSeconds = 120;
 
     // Removes the temporaries that writes to `path` left behind when they
     // were cut short (the process killed, the machine off): only files named
     // as this class names them beside the file a write replaces, of our own
-    // user, untouched for kStaleAfterSeconds and locked by no write still
-    // going. Returns how many went. Call at the start of the one instance.
+    // user, and locked by no write still going (a write holds a lock on its
+    // temporary for as long as the temporary has its name, and a writer that
+    // dies loses it), however young. Returns how many went.
     static int removeStaleTemporaries(const QString& path);
     // The same for entries of `folder` whose whole name matches `pattern`:
-    // the scratch files of a store of our own. A symbolic link among them is
-    // removed itself, never what it names.
+    // the scratch files of a store of our own, whose writers hold no lock,
+    // so only those untouched for kStaleAfterSeconds go. A symbolic link
+    // among them is removed itself, never what it names.
     static int removeStaleFiles(const QString& folder, const QRegularExpression& pattern);
+
+    // Makes `folder` and the folders missing above it, each private to the
+    // user (0700), as the XDG base directory rules ask of folders made to
+    // write in; a folder that exists keeps its mode. False when there is no
+    // folder at the end.
+    static bool makeFolder(const QString& folder);
+    // The same, and a folder of ours found open to others (earlier versions
+    // made the data folder 0755) is made private; `tightened` tells. One
+    // reached through a symbolic link keeps its mode: the user chose where it
+    // lives.
+    static bool makePrivateFolder(const QString& folder, bool* tightened = nullptr);
 };
 
 }  // namespace tolva

@@ -97,7 +97,7 @@ std::optional<NotesFileError> NotesFileStore::moveAsideIfUnreadable() const {
 std::optional<NotesFileError> NotesFileStore::save(const QString& text) const {
     const QString file = path();
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!AtomicFile::makeFolder(folder))
         return NotesFileError{QStringLiteral("Could not create the folder ") + folder};
     if (auto error = moveAsideIfUnreadable()) return error;
 

@@ -45,6 +45,7 @@ void NotesStore::update(const QString& text) {
     text_ = text;
     keepUnreadableFile_ = false;
     emit textChanged();
+    if (!saveTask_.isPending()) qCDebug(Log::app, "Notes edited: saved in %.2f s", double(kSaveDelay));
     saveTask_.start(kSaveDelay, [this] { write(); });
 }
 
@@ -53,6 +54,7 @@ void NotesStore::edited(TextSource source) {
     source_ = std::move(source);
     keepUnreadableFile_ = false;
     emit textChanged();
+    if (!saveTask_.isPending()) qCDebug(Log::app, "Notes edited: saved in %.2f s", double(kSaveDelay));
     saveTask_.start(kSaveDelay, [this] { write(); });
 }
 

@@ -69,6 +69,8 @@ void ScreenDrawingStore::update(const AnnotationDocument& document) {
 }
 
 void ScreenDrawingStore::scheduleSave() {
+    if (!saveTask_.isPending())
+        qCDebug(Log::app, "Screen drawing changed: saved in %.2f s", double(kSaveDelay));
     saveTask_.start(kSaveDelay, [this] { write(); });
 }
 
@@ -128,7 +130,8 @@ std::optional<ScreenDrawingSaveError> ScreenDrawingStore::writeFile() {
         return std::nullopt;
     }
     const QString folder = QFileInfo(filePath_).absolutePath();
-    if (!QDir().mkpath(folder)) return ScreenDrawingSaveError{ScreenDrawingSaveError::Kind::folder, folder};
+    if (!AtomicFile::makeFolder(folder))
+        return ScreenDrawingSaveError{ScreenDrawingSaveError::Kind::folder, folder};
     const std::optional<QByteArray> bytes = encodeAnnotationDocument(document_);
     if (!bytes) return ScreenDrawingSaveError{ScreenDrawingSaveError::Kind::encoding, {}};
     if (auto error = moveAside()) return error;

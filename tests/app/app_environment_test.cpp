@@ -254,6 +254,28 @@ TEST(AppEnvironmentTest, ShutdownStopsAndSavesInOrder) {
     EXPECT_TRUE(h.globalHotkeys.registered.empty()) << "shortcuts are released";
 }
 
+// The display went away: the program ends without a turn of its event loop,
+// and what waits to be saved is written as for a signal, even while the
+// user's own Quit waits for an answer, without a question or a window.
+TEST(AppEnvironmentTest, ALostDisplayWritesWhatWaitsAsASignalWould) {
+    Harness h;
+    h.env->start();
+    AppSettings s = h.env->settings().settings();
+    s.windowGap = 12;
+    h.env->settings().setSettings(s);
+    auto* floats = static_cast<test::FakeFloats*>(h.env->features().floats.get());
+    floats->addPin().unsaved = true;
+    h.env->quitFromMenu();
+    h.alerts.responses = {Alert::kSecondButton};
+    h.f.log.clear();
+    h.alerts.shown.clear();
+    h.env->displayLost();
+    EXPECT_EQ(h.f.log.calls, (Calls{"floats.saveForUpdate", "draw.flush", "notes.flush"}));
+    EXPECT_TRUE(h.alerts.shown.empty());
+    EXPECT_FALSE(h.env->settings().isSavePending());
+    EXPECT_EQ(floats->pinList[0]->commits, 1) << "text edits are committed first";
+}
+
 TEST(AppEnvironmentTest, QuitDecisionWithAnnotatedPins) {
     struct Case {
         const char* name;

@@ -83,6 +83,24 @@ TEST(CommandLineTextTest, ARefusalShowsControlCharactersEscaped) {
     }
 }
 
+// A long argument is shown by its start, cut with an ellipsis, never
+// between the two halves of a character.
+TEST(CommandLineTextTest, ARefusalShowsTheStartOfALongArgument) {
+    using R = CommandLine::Request;
+    const QString start = QStringLiteral("tarnwick://");
+    const QString link = start + QString(100 * 1024, QLatin1Char('a'));
+    const QString text = CommandLine::refusal({R::unknownLink, link});
+    EXPECT_EQ(text, QStringLiteral("tarnwick: unknown link '") + link.left(200) + QStringLiteral("…'"));
+    // U+1F600 as its two halves, the first at the cut.
+    const QString emoji = QString(199, QLatin1Char('-')) + QString::fromUcs4(U"😀") + QStringLiteral("tail");
+    EXPECT_EQ(
+        CommandLine::refusal({R::unknownOption, emoji}),
+        QStringLiteral("tarnwick: unknown option '") + QString(199, QLatin1Char('-')) + QStringLiteral("…'"));
+    const QString exact = QString(200, QLatin1Char('b'));
+    EXPECT_EQ(CommandLine::refusal({R::unknownOption, exact}),
+              QStringLiteral("tarnwick: unknown option '") + exact + "'");
+}
+
 // Both link forms reach the running instance as the same link; a file named
 // like an option after "--" stays a file.
 TEST(CommandLineTextTest, TheLaunchMessageReadsBothLinkFormsAlike) {

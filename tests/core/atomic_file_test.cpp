@@ -177,9 +177,9 @@ private:
     bool locked_ = false;
 };
 
-// What writes cut short left behind goes at the next start; a temporary a
-// write still owns (locked, or made a moment ago) and anything not named
-// as ours stays.
+// What writes cut short left behind goes at the next start, also when that
+// start follows the kill at once; a temporary a write still owns (locked,
+// however old) and anything not named as ours stays.
 TEST(AtomicFileTest, OnlyStaleTemporariesOfOurOwnWritesAreRemoved) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("real")));
@@ -197,7 +197,7 @@ TEST(AtomicFileTest, OnlyStaleTemporariesOfOurOwnWritesAreRemoved) {
     };
     const Entry entries[] = {
         {".notes.txt.Ab3dE6gH.new", old, true},   {".notes.txt.q1w2e3r4.new", 3 * 24 * 3600, true},
-        {".notes.txt.Zz9yX8wV.new", 5, false},     // a write of a moment ago
+        {".notes.txt.Zz9yX8wV.new", 5, true},      // a write killed a moment ago
         {".notes.txt.short.new", old, false},      // not a name we give
         {".notes.txt.Ab3dE6gH.new~", old, false},  // nor this
         {"notes.txt.Ab3dE6gH.new", old, false},    // nor this
@@ -216,14 +216,69 @@ TEST(AtomicFileTest, OnlyStaleTemporariesOfOurOwnWritesAreRemoved) {
     age(held, old);
     WriteInAnotherProcess writer(held);
     ASSERT_TRUE(writer.locked());
+    const QString heldFresh = folder + QStringLiteral("/.notes.txt.FrEsH123.new");
+    writeBytes(heldFresh, "partial");
+    WriteInAnotherProcess freshWriter(heldFresh);
+    ASSERT_TRUE(freshWriter.locked());
 
-    EXPECT_EQ(AtomicFile::removeStaleTemporaries(path), 2);
+    EXPECT_EQ(AtomicFile::removeStaleTemporaries(path), 3);
     for (const Entry& e : entries)
         EXPECT_EQ(QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(e.name)), !e.removed) << e.name;
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/.notes.txt.Fo1derXX.new")).isDir());
     EXPECT_TRUE(QFileInfo::exists(held)) << "a write still going keeps its temporary";
+    EXPECT_TRUE(QFileInfo::exists(heldFresh));
     EXPECT_EQ(bytesOf(path), QByteArray("note"));
     EXPECT_TRUE(QFileInfo(path).isSymLink());
+}
+
+// Scratch files whose writers take no lock go only once they are old.
+TEST(AtomicFileTest, UnlockedScratchFilesGoOnlyWhenOld) {
+    QTemporaryDir dir;
+    const QString young = dir.filePath(QStringLiteral(".defaults.ini.new-young"));
+    const QString old = dir.filePath(QStringLiteral(".defaults.ini.new-old"));
+    writeBytes(young, "partial");
+    writeBytes(old, "partial");
+    age(old, AtomicFile::kStaleAfterSeconds + 60);
+    EXPECT_EQ(AtomicFile::removeStaleFiles(dir.path(),
+                                           QRegularExpression(QStringLiteral("\\.defaults\\.ini\\.new-.*"))),
+              1);
+    EXPECT_TRUE(QFileInfo::exists(young));
+    EXPECT_FALSE(QFileInfo::exists(old));
+}
+
+// Folders made to write in are the user's alone, whatever the umask; one
+// that exists keeps its mode, unless it is to be private and is a folder of
+// ours rather than a link the user made.
+TEST(AtomicFileTest, FoldersMadeAndMadePrivate) {
+    QTemporaryDir dir;
+    const mode_t umask = ::umask(002);
+    const QString nested = dir.filePath(QStringLiteral("a/b/c"));
+    EXPECT_TRUE(AtomicFile::makeFolder(nested));
+    for (const char* f : {"a", "a/b", "a/b/c"}) EXPECT_EQ(modeOf(dir.filePath(QLatin1String(f))), 0700u) << f;
+
+    const QString open = dir.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    EXPECT_TRUE(AtomicFile::makeFolder(open));
+    EXPECT_EQ(modeOf(open), 0755u) << "an existing folder keeps its mode";
+    const QString linked = dir.filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(open, linked));
+    bool tightened = true;
+    EXPECT_TRUE(AtomicFile::makePrivateFolder(linked, &tightened));
+    EXPECT_FALSE(tightened);
+    EXPECT_EQ(modeOf(open), 0755u) << "a folder reached through a link keeps its mode";
+    EXPECT_TRUE(AtomicFile::makePrivateFolder(open, &tightened));
+    EXPECT_TRUE(tightened);
+    EXPECT_EQ(modeOf(open), 0700u);
+    EXPECT_TRUE(AtomicFile::makePrivateFolder(open, &tightened));
+    EXPECT_FALSE(tightened);
+
+    const QString file = dir.filePath(QStringLiteral("file"));
+    writeBytes(file, "x");
+    EXPECT_FALSE(AtomicFile::makeFolder(file));
+    EXPECT_FALSE(AtomicFile::makeFolder(file + QStringLiteral("/below")));
+    EXPECT_FALSE(AtomicFile::makePrivateFolder(file));
+    ::umask(umask);
 }
 
 TEST(RegularFileTest, WhatIsFoundAtThePath) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "platform/fake/fake_scheduler.h"
+#include "platform/scheduler.h"
 
 namespace tolva {
 namespace {
@@ -151,6 +153,19 @@ TEST(UnixListenerTest, OutOfDescriptorsItWaitsInsteadOfSpinningAndTakesTheConnec
     });
     const std::unique_ptr<UnixStream> client = UnixStream::connectTo(path, 1000);
     ASSERT_TRUE(client);
+
+    // UBSan checks a call on an object whose type it has not met before by
+    // reading the object's vtable through a pipe of its own: with no
+    // descriptor free it cannot make one, and reports the sound object as
+    // one with an invalid vptr ("<memory cannot be printed>"). What the
+    // listener does while backing off (its warning's text stream, its wait
+    // on the scheduler) meets the checks here, while descriptors are free.
+    {
+        QString text;
+        QDebug(&text) << "back-off" << 1;
+        ScheduledTask wait(clock);
+        wait.start(UnixListener::kRetryDelay, [] {});
+    }
 
     // No descriptor is left for the connection: the limit is the lowest
     // free one, so every descriptor below it is in use.

@@ -377,8 +377,8 @@ TEST(SettingsStoreTest, TheSettingsFileWrittenAfterItsFolderWasBlockedHoldsTheLa
     store.setSettings(withGap(6));
     scheduler.advance(SettingsStore::saveDelaySeconds);
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].contains(QStringLiteral("could not be written"))) << told[0].toStdString();
-    EXPECT_FALSE(defaults.lastError().isEmpty());
+    EXPECT_EQ(told[0], folder + QStringLiteral(" is a file, not a folder"));
+    EXPECT_EQ(defaults.lastError(), told[0]);
 
     ASSERT_TRUE(QFile::remove(folder));
     scheduler.advance(SettingsStore::saveRetrySeconds);

@@ -180,8 +180,10 @@ void writeFile(const QString& path, qsizetype size) {
     ASSERT_EQ(file.write(QByteArray(size, 'p')), size);
 }
 
-// Partial files a kill -9 left in the middle of writes go at the next start;
-// one a write of a moment ago may still own stays.
+// Partial files a kill -9 left in the middle of writes go at the next start,
+// also a moment after the kill: a write holds a lock on its temporary as
+// long as it lives. The settings' scratch files carry no lock: a young one
+// stays until it is old.
 TEST(LaunchRobustnessX11Test, TemporariesOfWritesAKillCutShortGoAtTheNextStart) {
     seedSettings();
     const QString notes = NotesFileStore::defaultUrl(AppInfo::bundleIdentifier()).toLocalFile();
@@ -199,20 +201,40 @@ TEST(LaunchRobustnessX11Test, TemporariesOfWritesAKillCutShortGoAtTheNextStart) 
     }
     const QString fresh = beside(notes, ".notes.txt.Fr3shOne.new");
     writeFile(fresh, 100);
+    const QString freshScratch = beside(IniDefaultsStore::standardPath(), ".defaults.ini.new-fr3sh");
+    writeFile(freshScratch, 100);
     const QString foreign = beside(notes, ".notes.txt.backup");
     writeFile(foreign, 100);
     age(foreign, old);
 
     TarnwickProcess first;
     ASSERT_TRUE(first.startAndWaitUntilStarted()) << first.output().toStdString();
-    EXPECT_TRUE(first.output().contains(QStringLiteral("Removed 4 temporary file(s)")))
+    EXPECT_TRUE(first.output().contains(QStringLiteral("Removed 5 temporary file(s)")))
         << first.output().toStdString();
     for (const QString& path : stale) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(freshScratch));
     EXPECT_TRUE(QFileInfo::exists(foreign));
     EXPECT_TRUE(first.terminate(2000));
-    QFile::remove(fresh);
+    QFile::remove(freshScratch);
     QFile::remove(foreign);
+}
+
+// The notes and the drawing live in a folder of the user's alone, also one
+// an earlier version made open to others.
+TEST(LaunchRobustnessX11Test, TheDataFolderIsPrivateToItsOwner) {
+    seedSettings();
+    const QString folder = QFileInfo(ScreenDrawingStore::defaultPath()).absolutePath();
+    QDir().mkpath(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    TarnwickProcess app;
+    ASSERT_TRUE(app.startAndWaitUntilStarted()) << app.output().toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(app.output().contains(QStringLiteral("is now private to its owner")))
+        << app.output().toStdString();
+    EXPECT_TRUE(app.terminate(2000));
 }
 
 }  // namespace

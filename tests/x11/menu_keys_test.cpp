@@ -18,6 +18,7 @@
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/screen_space.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/waiting.h"
@@ -25,21 +26,6 @@
 
 namespace tolva::test {
 namespace {
-
-QString drawingPath() {
-    return QDir(qEnvironmentVariable("XDG_DATA_HOME"))
-        .filePath(QStringLiteral("com.brellin.tarnwick/screen-drawing.json"));
-}
-
-// The strokes of the stored drawing; an empty drawing leaves no file.
-std::optional<std::size_t> storedStrokes() {
-    QFile f(drawingPath());
-    if (!f.exists()) return 0;
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const auto d = decodeAnnotationDocument(f.readAll());
-    if (!d) return std::nullopt;
-    return d->strokes.size();
-}
 
 QString run(const QString& program, const QStringList& arguments) {
     QProcess p;
@@ -64,7 +50,7 @@ bool clipboardHoldsAnImage() {
 
 TEST(MenuKeysX11Test, TheDrawingUndoesWithItsOwnKeysAndKeepsItsOverlay) {
     seedSettings();
-    QFile::remove(drawingPath());
+    QFile::remove(drawingFile());
     TarnwickProcess app;
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitForOutput(QStringLiteral("Started Tarnwick"), 10000)) << app.output().toStdString();

@@ -40,6 +40,17 @@ QString describeWriteFailure(const QString& path,
                              const std::optional<AtomicFileError>& error = std::nullopt) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
+    // Something other than a folder where the file's folder (or one above
+    // it) belongs: no write goes through until the user moves it.
+    for (QFileInfo up(folder);; up = QFileInfo(up.absolutePath())) {
+        if (up.exists()) {
+            if (!up.isDir())
+                return QStringLiteral("%1 is a file, not a folder")
+                    .arg(QDir::toNativeSeparators(up.absoluteFilePath()));
+            break;
+        }
+        if (up.absoluteFilePath() == up.absolutePath()) break;
+    }
     if (error && error->isDiskFull()) return QStringLiteral("the disk is full");
     if ((error && error->isReadOnly()) || !QFileInfo(folder).isWritable() ||
         (info.exists() && !info.isWritable()))

@@ -1,8 +1,10 @@
 #include "x11/support/program_windows.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
+#include "core/annotation_document.h"
 #include "x11/support/tarnwick_process.h"
 #include "x11/support/waiting.h"
 #include "x11/support/xdotool.h"
@@ -37,6 +39,20 @@ QString notesFile() {
 QByteArray noteBytes() {
     QFile f(notesFile());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString drawingFile() {
+    return QDir(qEnvironmentVariable("XDG_DATA_HOME"))
+        .filePath(QStringLiteral("com.brellin.tarnwick/screen-drawing.json"));
+}
+
+std::optional<std::size_t> storedStrokes() {
+    QFile f(drawingFile());
+    if (!f.exists()) return 0;
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const auto d = decodeAnnotationDocument(f.readAll());
+    if (!d) return std::nullopt;
+    return d->strokes.size();
 }
 
 }  // namespace tolva::test

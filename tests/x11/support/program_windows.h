@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 #include <QByteArray>
 #include <QRect>
 #include <QString>
@@ -20,5 +23,11 @@ QString openWithLink(const QString& link, const QString& title);
 // ("<missing>" when there is no file).
 QString notesFile();
 QByteArray noteBytes();
+
+// The screen drawing's file in the test's own data folder, and how many
+// strokes it holds (an empty drawing leaves no file: 0; nullopt when it
+// cannot be read).
+QString drawingFile();
+std::optional<std::size_t> storedStrokes();
 
 }  // namespace tolva::test
