@@ -5,6 +5,7 @@
 // the screen pixel for pixel, Ctrl+S typed into the pin saves exactly the
 // image with its ink drawn in, and Ctrl+C puts a PNG on the CLIPBOARD that
 // another client (xclip) reads back.
+#include <cstdlib>
 #include <memory>
 #include <QRegularExpression>
 
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <xcb/xcb.h>
 
 #include "common/floating_snip_panel.h"
 #include "core/annotation_flattener.h"
@@ -24,6 +26,7 @@
 #include "pins/floating_pin.h"
 #include "pins/pin_canvas_view.h"
 #include "platform/screen_space.h"
+#include "platform/x11/x11_connection.h"
 #include "x11/support/foreign_x_client.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
@@ -126,6 +129,22 @@ TEST_F(PinsX11Test, PresentedImageShowsPixelForPixel) {
         },
         5000))
         << "largest channel difference " << maxChannelDifference(shown, image.copy(inside));
+}
+
+// A window of another depth than the root's is redirected by the X server
+// into a pixmap of its own; a pin takes a 32-bit window only where a
+// compositing manager blends it.
+TEST_F(PinsX11Test, APinTakesA32BitWindowOnlyUnderACompositor) {
+    FloatingPin* pin = present(patternImage({320, 240}), {200, 300, 320, 240});
+    ASSERT_TRUE(pin);
+    xcb_connection_t* c = programX11Connection();
+    ASSERT_TRUE(c);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, nativeWindowOf(pin->panel()->windowHandle())), nullptr),
+        &std::free);
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->depth, windowSystem.compositorRunning() ? 32 : screen->root_depth);
 }
 
 TEST_F(PinsX11Test, CtrlSSavesTheImageWithItsInk) {
