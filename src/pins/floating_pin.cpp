@@ -75,8 +75,9 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
     // is cut to its rounded shape: a 32-bit one would cost the X server a
     // pixmap of the pin's size and show the same pixels.
     const bool compositing = services_.windowSystem.compositorRunning();
-    panel_ = std::make_unique<FloatingSnipPanel>(
-        initial, compositing ? FloatingSnipPanel::Backdrop::translucent : FloatingSnipPanel::Backdrop::opaque);
+    using Backdrop = FloatingSnipPanel::Backdrop;
+    panel_ =
+        std::make_unique<FloatingSnipPanel>(initial, compositing ? Backdrop::translucent : Backdrop::opaque);
     if (!compositing) panel_->setCutCornerRadius(PinContentView::kCornerRadius);
     // A title of its own: window managers number windows of the same title
     // ("Tarnwick <2>"), and an alert of ours would take such a number.
