@@ -22,10 +22,10 @@
 // at most its pixel bytes where no compositing manager runs, and closing all
 // leaves the server at most 10 MiB for every 40 pins above what it held
 // before them. The pins go first, on a server that has served nothing else
-// of the run: what a server's allocator holds for later depends on what it
-// served before (a block freed raises glibc's mmap threshold to its size, so
-// the baselines' windows, of the pins' size and made after the pins were
-// freed, come from the server's heap).
+// of the run: where a server's allocator serves a block from depends on what
+// it freed before (glibc raises its mmap threshold to the size of a larger
+// block freed), so the baselines, run after the pins and the overlay's
+// windows were freed, are served from the server's heap.
 #include <algorithm>
 #include <cstdio>
 #include <memory>

@@ -998,11 +998,13 @@ struct X11ScreenGrabber::Impl {
     // neither can be done.
     // The root's own background under `area`, read through probe windows
     // redirected for the moment, in bands: the server allocates a pixmap for
-    // each, and one above glibc's first mmap threshold (128 KiB) would, once
-    // freed, raise the threshold to its size for good. Every pixmap below
-    // that size made later (a pin's window buffer, say) would then come from
-    // the server's heap, zeroed there, and stay with the server after it is
-    // freed, pinned by what the server allocates meanwhile.
+    // each and draws into it. One of a megabyte or so, made and freed at
+    // every grab while pins are up, comes from the server's heap once its
+    // allocator's mmap threshold has risen above it (glibc raises it to the
+    // size of any larger block freed, a screen-sized pixmap say), and the
+    // pages it dirtied there stay with the server, held in place by the pins'
+    // windows allocated between them. A band stays under 128 KiB, served
+    // again and again from the same freed block.
     void paintBackground(xcb_render_picture_t dst, QRect area) {
         if (paintWallpaper(dst, area)) return;
         constexpr std::size_t kBandBytes = 120 * 1024;
