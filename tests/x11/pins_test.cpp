@@ -147,6 +147,47 @@ TEST_F(PinsX11Test, APinTakesA32BitWindowOnlyUnderACompositor) {
     EXPECT_EQ(geometry->depth, windowSystem.compositorRunning() ? 32 : screen->root_depth);
 }
 
+// A compositing manager starting and stopping while a pin is up: the pin
+// takes a window of the other depth in its place each time and keeps showing
+// its image, cut to its corners again once nothing composites.
+TEST_F(PinsX11Test, APinFollowsACompositorThatComesAndGoes) {
+    if (windowSystem.compositorRunning()) GTEST_SKIP() << "a compositing manager runs from the start";
+    const QImage image = patternImage({320, 240});
+    FloatingPin* pin = present(image, {200, 300, 320, 240});
+    ASSERT_TRUE(pin);
+    xcb_connection_t* c = programX11Connection();
+    const auto depth = [&] {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, nativeWindowOf(pin->panel()->windowHandle())),
+                                   nullptr),
+            &std::free);
+        return geometry ? int(geometry->depth) : -1;
+    };
+    const auto shownAt = [&](int expectedDepth) {
+        const QRect inside(20, 70, 280, 150);
+        return QTest::qWaitFor(
+            [&] {
+                if (depth() != expectedDepth || !pin->panel()->windowHandle()->isExposed()) return false;
+                client.sync();
+                const QImage shown = client.screenPixels(inside.translated(pin->panel()->geometry().topLeft()));
+                return maxChannelDifference(shown, image.copy(inside)) <= 2;
+            },
+            5000);
+    };
+    ASSERT_TRUE(shownAt(24));
+    QProcess picom;
+    // As the harness runs it: no configuration of the machine read.
+    picom.start(QStringLiteral("picom"), {QStringLiteral("--backend"), QStringLiteral("xrender"),
+                                          QStringLiteral("--config"), QStringLiteral("/dev/null")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowSystem.compositorRunning(); }, 10000));
+    EXPECT_TRUE(shownAt(32));
+    picom.terminate();
+    picom.waitForFinished();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowSystem.compositorRunning(); }, 10000));
+    EXPECT_TRUE(shownAt(24));
+    EXPECT_FALSE(pin->panel()->mask().isEmpty());
+}
+
 TEST_F(PinsX11Test, CtrlSSavesTheImageWithItsInk) {
     FloatingPin* pin = present(patternImage({320, 240}), {200, 300, 320, 240});
     ASSERT_TRUE(pin);
