@@ -169,7 +169,8 @@ TEST_F(PinsX11Test, APinFollowsACompositorThatComesAndGoes) {
             [&] {
                 if (depth() != expectedDepth || !pin->panel()->windowHandle()->isExposed()) return false;
                 client.sync();
-                const QImage shown = client.screenPixels(inside.translated(pin->panel()->geometry().topLeft()));
+                const QRect onScreen = inside.translated(pin->panel()->geometry().topLeft());
+                const QImage shown = client.screenPixels(onScreen);
                 return maxChannelDifference(shown, image.copy(inside)) <= 2;
             },
             5000);
