@@ -143,10 +143,17 @@ FloatingPin::~FloatingPin() {
 
 void FloatingPin::followCompositor() {
     if (isClosed_ || !panel_) return;
+    using Backdrop = FloatingSnipPanel::Backdrop;
     const bool compositing = services_.windowSystem.compositorRunning();
-    panel_->setCutCornerRadius(compositing ? 0 : PinContentView::kCornerRadius);
-    panel_->setBackdrop(compositing ? FloatingSnipPanel::Backdrop::translucent
-                                    : FloatingSnipPanel::Backdrop::opaque);
+    // A sheet up on the pin would go with its native window: the window stays
+    // as it is until the next change.
+    const QList<QWidget*> children = panel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const bool sheetUp = std::any_of(children.begin(), children.end(),
+                                     [](QWidget* w) { return w->isWindow() && w->isVisible(); });
+    if (!sheetUp) panel_->setBackdrop(compositing ? Backdrop::translucent : Backdrop::opaque);
+    // Only a compositor blends a 32-bit window's clear corners.
+    const bool blended = compositing && panel_->backdrop() == Backdrop::translucent;
+    panel_->setCutCornerRadius(blended ? 0 : PinContentView::kCornerRadius);
 }
 
 Size FloatingPin::naturalSizeFor(const QImage& image, const Rect& selection, double displayScale) {

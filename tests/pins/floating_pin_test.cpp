@@ -202,6 +202,21 @@ TEST_F(FloatingPinTest, TheWindowsVisualFollowsTheCompositor) {
     expect(false);
     drawStroke(*pin);
     EXPECT_EQ(pin->currentDocument().strokes.size(), 2u);
+
+    // A sheet up on the pin keeps its window (it would go with it); the
+    // opaque window stays cut to its corners under the compositor.
+    QWidget sheet(panel, Qt::Dialog);
+    sheet.show();
+    QWindow* window = panel->windowHandle();
+    env.windowSystem.setCompositor(true);
+    EXPECT_EQ(panel->windowHandle(), window);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(panel->backdrop(), FloatingSnipPanel::Backdrop::opaque);
+    EXPECT_FALSE(panel->mask().isEmpty());
+    sheet.hide();
+    env.windowSystem.setCompositor(false);
+    env.windowSystem.setCompositor(true);
+    expect(true);
 }
 
 TEST_F(FloatingPinTest, ToolbarFollowsThePin) {
