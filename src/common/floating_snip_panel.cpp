@@ -5,6 +5,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QWindow>
 
 #include "common/floating_snip_panel_command_handling.h"
@@ -46,13 +48,27 @@ Point globalModelPoint(const QMouseEvent* event) {
 
 }  // namespace
 
-FloatingSnipPanel::FloatingSnipPanel(const Rect& contentRect)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
+FloatingSnipPanel::FloatingSnipPanel(const Rect& contentRect, Backdrop backdrop)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), backdrop_(backdrop) {
+    applyBackdropAttributes();
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMinimumSize(int(kMinimumSize.width), int(kMinimumSize.height));
     setAccessibleName(QStringLiteral("Pinned snip"));
     setFrame(contentRect);
+    createNativeWindow();
+}
+
+FloatingSnipPanel::~FloatingSnipPanel() = default;
+
+void FloatingSnipPanel::applyBackdropAttributes() {
+    const bool translucent = backdrop_ == Backdrop::translucent;
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    // Opaque, the panel paints its own black instead of the palette's
+    // window colour (which the content's widgets inherit).
+    setAttribute(Qt::WA_OpaquePaintEvent, !translucent);
+}
+
+void FloatingSnipPanel::createNativeWindow() {
     // The native window exists from the start: the window-manager hints go on
     // before it is first mapped, and its events pass through our filter before
     // any child widget sees them.
@@ -61,7 +77,27 @@ FloatingSnipPanel::FloatingSnipPanel(const Rect& contentRect)
     X11WindowHints::makeStickyUtility(windowHandle());
 }
 
-FloatingSnipPanel::~FloatingSnipPanel() = default;
+void FloatingSnipPanel::setBackdrop(Backdrop backdrop) {
+    if (backdrop_ == backdrop) return;
+    backdrop_ = backdrop;
+    // The visual is chosen when the native window is made: a new one, with
+    // the widget (its children, mask, opacity and frame) kept.
+    const bool shown = isVisible();
+    const QRect place = geometry();
+    if (shown) hide();
+    applyBackdropAttributes();
+    destroy();
+    createNativeWindow();
+    setGeometry(place);
+    if (nativeWindowReplaced) nativeWindowReplaced();
+    if (shown) show();
+}
+
+void FloatingSnipPanel::paintEvent(QPaintEvent* event) {
+    if (backdrop_ != Backdrop::opaque) return;
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::black);
+}
 
 void FloatingSnipPanel::setContentView(QWidget* content) {
     if (content_ == content) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QPointer>
@@ -32,8 +33,22 @@ class FloatingSnipPanel : public QWidget {
 public:
     static constexpr Size kMinimumSize{160, 120};
 
-    explicit FloatingSnipPanel(const Rect& contentRect);
+    // What shows where the content leaves the window clear. `translucent`
+    // takes a 32-bit visual, for a compositing manager to blend; `opaque`
+    // takes the screen's own, where none runs: the X server then keeps no
+    // pixmap of the window's size for it (it redirects a window of another
+    // depth than its parent's into one of its own), and a clear pixel shows
+    // black, as it does on a 32-bit window nothing blends.
+    enum class Backdrop { translucent, opaque };
+
+    explicit FloatingSnipPanel(const Rect& contentRect, Backdrop backdrop = Backdrop::translucent);
     ~FloatingSnipPanel() override;
+
+    Backdrop backdrop() const { return backdrop_; }
+    // Takes a native window of the other kind, shown again where it was if
+    // it was shown; `nativeWindowReplaced` runs once the new one exists.
+    void setBackdrop(Backdrop backdrop);
+    std::function<void()> nativeWindowReplaced;
 
     // Asked first for key equivalents and Escape. Not owned: the owner clears
     // it before it goes away.
@@ -75,9 +90,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void applyBackdropAttributes();
+    void createNativeWindow();
     void cutCorners();
 
     struct ResizeSession {
@@ -91,6 +109,7 @@ private:
     bool handleKey(QKeyEvent* event);
 
     FloatingSnipPanelCommandHandling* commandHandler_ = nullptr;
+    Backdrop backdrop_;
     bool edgeDragEnabled_ = false;
     bool clickThrough_ = false;
     qreal cutCornerRadius_ = 0;

@@ -71,8 +71,14 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
     contentView_ = new PinContentView(image_, natural, services_.scheduler);
     canvas_ = contentView_->canvas();
     toolbar_ = contentView_->toolbar();
-    panel_ = std::make_unique<FloatingSnipPanel>(initial);
-    if (!services_.windowSystem.compositorRunning()) panel_->setCutCornerRadius(PinContentView::kCornerRadius);
+    // Where nothing composites, the window takes the screen's own visual and
+    // is cut to its rounded shape: a 32-bit one would cost the X server a
+    // pixmap of the pin's size and show the same pixels.
+    const bool compositing = services_.windowSystem.compositorRunning();
+    using Backdrop = FloatingSnipPanel::Backdrop;
+    panel_ =
+        std::make_unique<FloatingSnipPanel>(initial, compositing ? Backdrop::translucent : Backdrop::opaque);
+    if (!compositing) panel_->setCutCornerRadius(PinContentView::kCornerRadius);
     // A title of its own: window managers number windows of the same title
     // ("Tarnwick <2>"), and an alert of ours would take such a number.
     static int pinsMade = 0;
@@ -81,6 +87,8 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
     panel_->setCommandHandler(this);
     panel_->installEventFilter(this);
     panel_->windowHandle()->installEventFilter(this);
+    panel_->nativeWindowReplaced = [this] { panel_->windowHandle()->installEventFilter(this); };
+    compositorWatch_ = services_.windowSystem.observeCompositor([this] { followCompositor(); });
     canvas_->setDelegate(this);
     toolbar_->setDelegate(this);
     // Without a text recogniser the command shows, disabled.
@@ -121,6 +129,7 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
 }
 
 FloatingPin::~FloatingPin() {
+    compositorWatch_.reset();
     live_.reset();
     rescueTask_.cancel();
     if (panel_) {
@@ -130,6 +139,21 @@ FloatingPin::~FloatingPin() {
     }
     if (canvas_) canvas_->setDelegate(nullptr);
     if (toolbar_) toolbar_->setDelegate(nullptr);
+}
+
+void FloatingPin::followCompositor() {
+    if (isClosed_ || !panel_) return;
+    using Backdrop = FloatingSnipPanel::Backdrop;
+    const bool compositing = services_.windowSystem.compositorRunning();
+    // A sheet up on the pin would go with its native window: the window stays
+    // as it is until the next change.
+    const QList<QWidget*> children = panel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const bool sheetUp = std::any_of(children.begin(), children.end(),
+                                     [](QWidget* w) { return w->isWindow() && w->isVisible(); });
+    if (!sheetUp) panel_->setBackdrop(compositing ? Backdrop::translucent : Backdrop::opaque);
+    // Only a compositor blends a 32-bit window's clear corners.
+    const bool blended = compositing && panel_->backdrop() == Backdrop::translucent;
+    panel_->setCutCornerRadius(blended ? 0 : PinContentView::kCornerRadius);
 }
 
 Size FloatingPin::naturalSizeFor(const QImage& image, const Rect& selection, double displayScale) {

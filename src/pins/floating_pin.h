@@ -146,6 +146,7 @@ private:
     void updateCursor();
     void layoutContent();
     void applyOpacity(double opacity);
+    void followCompositor();
     QString clickThroughShortcutText() const;
     void storeAnnotationPreferences(std::optional<std::int64_t> colorIndex, std::optional<std::int64_t> widthIndex);
 
@@ -172,6 +173,7 @@ private:
     // Receives the answer of the running text recognition; none while no
     // recognition runs. Dropping it (on close) drops the answer.
     std::unique_ptr<QObject> ocrTask_;
+    std::shared_ptr<void> compositorWatch_;
 };
 
 }  // namespace tolva

@@ -173,6 +173,52 @@ TEST_F(FloatingPinTest, WithoutACompositorTheWindowIsCutToItsRoundedCorners) {
     }
 }
 
+// Where nothing composites the window takes the screen's own visual (a
+// 32-bit one costs the X server a pixmap of the pin's size); a compositing
+// manager starting or stopping later gives the pin a window of the other
+// kind in the same place, cut or whole as before, still shown and working.
+TEST_F(FloatingPinTest, TheWindowsVisualFollowsTheCompositor) {
+    env.windowSystem.compositor = false;
+    auto pin = make();
+    FloatingSnipPanel* panel = pin->panel();
+    const QRect place = panel->geometry();
+    const auto expect = [&](bool compositing) {
+        SCOPED_TRACE(compositing ? "compositor" : "no compositor");
+        EXPECT_EQ(panel->backdrop(), compositing ? FloatingSnipPanel::Backdrop::translucent
+                                                 : FloatingSnipPanel::Backdrop::opaque);
+        EXPECT_EQ(panel->testAttribute(Qt::WA_TranslucentBackground), compositing);
+        ASSERT_TRUE(panel->windowHandle());
+        EXPECT_EQ(panel->windowHandle()->requestedFormat().alphaBufferSize() > 0, compositing);
+        EXPECT_EQ(panel->mask().isEmpty(), compositing);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->geometry(), place);
+    };
+    expect(false);
+    env.windowSystem.setCompositor(true);
+    expect(true);
+    drawStroke(*pin);
+    EXPECT_EQ(pin->currentDocument().strokes.size(), 1u);
+    env.windowSystem.setCompositor(false);
+    expect(false);
+    drawStroke(*pin);
+    EXPECT_EQ(pin->currentDocument().strokes.size(), 2u);
+
+    // A sheet up on the pin keeps its window (it would go with it); the
+    // opaque window stays cut to its corners under the compositor.
+    QWidget sheet(panel, Qt::Dialog);
+    sheet.show();
+    QWindow* window = panel->windowHandle();
+    env.windowSystem.setCompositor(true);
+    EXPECT_EQ(panel->windowHandle(), window);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(panel->backdrop(), FloatingSnipPanel::Backdrop::opaque);
+    EXPECT_FALSE(panel->mask().isEmpty());
+    sheet.hide();
+    env.windowSystem.setCompositor(false);
+    env.windowSystem.setCompositor(true);
+    expect(true);
+}
+
 TEST_F(FloatingPinTest, ToolbarFollowsThePin) {
     env.changeSettings([](AppSettings& s) {
         s.floating.defaultOpacity = 0.6;

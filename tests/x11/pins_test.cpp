@@ -5,6 +5,7 @@
 // the screen pixel for pixel, Ctrl+S typed into the pin saves exactly the
 // image with its ink drawn in, and Ctrl+C puts a PNG on the CLIPBOARD that
 // another client (xclip) reads back.
+#include <cstdlib>
 #include <memory>
 #include <QRegularExpression>
 
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <xcb/xcb.h>
 
 #include "common/floating_snip_panel.h"
 #include "core/annotation_flattener.h"
@@ -26,6 +28,7 @@
 #include "pins/floating_pin.h"
 #include "pins/pin_canvas_view.h"
 #include "platform/screen_space.h"
+#include "platform/x11/x11_connection.h"
 #include "x11/support/foreign_x_client.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
@@ -128,6 +131,64 @@ TEST_F(PinsX11Test, PresentedImageShowsPixelForPixel) {
         },
         5000))
         << "largest channel difference " << maxChannelDifference(shown, image.copy(inside));
+}
+
+// A window of another depth than the root's is redirected by the X server
+// into a pixmap of its own; a pin takes a 32-bit window only where a
+// compositing manager blends it.
+TEST_F(PinsX11Test, APinTakesA32BitWindowOnlyUnderACompositor) {
+    FloatingPin* pin = present(patternImage({320, 240}), {200, 300, 320, 240});
+    ASSERT_TRUE(pin);
+    xcb_connection_t* c = programX11Connection();
+    ASSERT_TRUE(c);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, nativeWindowOf(pin->panel()->windowHandle())), nullptr),
+        &std::free);
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->depth, windowSystem.compositorRunning() ? 32 : screen->root_depth);
+}
+
+// A compositing manager starting and stopping while a pin is up: the pin
+// takes a window of the other depth in its place each time and keeps showing
+// its image, cut to its corners again once nothing composites.
+TEST_F(PinsX11Test, APinFollowsACompositorThatComesAndGoes) {
+    if (windowSystem.compositorRunning()) GTEST_SKIP() << "a compositing manager runs from the start";
+    const QImage image = patternImage({320, 240});
+    FloatingPin* pin = present(image, {200, 300, 320, 240});
+    ASSERT_TRUE(pin);
+    xcb_connection_t* c = programX11Connection();
+    const auto depth = [&] {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, nativeWindowOf(pin->panel()->windowHandle())),
+                                   nullptr),
+            &std::free);
+        return geometry ? int(geometry->depth) : -1;
+    };
+    const auto shownAt = [&](int expectedDepth) {
+        const QRect inside(20, 70, 280, 150);
+        return QTest::qWaitFor(
+            [&] {
+                if (depth() != expectedDepth || !pin->panel()->windowHandle()->isExposed()) return false;
+                client.sync();
+                const QRect onScreen = inside.translated(pin->panel()->geometry().topLeft());
+                const QImage shown = client.screenPixels(onScreen);
+                return maxChannelDifference(shown, image.copy(inside)) <= 2;
+            },
+            5000);
+    };
+    ASSERT_TRUE(shownAt(24));
+    QProcess picom;
+    // As the harness runs it: no configuration of the machine read.
+    picom.start(QStringLiteral("picom"), {QStringLiteral("--backend"), QStringLiteral("xrender"),
+                                          QStringLiteral("--config"), QStringLiteral("/dev/null")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowSystem.compositorRunning(); }, 10000));
+    EXPECT_TRUE(shownAt(32));
+    picom.terminate();
+    picom.waitForFinished();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowSystem.compositorRunning(); }, 10000));
+    EXPECT_TRUE(shownAt(24));
+    EXPECT_FALSE(pin->panel()->mask().isEmpty());
 }
 
 TEST_F(PinsX11Test, CtrlSSavesTheImageWithItsInk) {

@@ -108,6 +108,8 @@ struct X11ScreenGrabber::Impl {
     bool xfixes = false;
     bool composite = false;  // Composite, Render and XFixes
     bool shmAvailable = false;
+    // The server can draw into a pixmap whose pixels live in our segment.
+    bool shmSharedPixmaps = false;
     bool shmEnabled = true;
     bool loggedHiding = false;
     bool loggedTransparent = false;
@@ -397,6 +399,7 @@ struct X11ScreenGrabber::Impl {
             xcb_render_query_version_reply(c, renderCookie, nullptr));
         XcbReply<xcb_shm_query_version_reply_t> shm(xcb_shm_query_version_reply(c, shmCookie, nullptr));
         shmAvailable = bool(shm);
+        shmSharedPixmaps = shm && shm->shared_pixmaps && shm->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
 
         // Nothing is redirected yet: that waits for a window of ours.
         composite = comp && (comp->major_version > 0 || comp->minor_version >= 2) && render && xfixes &&
@@ -997,8 +1000,27 @@ struct X11ScreenGrabber::Impl {
     // window that is never shown (redirected by hand and never composed)
     // whose background is its parent's, the root. Falls back to black where
     // neither can be done.
+    // The root's own background under `area`, read through probe windows
+    // redirected for the moment, in bands: the server allocates a pixmap for
+    // each and draws into it. One of a megabyte or so, made and freed at
+    // every grab while pins are up, comes from the server's heap once its
+    // allocator's mmap threshold has risen above it (glibc raises it to the
+    // size of any larger block freed, a screen-sized pixmap say), and the
+    // pages it dirtied there stay with the server, held in place by the pins'
+    // windows allocated between them. A band stays under 128 KiB, served
+    // again and again from the same freed block.
     void paintBackground(xcb_render_picture_t dst, QRect area) {
         if (paintWallpaper(dst, area)) return;
+        constexpr std::size_t kBandBytes = 120 * 1024;
+        const int rows = int(std::max<std::size_t>(1, kBandBytes / (std::size_t(area.width()) * 4)));
+        for (int y = 0; y < area.height(); y += rows) {
+            const QRect band(area.x(), area.y() + y, area.width(), std::min(rows, area.height() - y));
+            // The first band tells whether probes can be read at all.
+            paintBackgroundBand(dst, band, QPoint(0, y), y == 0);
+        }
+    }
+
+    void paintBackgroundBand(xcb_render_picture_t dst, QRect area, QPoint at, bool checked) {
         const xcb_window_t probe = xcb_generate_id(c);
         const std::uint32_t values[] = {kParentRelative, 1};
         xcb_create_window(c, screen->root_depth, probe, root(), std::int16_t(area.x()),
@@ -1010,19 +1032,21 @@ struct X11ScreenGrabber::Impl {
         xcb_xfixes_create_region(c, empty, 0, nullptr);
         xcb_xfixes_set_window_shape_region(c, probe, XCB_SHAPE_SK_INPUT, 0, 0, empty);
         xcb_xfixes_destroy_region(c, empty);
-        XcbReply<xcb_generic_error_t> err(xcb_request_check(
-            c, xcb_composite_redirect_window_checked(c, probe, XCB_COMPOSITE_REDIRECT_MANUAL)));
+        const auto check = [&](xcb_void_cookie_t cookie) {
+            if (!checked) return true;
+            XcbReply<xcb_generic_error_t> err(xcb_request_check(c, cookie));
+            return !err;
+        };
         bool painted = false;
-        if (!err) {
+        if (check(xcb_composite_redirect_window_checked(c, probe, XCB_COMPOSITE_REDIRECT_MANUAL))) {
             xcb_map_window(c, probe);
             const xcb_pixmap_t pix = xcb_generate_id(c);
-            XcbReply<xcb_generic_error_t> nameErr(
-                xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, probe, pix)));
-            if (!nameErr) {
+            if (check(xcb_composite_name_window_pixmap_checked(c, probe, pix))) {
                 const xcb_render_picture_t src = xcb_generate_id(c);
                 xcb_render_create_picture(c, src, pix, rootFormat, 0, nullptr);
-                xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, src, 0, dst, 0, 0, 0, 0, 0, 0,
-                                     std::uint16_t(area.width()), std::uint16_t(area.height()));
+                xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, src, 0, dst, 0, 0, 0, 0, std::int16_t(at.x()),
+                                     std::int16_t(at.y()), std::uint16_t(area.width()),
+                                     std::uint16_t(area.height()));
                 xcb_render_free_picture(c, src);
                 xcb_free_pixmap(c, pix);
                 painted = true;
@@ -1031,7 +1055,8 @@ struct X11ScreenGrabber::Impl {
         xcb_destroy_window(c, probe);
         if (!painted) {
             const xcb_render_color_t black{0, 0, 0, 0xffff};
-            const xcb_rectangle_t all{0, 0, std::uint16_t(area.width()), std::uint16_t(area.height())};
+            const xcb_rectangle_t all{std::int16_t(at.x()), std::int16_t(at.y()), std::uint16_t(area.width()),
+                                      std::uint16_t(area.height())};
             xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, dst, black, 1, &all);
         }
     }
@@ -1063,9 +1088,17 @@ struct X11ScreenGrabber::Impl {
     // every other mapped top-level from the bottom up, then one read.
     QImage composeWithout(QRect area, const std::vector<TopLevel>& stack, const std::set<xcb_window_t>& ours,
                           QString* error, bool pooled = true, bool inPlace = false) {
+        // Composed straight into our segment (a shared pixmap), so that the
+        // server allocates no pixels for it (see paintBackground).
+        const bool shared = shmSharedPixmaps && shmAvailable && shmEnabled &&
+                            ensureSegment(std::size_t(area.width()) * std::size_t(area.height()) * 4);
         const xcb_pixmap_t pix = xcb_generate_id(c);
-        xcb_create_pixmap(c, screen->root_depth, pix, root(), std::uint16_t(area.width()),
-                          std::uint16_t(area.height()));
+        if (shared)
+            xcb_shm_create_pixmap(c, pix, root(), std::uint16_t(area.width()), std::uint16_t(area.height()),
+                                  screen->root_depth, shmSeg, 0);
+        else
+            xcb_create_pixmap(c, screen->root_depth, pix, root(), std::uint16_t(area.width()),
+                              std::uint16_t(area.height()));
         const xcb_render_picture_t dst = xcb_generate_id(c);
         xcb_render_create_picture(c, dst, pix, rootFormat, 0, nullptr);
         paintBackground(dst, area);
@@ -1075,7 +1108,18 @@ struct X11ScreenGrabber::Impl {
             if (isHiddenByWindowManager(w.id, desktop)) continue;
             paintWindow(dst, w, area.topLeft(), XCB_RENDER_PICT_OP_OVER);
         }
-        QImage img = readPixels(pix, QRect(QPoint(0, 0), area.size()), error, pooled, inPlace);
+        QImage img;
+        if (shared) {
+            // The server has drawn everything asked before it answers.
+            XcbReply<xcb_get_input_focus_reply_t> drawn(
+                xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            if (!drawn)
+                *error = QStringLiteral("The X server connection was lost.");
+            else if (formatSupported(error))
+                img = toImage(static_cast<const std::uint8_t*>(shmAddr), area.width(), area.height(), pooled);
+        } else {
+            img = readPixels(pix, QRect(QPoint(0, 0), area.size()), error, pooled, inPlace);
+        }
         xcb_render_free_picture(c, dst);
         xcb_free_pixmap(c, pix);
         discardPendingErrors();
