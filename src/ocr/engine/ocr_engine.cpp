@@ -121,11 +121,13 @@ bool OcrEngine::ensureLoaded() {
 
 namespace {
 
-// A word this many times as tall as the text around it is a shape read as
-// letters (an icon beside a dialog's text), unless the recogniser is this
-// sure of it.
-constexpr double kShapeHeights = 1.5;
+// A word that the recogniser is unsure of, whose ink runs on up and down to
+// this many times the height of the text around it, is a shape read as
+// letters (an icon beside a dialog's text).
+constexpr double kShapeHeights = 2.5;
 constexpr float kShapeConfidence = 50.0f;
+// A grey this much darker than the page's ground is ink.
+constexpr int kShapeContrast = 48;
 // A line under the filter is read once more on its own, enlarged this much
 // more (up to the most the preparation enlarges), before it is given up.
 constexpr int kRereadScale = 2;
@@ -202,18 +204,50 @@ std::vector<ReadLine> readRect(tesseract::TessBaseAPI& api, const QImage& source
     return lines;
 }
 
-// Leaves out the words at the ends of `line` much taller than the text's
-// `typical` height that the recogniser is not sure of; whether what is left
-// passes as a line of text.
-bool keepText(ReadLine& line, double typical) {
+// How far the ink under `box` runs on up and down from its middle: the rows
+// with ink across the box's width, without a break.
+int inkExtent(const QImage& grey, int ground, const QRectF& box) {
+    const QRect r = box.toAlignedRect().intersected(grey.rect());
+    if (r.isEmpty()) return 0;
+    const int threshold = ground - kShapeContrast;
+    const auto inked = [&](int y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (row[x] < threshold) return true;
+        return false;
+    };
+    const int middle = r.center().y();
+    int top = middle, bottom = middle;
+    while (top > 0 && inked(top - 1)) --top;
+    while (bottom + 1 < grey.height() && inked(bottom + 1)) ++bottom;
+    return bottom - top + 1;
+}
+
+// The text's height and ground in one piece of a page, against which a
+// shape stands out.
+struct Surroundings {
+    const QImage& grey;
+    int ground;      // where it is dark (a panel), no shapes are looked for
+    double typical;  // 0: none
+};
+
+// Leaves out the shapes at the ends of `line` (words much taller in ink than
+// the text around them that the recogniser is unsure of); whether what is
+// left passes as a line of text.
+bool keepText(ReadLine& line, const Surroundings& around) {
     // A shape stands beside the text, at either end of its line.
-    const auto shape = [typical](const Word& w) {
-        return typical > 0 && w.box.height() > kShapeHeights * typical && w.confidence < kShapeConfidence;
+    const auto shape = [&around](const Word& w) {
+        return around.typical > 0 && around.ground >= 128 && w.confidence < kShapeConfidence &&
+               inkExtent(around.grey, around.ground, w.box) > kShapeHeights * around.typical;
     };
     while (!line.words.empty() && shape(line.words.front())) line.words.erase(line.words.begin());
     while (!line.words.empty() && shape(line.words.back())) line.words.pop_back();
+    // A sure dash or bar in a row of shapes read as letters (a table's rule
+    // of "=") makes no line: the sure word must have a letter or digit.
     float best = 0;
-    for (const Word& w : line.words) best = std::max(best, w.confidence);
+    for (const Word& w : line.words)
+        if (std::any_of(w.text.begin(), w.text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            best = std::max(best, w.confidence);
     return !line.words.empty() && (line.confidence >= kMinLineConfidence || best >= kMinWordConfidence);
 }
 
@@ -230,12 +264,13 @@ std::vector<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage&
                                       const OcrImagePreparation::Page& page, const OcrPiece& piece,
                                       int index) {
     std::vector<ReadLine> read = readRect(api, source, page, piece.rect, piece.scale);
-    const double typical = tallWordHeight(read);
+    const Surroundings around{page.grey, OcrImagePreparation::backgroundGrey(page.grey.copy(piece.rect)),
+                              tallWordHeight(read)};
     std::vector<RecognizedLine> lines;
     bool reread = false;
     for (ReadLine& line : read) {
-        if (!keepText(line, typical)) {
-            if (line.words.empty() && line.box.height() > kShapeHeights * typical) continue;
+        if (!keepText(line, around)) {
+            if (line.words.empty()) continue;
             const int scale = std::min(piece.scale * kRereadScale, kMaxRereadScale);
             if (scale == piece.scale) continue;
             const int pad = int(std::ceil(line.box.height() / 4));
@@ -244,7 +279,7 @@ std::vector<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage&
             if (!reread) api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
             reread = true;
             std::vector<ReadLine> again = readRect(api, source, page, own, scale);
-            if (again.size() != 1 || !keepText(again.front(), typical)) continue;
+            if (again.size() != 1 || !keepText(again.front(), around)) continue;
             again.front().box = line.box;
             line = std::move(again.front());
         }
