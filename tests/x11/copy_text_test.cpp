@@ -621,6 +621,9 @@ TEST_F(CopyTextTest, RowsOfTerminalsAndDialogsOfRealProgramsStayWholeAndNoLineIs
         EXPECT_GE(ours, 0.85) << copied->toStdString();
         for (qsizetype i = 0; i < want.size(); ++i)
             EXPECT_GE(textSimilarity(want[i], got[i]), 0.6) << "line " << i << ": " << got[i].toStdString();
+        // The text starts with its first word: an icon beside it adds none.
+        EXPECT_GE(textSimilarity(want.front().section(u' ', 0, 0), got.front().section(u' ', 0, 0)), 0.8)
+            << got.front().toStdString();
         ASSERT_TRUE(waitUntil([&] { return previewFrame().has_value(); }, 10000))
             << program.output().toStdString();
         if (name == QStringLiteral("zenity question"))

@@ -121,9 +121,9 @@ bool OcrEngine::ensureLoaded() {
 
 namespace {
 
-// A word that the recogniser is unsure of, whose ink runs on up and down to
-// this many times the height of the text around it, is a shape read as
-// letters (an icon beside a dialog's text).
+// A word that the recogniser is unsure of, as tall as this many times the
+// height of the text around it or with ink that runs on up and down that
+// far, is a shape read as letters (an icon beside a dialog's text).
 constexpr double kShapeHeights = 2.5;
 constexpr float kShapeConfidence = 50.0f;
 // A grey this much darker than the page's ground is ink.
@@ -237,8 +237,9 @@ struct Surroundings {
 bool keepText(ReadLine& line, const Surroundings& around) {
     // A shape stands beside the text, at either end of its line.
     const auto shape = [&around](const Word& w) {
-        return around.typical > 0 && around.ground >= 128 && w.confidence < kShapeConfidence &&
-               inkExtent(around.grey, around.ground, w.box) > kShapeHeights * around.typical;
+        if (around.typical <= 0 || around.ground < 128 || w.confidence >= kShapeConfidence) return false;
+        const double tall = kShapeHeights * around.typical;
+        return w.box.height() > tall || inkExtent(around.grey, around.ground, w.box) > tall;
     };
     while (!line.words.empty() && shape(line.words.front())) line.words.erase(line.words.begin());
     while (!line.words.empty() && shape(line.words.back())) line.words.pop_back();
