@@ -8,6 +8,12 @@
 //   10 px, a page of four columns): our text's likeness to the truth beside
 //   `tesseract --psm 6`'s (the page read as one block) on the same pixels;
 //   ours must be at least as alike, less a small margin;
+// - the screens of real programs on the X server the benchmark runs on
+//   (tests/x11/run-under-x.sh): terminals showing `ls -l` of a folder with
+//   symlinks, a process table and a package listing in DejaVu Sans Mono and
+//   in the terminal's `fixed` font, a list dialog with columns and a question
+//   beside its icon: ours beside `tesseract --psm 4` and `--psm 6`, at least
+//   as alike as the better of the two, less the same margin;
 // - an 800 × 300 region of UI text and a whole 2560 × 1440 screen of four
 //   columns, read warm (the engines with their language data loaded; it
 //   includes the barcode scan the program always makes) with the program's
@@ -49,15 +55,16 @@
 #include "ocr/engine/ocr_engine.h"
 #include "platform/linux/memory_return.h"
 #include "same_run_ratio.h"
+#include "x11/support/program_screens.h"
 #include "x11/support/text_screens.h"
 
 namespace {
 
-using tolva::test::TextScreen;
 using tolva::test::fourColumnPage;
 using tolva::test::mixedSizesScreen;
 using tolva::test::numberedRows;
 using tolva::test::renderedLines;
+using tolva::test::TextScreen;
 using tolva::test::textSimilarity;
 
 constexpr double kRegionLimit = 0.5;
@@ -325,6 +332,71 @@ BENCHMARK(BM_ScreensPeopleCopyFrom_BesideOneBlockCommandLine)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// The screens of real programs (terminals with listings and tables in two
+// fonts, a list dialog, a question beside its icon), read by us and by the
+// command line, page-segmented (--psm 4, lines of one column) and as one
+// block (--psm 6), against the lines the programs show. Runs on an X server
+// (tests/x11/run-under-x.sh); without one it says so and is skipped.
+void BM_ProgramScreens_BesideCommandLine(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs an X server: run it under tests/x11/run-under-x.sh");
+        return;
+    }
+    tolva::OcrEngine engine({});
+    tolva::test::ProgramScreens programs;
+    std::vector<tolva::test::ProgramScreen> screens;
+    for (const QString& name : tolva::test::ProgramScreens::names()) {
+        std::optional<tolva::test::ProgramScreen> shown = programs.show(name);
+        if (!shown) {
+            state.SkipWithError(qPrintable(QStringLiteral("%1 did not show").arg(name)));
+            return;
+        }
+        screens.push_back(std::move(*shown));
+    }
+    programs.close();
+    for (auto _ : state) {
+        QStringList worse;
+        double oursSum = 0, bestSum = 0;
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+            const Sample s = sample(screens[i].pixels, QStringLiteral("program-%1.png").arg(i));
+            const QString truth =
+                tolva::test::ProgramScreens::wordLines(screens[i].truth.join(u'\n')).join(u'\n');
+            const auto alike = [&truth](const QString& text) {
+                return textSimilarity(truth, tolva::test::ProgramScreens::wordLines(text).join(u'\n'));
+            };
+            const std::optional<CommandLineRun> psm4 =
+                commandLine(s.path, {QStringLiteral("--psm"), QStringLiteral("4")});
+            const std::optional<CommandLineRun> psm6 =
+                commandLine(s.path, {QStringLiteral("--psm"), QStringLiteral("6")});
+            if (!psm4 || !psm6) {
+                state.SkipWithError("the tesseract command line did not run");
+                return;
+            }
+            const std::optional<tolva::OcrResult> read = engine.recognize(s.image);
+            const QString text = read ? read->text : QString();
+            const double ours = alike(text), four = alike(psm4->text), six = alike(psm6->text);
+            const auto lineCount = [](const QString& t) {
+                return int(tolva::test::ProgramScreens::wordLines(t).size());
+            };
+            std::fprintf(stderr,
+                         "%-26s ours %.3f (%d of %d lines), tesseract --psm 4 %.3f (%d), --psm 6 %.3f (%d)\n",
+                         qPrintable(screens[i].name), ours, lineCount(text), lineCount(truth), four,
+                         lineCount(psm4->text), six, lineCount(psm6->text));
+            oursSum += ours;
+            bestSum += std::max(four, six);
+            if (ours < std::max(four, six) - kLikenessMargin) worse << screens[i].name;
+        }
+        state.counters["alike_truth"] = oursSum / double(screens.size());
+        state.counters["best_psm_alike_truth"] = bestSum / double(screens.size());
+        if (!worse.isEmpty()) {
+            std::fprintf(stderr, "less alike the truth than the command line's best: %s\n",
+                         qPrintable(worse.join(", ")));
+            state.SkipWithError("a program's screen reads worse than the command line reads it");
+        }
+    }
+}
+BENCHMARK(BM_ProgramScreens_BesideCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Rounds of the command line, a warm read of `s` with the program's threads
 // and one with a single thread, in turns (the command line first and last

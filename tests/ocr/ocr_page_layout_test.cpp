@@ -70,16 +70,37 @@ TEST(OcrPageLayout, OnlyRealColumnsAreReadColumnByColumnAndEveryRowIsInOnePieceI
     struct Case {
         const char* what;
         Grid grid;
-        const char* expected;
+        std::string expected;
     };
+    // Lines of prose (14 letters: ten text heights) in two columns
+    // apart by twelve spaces (eight and a half text heights), on one line
+    // grid as a page set in columns has them.
+    const QString a = QStringLiteral("ab cd ef gh ij"), b = QStringLiteral("kl mn op qr st"),
+                  c = QStringLiteral("uv wx yz ab cd"), gap = QString(12, u' ');
+    const QString m = QStringLiteral("mn op qr st uv"), n = QStringLiteral("wx yz ab cd ef"),
+                  o = QStringLiteral("gh ij kl mn op");
+    const QStringList columns = {a + gap + m, b + gap + n, c + gap + o};
+    const std::string leftThenRight =
+        (QStringList{a, b, c}.join(u'/') + QStringLiteral(" | ") + QStringList{m, n, o}.join(u'/'))
+            .toStdString();
+    const std::string rows = columns.join(u'/').toStdString();
     const Case cases[] = {
-        {"two columns apart by a gutter", grid({"ab cd      mn op", "ef gh      qr st", "ij kl      uv wx"}),
-         "ab cd/ef gh/ij kl | mn op/qr st/uv wx"},
+        {"two columns of prose apart by a gutter", grid(columns), leftThenRight},
         // A monospaced table: words line up in columns a space or two
         // apart, which is no gutter.
         {"a table of words a space or two apart",
          grid({"aa b  cc dd", "ee f  gg hh", "ii j  kk ll", "mm n  oo pp"}),
          "aa b  cc dd/ee f  gg hh/ii j  kk ll | mm n  oo pp"},
+        // A listing's fields (`ls -l`, `ps`): cells on shared rows, apart by
+        // more than a gutter below its first row, are rows.
+        {"a listing whose fields stand apart below its first row",
+         grid({"total 212", "drwx 1 ann       49 mar", "lrwx 1 ann       17 apr", "-rw- 1 ann     4096 jun",
+               "-rw- 1 ann       93 jul"}),
+         "total 212/drwx 1 ann       49 mar/lrwx 1 ann       17 apr | -rw- 1 ann     4096 jun/-rw- 1 ann     "
+         "  93 jul"},
+        {"a table's columns of short cells, a gutter apart",
+         grid({"ab cd      mn op", "ef gh      qr st", "ij kl      uv wx"}),
+         "ab cd      mn op/ef gh      qr st/ij kl      uv wx"},
         // Two lines are no column: a label and its value.
         {"a label and its value apart by a gutter, two lines", grid({"name       ann", "town       york"}),
          "name       ann/town       york"},
@@ -87,20 +108,20 @@ TEST(OcrPageLayout, OnlyRealColumnsAreReadColumnByColumnAndEveryRowIsInOnePieceI
          grid({"abc def ghi        xy", "jkl mno pqr", "stu vwx yz"}),
          "abc def ghi        xy/jkl mno pqr/stu vwx yz"},
         {"a heading over two columns, then a line under them",
-         grid({"heading over both columns", "", "ab cd      mn op", "ef gh      qr st", "ij kl      uv wx",
-               "", "a closing line under both"}),
-         "heading over both columns | ab cd/ef gh/ij kl | mn op/qr st/uv wx | a closing line under both"},
+         grid(QStringList{"heading over both columns", ""} + columns +
+              QStringList{"", "a closing line under both"}),
+         "heading over both columns | " + leftThenRight + " | a closing line under both"},
         {"a column longer than its neighbour",
-         grid({"ab cd      mn op", "ef gh      qr st", "ij kl      uv wx", "yz ab", "cd ef"}),
-         "ab cd/ef gh/ij kl | yz ab/cd ef | mn op/qr st/uv wx"},
+         grid(columns + QStringList{"yz ab cd ef gh", "cd ef gh ij kl"}),
+         (QStringList{a, b, c}.join(u'/') + QStringLiteral(" | yz ab cd ef gh/cd ef gh ij kl | ") +
+          QStringList{m, n, o}.join(u'/'))
+             .toStdString()},
         // A window's border around the text, and a rule under a heading
         // across the gutter: neither joins rows or columns.
-        {"text in a window's border",
-         grid({"ab cd      mn op", "ef gh      qr st", "ij kl      uv wx"}, true),
-         "ab cd/ef gh/ij kl | mn op/qr st/uv wx"},
+        {"text in a window's border", grid(columns, true), leftThenRight},
         {"a rule under a heading, across the gutter",
-         grid({"a heading", "ab cd      mn op", "ef gh      qr st", "ij kl      uv wx"}, false, {0}),
-         "a heading | ab cd/ef gh/ij kl | mn op/qr st/uv wx"},
+         grid(QStringList{"a heading across both columns"} + columns, false, {0}),
+         "a heading across both columns | " + leftThenRight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -270,6 +270,22 @@ TEST(OcrServiceAccuracy, ScreenTextOfEverySizeKeepsEveryWordAndEveryLineInItsPla
     }
 }
 
+TEST(OcrServiceAccuracy, ALineTheRecogniserIsUnsureOfIsReadAgainBeforeItIsGivenUp) {
+    // Five lines of a program's version text as xterm's `fixed` font shows
+    // them, selected tightly at the left (pixels of a real terminal). Read
+    // with its block, the last line, a path of thin strokes, comes under the
+    // line filter; read on its own and larger, it is text.
+    const QImage terminal(
+        QStringLiteral(TOLVA_TESTS_SOURCE_DIR "/ocr/data/terminal-fixed-font-version-text.png"));
+    ASSERT_FALSE(terminal.isNull());
+    const OcrOutcome<OcrResult> outcome = recognize(sharedService(), terminal);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().message().toStdString();
+    const QStringList lines = outcome.value().text.split(u'\n');
+    ASSERT_EQ(lines.size(), 5) << outcome.value().text.toStdString();
+    EXPECT_GE(test::characterSimilarity(QStringLiteral("ftp.gnu.org:/pub/gnu/bash"), lines.back()), 0.75)
+        << outcome.value().text.toStdString();
+}
+
 TEST(OcrServiceAccuracy, ALineCutByTheSelectionsEdgeHidesNoWholeLineBeside) {
     // A terminal's small, tightly set text, smoothed and as a bitmap font
     // draws it; the selection's top (or bottom) edge runs through a line at

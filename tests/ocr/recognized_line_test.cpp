@@ -20,14 +20,16 @@ RecognizedLine line(const QString& text, QRectF box, int block = 0, int paragrap
 // Rows of text 14 px high every 18 px, each row cut by the recogniser into a
 // left block (its first word, at x 0) and a right block (the rest, starting
 // `gap` px after the first word's end), as it does with a first word set
-// apart. `rows` lines, listed block after block as the recogniser gives them.
-std::vector<RecognizedLine> splitRows(int rows, double gap) {
+// apart. `rows` lines, listed block after block as the recogniser gives them;
+// with `oneBlock`, the recogniser cut the rows of one block at the gap (the
+// cells of a table).
+std::vector<RecognizedLine> splitRows(int rows, double gap, bool oneBlock = false) {
     std::vector<RecognizedLine> lines;
     for (int row = 0; row < rows; ++row)
         lines.push_back(line(QStringLiteral("L%1").arg(row), QRectF(0, 20 + row * 18, 60, 14), 0));
     for (int row = 0; row < rows; ++row)
         lines.push_back(
-            line(QStringLiteral("R%1").arg(row), QRectF(60 + gap, 21 + row * 18, 300, 14), 1));
+            line(QStringLiteral("R%1").arg(row), QRectF(60 + gap, 21 + row * 18, 300, 14), oneBlock ? 0 : 1));
     return lines;
 }
 
@@ -41,7 +43,8 @@ QStringList joinedRows(int rows) {
 // Each row's pieces left to right, each a line of its own.
 QStringList rowByRow(int rows) {
     QStringList out;
-    for (int row = 0; row < rows; ++row) out << QStringLiteral("L%1").arg(row) << QStringLiteral("R%1").arg(row);
+    for (int row = 0; row < rows; ++row)
+        out << QStringLiteral("L%1").arg(row) << QStringLiteral("R%1").arg(row);
     return out;
 }
 
@@ -58,6 +61,7 @@ TEST(ReadingOrder, BlocksApartByAFewSpacesAreOneLinePerRowAndOnlyRealColumnsRead
         int rows;
         double gap;  // between the blocks, in px; the text is 14 px high
         QStringList expected;
+        bool oneBlock = false;
     };
     const Case cases[] = {
         {"one space after the first word", 8, 5, joinedRows(8)},
@@ -68,10 +72,14 @@ TEST(ReadingOrder, BlocksApartByAFewSpacesAreOneLinePerRowAndOnlyRealColumnsRead
         // A wide gap beside a line or two is no column.
         {"two lines at a wide gap", 2, 100, rowByRow(2)},
         {"one line at a wide gap", 1, 300, rowByRow(1)},
+        // A block the layout found no columns in: its rows are rows, however
+        // wide the gaps between their cells.
+        {"a table's rows cut at a wide gap within one block", 4, 100, joinedRows(4), true},
+        {"a table's one row cut at a wide gap", 1, 300, joinedRows(1), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<RecognizedLine> lines = splitRows(c.rows, c.gap);
+        std::vector<RecognizedLine> lines = splitRows(c.rows, c.gap, c.oneBlock);
         EXPECT_EQ(texts(inReadingOrder(lines, 1000)), c.expected);
         // Whatever order the lines come in.
         std::reverse(lines.begin(), lines.end());
@@ -86,11 +94,14 @@ TEST(ReadingOrder, LinesWhoseCentresAreWithinTwoPercentOfTheImageReadLeftToRight
         line(QStringLiteral("left"), QRectF(0, 20, 100, 14), 1),
     };
     // Centres 2 px apart: within 2% of a 100 px image, so one row.
-    EXPECT_EQ(texts(inReadingOrder(lines, 100)), (QStringList{QStringLiteral("left"), QStringLiteral("right")}));
+    EXPECT_EQ(texts(inReadingOrder(lines, 100)),
+              (QStringList{QStringLiteral("left"), QStringLiteral("right")}));
     // Within 2% of a tall image too.
-    EXPECT_EQ(texts(inReadingOrder(lines, 2000)), (QStringList{QStringLiteral("left"), QStringLiteral("right")}));
+    EXPECT_EQ(texts(inReadingOrder(lines, 2000)),
+              (QStringList{QStringLiteral("left"), QStringLiteral("right")}));
     // 2 px is more than 2% of a 50 px image: the higher line first.
-    EXPECT_EQ(texts(inReadingOrder(lines, 50)), (QStringList{QStringLiteral("left"), QStringLiteral("right")}));
+    EXPECT_EQ(texts(inReadingOrder(lines, 50)),
+              (QStringList{QStringLiteral("left"), QStringLiteral("right")}));
     const std::vector<RecognizedLine> apart = {
         line(QStringLiteral("lower left"), QRectF(0, 22, 100, 14), 0),
         line(QStringLiteral("upper right"), QRectF(400, 20, 100, 14), 1),
@@ -140,11 +151,11 @@ TEST(ReadingOrder, AColumnTheRecogniserSplitsIntoBlocksReadsToItsEndBeforeTheNex
         lines.push_back(line(QStringLiteral("A%1").arg(row), QRectF(0, 20 + row * 20, 300, 14), 1));
     for (int row = 0; row < 3; ++row)
         lines.push_back(line(QStringLiteral("B%1").arg(row), QRectF(0, 110 + row * 20, 300, 14), 2));
-    const QStringList expected = {
-        QStringLiteral("A0"), QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"),
-        QStringLiteral("B0"), QStringLiteral("B1"), QStringLiteral("B2"), QStringLiteral("R0"),
-        QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"), QStringLiteral("R4"),
-        QStringLiteral("R5"), QStringLiteral("R6"), QStringLiteral("R7")};
+    const QStringList expected = {QStringLiteral("A0"), QStringLiteral("A1"), QStringLiteral("A2"),
+                                  QStringLiteral("A3"), QStringLiteral("B0"), QStringLiteral("B1"),
+                                  QStringLiteral("B2"), QStringLiteral("R0"), QStringLiteral("R1"),
+                                  QStringLiteral("R2"), QStringLiteral("R3"), QStringLiteral("R4"),
+                                  QStringLiteral("R5"), QStringLiteral("R6"), QStringLiteral("R7")};
     EXPECT_EQ(texts(inReadingOrder(lines, 400)), expected);
 }
 
@@ -153,12 +164,12 @@ TEST(ReadingOrder, CloselySpacedLinesNeverChainIntoOneRow) {
     // the one before it. Rows form from the line that opens them, so the run
     // becomes rows of two, read top to bottom, not one row of ten.
     std::vector<RecognizedLine> lines;
-    for (int i = 9; i >= 0; --i) lines.push_back(line(QString::number(i), QRectF(i % 2 ? 0 : 200, i * 6, 100, 14)));
+    for (int i = 9; i >= 0; --i)
+        lines.push_back(line(QString::number(i), QRectF(i % 2 ? 0 : 200, i * 6, 100, 14)));
     const QStringList ordered = texts(inReadingOrder(lines, 1000));
-    // Pairs (0,1), (2,3), … share a row and read left to right.
-    EXPECT_EQ(ordered, (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("2"),
-                                    QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("6"),
-                                    QStringLiteral("9"), QStringLiteral("8")}));
+    // Pairs (0,1), (2,3), … share a row, one line read left to right.
+    EXPECT_EQ(ordered, (QStringList{QStringLiteral("1 0"), QStringLiteral("3 2"), QStringLiteral("5 4"),
+                                    QStringLiteral("7 6"), QStringLiteral("9 8")}));
 }
 
 TEST(ReadingOrder, EqualLinesKeepTheirOrder) {
@@ -167,7 +178,8 @@ TEST(ReadingOrder, EqualLinesKeepTheirOrder) {
         line(QStringLiteral("a"), QRectF(10, 50, 10, 10)),
         line(QString(), QRectF(10, 50, 10, 10)),
     };
-    EXPECT_EQ(texts(inReadingOrder(lines, 100)), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QString()}));
+    EXPECT_EQ(texts(inReadingOrder(lines, 100)),
+              (QStringList{QStringLiteral("b"), QStringLiteral("a"), QString()}));
 }
 
 }  // namespace

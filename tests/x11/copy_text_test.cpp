@@ -8,7 +8,8 @@
 // its timeout closes it. A region without text says so and leaves the
 // clipboard alone. Screens people copy from (rows that start alike, log
 // lines, a page of columns, a selection that cuts a line, monospaced rows
-// with numbers, mixed sizes down to 10 px, a file listing in a real xterm)
+// with numbers, mixed sizes down to 10 px, a file listing in a real xterm,
+// terminals and dialogs of real programs with tables, listings and an icon)
 // come out word for word in reading order, each screen row one line.
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "support/settings_store.h"
 #include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
+#include "x11/support/program_screens.h"
 #include "x11/support/screenshot_artefacts.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
@@ -544,6 +546,89 @@ TEST_F(CopyTextTest, ScreensPeopleCopyFromKeepEveryWordOnItsRowInReadingOrder) {
     check(listed, listing);
     xterm.kill();
     xterm.waitForFinished(2000);
+}
+
+// What `tesseract` on the command line reads from `pixels` in page
+// segmentation mode `psm`.
+QString commandLineText(const QImage& pixels, const char* psm) {
+    const QString path = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/command-line.png");
+    pixels.save(path);
+    QProcess tesseract;
+    tesseract.setStandardErrorFile(QProcess::nullDevice());
+    tesseract.start(QStringLiteral("tesseract"),
+                    {path, QStringLiteral("stdout"), QStringLiteral("--psm"), QString::fromLatin1(psm)});
+    if (!tesseract.waitForFinished(60000)) {
+        tesseract.kill();
+        tesseract.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(tesseract.readAllStandardOutput());
+}
+
+// The words of `lines` that `found` holds too, as a share of them.
+double wordsFound(const QStringList& lines, const QStringList& found) {
+    QStringList words = lines.join(u' ').split(u' ', Qt::SkipEmptyParts);
+    QStringList pool = found.join(u' ').split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty()) return 1;
+    int hits = 0;
+    for (const QString& word : words)
+        if (const qsizetype at = pool.indexOf(word); at >= 0) {
+            pool.removeAt(at);
+            ++hits;
+        }
+    return double(hits) / double(words.size());
+}
+
+// Real programs' windows, each copied with a drag over its text: terminals
+// showing `ls -l` of a folder with symlinks, a process table and a package
+// listing (fields apart by one to a dozen spaces) in DejaVu Sans Mono and in
+// xterm's `fixed` font, a zenity list with columns and a zenity question
+// beside its icon. Each row of the screen is one line of the clipboard, with
+// all of its cells in order; every line the program shows is there; the
+// icon adds no text. Beside our figure, the command line's on the same
+// pixels.
+TEST_F(CopyTextTest, RowsOfTerminalsAndDialogsOfRealProgramsStayWholeAndNoLineIsLost) {
+    ASSERT_NO_FATAL_FAILURE(start(0));
+    if (text) x.destroyWindow(text);
+    text = 0;
+    x.sync();
+    ProgramScreens programs;
+    for (const QString& name : ProgramScreens::names()) {
+        SCOPED_TRACE(name.toStdString());
+        const std::optional<ProgramScreen> screen = programs.show(name);
+        ASSERT_TRUE(screen.has_value()) << "the program did not show";
+        const std::optional<QString> copied = copiedFrom(screen->text);
+        ASSERT_TRUE(copied.has_value()) << program.output().toStdString();
+        // Rules of "=" and "-" are no words; the recogniser gives one space
+        // between words.
+        const QStringList want = ProgramScreens::wordLines(screen->truth.join(u'\n'));
+        const QStringList got = ProgramScreens::wordLines(*copied);
+        const auto alike = [&want](const QString& text) {
+            return textSimilarity(want.join(u'\n'), ProgramScreens::wordLines(text).join(u'\n'));
+        };
+        const double ours = alike(*copied);
+        std::printf(
+            "%-26s ours %.3f alike (%lld of %lld lines, %.2f of the words); tesseract --psm 4 %.3f, "
+            "--psm 6 %.3f\n",
+            qPrintable(name), ours, qlonglong(got.size()), qlonglong(want.size()), wordsFound(want, got),
+            alike(commandLineText(screen->pixels, "4")), alike(commandLineText(screen->pixels, "6")));
+        std::fflush(stdout);
+        // A row torn at its gaps gives more lines, and lines of a column
+        // each; a lost line, fewer.
+        ASSERT_EQ(got.size(), want.size()) << copied->toStdString();
+        // A letter may be misread here and there; a torn row, a lost or
+        // added word or line, one out of order, falls far below these.
+        EXPECT_GE(ours, 0.85) << copied->toStdString();
+        for (qsizetype i = 0; i < want.size(); ++i)
+            EXPECT_GE(textSimilarity(want[i], got[i]), 0.6) << "line " << i << ": " << got[i].toStdString();
+        // The text starts with its first word: an icon beside it adds none.
+        EXPECT_GE(textSimilarity(want.front().section(u' ', 0, 0), got.front().section(u' ', 0, 0)), 0.8)
+            << got.front().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return previewFrame().has_value(); }, 10000))
+            << program.output().toStdString();
+        if (name == QStringLiteral("zenity question"))
+            photographDesktop(QStringLiteral("copy-text-question-dialog.png"));
+    }
 }
 
 TEST_F(CopyTextTest, TheTranslationSectionIsOpenWhileTheConsentQuestionIsAsked) {

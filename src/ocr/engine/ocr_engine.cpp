@@ -121,55 +121,172 @@ bool OcrEngine::ensureLoaded() {
 
 namespace {
 
-// The highest confidence of the words of the line at `line`.
-float bestWordConfidence(const tesseract::ResultIterator& line) {
-    tesseract::ResultIterator word(line);
-    float best = 0;
-    do {
-        best = std::max(best, word.Confidence(tesseract::RIL_WORD));
-    } while (!word.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
-             word.Next(tesseract::RIL_WORD));
-    return best;
+// A word that the recogniser is unsure of, as tall as this many times the
+// height of the text around it or with ink that runs on up and down that
+// far, is a shape read as letters (an icon beside a dialog's text).
+constexpr double kShapeHeights = 2.5;
+constexpr float kShapeConfidence = 50.0f;
+// A grey this much darker than the page's ground is ink.
+constexpr int kShapeContrast = 48;
+// A line under the filter is read once more on its own, enlarged this much
+// more (up to the most the preparation enlarges), before it is given up.
+constexpr int kRereadScale = 2;
+constexpr int kMaxRereadScale = 4;
+
+struct Word {
+    QString text;
+    QRectF box;  // in the page's pixels
+    float confidence;
+};
+
+struct ReadLine {
+    std::vector<Word> words;
+    QRectF box;
+    float confidence;
+};
+
+// The height of the piece's taller words: those with ascenders or
+// descenders, most of a line's.
+double tallWordHeight(const std::vector<ReadLine>& lines) {
+    std::vector<double> heights;
+    for (const ReadLine& line : lines)
+        for (const Word& word : line.words) heights.push_back(word.box.height());
+    if (heights.empty()) return 0;
+    const auto at = heights.begin() + std::ptrdiff_t(heights.size() * 3 / 4);
+    std::nth_element(heights.begin(), at, heights.end());
+    return *at;
 }
 
-// The lines Tesseract read in one piece, in the page's pixels.
-std::vector<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage& source,
-                                      const OcrImagePreparation::Page& page, const OcrPiece& piece,
-                                      int index) {
-    const OcrImagePreparation prepared = OcrImagePreparation::piece(page, piece.rect, piece.scale);
+// Reads `rect` of the page, enlarged `scale` times, in the engine's present
+// mode: its lines with their words, in the page's pixels.
+std::vector<ReadLine> readRect(tesseract::TessBaseAPI& api, const QImage& source,
+                               const OcrImagePreparation::Page& page, const QRect& rect, int scale) {
+    const OcrImagePreparation prepared = OcrImagePreparation::piece(page, rect, scale);
     const QImage& grey = prepared.image;
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     // The resolution the pixels really have: a screen's, not a scan's. Told
     // a scan's 300 dpi, the engine takes screen type for fine print and drops
     // words it reads well at the true size.
     api.SetSourceResolution(OcrEngine::sourceResolution(source, prepared.scale));
-    std::vector<RecognizedLine> lines;
+    std::vector<ReadLine> lines;
     if (api.Recognize(nullptr) != 0) {
         qCCritical(ocrEngineLog, "Tesseract failed to recognise a piece of the image");
         api.Clear();
         return lines;
     }
+    const auto inPage = [&](int left, int top, int right, int bottom) {
+        return QRectF((left - prepared.border) / prepared.scale + rect.x(),
+                      (top - prepared.border) / prepared.scale + rect.y(), (right - left) / prepared.scale,
+                      (bottom - top) / prepared.scale);
+    };
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    constexpr auto level = tesseract::RIL_TEXTLINE;
-    const double scale = prepared.scale;
-    const double border = prepared.border;
-    if (it && !it->Empty(level)) {
+    if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
         do {
-            std::unique_ptr<char[]> utf8(it->GetUTF8Text(level));
-            if (!utf8) continue;
-            const float confidence = it->Confidence(level);
-            QString text = QString::fromUtf8(utf8.get());
-            while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
-            if (confidence < kMinLineConfidence && bestWordConfidence(*it) < kMinWordConfidence) continue;
+            ReadLine line{{}, {}, it->Confidence(tesseract::RIL_TEXTLINE)};
             int left = 0, top = 0, right = 0, bottom = 0;
-            it->BoundingBox(level, &left, &top, &right, &bottom);
-            const QRectF box((left - border) / scale + piece.rect.x(),
-                             (top - border) / scale + piece.rect.y(), (right - left) / scale,
-                             (bottom - top) / scale);
-            lines.push_back({text, box, index, index});
-        } while (it->Next(level));
+            it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+            line.box = inPage(left, top, right, bottom);
+            tesseract::ResultIterator word(*it);
+            do {
+                std::unique_ptr<char[]> utf8(word.GetUTF8Text(tesseract::RIL_WORD));
+                if (!utf8) continue;
+                const QString text = QString::fromUtf8(utf8.get()).trimmed();
+                if (text.isEmpty()) continue;
+                word.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+                line.words.push_back(
+                    {text, inPage(left, top, right, bottom), word.Confidence(tesseract::RIL_WORD)});
+            } while (!word.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
+                     word.Next(tesseract::RIL_WORD));
+            lines.push_back(std::move(line));
+        } while (it->Next(tesseract::RIL_TEXTLINE));
     }
     api.Clear();
+    return lines;
+}
+
+// How far the ink under `box` runs on up and down from its middle: the rows
+// with ink across the box's width, without a break.
+int inkExtent(const QImage& grey, int ground, const QRectF& box) {
+    const QRect r = box.toAlignedRect().intersected(grey.rect());
+    if (r.isEmpty()) return 0;
+    const int threshold = ground - kShapeContrast;
+    const auto inked = [&](int y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (row[x] < threshold) return true;
+        return false;
+    };
+    const int middle = r.center().y();
+    int top = middle, bottom = middle;
+    while (top > 0 && inked(top - 1)) --top;
+    while (bottom + 1 < grey.height() && inked(bottom + 1)) ++bottom;
+    return bottom - top + 1;
+}
+
+// The text's height and ground in one piece of a page, against which a
+// shape stands out.
+struct Surroundings {
+    const QImage& grey;
+    int ground;      // where it is dark (a panel), no shapes are looked for
+    double typical;  // 0: none
+};
+
+// Leaves out the shapes at the ends of `line` (words much taller in ink than
+// the text around them that the recogniser is unsure of); whether what is
+// left passes as a line of text.
+bool keepText(ReadLine& line, const Surroundings& around) {
+    // A shape stands beside the text, at either end of its line.
+    const auto shape = [&around](const Word& w) {
+        if (around.typical <= 0 || around.ground < 128 || w.confidence >= kShapeConfidence) return false;
+        const double tall = kShapeHeights * around.typical;
+        return w.box.height() > tall || inkExtent(around.grey, around.ground, w.box) > tall;
+    };
+    while (!line.words.empty() && shape(line.words.front())) line.words.erase(line.words.begin());
+    while (!line.words.empty() && shape(line.words.back())) line.words.pop_back();
+    // A sure dash or bar in a row of shapes read as letters (a table's rule
+    // of "=") makes no line: the sure word must have a letter or digit.
+    float best = 0;
+    for (const Word& w : line.words)
+        if (std::any_of(w.text.begin(), w.text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            best = std::max(best, w.confidence);
+    return !line.words.empty() && (line.confidence >= kMinLineConfidence || best >= kMinWordConfidence);
+}
+
+QString textOf(const ReadLine& line) {
+    QStringList words;
+    for (const Word& w : line.words) words << w.text;
+    return words.join(u' ');
+}
+
+// The lines Tesseract read in one piece, in the page's pixels. A line the
+// recogniser is unsure of (small type, a path of thin strokes) is read again
+// on its own, larger, before it is given up.
+std::vector<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage& source,
+                                      const OcrImagePreparation::Page& page, const OcrPiece& piece,
+                                      int index) {
+    std::vector<ReadLine> read = readRect(api, source, page, piece.rect, piece.scale);
+    const Surroundings around{page.grey, OcrImagePreparation::backgroundGrey(page.grey.copy(piece.rect)),
+                              tallWordHeight(read)};
+    std::vector<RecognizedLine> lines;
+    bool reread = false;
+    for (ReadLine& line : read) {
+        if (!keepText(line, around)) {
+            if (line.words.empty()) continue;
+            const int scale = std::min(piece.scale * kRereadScale, kMaxRereadScale);
+            if (scale == piece.scale) continue;
+            const int pad = int(std::ceil(line.box.height() / 4));
+            const QRect own = line.box.toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(piece.rect);
+            if (own.isEmpty()) continue;
+            if (!reread) api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+            reread = true;
+            std::vector<ReadLine> again = readRect(api, source, page, own, scale);
+            if (again.size() != 1 || !keepText(again.front(), around)) continue;
+            again.front().box = line.box;
+            line = std::move(again.front());
+        }
+        lines.push_back({textOf(line), line.box, index, index});
+    }
+    if (reread) api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     return lines;
 }
 

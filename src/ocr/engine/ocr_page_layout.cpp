@@ -28,6 +28,16 @@ constexpr int kRuleThickness = 3;
 constexpr double kAlikeShare = 0.75;
 // A page is cut into sections above one another at most this deep.
 constexpr int kMaxDepth = 8;
+// Parts side by side whose lines share rows this often are one table...
+constexpr double kSharedRowsShare = 0.75;
+// ...unless lines of prose (this many text heights long) stand on both sides
+// of a gutter this wide, columns on one line grid; or on one side of a gutter
+// this wide, a list of short items beside a page (a mail program's folders).
+// A table's gaps are a few spaces (seven text heights are a dozen spaces of
+// monospaced type), its cells short.
+constexpr double kProseLineHeights = 8.0;
+constexpr double kProseGutterHeights = 7.0;
+constexpr double kPanelGutterHeights = 12.0;
 
 int median(std::vector<int> values) {
     if (values.empty()) return 0;
@@ -252,7 +262,54 @@ std::vector<QRect> OcrPageLayout::columnsOf(const QRect& r, int height) const {
         }
     }
     if (parts.size() < 2) return {r};
+    // Parts whose lines stand on shared rows are the cells of a table (a
+    // listing's fields, a list view's columns), read row by row, unless they
+    // hold prose across a wide gutter.
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (!onSharedRows(parts[i], parts[i + 1], height)) continue;
+        const int gutter = parts[i + 1].left() - parts[i].right() - 1;
+        const bool leftProse = isProse(parts[i], height), rightProse = isProse(parts[i + 1], height);
+        if (gutter >= kProseGutterHeights * height && leftProse && rightProse) continue;
+        if (gutter >= kPanelGutterHeights * height && (leftProse || rightProse)) continue;
+        parts[i] = tightened(parts[i].united(parts[i + 1]));
+        parts.erase(parts.begin() + std::ptrdiff_t(i + 1));
+        --i;
+    }
+    if (parts.size() < 2) return {r};
     return parts;
+}
+
+// Whether most lines of the part with fewer stand on a row of the other: ink
+// runs that overlap by half their height, one to one, at the same pitch.
+bool OcrPageLayout::onSharedRows(const QRect& a, const QRect& b, int height) const {
+    const std::vector<Band> left = bands(a, height);
+    const std::vector<Band> right = bands(b, height);
+    const std::vector<Band>& fewer = left.size() <= right.size() ? left : right;
+    const std::vector<Band>& more = left.size() <= right.size() ? right : left;
+    if (fewer.empty()) return false;
+    std::size_t shared = 0, j = 0;
+    for (const Band& line : fewer) {
+        while (j < more.size() && more[j].bottom <= line.top) ++j;
+        if (j == more.size()) break;
+        const int overlap = std::min(line.bottom, more[j].bottom) - std::max(line.top, more[j].top);
+        const int shorter = std::min(line.bottom - line.top, more[j].bottom - more[j].top);
+        if (2 * overlap >= shorter) {
+            ++shared;
+            ++j;
+        }
+    }
+    return double(shared) >= kSharedRowsShare * double(fewer.size());
+}
+
+// Whether the lines of `part` are mostly long ones, as prose has, not the
+// short cells of a table.
+bool OcrPageLayout::isProse(const QRect& part, int height) const {
+    std::vector<int> widths;
+    for (const Band& line : bands(part, height)) {
+        const QRect ink = tightened(QRect(part.left(), line.top, part.width(), line.bottom - line.top));
+        widths.push_back(ink.width());
+    }
+    return median(std::move(widths)) >= kProseLineHeights * height;
 }
 
 // Cuts `r` into the blocks read one after the other: its columns, each cut

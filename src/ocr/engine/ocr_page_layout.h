@@ -51,6 +51,8 @@ private:
     std::vector<Band> bands(const QRect& r, int height) const;
     int textHeight(const QRect& r) const;
     std::vector<QRect> columnsOf(const QRect& r, int height) const;
+    bool onSharedRows(const QRect& a, const QRect& b, int height) const;
+    bool isProse(const QRect& part, int height) const;
     void split(const QRect& r, int height, int depth, std::vector<QRect>& leaves) const;
     void cutIntoPieces(const QRect& leaf, int height, int maxLines, std::vector<OcrPiece>& out) const;
 

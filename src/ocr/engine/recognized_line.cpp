@@ -110,7 +110,8 @@ std::vector<Group> columns(const Lines& lines, double textHeight) {
                 const Group& gb = groups[b];
                 if (verticalOverlap(ga.box, gb.box) <= sameRow) continue;
                 const bool apart = horizontalGap(ga.box, gb.box) >= gutter;
-                const bool tall = int(ga.members.size()) >= kColumnLines && int(gb.members.size()) >= kColumnLines;
+                const bool tall =
+                    int(ga.members.size()) >= kColumnLines && int(gb.members.size()) >= kColumnLines;
                 if (apart && tall) continue;
                 join(a, b);
                 merged = true;
@@ -126,18 +127,20 @@ bool precedes(const Group& a, const Group& b, double textHeight) {
     return a.box.center().y() < b.box.center().y();
 }
 
-// Pieces of one row apart by less than a gutter are one line of text the
-// recogniser cut in two (a first word set apart): they are joined with a
-// space.
-// Pieces that overlap are not one line's parts.
+// Pieces of one row are one line, joined with a space: pieces of one block
+// (the cells of a table's row the recogniser set apart at their wide gaps:
+// the layout found no columns in the block), and pieces of blocks apart by
+// less than a gutter (a line the recogniser cut in two, a first word set
+// apart). Pieces that overlap are not one line's parts.
 void joinPieces(Lines& row, Lines::iterator first, Lines::iterator last, double textHeight) {
     auto piece = first;
     row.push_back(*piece);
     for (++piece; piece != last; ++piece) {
         RecognizedLine& joined = row.back();
         const double gap = horizontalGap(joined.box, piece->box);
-        const bool close = gap < kGutterHeights * textHeight && gap > -kRowShareOfLine * textHeight;
-        if (close && !joined.text.isEmpty() && !piece->text.isEmpty()) {
+        const bool close = gap < kGutterHeights * textHeight || joined.block == piece->block;
+        if (close && gap > -kRowShareOfLine * textHeight && !joined.text.isEmpty() &&
+            !piece->text.isEmpty()) {
             joined.text += u' ' + piece->text;
             joined.box = joined.box.united(piece->box);
         } else {
@@ -157,13 +160,15 @@ Lines orderRows(Lines& group, double imageHeight, double textHeight) {
         const double centre = row->box.center().y();
         auto end = row + 1;
         while (end != group.end()) {
-            const double tolerance = std::min(kRowShareOfImage * imageHeight,
-                                              kRowShareOfLine * std::min(row->box.height(), end->box.height()));
+            const double tolerance =
+                std::min(kRowShareOfImage * imageHeight,
+                         kRowShareOfLine * std::min(row->box.height(), end->box.height()));
             if (end->box.center().y() - centre > tolerance) break;
             ++end;
         }
-        std::stable_sort(row, end,
-                         [](const RecognizedLine& a, const RecognizedLine& b) { return a.box.left() < b.box.left(); });
+        std::stable_sort(row, end, [](const RecognizedLine& a, const RecognizedLine& b) {
+            return a.box.left() < b.box.left();
+        });
         joinPieces(ordered, row, end, textHeight);
         row = end;
     }
