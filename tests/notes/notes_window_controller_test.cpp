@@ -374,6 +374,51 @@ TEST_F(NotesWindowControllerTest, ALongNoteGoesInByPiecesAndTypingMeanwhileIsKep
     EXPECT_EQ(fileBytes(), "Early " + note);
 }
 
+// A new run puts the caret where the last one left it (kept at hiding and
+// at quit), or at the end of the note when none was kept or the note was
+// changed meanwhile, so that typing goes on after what is there.
+TEST_F(NotesWindowControllerTest, TheCaretComesBackWhereTheLastRunLeftItOrAtTheEnd) {
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("first line\nsecond");
+    }
+    const auto restart = [&] {
+        controller.reset();
+        controller = std::make_unique<NotesWindowController>(
+            NotesWindowController::Services{settings, scheduler, focus, windows, dialogs, hud, defaults,
+                                            savePrompt, [] { return QPoint(10, 10); }, nullptr},
+            std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(file())), scheduler));
+        controller->show();
+    };
+    controller->show();
+    type(" and last");
+    EXPECT_EQ(controller->content()->caretPosition(), 26) << "nothing kept: at the end";
+    controller->hide();
+    EXPECT_EQ(fileBytes(), "first line\nsecond and last");
+
+    restart();
+    EXPECT_EQ(controller->content()->caretPosition(), 26);
+    QTextCursor caret = controller->content()->textView()->textCursor();
+    caret.setPosition(5);
+    controller->content()->textView()->setTextCursor(caret);
+    controller->flushNote();  // as at quit, the window still showing
+
+    restart();
+    EXPECT_EQ(controller->content()->caretPosition(), 5);
+    type("!");
+    controller->hide();
+    EXPECT_EQ(fileBytes(), "first! line\nsecond and last");
+
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("changed by another program");
+    }
+    restart();
+    EXPECT_EQ(controller->content()->caretPosition(), 26);
+}
+
 // The word count follows edits that split, join and replace paragraphs.
 TEST_F(NotesWindowControllerTest, TheWordCountFollowsEveryKindOfEdit) {
     controller->show();
