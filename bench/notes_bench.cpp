@@ -140,7 +140,8 @@ double idleCpuPercent(QPlainTextEdit* editor, double seconds) {
     editor->setFocus(Qt::OtherFocusReason);
     QElapsedTimer wait;
     wait.start();
-    while (!editor->hasFocus() && wait.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!editor->hasFocus() && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (!editor->hasFocus()) std::fprintf(stderr, "  the editor did not get the keyboard: no caret blinks\n");
     settle();
     QEventLoop loop;
@@ -208,9 +209,9 @@ void openTypeAndSave(benchmark::State& state, const char* name, const QString& n
         qint64 scrollNs = 0;
         for (int page = 0; page < 5; ++page) {
             scrollNs = std::max(scrollNs, held([&] {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-                QCoreApplication::sendEvent(editor, &press);
-            }));
+                                    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+                                    QCoreApplication::sendEvent(editor, &press);
+                                }));
             settle();
         }
         QScrollBar* bar = editor->verticalScrollBar();
@@ -244,11 +245,12 @@ void openTypeAndSave(benchmark::State& state, const char* name, const QString& n
     state.counters["save_ms"] = median(figures.save);
     state.counters["scroll_ms"] = median(figures.scroll);
     state.counters["idle_cpu_pct"] = figures.idleCpu;
-    std::fprintf(stderr,
-                 "%s: longest %.1f ms, opening %.1f ms of work, keystroke %.1f ms, save %.1f ms, scroll %.1f ms "
-                 "(medians); idle %.2f %% of a core over 10 s\n",
-                 name, median(figures.longest), median(figures.open), median(figures.key), median(figures.save),
-                 median(figures.scroll), figures.idleCpu);
+    std::fprintf(
+        stderr,
+        "%s: longest %.1f ms, opening %.1f ms of work, keystroke %.1f ms, save %.1f ms, scroll %.1f ms "
+        "(medians); idle %.2f %% of a core over 10 s\n",
+        name, median(figures.longest), median(figures.open), median(figures.key), median(figures.save),
+        median(figures.scroll), figures.idleCpu);
 }
 
 double baselineLongestMs = 0;

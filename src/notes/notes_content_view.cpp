@@ -310,8 +310,9 @@ void NotesContentView::fillMore() {
     if (rest_.isEmpty()) return;
     const qsizetype end = pieceEnd(rest_, 0);
     settingText_ = true;
-    QTextCursor at = fillPoint_;
-    at.setKeepPositionOnInsert(false);
+    // A fresh cursor: text typed at the fill point moved its anchor along.
+    QTextCursor at(textView_->document());
+    at.setPosition(fillPoint_.position());
     textView_->insertNoteText(at, QStringView(rest_).left(end));
     fillPoint_.setPosition(at.position());
     settingText_ = false;
@@ -332,8 +333,8 @@ void NotesContentView::placeCaret(int position) {
     if (!rest_.isEmpty()) {
         caretWhenFilled_ = position;
         // Typing before the rest is in goes after the whole note.
-        QTextCursor caret = fillPoint_;
-        caret.setKeepPositionOnInsert(false);
+        QTextCursor caret(textView_->document());
+        caret.setPosition(fillPoint_.position());
         textView_->setTextCursor(caret);
         textView_->ensureCursorVisible();
         return;

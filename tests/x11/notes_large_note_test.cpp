@@ -91,8 +91,9 @@ TEST(NotesLargeNoteX11Test, AFiveMegabyteLineTakesRealKeysAndATenMegabytePasteAn
     ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
     const QString notepad = openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
     ASSERT_FALSE(notepad.isEmpty()) << program.output().toStdString();
+    // A launch that leaves the keyboard with the notepad.
     const auto answersWithinASecond = [] {
-        return TarnwickProcess::runOnce({QStringLiteral("tarnwick://calendar")}, 1000) == 0;
+        return TarnwickProcess::runOnce({QStringLiteral("tarnwick://media/hide")}, 1000) == 0;
     };
 
     // The caret opens at the end of the note: the keys go on after it.
@@ -104,6 +105,7 @@ TEST(NotesLargeNoteX11Test, AFiveMegabyteLineTakesRealKeysAndATenMegabytePasteAn
     }
     ASSERT_TRUE(waitFor([&] { return noteBytes() == note + typed; }, 20000))
         << noteBytes().right(40).toStdString();
+    photographDesktop(QStringLiteral("notes-long-line.png"));
 
     QTemporaryDir dir;
     const QByteArray line = longNote(10 * 1000 * 1000, true);
@@ -120,9 +122,10 @@ TEST(NotesLargeNoteX11Test, AFiveMegabyteLineTakesRealKeysAndATenMegabytePasteAn
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", notepad}));
     ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == notepad; }));
     ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(notesFile()).size() == note.size() + typed.size() + line.size(); },
-                        60000))
-        << QFileInfo(notesFile()).size() << "\n" << program.output().right(2000).toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] { return QFileInfo(notesFile()).size() == note.size() + typed.size() + line.size(); }, 60000))
+        << QFileInfo(notesFile()).size() << "\n"
+        << program.output().right(2000).toStdString();
     EXPECT_TRUE(noteBytes() == note + typed + line) << "saved whole, no line end added";
     EXPECT_TRUE(answersWithinASecond());
     ASSERT_TRUE(xdotool({"type", "--delay", "30", " end"}));
