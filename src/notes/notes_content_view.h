@@ -54,9 +54,9 @@ public:
     // Puts text into the editor without reporting it back as an edit.
     void setTextSilently(const QString& text);
     // Whether the editor holds the whole note: a long one goes in by pieces
-    // of whole lines of about `kFillPiece` characters, one per turn of the
-    // event loop, so that opening it never holds the program for long.
-    // Edits made meanwhile are told once it is all in.
+    // of about `kFillPiece` characters (whole lines where it has lines),
+    // one per turn of the event loop, so that opening it never holds the
+    // program for long. Edits made meanwhile are told once it is all in.
     bool holdsWholeNote() const { return rest_.isEmpty(); }
     // Puts the caret at that place of the note once the whole note is in;
     // till then it stays at the end of what is in, where typing lands after

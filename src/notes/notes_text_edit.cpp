@@ -1,6 +1,7 @@
 #include "notes/notes_text_edit.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -66,22 +67,26 @@ qsizetype NotesTextEdit::noteLength() const { return document()->characterCount(
 QString NotesTextEdit::noteTextBetween(int from, int to) const {
     const QTextDocument* doc = document();
     // The document's own plain text, one character for one, so that line
-    // ends and spaces come out as they always have.
-    const QString plain = doc->toPlainText();
-    from = std::clamp(from, 0, int(plain.size()));
-    to = std::clamp(to, from, int(plain.size()));
-    QString text;
-    int copied = from;
+    // ends and spaces come out as they always have; the joins are then
+    // taken out in place (a note of megabytes is copied once, not twice).
+    QString text = doc->toPlainText();
+    from = std::clamp(from, 0, int(text.size()));
+    to = std::clamp(to, from, int(text.size()));
+    if (from > 0 || to < text.size()) text = text.mid(from, to - from);
+    QChar* chars = nullptr;
+    qsizetype kept = 0, read = 0;  // in `text`
     for (QTextBlock block = doc->findBlock(from).next(); block.isValid() && block.position() <= to;
          block = block.next()) {
         if (!joinsPrevious(block)) continue;
-        if (text.isNull()) text.reserve(to - from);
-        const int join = block.position() - 1;
-        text.append(QStringView(plain).mid(copied, join - copied));
-        copied = join + 1;
+        if (!chars) chars = text.data();
+        const qsizetype join = block.position() - 1 - from;
+        std::memmove(chars + kept, chars + read, (join - read) * sizeof(QChar));
+        kept += join - read;
+        read = join + 1;
     }
-    if (text.isNull()) return copied == 0 && to == plain.size() ? plain : plain.mid(from, to - from);
-    text.append(QStringView(plain).mid(copied, to - copied));
+    if (!chars) return text;
+    std::memmove(chars + kept, chars + read, (text.size() - read) * sizeof(QChar));
+    text.truncate(kept + (text.size() - read));
     return text;
 }
 
