@@ -145,15 +145,14 @@ TEST_F(NotesCalendarX11Test, TheNotepadOpensAndReopensAtTheSameFrame) {
     EXPECT_TRUE(waitFor([&] {
         first = topLevelRect(notes.toUInt());
         return first.top() == 24 && first.right() == 1600 - 1 - 24;
-    })) << first.x()
-        << "," << first.y() << " " << first.width() << "x" << first.height();
+    })) << first.x() << "," << first.y() << " " << first.width() << "x" << first.height();
     for (int reopening = 1; reopening <= 3; ++reopening) {
         SCOPED_TRACE(reopening);
         ASSERT_TRUE(reopenNotepad(notes)) << program.output().toStdString();
         QRect now;
         EXPECT_TRUE(waitFor([&] { return (now = topLevelRect(notes.toUInt())) == first; }))
-            << now.x() << "," << now.y() << " " << now.width() << "x" << now.height() << " instead of "
-            << first.x() << "," << first.y() << " " << first.width() << "x" << first.height();
+            << now.x() << "," << now.y() << " " << now.width() << "x" << now.height() << " instead of " << first.x()
+            << "," << first.y() << " " << first.width() << "x" << first.height();
     }
     ASSERT_TRUE(program.terminate(2000));
 }
@@ -179,8 +178,7 @@ TEST_F(NotesCalendarX11Test, ANotepadLeftAboveTheScreenReopensWithItsTitleBarOnI
     EXPECT_TRUE(waitFor([&] {
         now = topLevelRect(notes.toUInt());
         return now.top() == 0 && now.left() == moved.left() && now.size() == moved.size();
-    })) << now.x()
-        << "," << now.y() << " " << now.width() << "x" << now.height();
+    })) << now.x() << "," << now.y() << " " << now.width() << "x" << now.height();
     ASSERT_TRUE(program.terminate(2000));
 }
 
@@ -204,8 +202,7 @@ TEST_F(NotesCalendarX11Test, TheArrowKeysPageTheCalendarFromTheMomentItOpens) {
     TarnwickProcess program;
     ASSERT_TRUE(program.startAndWaitUntilStarted());
     ASSERT_TRUE(xdotool({"mousemove", "800", "450"}));
-    ASSERT_FALSE(
-        openWithLink(QStringLiteral("tarnwick://calendar"), QStringLiteral("Mini Calendar")).isEmpty())
+    ASSERT_FALSE(openWithLink(QStringLiteral("tarnwick://calendar"), QStringLiteral("Mini Calendar")).isEmpty())
         << program.output().toStdString();
     ASSERT_TRUE(waitFor([&] { return shownMonths(program).size() == 1; })) << program.output().toStdString();
     const QString opened = shownMonths(program).front();
@@ -228,8 +225,7 @@ TEST_F(NotesCalendarX11Test, TheArrowKeysPageTheCalendarFromTheMomentItOpens) {
     EXPECT_TRUE(waitFor([] { return visibleWindow("Mini Calendar").isEmpty(); }));
 
     // Opened again, it starts on today's month and pages at once again.
-    ASSERT_FALSE(
-        openWithLink(QStringLiteral("tarnwick://calendar"), QStringLiteral("Mini Calendar")).isEmpty());
+    ASSERT_FALSE(openWithLink(QStringLiteral("tarnwick://calendar"), QStringLiteral("Mini Calendar")).isEmpty());
     ASSERT_TRUE(waitFor([&] { return shownMonths(program).size() == expectedLines + 1; }));
     EXPECT_EQ(shownMonths(program).back(), opened);
     ASSERT_TRUE(xdotool({"key", "Right"}));
@@ -252,8 +248,7 @@ TEST_F(NotesCalendarX11Test, TheCalendarOpensInItsPlaceWithItsHintsOnEveryShowin
         ASSERT_TRUE(xdotool({"mousemove", "2200", "500"}));
         ASSERT_TRUE(activateWithXdotool(editor->window()));
         ASSERT_TRUE(waitFor([&] { return activeWindow() == editor->window(); }));
-        const QString window =
-            openWithLink(QStringLiteral("tarnwick://calendar"), QStringLiteral("Mini Calendar"));
+        const QString window = openWithLink(QStringLiteral("tarnwick://calendar"), QStringLiteral("Mini Calendar"));
         ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
         // 16 px inside the top-right corner of B's work area, wherever the
         // window manager first put it.
@@ -264,8 +259,7 @@ TEST_F(NotesCalendarX11Test, TheCalendarOpensInItsPlaceWithItsHintsOnEveryShowin
         };
         const QPoint chosen(1600 + 1280 - 320 - 16, 16);
         EXPECT_TRUE(waitFor([&] { return position() == chosen; }))
-            << position().x() << "," << position().y() << "\n"
-            << program.output().toStdString();
+            << position().x() << "," << position().y() << "\n" << program.output().toStdString();
         const auto hints = [&] {
             QProcess xprop;
             xprop.start("xprop", {"-id", window, "_NET_WM_STATE", "_NET_WM_DESKTOP"});
