@@ -69,10 +69,27 @@ QString NotesTextEdit::noteTextBetween(int from, int to) const {
     // The document's own plain text, one character for one, so that line
     // ends and spaces come out as they always have; the joins are then
     // taken out in place (a note of megabytes is copied once, not twice).
-    QString text = doc->toPlainText();
-    from = std::clamp(from, 0, int(text.size()));
-    to = std::clamp(to, from, int(text.size()));
-    if (from > 0 || to < text.size()) text = text.mid(from, to - from);
+    const int length = doc->characterCount() - 1;
+    from = std::clamp(from, 0, length);
+    to = std::clamp(to, from, length);
+    QString text;
+    if (from == 0 && to == length) {
+        text = doc->toPlainText();
+    } else {
+        // Only the stretch asked for (a selection in a long note), with the
+        // characters the whole text would have there.
+        QTextCursor stretch(const_cast<QTextDocument*>(doc));
+        stretch.setPosition(from);
+        stretch.setPosition(to, QTextCursor::KeepAnchor);
+        text = stretch.selectedText();
+        for (QChar& c : text) {
+            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(0xfdd0) ||
+                c == QChar(0xfdd1))
+                c = u'\n';
+            else if (c == QChar::Nbsp)
+                c = u' ';
+        }
+    }
     QChar* chars = nullptr;
     qsizetype kept = 0, read = 0;  // in `text`
     for (QTextBlock block = doc->findBlock(from).next(); block.isValid() && block.position() <= to;

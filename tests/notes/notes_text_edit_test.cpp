@@ -148,6 +148,15 @@ TEST(NotesTextEditTest, EditsOverTheJoinsOfAParagraphActOnTheNoteAlone) {
     editor->selectAll();
     editor->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    {
+        QTextCursor part(document);
+        part.setPosition(editor->documentPosition(NotesTextEdit::kPiece / 2));
+        part.setPosition(editor->documentPosition(3 * NotesTextEdit::kPiece), QTextCursor::KeepAnchor);
+        editor->setTextCursor(part);
+        editor->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  expected.mid(NotesTextEdit::kPiece / 2, 5 * NotesTextEdit::kPiece / 2));
+    }
     caretAt(0);
 
     // Every step undone: the note as it opened.
