@@ -17,6 +17,11 @@
 // longest of a few pages down and a jump to the middle of the note, and
 // `idle_cpu_pct` the GUI thread's time over 10 s with the notepad open, in
 // front, its caret blinking and nothing typed (per cent of one core).
+// Then the real program (this build's, or TOLVA_BUILD_DIR's) with the
+// notepad open in front on the short note and on the 5 MiB line, left alone
+// 10 s: `program_idle_cpu_pct`, the whole process's share of a core, and
+// `launch_ms`, a second launch's wait for its answer after it (targets: at
+// most 1 % or twice the short note's, and under a second).
 // Targets, the same for the 5 MB note of lines and for 5 MiB in one line:
 // the GUI thread never held over 100 ms at once (the save apart), and under
 // 1 % of a core while idle.
@@ -34,6 +39,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -46,6 +52,7 @@
 #include "notes/notes_store.h"
 #include "notes/notes_window_controller.h"
 #include "platform/linux/enchant_spell_checker.h"
+#include "program_launch.h"
 #include "support/dialogs.h"
 #include "support/hud.h"
 #include "x11/support/dictionary_notes.h"
@@ -290,6 +297,102 @@ void BM_FiveMegabyteSingleLine(benchmark::State& state) {
     checkLimits(state, "BM_FiveMegabyteSingleLine");
 }
 BENCHMARK(BM_FiveMegabyteSingleLine)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The real program, as a user runs it, with the notepad open in front on
+// `note` and left alone for 10 s: the share of a core the whole process
+// takes meanwhile (`program_idle_cpu_pct`, the caret blinking), and how long
+// a launch then waits for its answer (`launch_ms`).
+double programBaselineIdle = -1;
+
+void programLeftAlone(benchmark::State& state, const char* name, const QString& note) {
+    double idle = -1, launchMs = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir home;
+        bench::seedFinishedTour(home);
+        QDir().mkpath(home.filePath(QStringLiteral("data/com.brellin.tarnwick")));
+        {
+            QFile file(home.filePath(QStringLiteral("data/com.brellin.tarnwick/notes.txt")));
+            file.open(QIODevice::WriteOnly);
+            file.write(note.toUtf8());
+        }
+        const QProcessEnvironment env = bench::isolatedEnvironment(home);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(bench::programPath(), {});
+        if (!bench::waitUntilStarted(program)) {
+            state.SkipWithError("the program did not start");
+            break;
+        }
+        // Its log is read all along, so that a full pipe never holds it.
+        const auto runFor = [&](int ms) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < ms) {
+                program.waitForReadyRead(50);
+                program.readAll();
+            }
+        };
+        const auto run = [&](const QStringList& arguments, int timeoutMs) {
+            QProcess other;
+            other.setProcessEnvironment(env);
+            other.start(arguments.front(), arguments.mid(1));
+            QElapsedTimer clock;
+            clock.start();
+            while (!other.waitForFinished(20) && other.state() != QProcess::NotRunning &&
+                   clock.elapsed() < timeoutMs)
+                program.readAll();
+            const bool done = other.state() == QProcess::NotRunning && other.exitCode() == 0;
+            if (!done) other.kill();
+            other.waitForFinished(1000);
+            return done;
+        };
+        run({bench::programPath(), QStringLiteral("tarnwick://notes")}, 60000);
+        if (!run({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--sync"),
+                  QStringLiteral("--name"), QStringLiteral("^Notes$"), QStringLiteral("windowactivate"),
+                  QStringLiteral("--sync")},
+                 60000)) {
+            state.SkipWithError("the notepad did not show");
+            break;
+        }
+        runFor(5000);  // the spell checking and what opening left for later
+        const double before = bench::cpuSeconds(program.processId());
+        runFor(10000);
+        idle = (bench::cpuSeconds(program.processId()) - before) / 10 * 100;
+        QElapsedTimer answer;
+        answer.start();
+        if (!run({bench::programPath(), QStringLiteral("tarnwick://media/hide")}, 1500))
+            state.SkipWithError("a launch was not answered");
+        launchMs = double(answer.nsecsElapsed()) / 1e6;
+        program.terminate();
+        while (!program.waitForFinished(50)) program.readAll();
+        state.ResumeTiming();
+    }
+    state.counters["program_idle_cpu_pct"] = idle;
+    state.counters["launch_ms"] = launchMs;
+    std::fprintf(
+        stderr,
+        "%s: the program took %.2f %% of a core over 10 s with the notepad open; a launch took %.0f ms\n",
+        name, idle, launchMs);
+}
+
+void BM_ProgramBaselineShortNote(benchmark::State& state) {
+    programLeftAlone(state, "program, short note", makeNote(2000, false));
+    programBaselineIdle = state.counters["program_idle_cpu_pct"];
+}
+BENCHMARK(BM_ProgramBaselineShortNote)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ProgramFiveMegabyteSingleLine(benchmark::State& state) {
+    programLeftAlone(state, "program, 5 MB line", makeNote(5'242'880, true));
+    if (programBaselineIdle >= 0)
+        state.counters["idle_minus_baseline"] = state.counters["program_idle_cpu_pct"] - programBaselineIdle;
+    if (state.counters["program_idle_cpu_pct"] > std::max(1.0, 2 * programBaselineIdle))
+        state.SkipWithError("the idle program kept a core busy");
+    else if (state.counters["launch_ms"] > 1000)
+        state.SkipWithError("a launch waited over a second");
+}
+BENCHMARK(BM_ProgramFiveMegabyteSingleLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
