@@ -1,25 +1,36 @@
 // The notepad with a long note, beside a short one in the same run: opening
 // it (the window shown and the spell checking that follows, with the real
-// dictionary of Enchant) and a keystroke in the middle of what it shows,
-// with the save that follows. The notes are made of the dictionary's own
+// dictionary of Enchant), a keystroke in the middle of what it shows, with
+// the save that follows, scrolling, and ten seconds left alone with the
+// caret blinking. The notes are made of the dictionary's own
 // words, one in ten misspelled and a few accented, in lines of 70 to 470
 // characters; the baseline is such a note of 2 KB, the measures the same
-// words to 5 MB, and 5 MB in a single line.
+// words to 5 MB, and 5 MiB in a single line.
 //
 // What counts is the longest the GUI thread is held at once (counter
 // `longest_ms`: the longest single event it handled, or call the benchmark
-// made, while opening and typing), since that is how long the program does
+// made, while opening, typing and scrolling), since that is how long the program does
 // not answer; `open_ms` is all the work of opening together, `key_ms` the
 // keystroke, `save_ms` the save that follows it 0.35 s later (the whole note
 // written and synced through AtomicFile on the GUI thread: the disk's
-// latency, which the short note's save shows beside it). Target: under 100 ms for the 5 MB note of
-// lines. A single line of 5 MB has no target: the text view lays out a whole paragraph again at every change
-// of it, which costs seconds whatever the notepad does; its counters show what that costs.
+// latency, which the short note's save shows beside it), `scroll_ms` the
+// longest of a few pages down and a jump to the middle of the note, and
+// `idle_cpu_pct` the GUI thread's time over 10 s with the notepad open, in
+// front, its caret blinking and nothing typed (per cent of one core).
+// Then the real program (this build's, or TOLVA_BUILD_DIR's) with the
+// notepad open in front on the short note and on the 5 MiB line, left alone
+// 10 s: `program_idle_cpu_pct`, the whole process's share of a core, and
+// `launch_ms`, a second launch's wait for its answer after it (targets: at
+// most 1 % or twice the short note's, and under a second).
+// Targets, the same for the 5 MB note of lines and for 5 MiB in one line:
+// the GUI thread never held over 100 ms at once (the save apart), and under
+// 1 % of a core while idle.
 //
 // Run it on an X server (tests/x11/run-under-x.sh bench/notes_bench);
 // NOTES_BENCH_TELL=1 prints every stretch over 30 ms as it happens.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -28,8 +39,11 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
 
 #include "fakes/fake_alert_presenter.h"
 #include "fakes/fake_panel_services.h"
@@ -38,6 +52,7 @@
 #include "notes/notes_store.h"
 #include "notes/notes_window_controller.h"
 #include "platform/linux/enchant_spell_checker.h"
+#include "program_launch.h"
 #include "support/dialogs.h"
 #include "support/hud.h"
 #include "x11/support/dictionary_notes.h"
@@ -119,8 +134,33 @@ const QStringList& noteWords() {
 // A note of about `chars` characters; one line when `oneLine`.
 QString makeNote(qsizetype chars, bool oneLine) { return test::noteOfWords(noteWords(), chars, oneLine); }
 
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The GUI thread's share of one core while the event loop runs alone for
+// `seconds`, the editor holding the keyboard so that its caret blinks.
+double idleCpuPercent(QPlainTextEdit* editor, double seconds) {
+    editor->window()->activateWindow();
+    editor->setFocus(Qt::OtherFocusReason);
+    QElapsedTimer wait;
+    wait.start();
+    while (!editor->hasFocus() && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!editor->hasFocus()) std::fprintf(stderr, "  the editor did not get the keyboard: no caret blinks\n");
+    settle();
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    const qint64 before = threadCpuNs();
+    loop.exec();
+    return double(threadCpuNs() - before) / (seconds * 1e9) * 100;
+}
+
 struct Figures {
-    std::vector<double> longest, open, key, save;
+    std::vector<double> longest, open, key, save, scroll;
+    double idleCpu = -1;
 };
 
 void openTypeAndSave(benchmark::State& state, const char* name, const QString& note) {
@@ -170,14 +210,36 @@ void openTypeAndSave(benchmark::State& state, const char* name, const QString& n
         const double longestMs = double(timedApp()->longest) / 1e6;
         const qint64 saveNs = held([&] { services.scheduler.advance(NotesStore::kSaveDelay); });
         settle();
+        timedApp()->longest = 0;  // the save is the disk's, counted on its own
+
+        // Pages down, then the scroll bar dragged to the middle of the note.
+        qint64 scrollNs = 0;
+        for (int page = 0; page < 5; ++page) {
+            scrollNs = std::max(scrollNs, held([&] {
+                                    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+                                    QCoreApplication::sendEvent(editor, &press);
+                                }));
+            settle();
+        }
+        QScrollBar* bar = editor->verticalScrollBar();
+        scrollNs = std::max(scrollNs, held([&] { bar->setValue((bar->minimum() + bar->maximum()) / 2); }));
+        settle();
+        const double longestWithScrollMs = double(timedApp()->longest) / 1e6;
 
         state.PauseTiming();
-        figures.longest.push_back(longestMs);
+        if (figures.idleCpu < 0) figures.idleCpu = idleCpuPercent(editor, 10);
+        figures.longest.push_back(std::max(longestMs, longestWithScrollMs));
         figures.open.push_back(openMs);
         figures.key.push_back(double(keyNs) / 1e6);
         figures.save.push_back(double(saveNs) / 1e6);
-        if (QFile(path).size() != note.toUtf8().size() + 1)
-            state.SkipWithError("the keystroke was not saved");
+        figures.scroll.push_back(double(scrollNs) / 1e6);
+        QFile saved(path);
+        saved.open(QIODevice::ReadOnly);
+        const QByteArray bytes = saved.readAll();
+        const QByteArray original = note.toUtf8();
+        if (bytes.size() != original.size() + 1 || bytes.count('\n') != original.count('\n') ||
+            bytes.count('x') != original.count('x') + 1)
+            state.SkipWithError("the keystroke was not saved as typed");
         state.ResumeTiming();
     }
     const auto median = [](std::vector<double> v) {
@@ -188,13 +250,34 @@ void openTypeAndSave(benchmark::State& state, const char* name, const QString& n
     state.counters["open_ms"] = median(figures.open);
     state.counters["key_ms"] = median(figures.key);
     state.counters["save_ms"] = median(figures.save);
+    state.counters["scroll_ms"] = median(figures.scroll);
+    state.counters["idle_cpu_pct"] = figures.idleCpu;
     std::fprintf(
-        stderr, "%s: longest %.1f ms, opening %.1f ms of work, keystroke %.1f ms, save %.1f ms (medians)\n",
-        name, median(figures.longest), median(figures.open), median(figures.key), median(figures.save));
+        stderr,
+        "%s: longest %.1f ms, opening %.1f ms of work, keystroke %.1f ms, save %.1f ms, scroll %.1f ms "
+        "(medians); idle %.2f %% of a core over 10 s\n",
+        name, median(figures.longest), median(figures.open), median(figures.key), median(figures.save),
+        median(figures.scroll), figures.idleCpu);
 }
 
 double baselineLongestMs = 0;
 double baselineSaveMs = 0;
+
+// The limits every large note keeps.
+void checkLimits(benchmark::State& state, const char* name) {
+    if (baselineLongestMs > 0)
+        state.counters["x_baseline"] = state.counters["longest_ms"] / baselineLongestMs;
+    if (baselineSaveMs > 0) state.counters["save_x_baseline"] = state.counters["save_ms"] / baselineSaveMs;
+    if (state.counters["longest_ms"] > 100) {
+        std::fprintf(stderr, "%s: the GUI thread was held %.0f ms at once (target 100 ms)\n", name,
+                     double(state.counters["longest_ms"]));
+        state.SkipWithError("the GUI thread was held over 100 ms at once");
+    } else if (state.counters["idle_cpu_pct"] > 1) {
+        std::fprintf(stderr, "%s: %.1f %% of a core while idle (target under 1 %%)\n", name,
+                     double(state.counters["idle_cpu_pct"]));
+        state.SkipWithError("the idle notepad kept the GUI thread busy");
+    }
+}
 
 void BM_BaselineShortNote(benchmark::State& state) {
     openTypeAndSave(state, "short note", makeNote(2000, false));
@@ -205,24 +288,111 @@ BENCHMARK(BM_BaselineShortNote)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_FiveMegabyteNote(benchmark::State& state) {
     openTypeAndSave(state, "5 MB note", makeNote(5'000'000, false));
-    if (baselineLongestMs > 0)
-        state.counters["x_baseline"] = state.counters["longest_ms"] / baselineLongestMs;
-    if (baselineSaveMs > 0) state.counters["save_x_baseline"] = state.counters["save_ms"] / baselineSaveMs;
-    if (state.counters["longest_ms"] > 100) {
-        std::fprintf(stderr, "BM_FiveMegabyteNote: the GUI thread was held %.0f ms at once (target 100 ms)\n",
-                     double(state.counters["longest_ms"]));
-        state.SkipWithError("the GUI thread was held over 100 ms at once");
-    }
+    checkLimits(state, "BM_FiveMegabyteNote");
 }
 BENCHMARK(BM_FiveMegabyteNote)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_FiveMegabyteSingleLine(benchmark::State& state) {
-    openTypeAndSave(state, "5 MB line", makeNote(5'000'000, true));
-    if (baselineLongestMs > 0)
-        state.counters["x_baseline"] = state.counters["longest_ms"] / baselineLongestMs;
-    if (baselineSaveMs > 0) state.counters["save_x_baseline"] = state.counters["save_ms"] / baselineSaveMs;
+    openTypeAndSave(state, "5 MB line", makeNote(5'242'880, true));
+    checkLimits(state, "BM_FiveMegabyteSingleLine");
 }
 BENCHMARK(BM_FiveMegabyteSingleLine)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The real program, as a user runs it, with the notepad open in front on
+// `note` and left alone for 10 s: the share of a core the whole process
+// takes meanwhile (`program_idle_cpu_pct`, the caret blinking), and how long
+// a launch then waits for its answer (`launch_ms`).
+double programBaselineIdle = -1;
+
+void programLeftAlone(benchmark::State& state, const char* name, const QString& note) {
+    double idle = -1, launchMs = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir home;
+        bench::seedFinishedTour(home);
+        QDir().mkpath(home.filePath(QStringLiteral("data/com.brellin.tarnwick")));
+        {
+            QFile file(home.filePath(QStringLiteral("data/com.brellin.tarnwick/notes.txt")));
+            file.open(QIODevice::WriteOnly);
+            file.write(note.toUtf8());
+        }
+        const QProcessEnvironment env = bench::isolatedEnvironment(home);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(bench::programPath(), {});
+        if (!bench::waitUntilStarted(program)) {
+            state.SkipWithError("the program did not start");
+            break;
+        }
+        // Its log is read all along, so that a full pipe never holds it.
+        const auto runFor = [&](int ms) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < ms) {
+                program.waitForReadyRead(50);
+                program.readAll();
+            }
+        };
+        const auto run = [&](const QStringList& arguments, int timeoutMs) {
+            QProcess other;
+            other.setProcessEnvironment(env);
+            other.start(arguments.front(), arguments.mid(1));
+            QElapsedTimer clock;
+            clock.start();
+            while (!other.waitForFinished(20) && other.state() != QProcess::NotRunning &&
+                   clock.elapsed() < timeoutMs)
+                program.readAll();
+            const bool done = other.state() == QProcess::NotRunning && other.exitCode() == 0;
+            if (!done) other.kill();
+            other.waitForFinished(1000);
+            return done;
+        };
+        run({bench::programPath(), QStringLiteral("tarnwick://notes")}, 60000);
+        if (!run({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--sync"),
+                  QStringLiteral("--name"), QStringLiteral("^Notes$"), QStringLiteral("windowactivate"),
+                  QStringLiteral("--sync")},
+                 60000)) {
+            state.SkipWithError("the notepad did not show");
+            break;
+        }
+        runFor(5000);  // the spell checking and what opening left for later
+        const double before = bench::cpuSeconds(program.processId());
+        runFor(10000);
+        idle = (bench::cpuSeconds(program.processId()) - before) / 10 * 100;
+        QElapsedTimer answer;
+        answer.start();
+        if (!run({bench::programPath(), QStringLiteral("tarnwick://media/hide")}, 1500))
+            state.SkipWithError("a launch was not answered");
+        launchMs = double(answer.nsecsElapsed()) / 1e6;
+        program.terminate();
+        while (!program.waitForFinished(50)) program.readAll();
+        state.ResumeTiming();
+    }
+    state.counters["program_idle_cpu_pct"] = idle;
+    state.counters["launch_ms"] = launchMs;
+    std::fprintf(
+        stderr,
+        "%s: the program took %.2f %% of a core over 10 s with the notepad open; a launch took %.0f ms\n",
+        name, idle, launchMs);
+}
+
+void BM_ProgramBaselineShortNote(benchmark::State& state) {
+    programLeftAlone(state, "program, short note", makeNote(2000, false));
+    programBaselineIdle = state.counters["program_idle_cpu_pct"];
+}
+BENCHMARK(BM_ProgramBaselineShortNote)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ProgramFiveMegabyteSingleLine(benchmark::State& state) {
+    programLeftAlone(state, "program, 5 MB line", makeNote(5'242'880, true));
+    if (programBaselineIdle >= 0)
+        state.counters["idle_minus_baseline"] = state.counters["program_idle_cpu_pct"] - programBaselineIdle;
+    if (state.counters["program_idle_cpu_pct"] > std::max(1.0, 2 * programBaselineIdle))
+        state.SkipWithError("the idle program kept a core busy");
+    else if (state.counters["launch_ms"] > 1000)
+        state.SkipWithError("a launch waited over a second");
+}
+BENCHMARK(BM_ProgramFiveMegabyteSingleLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 
 #include "core/notes_file_store.h"
 #include "notes/notes_drag_view.h"
+#include "notes/notes_text_edit.h"
 #include "notes/notes_text_status.h"
 #include "support/icon_registry.h"
 #include "support/safe_paste_text_edit.h"
@@ -83,7 +84,7 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
     rightFrame_ = new NotesDragView(this);
     bottomBar_ = new NotesDragView(this);
 
-    auto* editor = new SafePasteTextEdit(this);
+    auto* editor = new NotesTextEdit(this);
     textView_ = editor;
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setUndoRedoEnabled(true);
@@ -105,8 +106,10 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
     // characters: a byte each for most notes).
     editor->refusePaste = [this](const QString& pasted) {
         const QTextCursor caret = textView_->textCursor();
-        const qint64 after = qint64(textView_->document()->characterCount()) - 1 -
-                             (caret.selectionEnd() - caret.selectionStart()) + pasted.size();
+        const qint64 after = qint64(textView_->noteLength()) -
+                             (textView_->notePosition(caret.selectionEnd()) -
+                              textView_->notePosition(caret.selectionStart())) +
+                             pasted.size();
         if (after <= NotesFileStore::kMaximumBytes) return QString();
         return QStringLiteral("Nothing pasted: the note would grow past %1, the most it can hold")
             .arg(QLocale().formattedDataSize(NotesFileStore::kMaximumBytes, 0));
@@ -136,6 +139,10 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
     });
     updateTextStatus();
 }
+
+QPlainTextEdit* NotesContentView::textView() const { return textView_; }
+
+QString NotesContentView::noteText() const { return textView_->noteText(); }
 
 NotesContentView::~NotesContentView() {
     // A note still coming in is not the whole note: the store keeps its own.
@@ -245,8 +252,16 @@ void NotesContentView::updateTextStatus() {
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (block.userState() < 0) block.setUserState(NotesTextStatus::wordCount(block.text()));
         words += block.userState();
+        if (splitsWord(block)) --words;
     }
     statusLabel_->setText(NotesTextStatus::forCount(words));
+}
+
+bool NotesContentView::splitsWord(const QTextBlock& block) {
+    if (!NotesTextEdit::joinsPrevious(block) || block.length() < 2) return false;
+    const QTextBlock before = block.previous();
+    const QString head = block.text().left(1);
+    return before.length() >= 2 && !head.at(0).isSpace() && !before.text().back().isSpace();
 }
 
 void NotesContentView::setTextSilently(const QString& text) {
@@ -259,37 +274,47 @@ void NotesContentView::fill(const QString& text) {
     editedWhileFilling_ = false;
     const qsizetype first = pieceEnd(text, 0);
     settingText_ = true;
+    // Undo would hold every piece as an edit of the user's.
+    textView_->setUndoRedoEnabled(false);
+    textView_->setPlainText(QString());
+    QTextCursor start(textView_->document());
+    textView_->insertNoteText(start, QStringView(text).left(first));
     if (first < text.size()) {
-        // Undo would hold every piece as an edit of the user's.
-        textView_->setUndoRedoEnabled(false);
-        textView_->setPlainText(text.left(first));
         rest_ = text.mid(first);
+        fillPoint_ = QTextCursor(textView_->document());
+        fillPoint_.movePosition(QTextCursor::End);
+        fillPoint_.setKeepPositionOnInsert(true);
         QMetaObject::invokeMethod(this, &NotesContentView::fillMore, Qt::QueuedConnection);
     } else {
-        textView_->setPlainText(text);
-        if (!textView_->isUndoRedoEnabled()) textView_->setUndoRedoEnabled(true);
+        textView_->setUndoRedoEnabled(true);
     }
+    textView_->moveCursor(QTextCursor::Start);
     settingText_ = false;
 }
 
 qsizetype NotesContentView::pieceEnd(const QString& text, qsizetype from) {
     if (text.size() - from <= kFillPiece) return text.size();
-    // Whole lines only: a paragraph that grew by pieces would be laid out
-    // again for every piece.
-    const qsizetype end = from + kFillPiece;
+    // Whole lines where there are lines, else after a white space; never
+    // between the halves of a character or of a "\r\n".
+    qsizetype end = from + kFillPiece;
     const qsizetype before = text.lastIndexOf(QLatin1Char('\n'), end - 1);
-    if (before >= from) return before + 1;
-    const qsizetype after = text.indexOf(QLatin1Char('\n'), end);
-    return after < 0 ? text.size() : after + 1;
+    if (before >= from + kFillPiece / 2) return before + 1;
+    for (qsizetype i = end; i > from + kFillPiece / 2; --i) {
+        if (text.at(i - 1).isSpace() && text.at(i - 1) != u'\r') return i;
+    }
+    while (end < text.size() && (text.at(end - 1).isHighSurrogate() || text.at(end - 1) == u'\r')) ++end;
+    return end;
 }
 
 void NotesContentView::fillMore() {
     if (rest_.isEmpty()) return;
     const qsizetype end = pieceEnd(rest_, 0);
     settingText_ = true;
-    QTextCursor atEnd(textView_->document());
-    atEnd.movePosition(QTextCursor::End);
-    atEnd.insertText(rest_.left(end));
+    // A fresh cursor: text typed at the fill point moved its anchor along.
+    QTextCursor at(textView_->document());
+    at.setPosition(fillPoint_.position());
+    textView_->insertNoteText(at, QStringView(rest_).left(end));
+    fillPoint_.setPosition(at.position());
     settingText_ = false;
     rest_.remove(0, end);
     if (!rest_.isEmpty()) {
@@ -297,24 +322,32 @@ void NotesContentView::fillMore() {
         return;
     }
     rest_.squeeze();
+    fillPoint_ = QTextCursor();
     textView_->setUndoRedoEnabled(true);
-    if (caretWhenFilled_) {
-        QTextCursor caret = textView_->textCursor();
-        caret.setPosition(std::min(*caretWhenFilled_, textView_->document()->characterCount() - 1));
-        textView_->setTextCursor(caret);
-        caretWhenFilled_.reset();
-    }
+    if (caretWhenFilled_ && !editedWhileFilling_) placeCaret(*caretWhenFilled_);
+    caretWhenFilled_.reset();
     if (std::exchange(editedWhileFilling_, false) && onEdit) onEdit();
 }
 
 void NotesContentView::placeCaret(int position) {
     if (!rest_.isEmpty()) {
         caretWhenFilled_ = position;
+        // Typing before the rest is in goes after the whole note.
+        QTextCursor caret(textView_->document());
+        caret.setPosition(fillPoint_.position());
+        textView_->setTextCursor(caret);
+        textView_->ensureCursorVisible();
         return;
     }
     QTextCursor caret = textView_->textCursor();
-    caret.setPosition(std::clamp(position, 0, textView_->document()->characterCount() - 1));
+    caret.setPosition(textView_->documentPosition(std::max(position, 0)));
     textView_->setTextCursor(caret);
+    textView_->ensureCursorVisible();
+}
+
+int NotesContentView::caretPosition() const {
+    if (!rest_.isEmpty() && caretWhenFilled_) return *caretWhenFilled_;
+    return textView_->notePosition(textView_->textCursor().position());
 }
 
 }  // namespace tolva

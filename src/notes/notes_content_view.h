@@ -3,16 +3,19 @@
 #include <functional>
 #include <optional>
 
+#include <QTextCursor>
 #include <QWidget>
 
 class QLabel;
 class QPlainTextEdit;
 class QSlider;
+class QTextBlock;
 class QToolButton;
 
 namespace tolva {
 
 class NotesDragView;
+class NotesTextEdit;
 
 // The notepad's content: the note on a translucent paper framed by opaque
 // strips that move the window, and a bar with the paper's opacity, the word
@@ -29,7 +32,11 @@ public:
     // Tells `onClosing` while the editor still holds the text.
     ~NotesContentView() override;
 
-    QPlainTextEdit* textView() const { return textView_; }
+    QPlainTextEdit* textView() const;
+    NotesTextEdit* editor() const { return textView_; }
+    // The note as the editor holds it (a long paragraph is held in pieces
+    // by the editor, never in the note).
+    QString noteText() const;
     QSlider* opacitySlider() const { return opacitySlider_; }
     QLabel* statusLabel() const { return statusLabel_; }
     QLabel* placeholder() const { return placeholder_; }
@@ -47,14 +54,18 @@ public:
     // Puts text into the editor without reporting it back as an edit.
     void setTextSilently(const QString& text);
     // Whether the editor holds the whole note: a long one goes in by pieces
-    // of whole lines of about `kFillPiece` characters, one per turn of the
-    // event loop, so that opening it never holds the program for long.
-    // Edits made meanwhile are told once it is all in.
+    // of about `kFillPiece` characters (whole lines where it has lines),
+    // one per turn of the event loop, so that opening it never holds the
+    // program for long. Edits made meanwhile are told once it is all in.
     bool holdsWholeNote() const { return rest_.isEmpty(); }
-    // Puts the caret there, once the whole note is in.
+    // Puts the caret at that place of the note once the whole note is in;
+    // till then it stays at the end of what is in, where typing lands after
+    // the whole note.
     void placeCaret(int position);
+    // The caret's place in the note.
+    int caretPosition() const;
 
-    static constexpr qsizetype kFillPiece = 256 * 1024;
+    static constexpr qsizetype kFillPiece = 128 * 1024;
 
     // The user changed the text; read it from `textView()` when it is
     // needed (a copy of a long note at every keystroke would be its cost).
@@ -81,13 +92,16 @@ private:
     void fill(const QString& text);
     void fillMore();
     static qsizetype pieceEnd(const QString& text, qsizetype from);
+    // The last word of the piece before `block` and the first of `block`
+    // are one word of the note.
+    static bool splitsWord(const QTextBlock& block);
 
     Paper* paper_ = nullptr;
     NotesDragView* topFrame_ = nullptr;
     NotesDragView* leftFrame_ = nullptr;
     NotesDragView* rightFrame_ = nullptr;
     NotesDragView* bottomBar_ = nullptr;
-    QPlainTextEdit* textView_ = nullptr;
+    NotesTextEdit* textView_ = nullptr;
     QSlider* opacitySlider_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* placeholder_ = nullptr;
@@ -96,6 +110,9 @@ private:
     double backgroundOpacity_ = 0.88;
     bool settingText_ = false;
     QString rest_;  // what is still to go into the editor
+    // Where the rest goes: the end of what is in, before what was typed
+    // there meanwhile.
+    QTextCursor fillPoint_;
     bool editedWhileFilling_ = false;
     std::optional<int> caretWhenFilled_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include "notes/notes_content_view.h"
 #include "notes/notes_spell_checking.h"
 #include "notes/notes_store.h"
+#include "notes/notes_text_edit.h"
 #include "notes/notes_window_geometry.h"
 #include "platform/defaults_store.h"
 #include "platform/linux/memory_return.h"
@@ -36,6 +38,7 @@
 namespace tolva {
 
 const QString NotesWindowController::frameKey = QStringLiteral("Tarnwick.NotesWindow.v2");
+const QString NotesWindowController::caretKey = QStringLiteral("Tarnwick.NotesCaret");
 
 namespace {
 
@@ -69,7 +72,7 @@ NotesWindowController::NotesWindowController(Services services, std::unique_ptr<
 
 void NotesWindowController::dropPanel() {
     if (!panel_) return;
-    caretKept_ = content_->textView()->textCursor().position();
+    caretKept_ = content_->caretPosition();
     content_ = nullptr;
     panel_.reset();  // the content gives its text to the store as it goes
 }
@@ -113,7 +116,7 @@ void NotesWindowController::ensurePanel() {
     content_->onEdit = [this] {
         notes_->edited([content = QPointer<NotesContentView>(content_)]() -> std::optional<QString> {
             if (!content || !content->holdsWholeNote()) return std::nullopt;
-            return content->textView()->toPlainText();
+            return content->noteText();
         });
     };
     content_->onClosing = [this] { notes_->takeEdits(); };
@@ -131,17 +134,33 @@ void NotesWindowController::ensurePanel() {
     notes_->onChange = [this](const QString& text) {
         if (!content_) return;
         const QPlainTextEdit* editor = content_->textView();
-        if (text.isEmpty() ? !editor->document()->isEmpty() : editor->toPlainText() != text)
+        if (text.isEmpty() ? !editor->document()->isEmpty() : content_->noteText() != text)
             content_->setTextSilently(text);
     };
     notes_->onWriteFailed = [this](const QString& reason) {
         s_.hud.show(QStringLiteral("Could not save notes: ") + reason, 3.0, HUD::kDefaultFadeDuration);
     };
     content_->setGeometry(panel_->rect());
-    if (caretKept_) {
-        content_->placeCaret(*caretKept_);
-        caretKept_.reset();
-    }
+    content_->placeCaret(caretKept_ ? *caretKept_ : firstCaret());
+    caretKept_.reset();
+}
+
+int NotesWindowController::firstCaret() const {
+    const QStringList kept = s_.defaults.value(caretKey).toString().split(QLatin1Char(' '));
+    bool position = false, length = false;
+    const int at = kept.value(0).toInt(&position);
+    const qsizetype size = kept.value(1).toLongLong(&length);
+    // A note changed since (by another program) puts it at the end.
+    const qsizetype now = notes_->text().size();
+    if (position && length && size == now && at >= 0 && at <= now) return at;
+    return std::numeric_limits<int>::max();
+}
+
+void NotesWindowController::keepCaret() {
+    if (!content_ || !content_->holdsWholeNote()) return;
+    const QString kept =
+        QStringLiteral("%1 %2").arg(content_->caretPosition()).arg(content_->editor()->noteLength());
+    if (s_.defaults.value(caretKey).toString() != kept) s_.defaults.setValue(caretKey, kept);
 }
 
 NotesSpellChecking* NotesWindowController::spelling() const { return spelling_.data(); }
@@ -220,12 +239,16 @@ void NotesWindowController::show() {
 void NotesWindowController::hide() {
     if (!isPanelVisible()) return;
     notes_->flush();
+    keepCaret();
     keeper_.hide();
     releaseDictionaryLater();
     if (onChange) onChange();
 }
 
-void NotesWindowController::flushNote() { notes_->flush(); }
+void NotesWindowController::flushNote() {
+    notes_->flush();
+    keepCaret();
+}
 
 void NotesWindowController::applyPreferences() {
     if (!content_) return;
@@ -243,8 +266,7 @@ bool NotesWindowController::eventFilter(QObject* watched, QEvent* event) {
 
 void NotesWindowController::saveAs() {
     // The copy holds the note as it is when the dialog opens.
-    const QString text =
-        content_ && content_->holdsWholeNote() ? content_->textView()->toPlainText() : notes_->text();
+    const QString text = content_ && content_->holdsWholeNote() ? content_->noteText() : notes_->text();
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     const ISaveFilePrompt::Request request{QStringLiteral("Save Notes"), QString(), folder,

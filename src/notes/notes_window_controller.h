@@ -42,6 +42,9 @@ class NotesWindowController final : public QObject, public INotesWindowControlle
 public:
     // The saved frame of the window in the user defaults.
     static const QString frameKey;
+    // Where the caret was in the note when the program last let it go, with
+    // the note's length then: "<position> <length>".
+    static const QString caretKey;
 
     struct Services {
         SettingsStore& settings;
@@ -91,6 +94,11 @@ private:
     // Lets the window go, keeping the caret's place for the next one.
     void dropPanel();
     void ensureSpelling();
+    // The caret's place in the note, kept for the next run.
+    void keepCaret();
+    // Where the caret goes in a window built for the first time in a run:
+    // where it was when the last run let the note go, or the end of the note.
+    int firstCaret() const;
     // Once per run: the note's file was too large to read.
     void tellIfTooLarge();
     void releaseDictionaryLater();

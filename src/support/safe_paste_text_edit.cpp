@@ -47,8 +47,17 @@ void SafePasteTextEdit::insertFromMimeData(const QMimeData* source) {
         return;
     }
     if (refusePaste && source && source->hasText() && !admits(source->text())) return;
+    if (source && source->hasText() && !isReadOnly()) {
+        QTextCursor cursor = textCursor();
+        insertPasted(cursor, source->text());
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
+    }
     QPlainTextEdit::insertFromMimeData(source);
 }
+
+void SafePasteTextEdit::insertPasted(QTextCursor& at, const QString& text) { at.insertText(text); }
 
 bool SafePasteTextEdit::admits(const QString& text) {
     if (!refusePaste) return true;
@@ -68,7 +77,11 @@ void SafePasteTextEdit::pastePlainText() {
         return;
     }
     const QString text = clipboard->text(QClipboard::Clipboard);
-    if (admits(text)) insertPlainText(text);
+    if (!admits(text)) return;
+    QTextCursor cursor = textCursor();
+    insertPasted(cursor, text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void SafePasteTextEdit::pasteSelectionAt(int position) {
@@ -82,7 +95,7 @@ void SafePasteTextEdit::pasteSelectionAt(int position) {
     if (text.isEmpty() || !admits(text)) return;
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
-    cursor.insertText(text);
+    insertPasted(cursor, text);
     setTextCursor(cursor);
 }
 
@@ -120,7 +133,7 @@ void SafePasteTextEdit::pasteFromOtherProgram(QClipboard::Mode mode, int positio
             QTextCursor cursor = self->textCursor();
             if (position >= 0)
                 cursor.setPosition(std::clamp(position, 0, self->document()->characterCount() - 1));
-            cursor.insertText(pasted);
+            self->insertPasted(cursor, pasted);
             self->setTextCursor(cursor);
             self->ensureCursorVisible();
             qCDebug(Log::app, "Pasted what another program holds");

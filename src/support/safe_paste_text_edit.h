@@ -48,6 +48,8 @@ protected:
     // The selection pasted with the middle button at `position` (a text
     // index), when it comes.
     void pasteSelectionAt(int position);
+    // Every paste and drop of text goes in through here.
+    virtual void insertPasted(QTextCursor& at, const QString& text);
 
 private:
     // The clipboard mode whose contents another program holds, when

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
 
@@ -56,6 +57,11 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     void type(const QString& text) { controller->content()->textView()->insertPlainText(text); }
+    void writeFile(const QByteArray& bytes) const {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
 
     QTemporaryDir dir;
     FakeAlertPresenter alerts;
@@ -354,11 +360,7 @@ TEST_F(NotesWindowControllerTest, APasteTooLargeForTheNoteIsRefusedAndToldWhy) {
 TEST_F(NotesWindowControllerTest, ALongNoteGoesInByPiecesAndTypingMeanwhileIsKept) {
     QByteArray note;
     while (note.size() < 3 * NotesContentView::kFillPiece) note += "a line of the long note\n";
-    {
-        QFile f(file());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(note);
-    }
+    writeFile(note);
     controller->show();
     QPlainTextEdit* editor = controller->content()->textView();
     ASSERT_FALSE(controller->content()->holdsWholeNote());
@@ -372,6 +374,64 @@ TEST_F(NotesWindowControllerTest, ALongNoteGoesInByPiecesAndTypingMeanwhileIsKep
               NotesTextStatus::text(QString::fromUtf8("Early " + note)));
     controller->hide();
     EXPECT_EQ(fileBytes(), "Early " + note);
+}
+
+// A new run puts the caret where the last one left it (kept at hiding and
+// at quit), or at the end of the note when none was kept or the note was
+// changed meanwhile, so that typing goes on after what is there.
+TEST_F(NotesWindowControllerTest, TheCaretComesBackWhereTheLastRunLeftItOrAtTheEnd) {
+    writeFile("first line\nsecond");
+    const auto restart = [&] {
+        controller.reset();
+        controller = std::make_unique<NotesWindowController>(
+            NotesWindowController::Services{settings, scheduler, focus, windows, dialogs, hud, defaults,
+                                            savePrompt, [] { return QPoint(10, 10); }, nullptr},
+            std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(file())), scheduler));
+        controller->show();
+    };
+    controller->show();
+    type(" and last");
+    EXPECT_EQ(controller->content()->caretPosition(), 26) << "nothing kept: at the end";
+    controller->hide();
+    EXPECT_EQ(fileBytes(), "first line\nsecond and last");
+
+    restart();
+    EXPECT_EQ(controller->content()->caretPosition(), 26);
+    QTextCursor caret = controller->content()->textView()->textCursor();
+    caret.setPosition(5);
+    controller->content()->textView()->setTextCursor(caret);
+    controller->flushNote();  // as at quit, the window still showing
+
+    restart();
+    EXPECT_EQ(controller->content()->caretPosition(), 5);
+    type("!");
+    controller->hide();
+    EXPECT_EQ(fileBytes(), "first! line\nsecond and last");
+
+    writeFile("changed by another program");
+    restart();
+    EXPECT_EQ(controller->content()->caretPosition(), 26);
+}
+
+// Keys typed while a note of one long line still goes in land after the
+// whole note, where the caret opens.
+TEST_F(NotesWindowControllerTest, KeysTypedWhileALongLineGoesInLandAfterIt) {
+    QByteArray note;
+    while (note.size() < 3 * NotesContentView::kFillPiece) note += "words of one long line ";
+    writeFile(note);
+    controller->show();
+    QPlainTextEdit* editor = controller->content()->textView();
+    ASSERT_FALSE(controller->content()->holdsWholeNote());
+    QTest::keyClicks(editor, QStringLiteral("Ok"));
+    QCoreApplication::processEvents();
+    QTest::keyClicks(editor, QStringLiteral(" then"));
+    while (!controller->content()->holdsWholeNote()) QCoreApplication::processEvents();
+    QTest::keyClicks(editor, QStringLiteral(" more"));
+    controller->hide();
+    const QByteArray saved = fileBytes();
+    EXPECT_TRUE(saved == note + "Ok then more")
+        << saved.size() << " bytes, \"Ok\" at " << saved.indexOf("Ok") << " of " << note.size() << ": "
+        << saved.right(40).toStdString();
 }
 
 // The word count follows edits that split, join and replace paragraphs.

@@ -42,8 +42,9 @@ protected:
     void SetUp() override {
         QFile::remove(notesFile());
         seedSettings();
-        // Every test starts without a notepad frame another one left.
+        // Every test starts without a notepad frame or caret another one left.
         IniDefaultsStore().remove(NotesWindowController::frameKey);
+        IniDefaultsStore().remove(NotesWindowController::caretKey);
     }
 
     // Starts the program and opens the notepad with its link, as a user's
@@ -75,6 +76,24 @@ TEST_F(NotesCalendarX11Test, TheNoteComesBackAfterARestart) {
         ASSERT_TRUE(program.terminate(2000));
     }
     EXPECT_EQ(noteBytes(), "hello world again");
+}
+
+// What is typed after a restart goes where the caret was when the program
+// quit: at the end of what was typed, or where the user had put it.
+TEST_F(NotesCalendarX11Test, TypingAfterARestartGoesWhereTheCaretWas) {
+    const auto typeInNewRun = [&](const char* typed, const QByteArray& expected,
+                                  const QStringList& keysBefore = {}) {
+        TarnwickProcess program;
+        ASSERT_FALSE(startWithNotepad(program).isEmpty()) << program.output().toStdString();
+        for (const QString& key : keysBefore) ASSERT_TRUE(xdotool({"key", key}));
+        ASSERT_TRUE(xdotool({"type", "--delay", "15", typed}));
+        ASSERT_TRUE(waitFor([&] { return noteBytes() == expected; })) << noteBytes().toStdString();
+        ASSERT_TRUE(program.terminate(2000));
+    };
+    typeInNewRun("first words", "first words");
+    typeInNewRun(" then more", "first words then more");
+    typeInNewRun(",", "first, words then more", {"ctrl+Home", "Right", "Right", "Right", "Right", "Right"});
+    typeInNewRun("!", "first,! words then more");
 }
 
 TEST_F(NotesCalendarX11Test, AKilledProgramLeavesAWholeNote) {

@@ -4,7 +4,8 @@
 // 5 MB (dictionary words, some misspelled, in lines of all lengths) opens
 // and takes typing through real keys while a second launch is still
 // answered, and what was typed is saved in its place; so for a note of one
-// 5 MB line, slowly. A notes file of 1 GB
+// 5 MB line, which also takes a paste of a 10 MB line from another program
+// and keeps it whole, the launches answered all the while. A notes file of 1 GB
 // is not read: the notepad says once that it is too large, opens empty, and
 // leaves the file as it is until the user types, when it is kept whole
 // beside the new note. A paste of another program's clipboard that holds
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "notes/notes_window_controller.h"
+#include "platform/linux/ini_defaults_store.h"
 #include "x11/support/dictionary_notes.h"
 #include "x11/support/program_windows.h"
 #include "x11/support/screenshot_artefacts.h"
@@ -54,7 +57,8 @@ TEST(NotesLargeNoteX11Test, AFiveMegabyteNoteOpensTakesRealKeysAndIsSaved) {
     const QString notepad = openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
     ASSERT_FALSE(notepad.isEmpty()) << program.output().toStdString();
 
-    // The caret opens at the start of the note.
+    // Typed at the start of the note (the caret opens at its end).
+    ASSERT_TRUE(xdotool({"key", "ctrl+Home"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "30", "Typed first. "}));
     ASSERT_TRUE(waitFor([&] { return noteBytes() == "Typed first. " + note; }, 60000))
         << noteBytes().left(40).toStdString();
@@ -73,23 +77,60 @@ TEST(NotesLargeNoteX11Test, AFiveMegabyteNoteOpensTakesRealKeysAndIsSaved) {
     EXPECT_NE(program.processId(), 0) << "still running";
 }
 
-// A note of one 5 MB line: the text view lays the whole line out again at
-// every key (seconds), but the keys all arrive and are saved in place.
-TEST(NotesLargeNoteX11Test, AFiveMegabyteLineTakesRealKeysAndIsSaved) {
-    const QByteArray note = longNote(5'000'000, true);
+// A note of one 5 MB line takes real keys and a paste of a 10 MB line as
+// one of many lines does: every launch in between is answered within a
+// second, and the note is saved as typed and pasted, without a line end
+// added. (How long the program is held at once is the benchmark's.)
+TEST(NotesLargeNoteX11Test, AFiveMegabyteLineTakesRealKeysAndATenMegabytePasteAndStillAnswers) {
+    const QByteArray note = longNote(5 * 1024 * 1024, true);
     ASSERT_FALSE(note.contains('\n'));
     writeNote(note);
     seedSettings();
+    IniDefaultsStore().remove(NotesWindowController::caretKey);
     TarnwickProcess program;
     ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
-    ASSERT_EQ(TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}, 60000), 0);
-    QString notepad;
-    ASSERT_TRUE(
-        waitFor([&] { return !(notepad = visibleWindow(QStringLiteral("Notes"))).isEmpty(); }, 120000));
-    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == notepad; }, 60000));
-    ASSERT_TRUE(xdotool({"type", "--delay", "100", "Ok "}));
-    ASSERT_TRUE(waitFor([&] { return noteBytes() == "Ok " + note; }, 180000))
-        << noteBytes().left(40).toStdString();
+    const QString notepad = openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
+    ASSERT_FALSE(notepad.isEmpty()) << program.output().toStdString();
+    // A launch that leaves the keyboard with the notepad.
+    const auto answersWithinASecond = [] {
+        return TarnwickProcess::runOnce({QStringLiteral("tarnwick://media/hide")}, 1000) == 0;
+    };
+
+    // The caret opens at the end of the note: the keys go on after it.
+    QByteArray typed;
+    for (const char* word : {"Ok ", "then ", "more ", "words "}) {
+        ASSERT_TRUE(xdotool({"type", "--delay", "30", word}));
+        typed += word;
+        EXPECT_TRUE(answersWithinASecond()) << "after typing " << typed.toStdString();
+    }
+    ASSERT_TRUE(waitFor([&] { return noteBytes() == note + typed; }, 20000))
+        << noteBytes().right(40).toStdString();
+    photographDesktop(QStringLiteral("notes-long-line.png"));
+
+    QTemporaryDir dir;
+    const QByteArray line = longNote(10 * 1000 * 1000, true);
+    ASSERT_FALSE(line.contains('\n'));
+    const QString path = dir.filePath(QStringLiteral("line.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(line), line.size());
+    }
+    XclipOwner owner(path, QStringLiteral("UTF8_STRING"));
+    ASSERT_TRUE(owner.started());
+    ASSERT_TRUE(waitFor([] { return selectionOwner("CLIPBOARD") != 0; }));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", notepad}));
+    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == notepad; }));
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    ASSERT_TRUE(waitFor(
+        [&] { return QFileInfo(notesFile()).size() == note.size() + typed.size() + line.size(); }, 60000))
+        << QFileInfo(notesFile()).size() << "\n"
+        << program.output().right(2000).toStdString();
+    EXPECT_TRUE(noteBytes() == note + typed + line) << "saved whole, no line end added";
+    EXPECT_TRUE(answersWithinASecond());
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", " end"}));
+    ASSERT_TRUE(waitFor([&] { return noteBytes().endsWith(line + " end"); }, 20000));
+    EXPECT_TRUE(answersWithinASecond());
     EXPECT_NE(program.processId(), 0) << "still running";
 }
 
