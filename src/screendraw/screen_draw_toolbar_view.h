@@ -103,7 +103,7 @@ public:
         };
         Kind kind = Kind::finish;
         ScreenDrawTool tool = ScreenDrawTool::pen;
-        AnnotationColor color;
+        AnnotationColor color{};
         int colorIndex = 0;
         double value = 0;
         friend bool operator==(const Action&, const Action&) = default;

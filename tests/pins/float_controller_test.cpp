@@ -180,7 +180,9 @@ TEST_F(FloatControllerTest, TopRightPinsKeepClearOfTheTrayIcon) {
         const Rect frame = PinGeometry::initialFrame(setup.selection, {300, 200}, setup.display, false,
                                                      setup.existingFrames, topRight);
         EXPECT_FALSE(frame.intersects(tray)) << frame.minX() << "," << frame.minY();
-        if (topRight) EXPECT_GE(frame.maxY(), 851) << "still in the top row";
+        if (topRight) {
+            EXPECT_GE(frame.maxY(), 851) << "still in the top row";
+        }
     }
     EXPECT_EQ(asked, 1) << "asked only for a top-right pin";
 }

@@ -96,6 +96,7 @@ struct Shell : X11PlatformServices {
                          nullptr,
                          [] { return QPointF(QCursor::pos()); },
                          [](const QUrl&) { return false; },
+                         nullptr,
                          nullptr};
     std::unique_ptr<AppEnvironment> env;
 

@@ -110,7 +110,9 @@ TEST_F(VideoWindowPromptX11Test, ThePageStaysOnScreenHoweverTheLinkPromptEnds) {
         for (const QString& key : c.keys) ASSERT_TRUE(xdotool({"key", key}));
         ASSERT_TRUE(waitFor([] { return visibleWindow(kPrompt).isEmpty(); }))
             << program.output().toStdString();
-        if (c.watch) ASSERT_TRUE(waitFor([&] { return green.hits > 0; }, 20000));
+        if (c.watch) {
+            ASSERT_TRUE(waitFor([&] { return green.hits > 0; }, 20000));
+        }
         frame = windowGeometry(window);
         const QRgb expected = c.watch ? kGreen : kRed;
         EXPECT_TRUE(showsPage(expected))
