@@ -704,6 +704,17 @@ std::vector<SysvSegment> ownSysvSegments(long atLeastBytes) {
 // longest quiet spell.
 constexpr long kServerKept = 6L << 20;
 
+// The quiet spells after a snip, the longest too: whether the server then
+// keeps the monitor images' segment of `bytes` alone, and only a part of it.
+bool longestQuietLeavesJustAPartInTheServer(X11ScreenGrabber& grabber, long bytes) {
+    grabber.releaseAllBuffers();
+    grabber.releaseServerBuffers();
+    return test::waitFor([&] {
+        const std::vector<SysvSegment> now = ownSysvSegments(bytes);
+        return now.size() == 1 && now[0].attached == 1 && now[0].resident <= kServerKept;
+    });
+}
+
 bool mappedHere(long bytes) {
     const std::vector<SharedMapping> mapped = sharedMappings();
     return std::any_of(mapped.begin(), mapped.end(),
@@ -742,12 +753,8 @@ TEST_F(ScreenGrabberX11Test, AfterALongQuietOnlyTheServerKeepsTheImagesSegmentAn
 
     // The longer quiet spell: the server keeps a few MiB of it, no more,
     // and the next grab reads into that segment again.
-    grabber->releaseAllBuffers();
-    grabber->releaseServerBuffers();
-    EXPECT_TRUE(test::waitFor([&] {
-        const std::vector<SysvSegment> now = ownSysvSegments(bytes);
-        return now.size() == 1 && now[0].attached == 1 && now[0].resident <= kServerKept;
-    })) << "the server kept more of the segment, or none";
+    EXPECT_TRUE(longestQuietLeavesJustAPartInTheServer(*grabber, bytes))
+        << "the server kept more of the segment, or none";
     const GrabOutcome out = grabber->grabMonitors({});
     ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
     EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
@@ -774,12 +781,8 @@ TEST_F(ScreenGrabberX11Test, AfterTheLongestQuietASnipStillReadsTheScreenExactly
         SCOPED_TRACE(oursShown ? "with a window of ours on A" : "none of ours shown");
         if (oursShown && !ours)
             ours = showOwnWindow(QRect(a.topLeft() + QPoint(120, 90), QSize(500, 320)), Qt::magenta, foreign);
-        grabber->releaseAllBuffers();
-        grabber->releaseServerBuffers();
-        ASSERT_TRUE(test::waitFor([&] {
-            const std::vector<SysvSegment> now = ownSysvSegments(bytes);
-            return now.size() == 1 && now[0].attached == 1 && now[0].resident <= kServerKept;
-        })) << "the server did not keep just a part of the segment";
+        ASSERT_TRUE(longestQuietLeavesJustAPartInTheServer(*grabber, bytes))
+            << "the server kept more of the segment, or none";
         const xcb_window_t parkedA = parkedWindowWithoutBackground(foreign);
         const xcb_window_t parkedB = parkedWindowWithoutBackground(foreign);
         auto shade = std::make_shared<GrabShade>();
