@@ -1665,8 +1665,9 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         else if (composeAround)
             r.img = d->grabAround(r.area, stack, ours, coveredBy(hidden, r.area), &r.why, pooled);
         else if (seeThrough)
-            r.img = d->grabWhileTransparent(r.area, windowsOf(hidden), framedOf(hidden),
-                                            coveredBy(hidden, r.area), &r.why, pooled);
+            r.img =
+                d->grabWhileTransparent(r.area, windowsOf(hidden), framedOf(hidden), coveredBy(hidden, r.area),
+                                        &r.why, pooled);
         else
             r.img = d->grabWhileHidden(r.area, hidden, &r.why, pooled);
     }
