@@ -21,9 +21,11 @@
 // press counts as answered when a probe pixel of every monitor shows the
 // dimmed picture (the overlay's content on the screen, not merely mapped).
 // Without a compositing manager, an overlay window back from its rest first
-// shows the screen under it darkened by the server, and the overlay's own
-// paint follows: the time until that paint is on every monitor (a probe
-// under its instruction hint) is reported beside the first frame's.
+// shows the screen under it darkened by the server (with its instruction
+// hint), and the overlay's own paint follows: the time until that paint is
+// on the screen (a probe on the crosshair it draws through the pointer,
+// which the server's first frame does not) is reported beside the first
+// frame's.
 // Run it under the X11 harness on one display and on two 4K displays, e.g.
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/snip_bench
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout twin-4k -- build/test/bench/snip_bench
@@ -44,7 +46,11 @@
 // minute (timed once before the program starts and once after it quit, for
 // the run's length): the painted overlay within 1.5x that floor (2x on two
 // or more monitors) and within 1.3x a warm snip's painted overlay, or an
-// error. Medians of each
+// error. With TOLVA_SNIP_BENCH_LONGEST_QUIET=1 (the full set, run by hand: it
+// adds some 15 minutes) a few snips after 200 s of quiet too, past the X
+// server's keeping of the program's segment, beside the floor after as long:
+// their first frame and painted overlay within 1.5x a warm snip's and within
+// 1.5x that floor (2x on two or more monitors). Medians of each
 // path and of the floors are reported with their ratios; the targets are
 // ratios to the floor asleep as long (after idle within 1.5x on one monitor,
 // within 2x on two or more), and the benchmark reports an error when they
@@ -121,13 +127,17 @@ bool looksDimmed(std::uint32_t px) {
     return ch(16) < 0x90 && ch(8) < 0x90 && ch(0) < 0x90;
 }
 bool looksLive(std::uint32_t px) { return (px & 0xffffff) == kLive; }
-// Under the overlay's instruction hint (a darker box near the top of every
-// monitor, which only the overlay's own paint draws).
-bool looksHinted(std::uint32_t px) {
+// On the crosshair the overlay's own paint draws through the pointer (a
+// light line over the dimmed picture, lighter than the live desktop): the
+// server's darkening of the first frame lays the instruction hint too, so
+// only a pixel the hint does not cover tells that the view itself painted.
+bool looksPainted(std::uint32_t px) {
     const auto ch = [px](int shift) { return int((px >> shift) & 0xff); };
-    return ch(16) < 0x40 && ch(8) < 0x40 && ch(0) < 0x40;
+    return ch(16) > 0xe0 && ch(8) > 0xe0 && ch(0) > 0xe0;
 }
-constexpr int kHintProbeY = 67;  // inside the hint box, above its text
+// Where the pointer is parked on the first monitor: the crosshair's column
+// runs through every row of it, far from the hint at the top.
+constexpr int kPointerFromRight = 100, kPointerFromTop = 100;
 
 // What a client does on its key to show the screen frozen and dimmed, the
 // least any program must: it reads every monitor into a ready shared-memory
@@ -279,8 +289,8 @@ public:
     // crosshair through it).
     void parkPointer() {
         const QRect& m = monitors_.front();
-        xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, std::int16_t(m.right() - 100),
-                         std::int16_t(m.top() + 100));
+        xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, std::int16_t(m.right() - kPointerFromRight),
+                         std::int16_t(m.top() + kPointerFromTop));
         sync();
     }
 
@@ -306,15 +316,15 @@ public:
 
     // Waits until the probe of every monitor passes `test`; the moment it
     // did, or nothing after `timeoutMs`. The probe is near the bottom left
-    // corner, or under the hint with `hint`.
+    // corner.
     template <typename Test>
-    std::optional<Clock::time_point> waitForProbes(Test test, int timeoutMs, bool hint = false) {
+    std::optional<Clock::time_point> waitForProbes(Test test, int timeoutMs) {
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         std::vector<bool> seen(monitors_.size(), false);
         while (Clock::now() < end) {
             bool all = true;
             for (std::size_t i = 0; i < monitors_.size(); ++i) {
-                if (!seen[i]) seen[i] = test(probe(i, hint));
+                if (!seen[i]) seen[i] = test(probe(i));
                 all = all && seen[i];
             }
             if (all) return Clock::now();
@@ -322,33 +332,31 @@ public:
         return std::nullopt;
     }
 
-    // Until every monitor's probe looks dimmed and its hint probe hinted,
-    // both read in the same round trip each time (so that neither moment
-    // waits behind the other's reading); when each was first seen, nothing
-    // for one not seen within `timeoutMs`.
-    struct DimmedAndHinted {
-        std::optional<Clock::time_point> dimmed, hinted;
+    // Until every monitor's probe looks dimmed and the crosshair is painted
+    // on the pointer's monitor (the overlay's own paint: on the others it
+    // draws nothing the server's first frame has not shown already), both
+    // read in the same round trip each time (so that neither moment waits
+    // behind the other's reading); when each was first seen, nothing for one
+    // not seen within `timeoutMs`.
+    struct DimmedAndPainted {
+        std::optional<Clock::time_point> dimmed, painted;
     };
-    DimmedAndHinted waitForDimmedAndHinted(int timeoutMs) {
+    DimmedAndPainted waitForDimmedAndPainted(int timeoutMs) {
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        std::vector<bool> dimmed(monitors_.size(), false), hinted(monitors_.size(), false);
-        DimmedAndHinted seen;
-        while (Clock::now() < end && !(seen.dimmed && seen.hinted)) {
+        std::vector<bool> dimmed(monitors_.size(), false);
+        bool painted = false;
+        DimmedAndPainted seen;
+        while (Clock::now() < end && !(seen.dimmed && seen.painted)) {
             std::vector<xcb_get_image_cookie_t> sent;
-            for (std::size_t i = 0; i < monitors_.size(); ++i) {
-                sent.push_back(probeSent(i, false));
-                sent.push_back(probeSent(i, true));
-            }
-            for (std::size_t i = 0; i < monitors_.size(); ++i) {
-                if (looksDimmed(probeTaken(sent[2 * i]))) dimmed[i] = true;
-                if (looksHinted(probeTaken(sent[2 * i + 1]))) hinted[i] = true;
-            }
+            for (std::size_t i = 0; i < monitors_.size(); ++i) sent.push_back(probeSent(i));
+            const xcb_get_image_cookie_t crosshair = crosshairSent();
+            for (std::size_t i = 0; i < monitors_.size(); ++i)
+                if (looksDimmed(probeTaken(sent[i]))) dimmed[i] = true;
+            if (looksPainted(probeTaken(crosshair))) painted = true;
             const Clock::time_point now = Clock::now();
-            const auto all = [](const std::vector<bool>& v) {
-                return std::find(v.begin(), v.end(), false) == v.end();
-            };
-            if (!seen.dimmed && all(dimmed)) seen.dimmed = now;
-            if (!seen.hinted && all(hinted)) seen.hinted = now;
+            if (!seen.dimmed && std::find(dimmed.begin(), dimmed.end(), false) == dimmed.end())
+                seen.dimmed = now;
+            if (!seen.painted && painted) seen.painted = now;
         }
         return seen;
     }
@@ -444,11 +452,17 @@ private:
         xcb_test_fake_input(c_, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
-    std::uint32_t probe(std::size_t i, bool hint) { return probeTaken(probeSent(i, hint)); }
-    xcb_get_image_cookie_t probeSent(std::size_t i, bool hint) {
+    std::uint32_t probe(std::size_t i) { return probeTaken(probeSent(i)); }
+    xcb_get_image_cookie_t probeSent(std::size_t i) {
         const QRect& m = monitors_[i];
-        const QPoint at =
-            hint ? QPoint(m.center().x(), m.top() + kHintProbeY) : QPoint(m.left() + 60, m.bottom() - 60);
+        return pixelSent(QPoint(m.left() + 60, m.bottom() - 60));
+    }
+    // On the crosshair's column, level with the other probes.
+    xcb_get_image_cookie_t crosshairSent() {
+        const QRect& m = monitors_.front();
+        return pixelSent(QPoint(m.right() - kPointerFromRight, m.bottom() - 60));
+    }
+    xcb_get_image_cookie_t pixelSent(QPoint at) {
         return xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, std::int16_t(at.x()),
                              std::int16_t(at.y()), 1, 1, ~0u);
     }
@@ -626,6 +640,20 @@ constexpr int kLongRounds = 3;
 constexpr int kLongFloorRounds = 1;
 constexpr double kLongPaintedLimit = 1.5;
 constexpr double kLongPaintedWarmLimit = 1.3;
+// Longer than the X server keeps its side of the program's segment of
+// monitor images (three quiet minutes): a snip then, and the floor after as
+// long, each a few times. Left out unless TOLVA_SNIP_BENCH_LONGEST_QUIET is
+// set (and not 0), for the run's length (some 15 minutes more). Its first
+// frame and its painted overlay within 1.5x a warm snip's and within 1.5x the
+// floor after as long (2x on two or more monitors).
+constexpr int kLongestQuietMs = 200000;
+constexpr int kLongestRounds = 2;
+constexpr int kLongestFloorRounds = 1;
+constexpr double kLongestLimit = 1.5;
+bool longestQuietWanted() {
+    const QByteArray v = qgetenv("TOLVA_SNIP_BENCH_LONGEST_QUIET");
+    return !v.isEmpty() && v != "0";
+}
 // Warm snips in each round, a second apart.
 constexpr int kWarmSnipsPerRound = 3;
 constexpr double kFirstLimit = 2.0;
@@ -682,8 +710,9 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     // and the server longer (cold caches, sleeping processors), so a snip
     // after idle is held to a floor that waited as long.
     struct FloorTimes {
-        std::vector<double> bare, frozen, sleeping, idle, longQuiet;
+        std::vector<double> bare, frozen, sleeping, idle, longQuiet, longestQuiet;
     };
+    const bool longest = longestQuietWanted();
     const auto timeFloors = [&](FloorTimes& times) {
         for (int round = 0; round < kBareFloorRounds; ++round) {
             const std::optional<double> bare = floor();
@@ -709,6 +738,12 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
             if (!asleep) return false;
             times.longQuiet.push_back(*asleep);
         }
+        for (int round = 0; longest && round < kLongestFloorRounds; ++round) {
+            QThread::msleep(kLongestQuietMs);
+            const std::optional<double> asleep = sleepingFloor();
+            if (!asleep) return false;
+            times.longestQuiet.push_back(*asleep);
+        }
         return true;
     };
     FloorTimes floorsBefore, floorsAfter;
@@ -717,8 +752,8 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     if (!program->start()) return state.SkipWithError("the program did not start");
 
     // The program's snip: from the key to every monitor dimmed (the first
-    // frame), and to the overlay's own paint on every monitor (its hint
-    // drawn), then Escape until the desktop is back. Nothing when no overlay
+    // frame), and to the overlay's own paint (its crosshair drawn), then
+    // Escape until the desktop is back. Nothing when no overlay
     // came.
     struct SnipTimes {
         double shown, painted;
@@ -728,9 +763,9 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         for (int press = 0; press < 3; ++press) {
             const Clock::time_point sent = Clock::now();
             desk.press(kKeyS, {kControlL, kAltL});
-            const Desk::DimmedAndHinted seen = desk.waitForDimmedAndHinted(3000);
+            const Desk::DimmedAndPainted seen = desk.waitForDimmedAndPainted(3000);
             const std::optional<Clock::time_point> shown = seen.dimmed;
-            const std::optional<Clock::time_point> painted = seen.dimmed ? seen.hinted : std::nullopt;
+            const std::optional<Clock::time_point> painted = seen.dimmed ? seen.painted : std::nullopt;
             if (!painted) {
                 ++repeated;
                 continue;
@@ -787,29 +822,42 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         floorTimes.push_back(*bare);
         state.SetIterationTime(afterIdle->shown / 1000);
     }
-    // After a quiet minute each: to the darkened screen and to the painted
+    // After a quiet spell each: to the darkened screen and to the painted
     // overlay, and how many whole-overlay paints it took.
     // The page faults of the X server and of the program over each, read a
     // second after the key (what fresh memory costs is paid a fault a page).
-    std::vector<double> longShown, longPainted, longFullPaints, longRss, longServerFaults, longProgramFaults;
+    struct QuietSnips {
+        std::vector<double> shown, painted, fullPaints, rss, serverFaults, programFaults;
+    };
     const qint64 server = bench::xServerPid();
-    for (int round = 0; round < kLongRounds; ++round) {
-        QThread::msleep(kLongQuietMs);
-        longRss.push_back(double(bench::residentKilobytes(program->pid())) / 1024);
-        const int before = fullPaints(program->output());
-        const long serverFaults = bench::minorFaults(server),
-                   programFaults = bench::minorFaults(program->pid());
-        const std::optional<SnipTimes> afterLong = snip();
-        longServerFaults.push_back(double(bench::minorFaults(server) - serverFaults));
-        longProgramFaults.push_back(double(bench::minorFaults(program->pid()) - programFaults));
-        if (!afterLong) {
-            std::fprintf(stderr, "%s\n", program->output().constData());
-            return state.SkipWithError("an overlay did not appear after a quiet minute");
+    const auto quietSnips = [&](int quietMs, int rounds, QuietSnips& out) {
+        for (int round = 0; round < rounds; ++round) {
+            QThread::msleep(quietMs);
+            out.rss.push_back(double(bench::residentKilobytes(program->pid())) / 1024);
+            const int before = fullPaints(program->output());
+            const long serverFaults = bench::minorFaults(server),
+                       programFaults = bench::minorFaults(program->pid());
+            const std::optional<SnipTimes> afterQuiet = snip();
+            out.serverFaults.push_back(double(bench::minorFaults(server) - serverFaults));
+            out.programFaults.push_back(double(bench::minorFaults(program->pid()) - programFaults));
+            if (!afterQuiet) {
+                std::fprintf(stderr, "%s\n", program->output().constData());
+                return false;
+            }
+            out.fullPaints.push_back(fullPaints(program->output()) - before);
+            out.shown.push_back(afterQuiet->shown);
+            out.painted.push_back(afterQuiet->painted);
         }
-        longFullPaints.push_back(fullPaints(program->output()) - before);
-        longShown.push_back(afterLong->shown);
-        longPainted.push_back(afterLong->painted);
-    }
+        return true;
+    };
+    QuietSnips minute, longestSnips;
+    if (!quietSnips(kLongQuietMs, kLongRounds, minute))
+        return state.SkipWithError("an overlay did not appear after a quiet minute");
+    const std::vector<double>&longShown = minute.shown, &longPainted = minute.painted,
+          &longFullPaints = minute.fullPaints, &longRss = minute.rss, &longServerFaults = minute.serverFaults,
+          &longProgramFaults = minute.programFaults;
+    if (longest && !quietSnips(kLongestQuietMs, kLongestRounds, longestSnips))
+        return state.SkipWithError("an overlay did not appear after the longest quiet spell");
     // Idle once the program has let go of what it keeps between snips (its
     // long quiet period past): before the first snip after a quiet minute.
     const double settledRss = longRss.front();
@@ -848,7 +896,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["after_idle_x_floor"] = idleFloorMs > 0 ? coldMs / idleFloorMs : 0;
     state.counters["warm_x_floor"] = floorMs > 0 ? warmMs / floorMs : 0;
     state.counters["warm_x_awake_floor"] = awakeFloorMs > 0 ? warmMs / awakeFloorMs : 0;
-    // Until the overlay's own paint (frozen images, hint) is on every monitor.
+    // Until the overlay's own paint (frozen images, crosshair) is on the screen.
     state.counters["after_idle_painted_ms"] = median(coldPainted);
     state.counters["warm_painted_ms"] = median(warmPainted);
     // The first snip after the start, against a later one after idle.
@@ -952,6 +1000,49 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         missed << QStringLiteral("painted after a quiet minute %1x a warm snip's, more than %2x")
                       .arg(longPaintedMs / warmPaintedMs, 0, 'f', 2)
                       .arg(kLongPaintedWarmLimit);
+    if (longest) {
+        // The first frame and the painted overlay, each against a warm
+        // snip's and against the floor after as long a quiet spell.
+        const double quietFloorMs = pooled(floorsBefore.longestQuiet, floorsAfter.longestQuiet);
+        const double quietShownMs = median(longestSnips.shown), quietPaintedMs = median(longestSnips.painted);
+        const double floorLimit = monitors > 1 ? 2.0 : kLongestLimit;
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+        state.counters["longest_quiet_shown_ms"] = quietShownMs;
+        state.counters["longest_quiet_painted_ms"] = quietPaintedMs;
+        state.counters["longest_quiet_floor_ms"] = quietFloorMs;
+        state.counters["longest_quiet_shown_x_floor"] = ratio(quietShownMs, quietFloorMs);
+        state.counters["longest_quiet_painted_x_floor"] = ratio(quietPaintedMs, quietFloorMs);
+        state.counters["longest_quiet_shown_x_warm"] = ratio(quietShownMs, warmMs);
+        state.counters["longest_quiet_painted_x_warm_painted"] = ratio(quietPaintedMs, warmPaintedMs);
+        state.counters["longest_quiet_server_faults"] = median(longestSnips.serverFaults);
+        state.counters["longest_quiet_program_faults"] = median(longestSnips.programFaults);
+        std::fprintf(
+            stderr,
+            "snip_bench: after %d s of quiet (%zu snips): darkened %.1f ms, painted %.1f ms; the floor after "
+            "as long %.1f ms (%s ms): darkened %.2fx it, painted %.2fx it (limit %.1fx); darkened %.2fx a "
+            "warm snip's %.1f ms, painted %.2fx a warm snip's %.1f ms (limit %.1fx); each snip darkened %s "
+            "ms, painted %s ms; whole-overlay paints %.1f; page faults over each snip: X server %s, program "
+            "%s\n",
+            kLongestQuietMs / 1000, longestSnips.shown.size(), quietShownMs, quietPaintedMs, quietFloorMs,
+            (samples(floorsBefore.longestQuiet) + " | " + samples(floorsAfter.longestQuiet)).c_str(),
+            ratio(quietShownMs, quietFloorMs), ratio(quietPaintedMs, quietFloorMs), floorLimit,
+            ratio(quietShownMs, warmMs), warmMs, ratio(quietPaintedMs, warmPaintedMs), warmPaintedMs,
+            kLongestLimit, samples(longestSnips.shown).c_str(), samples(longestSnips.painted).c_str(),
+            median(longestSnips.fullPaints) / double(monitors), samples(longestSnips.serverFaults, 0).c_str(),
+            samples(longestSnips.programFaults, 0).c_str());
+        const auto beyond = [&](const char* what, double value, double limit) {
+            if (value > limit)
+                missed << QStringLiteral("%1 after %2 s of quiet %3x, more than %4x")
+                              .arg(QString::fromUtf8(what))
+                              .arg(kLongestQuietMs / 1000)
+                              .arg(value, 0, 'f', 2)
+                              .arg(limit);
+        };
+        beyond("darkened against the floor", ratio(quietShownMs, quietFloorMs), floorLimit);
+        beyond("painted against the floor", ratio(quietPaintedMs, quietFloorMs), floorLimit);
+        beyond("darkened against a warm snip", ratio(quietShownMs, warmMs), kLongestLimit);
+        beyond("painted against a warm snip", ratio(quietPaintedMs, warmPaintedMs), kLongestLimit);
+    }
     if (!missed.isEmpty()) state.SkipWithError(missed.join(QStringLiteral("; ")).toStdString().c_str());
 }
 BENCHMARK(BM_SnipOverlay_AfterIdleAndWarm_BesideFloor)

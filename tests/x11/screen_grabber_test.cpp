@@ -682,22 +682,37 @@ TEST_F(ScreenGrabberX11Test, PreparedAheadTheFirstGrabReadsIntoMemoryAlreadyResi
         << "the grab did not read into the prepared segment";
 }
 
-// This process's System V segments as the kernel lists them: id, size and
-// how many processes have them attached.
+// This process's System V segments as the kernel lists them: id, size, how
+// many processes have them attached and how much of them is resident.
 struct SysvSegment {
-    long id = 0, bytes = 0, attached = 0;
+    long id = 0, bytes = 0, attached = 0, resident = 0;
 };
 std::vector<SysvSegment> ownSysvSegments(long atLeastBytes) {
     std::vector<SysvSegment> out;
     QFile list(QStringLiteral("/proc/sysvipc/shm"));
     if (!list.open(QIODevice::ReadOnly)) return out;
-    // key shmid perms size cpid lpid nattch ...
+    // key shmid perms size cpid lpid nattch uid gid cuid cgid atime dtime ctime rss swap
     for (const QByteArray& line : list.readAll().split('\n').mid(1)) {
         const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 7 || f[4].toLong() != long(getpid()) || f[3].toLong() < atLeastBytes) continue;
-        out.push_back({f[1].toLong(), f[3].toLong(), f[6].toLong()});
+        if (f.size() < 15 || f[4].toLong() != long(getpid()) || f[3].toLong() < atLeastBytes) continue;
+        out.push_back({f[1].toLong(), f[3].toLong(), f[6].toLong(), f[14].toLong()});
     }
     return out;
+}
+
+// What the server may keep of the monitor images' segment after the
+// longest quiet spell.
+constexpr long kServerKept = 6L << 20;
+
+// The quiet spells after a snip, the longest too: whether the server then
+// keeps the monitor images' segment of `bytes` alone, and only a part of it.
+bool longestQuietLeavesJustAPartInTheServer(X11ScreenGrabber& grabber, long bytes) {
+    grabber.releaseAllBuffers();
+    grabber.releaseServerBuffers();
+    return test::waitFor([&] {
+        const std::vector<SysvSegment> now = ownSysvSegments(bytes);
+        return now.size() == 1 && now[0].attached == 1 && now[0].resident <= kServerKept;
+    });
 }
 
 bool mappedHere(long bytes) {
@@ -736,15 +751,60 @@ TEST_F(ScreenGrabberX11Test, AfterALongQuietOnlyTheServerKeepsTheImagesSegmentAn
         EXPECT_EQ(now[0].attached, 2);
     }
 
-    // The longer quiet spell: the segment is gone from both sides, and a
-    // grab after it makes a new one.
-    grabber->releaseAllBuffers();
-    grabber->releaseServerBuffers();
-    EXPECT_TRUE(test::waitFor([&] { return ownSysvSegments(bytes).empty(); })) << "the server still has it";
+    // The longer quiet spell: the server keeps a few MiB of it, no more,
+    // and the next grab reads into that segment again.
+    EXPECT_TRUE(longestQuietLeavesJustAPartInTheServer(*grabber, bytes))
+        << "the server kept more of the segment, or none";
     const GrabOutcome out = grabber->grabMonitors({});
-    ASSERT_TRUE(imageOf(out, idA));
+    ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
     EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
-    EXPECT_EQ(ownSysvSegments(bytes).size(), 1u);
+    EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b, testPattern)), "");
+    const std::vector<SysvSegment> now = ownSysvSegments(bytes);
+    ASSERT_EQ(now.size(), 1u) << "a fresh segment was made";
+    EXPECT_EQ(now[0].id, made[0].id);
+    EXPECT_GE(now[0].resident, now[0].bytes) << "the read did not fill it again";
+}
+
+// A snip after the longest quiet spell: its segment is the one the server
+// kept a part of, and what it pins is the screen as it was at the key, also
+// with a window of ours on the screen (composed away) and after several
+// such spells.
+TEST_F(ScreenGrabberX11Test, AfterTheLongestQuietASnipStillReadsTheScreenExactly) {
+    foreign.showPattern(a, testPattern);
+    foreign.showPattern(b, testPattern);
+    const long bytes = long(a.width()) * a.height() * 4 + long(b.width()) * b.height() * 4;
+    ASSERT_GT(bytes, kServerKept) << "the layout is too small to show the segment trimmed";
+    grabber->prepareAhead();
+    const long id = ownSysvSegments(bytes).at(0).id;
+    std::unique_ptr<QWidget> ours;
+    for (const bool oursShown : {false, true, true}) {
+        SCOPED_TRACE(oursShown ? "with a window of ours on A" : "none of ours shown");
+        if (oursShown && !ours)
+            ours = showOwnWindow(QRect(a.topLeft() + QPoint(120, 90), QSize(500, 320)), Qt::magenta, foreign);
+        ASSERT_TRUE(longestQuietLeavesJustAPartInTheServer(*grabber, bytes))
+            << "the server kept more of the segment, or none";
+        const xcb_window_t parkedA = parkedWindowWithoutBackground(foreign);
+        const xcb_window_t parkedB = parkedWindowWithoutBackground(foreign);
+        auto shade = std::make_shared<GrabShade>();
+        shade->alpha = 0.5;
+        shade->windows = {{parkedA, a, {}, {}}, {parkedB, b, {}, {}}};
+        GrabRequest request;
+        request.shade = shade;
+        request.ownWindows = {parkedA, parkedB};
+        if (ours) request.ownWindows.push_back(std::uint32_t(ours->winId()));
+        {
+            const GrabOutcome out = grabber->grabMonitors(request);
+            ASSERT_FALSE(out.error);
+            EXPECT_TRUE(shade->done);
+            ASSERT_TRUE(imageOf(out, idA) && imageOf(out, idB));
+            EXPECT_EQ(firstDifference(*imageOf(out, idA), expectedImage(a, testPattern)), "");
+            EXPECT_EQ(firstDifference(*imageOf(out, idB), expectedImage(b, testPattern)), "");
+            EXPECT_EQ(ownSysvSegments(bytes).at(0).id, id) << "the kept segment was not read into";
+        }
+        foreign.destroyWindow(parkedA);
+        foreign.destroyWindow(parkedB);
+        foreign.sync();
+    }
 }
 
 TEST_F(ScreenGrabberX11Test, EveryMonitorImageHandedOutInPlaceTellsWhenItGoes) {

@@ -1,7 +1,9 @@
 #include "platform/x11/x11_screen_grabber.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +71,13 @@ struct TopLevel {
 
 constexpr std::uint32_t kParentRelative = 1;  // background_pixmap ParentRelative
 
+// What the server keeps of the monitor images' segment after the longest
+// quiet spell: the pages a read after it then finds in place, each sparing
+// the server a page fault (some 4 us in a virtual machine) before the
+// snip's first frame; the rest goes. Within what an idle program may cost
+// the server (8 MiB).
+constexpr std::size_t kServerKeepsBytes = std::size_t(6) << 20;
+
 // A shared-memory segment attached on both sides.
 struct ShmSegment {
     xcb_shm_seg_t seg = 0;
@@ -78,6 +87,9 @@ struct ShmSegment {
     // Set when this process lets go of its side only: the server keeps its
     // own mapping (see X11ScreenGrabber::releaseAllBuffers).
     bool serverKeeps = false;
+    // Set once all but the first kServerKeepsBytes of its pages went back
+    // (see X11ScreenGrabber::releaseServerBuffers).
+    bool trimmed = false;
 };
 
 // Segments whose last image went: detached from the server by the next call
@@ -308,10 +320,30 @@ struct X11ScreenGrabber::Impl {
         return true;
     }
 
-    void releaseServerFrames() {
-        if (!serverFrames) return;
+    // The server keeps its mapping of the frame segment, but only the first
+    // kServerKeepsBytes of its pages stay: the rest are punched out of the
+    // segment (which takes them from the server's mapping too). Where that
+    // cannot be done the server lets go of all of it. True when some of it
+    // is kept.
+    bool releaseServerFrames() {
+        if (!serverFrames) return false;
+        if (serverFrames->trimmed) return true;
+        void* addr = shmat(serverFrames->id, nullptr, 0);
+        bool kept = false;
+        if (addr != reinterpret_cast<void*>(-1)) {
+            static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+            const std::size_t keep = std::min(serverFrames->size, kServerKeepsBytes) / page * page;
+            kept = keep == serverFrames->size ||
+                   madvise(static_cast<char*>(addr) + keep, serverFrames->size - keep, MADV_REMOVE) == 0;
+            shmdt(addr);
+        }
+        if (kept) {
+            serverFrames->trimmed = true;
+            return true;
+        }
         xcb_shm_detach(c, serverFrames->seg);
         serverFrames.reset();
+        return false;
     }
 
     // A read into the frame segment sent to the server, its reply not yet
@@ -1431,7 +1463,11 @@ void X11ScreenGrabber::releaseAllBuffers() {
 void X11ScreenGrabber::releaseServerBuffers() {
     std::lock_guard lock(d->mutex);
     if (!d->alive() || !d->serverFrames) return;
-    d->releaseServerFrames();
+    if (d->releaseServerFrames()) {
+        qCDebug(lcGrab, "The server keeps %zu kB of the monitor images' segment.",
+                std::min(d->serverFrames->size, kServerKeepsBytes) / 1024);
+        return;
+    }
     xcb_flush(d->c);
     qCDebug(lcGrab, "Let go of the monitor images' segment.");
 }

@@ -68,8 +68,11 @@ public:
     // the server reads the screen into pages it has in place, as fast as
     // into a segment kept whole. Safe on any thread.
     void releaseAllBuffers();
-    // Lets go of the server's side of that segment too, after a longer quiet
-    // spell: the segment is gone. Safe on any thread.
+    // After a longer quiet spell, gives back the server's side of that
+    // segment but its first few MiB (within what an idle program may cost
+    // the server): a read after any quiet spell then finds that much in
+    // place instead of a page fault a page. The whole segment goes only
+    // where its pages cannot be given back in part. Safe on any thread.
     void releaseServerBuffers();
     // Calls `gone` (on any thread) whenever a monitor image handed out in
     // place goes: the quiet spell after which releaseAllBuffers() is due
