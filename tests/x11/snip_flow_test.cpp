@@ -296,19 +296,25 @@ TEST_F(SnipFlowTest, AWindowOfOursInTheRegionLeavesTheDesktopInItsPlace) {
     // Where the compositing manager draws shadows, a wallpaper as desktops
     // set one: the picture is composed over it, and the shadow around our
     // pin, which only the screen shows, must not come with it.
-    if (qEnvironmentVariable("TOLVA_X11_WM") == QLatin1String("openbox-picom-shadows"))
-        x.setWallpaper(QColor(40, 90, 140));
+    const QColor background(40, 90, 140);
+    const bool wallpaper = qEnvironmentVariable("TOLVA_X11_WM") == QLatin1String("openbox-picom-shadows");
+    if (wallpaper)
+        x.setWallpaper(background);
     else
-        x.setRootBackground(QColor(40, 90, 140));
+        x.setRootBackground(background);
     // The bare desktop, as the screen shows it (a compositor may paint it in
-    // its own colour).
+    // its own colour). Until the compositor has read the wallpaper it paints
+    // its own colour there too, and the desktop is the wallpaper only once
+    // the screen shows it.
     const QPoint bare(1400, 800);
     x.sync();
     QRgb desktop = 0;
     ASSERT_TRUE(waitFor([&] {
         desktop = x.screenPixels(QRect(bare, QSize(1, 1))).pixel(0, 0);
+        if (wallpaper && qRgb(qRed(desktop), qGreen(desktop), qBlue(desktop)) != background.rgb())
+            return false;
         return x.screenPixels(QRect(600, 100, 1, 1)).pixel(0, 0) == desktop;
-    }));
+    })) << QColor(desktop).name().toStdString();
 
     const QRect first(900, 300, 200, 160);
     openOverlay();
