@@ -1,7 +1,9 @@
 #include "media/web/webengine_media_page.h"
 
 #include <QtGui/private/qopenglcontext_p.h>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -62,23 +64,31 @@ const char* const kBridgeScript = R"JS(
 const QString kLookScriptName = QStringLiteral("tarnwick-look");
 const char* const kSceneWatched = "tarnwickLookWatched";
 
-// Calls back once a child the engine gives the view (a scene for a new
-// renderer) is made, after the event that brought it.
-class ChildWatch final : public QObject {
+// Calls back once an event of the given kinds has reached the watched
+// object, after the event (one call for a burst of them).
+class EventWatch final : public QObject {
 public:
-    ChildWatch(QObject* watched, std::function<void()> onChild)
-        : QObject(watched), onChild_(std::move(onChild)) {
+    EventWatch(QObject* watched, std::initializer_list<QEvent::Type> types, std::function<void()> onEvent)
+        : QObject(watched), types_(types), onEvent_(std::move(onEvent)) {
         watched->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ChildAdded) QTimer::singleShot(0, this, onChild_);
+        if (!pending_ && std::find(types_.begin(), types_.end(), event->type()) != types_.end()) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                onEvent_();
+            });
+        }
         return false;
     }
 
 private:
-    std::function<void()> onChild_;
+    std::vector<QEvent::Type> types_;
+    std::function<void()> onEvent_;
+    bool pending_ = false;
 };
 
 // Gives the document's root an opacity (1 takes it away again).
@@ -197,7 +207,8 @@ WebEngineMediaPage::WebEngineMediaPage(const Config& config, const Host& host) :
     page_->setBackgroundColor(Qt::transparent);
     view_->setPage(page_);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
-    new ChildWatch(view_, [this] { applyViewOpacity(); });
+    // A scene for a new renderer.
+    new EventWatch(view_, {QEvent::ChildAdded}, [this] { applyViewOpacity(); });
 
     QString channelSource;
     QFile channelFile(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -336,16 +347,17 @@ void WebEngineMediaPage::applyViewOpacity() {
         scene->update();
         if (scene->property(kSceneWatched).toBool()) continue;
         scene->setProperty(kSceneWatched, true);
-        // The engine sets the scene's clear colour itself when it makes the
-        // scene and whenever the renderer's background changes, which may be
-        // after the load's last news; a frame drawn with its colour then
-        // stays under the page's picture. Each frame's look is checked first.
-        QObject::connect(
-            scene->quickWindow(), &QQuickWindow::beforeSynchronizing, scene,
-            [this, scene = QPointer<QQuickWidget>(scene)] {
-                if (scene) applySceneLook(scene);
-            },
-            Qt::DirectConnection);
+        // The engine sets the scene's clear colour and stacking itself when
+        // it makes the scene and whenever the renderer reports the page's
+        // background, which may come after the load's last news (the look
+        // script's own change of the document's opacity brings one); a frame
+        // drawn that way stays under the page's picture. Each time the scene
+        // is drawn its look is checked, and what the engine undid is put
+        // back.
+        new EventWatch(scene, {QEvent::Paint, QEvent::UpdateRequest},
+                       [this, scene = QPointer<QQuickWidget>(scene)] {
+                           if (scene) applySceneLook(scene);
+                       });
     }
 }
 
@@ -354,8 +366,11 @@ void WebEngineMediaPage::applySceneLook(QQuickWidget* scene) {
     const QColor clear = translucent ? QColor(Qt::transparent) : page_->backgroundColor();
     const bool onTop = translucent || page_->backgroundColor().alpha() < 255;
     if (scene->quickWindow()->color() != clear) scene->setClearColor(clear);
-    if (scene->testAttribute(Qt::WA_AlwaysStackOnTop) != onTop)
+    if (scene->testAttribute(Qt::WA_AlwaysStackOnTop) != onTop) {
         scene->setAttribute(Qt::WA_AlwaysStackOnTop, onTop);
+        // Stacking is read when the top-level window is composed again.
+        scene->window()->update();
+    }
     QQuickItem* root = scene->rootObject();
     const qreal rootOpacity = translucent ? opacity_ : 1.0;
     if (root && !qFuzzyCompare(root->opacity(), rootOpacity)) root->setOpacity(rootOpacity);
