@@ -29,6 +29,7 @@
 #include "pins/pin_canvas_view.h"
 #include "platform/screen_space.h"
 #include "platform/x11/x11_connection.h"
+#include "x11/support/foreign_window.h"
 #include "x11/support/foreign_x_client.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
@@ -49,6 +50,16 @@ bool run(const QString& program, const QStringList& arguments, QByteArray* outpu
 }
 
 using test::xdotool;
+
+// Whether keys typed now reach `window`. Qt calls a window active from its
+// FocusIn and lets a FocusOut settle a while before it says otherwise, so a
+// window manager that hands the keyboard on late (xfwm4 under load, just
+// after a pin went) leaves Qt naming a window the X server sends no keys to.
+// The X server's focus and the window manager's active window tell.
+bool hasKeyboard(const QWidget* window) {
+    const auto id = std::uint32_t(window->winId());
+    return window->isActiveWindow() && test::inputFocusWindow() == id && test::activeWindow() == id;
+}
 
 QImage patternImage(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -104,7 +115,7 @@ protected:
 
     bool focusPin(FloatingPin* pin) {
         pin->bringForward();
-        return QTest::qWaitFor([&] { return pin->panel()->isActiveWindow(); }, 5000);
+        return QTest::qWaitFor([&] { return hasKeyboard(pin->panel()); }, 5000);
     }
 
     test::ForeignXClient client;
@@ -258,7 +269,7 @@ TEST_F(PinsX11Test, EscapeClosesAPinWithoutInkAndAsksForOneWithInk) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const auto* box = inked->panel()->findChild<QMessageBox*>();
-            return sheets.hasSheet(inked->panel()) && box && box->isActiveWindow();
+            return sheets.hasSheet(inked->panel()) && box && hasKeyboard(box);
         },
         5000));
     // Return answers "Cancel".
@@ -273,7 +284,10 @@ TEST_F(PinsX11Test, EscapeClosesAPinWithoutInkAndAsksForOneWithInk) {
 // once, one with ink asks first and stays when the user cancels.
 TEST_F(PinsX11Test, TheWindowManagersCloseGoesThroughThePinsOwnClose) {
     const auto closeByWindowManager = [](FloatingPin* pin) {
-        return QProcess::execute(QStringLiteral("wmctrl"), {"-F", "-c", pin->panel()->windowTitle()}) == 0;
+        // By its id: found by title, wmctrl reads every listed window's name
+        // and dies on one that just went (the pin closed a moment before).
+        return QProcess::execute(QStringLiteral("wmctrl"),
+                                 {"-i", "-c", QString::number(pin->panel()->winId())}) == 0;
     };
     QPointer<FloatingPin> plain = present(patternImage({200, 150}), {100, 100, 200, 150});
     FloatingPin* inked = present(patternImage({200, 150}), {400, 100, 200, 150});
@@ -291,7 +305,7 @@ TEST_F(PinsX11Test, TheWindowManagersCloseGoesThroughThePinsOwnClose) {
     // screen and in the count.
     const auto asked = [&] {
         const auto* box = inked->panel()->findChild<QMessageBox*>();
-        return sheets.hasSheet(inked->panel()) && box && box->isActiveWindow();
+        return sheets.hasSheet(inked->panel()) && box && hasKeyboard(box);
     };
     ASSERT_TRUE(closeByWindowManager(inked));
     ASSERT_TRUE(QTest::qWaitFor(asked, 5000)) << "no question before discarding the ink";

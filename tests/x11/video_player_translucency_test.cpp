@@ -11,7 +11,8 @@
 // as the program does. The whole picture takes the opacity as one: the
 // video shows at 20 % over the colour behind, and neither the page's black
 // backdrop under the video nor the video under the control bar shows
-// through; the same frame loaded as an ordinary page shows the same. The
+// through; the same frame loaded as an ordinary page shows the same, and so
+// does a page that takes its background only after it has loaded. The
 // photographs are kept in build/test/artefacts/video-translucent-*.png.
 #include <unistd.h>
 
@@ -83,19 +84,25 @@ private:
         int status = 200;
         if (path == QLatin1String("/iframe_api")) {
             type = "application/javascript";
-            body = "window.YT = { Player: function (id, options) {"
-                   "  var frame = document.createElement('iframe');"
-                   "  frame.src = '" +
-                   url(QStringLiteral("localhost"), QStringLiteral("/video")).toEncoded() +
-                   "';"
-                   "  document.getElementById(id).appendChild(frame);"
-                   "  setTimeout(function () { options.events.onReady({}); }, 50);"
-                   "} };"
-                   "setTimeout(function () { onYouTubeIframeAPIReady(); }, 0);";
+            body =
+                "window.YT = { Player: function (id, options) {"
+                "  var frame = document.createElement('iframe');"
+                "  frame.src = '" +
+                url(QStringLiteral("localhost"), QStringLiteral("/video")).toEncoded() +
+                "';"
+                "  document.getElementById(id).appendChild(frame);"
+                "  setTimeout(function () { options.events.onReady({}); }, 50);"
+                "} };"
+                "setTimeout(function () { onYouTubeIframeAPIReady(); }, 0);";
         } else if (path == QLatin1String("/video")) {
-            body = "<html><body style='margin:0;background:#c03020'>"
-                   "<div style='position:fixed;left:0;right:0;bottom:0;height:40%;background:#ffffff;"
-                   "will-change:transform'></div></body></html>";
+            body = QByteArray("<html><body style='margin:0;background:#c03020'>") + kControlBar +
+                   "</body></html>";
+        } else if (path == QLatin1String("/late-background")) {
+            // The engine hears of a page's background again when it changes,
+            // here well after the load has finished.
+            body = QByteArray("<html><body style='margin:0;background:#000000'>") + kControlBar +
+                   "<script>addEventListener('load', function () { setTimeout(function () {"
+                   "  document.body.style.background = '#c03020'; }, 300); });</script></body></html>";
         } else {
             status = 404;
         }
@@ -105,6 +112,9 @@ private:
         socket->disconnectFromHost();
     }
 
+    static constexpr const char* kControlBar =
+        "<div style='position:fixed;left:0;right:0;bottom:0;height:40%;background:#ffffff;"
+        "will-change:transform'></div>";
     QTcpServer server_;
 };
 
@@ -120,7 +130,8 @@ bool waitFor(const std::function<bool()>& condition, FakeScheduler& scheduler, i
     return condition();
 }
 
-TEST(VideoPlayerTranslucencyX11Test, AtTwentyPercentThePlayerPageAndAnOrdinaryPageShowAsOnePictureOverTheWindowBehind) {
+TEST(VideoPlayerTranslucencyX11Test,
+     AtTwentyPercentThePlayerPageAndAnOrdinaryPageShowAsOnePictureOverTheWindowBehind) {
     // The engine's sandbox cannot start for root; only this harness turns it
     // off, never the program.
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -168,21 +179,26 @@ TEST(VideoPlayerTranslucencyX11Test, AtTwentyPercentThePlayerPageAndAnOrdinaryPa
         const char* name;
         QUrl link;
         bool playerPage;
+        const char* page;
     };
     const Case cases[] = {
         // A video link: the window shows its player page.
-        {"player page", QUrl(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ")), true},
+        {"player page", QUrl(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ")), true, "/video"},
         // The frame's own page, as an ordinary page of the browse mode.
-        {"ordinary page", server.url(QStringLiteral("localhost"), QStringLiteral("/video")), false},
+        {"ordinary page", server.url(QStringLiteral("localhost"), QStringLiteral("/video")), false, "/video"},
+        // One that takes its background once it has loaded.
+        {"late background", server.url(QStringLiteral("127.0.0.1"), QStringLiteral("/late-background")),
+         false, "/late-background"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int frames = server.hits["/video"];
+        const QString page = QString::fromLatin1(c.page);
+        const int frames = server.hits[page];
         window->load(c.link);
         window->show(false);
         EXPECT_EQ(window->usingPlayerPage(), c.playerPage);
         ASSERT_TRUE(
-            waitFor([&] { return window->panel()->isVisible() && server.hits["/video"] > frames; }, scheduler));
+            waitFor([&] { return window->panel()->isVisible() && server.hits[page] > frames; }, scheduler));
 
         const QRect frame = window->panel()->frameGeometry();
         const int x = frame.center().x();
@@ -199,8 +215,9 @@ TEST(VideoPlayerTranslucencyX11Test, AtTwentyPercentThePlayerPageAndAnOrdinaryPa
                 return near(video, expectedVideo, 12) && near(controls, expectedControls, 12);
             },
             scheduler);
-        test::photographDesktop(QStringLiteral("video-translucent-%1.png")
-                                    .arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        test::photographDesktop(
+            QStringLiteral("video-translucent-%1.png")
+                .arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
         EXPECT_TRUE(shows) << "video " << describe(video) << " (expected about " << describe(expectedVideo)
                            << "), controls " << describe(controls) << " (expected about "
                            << describe(expectedControls) << ")";

@@ -1,7 +1,8 @@
 #include "media/web/webengine_media_page.h"
 
-
 #include <QtGui/private/qopenglcontext_p.h>
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QOpenGLContext>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
@@ -57,6 +60,26 @@ const char* const kBridgeScript = R"JS(
 )JS";
 
 const QString kLookScriptName = QStringLiteral("tarnwick-look");
+const char* const kSceneWatched = "tarnwickLookWatched";
+
+// Calls back once a child the engine gives the view (a scene for a new
+// renderer) is made, after the event that brought it.
+class ChildWatch final : public QObject {
+public:
+    ChildWatch(QObject* watched, std::function<void()> onChild)
+        : QObject(watched), onChild_(std::move(onChild)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) QTimer::singleShot(0, this, onChild_);
+        return false;
+    }
+
+private:
+    std::function<void()> onChild_;
+};
 
 // Gives the document's root an opacity (1 takes it away again).
 QString opacityScript(double opacity) {
@@ -174,6 +197,7 @@ WebEngineMediaPage::WebEngineMediaPage(const Config& config, const Host& host) :
     page_->setBackgroundColor(Qt::transparent);
     view_->setPage(page_);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
+    new ChildWatch(view_, [this] { applyViewOpacity(); });
 
     QString channelSource;
     QFile channelFile(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -307,18 +331,34 @@ void WebEngineMediaPage::applyViewOpacity() {
     // when its renderer is replaced), cleared with the page's base colour:
     // cleared clear instead and laid over the page process's window with
     // its alpha, the scene's opacity reaches the screen.
-    const bool translucent = blended_ && opacity_ < 1;
     for (QQuickWidget* scene : view_->findChildren<QQuickWidget*>()) {
-        if (translucent) {
-            scene->setClearColor(Qt::transparent);
-            scene->setAttribute(Qt::WA_AlwaysStackOnTop, true);
-        } else {
-            scene->setClearColor(page_->backgroundColor());
-            scene->setAttribute(Qt::WA_AlwaysStackOnTop, page_->backgroundColor().alpha() < 255);
-        }
-        if (QQuickItem* root = scene->rootObject()) root->setOpacity(translucent ? opacity_ : 1.0);
+        applySceneLook(scene);
         scene->update();
+        if (scene->property(kSceneWatched).toBool()) continue;
+        scene->setProperty(kSceneWatched, true);
+        // The engine sets the scene's clear colour itself when it makes the
+        // scene and whenever the renderer's background changes, which may be
+        // after the load's last news; a frame drawn with its colour then
+        // stays under the page's picture. Each frame's look is checked first.
+        QObject::connect(
+            scene->quickWindow(), &QQuickWindow::beforeSynchronizing, scene,
+            [this, scene = QPointer<QQuickWidget>(scene)] {
+                if (scene) applySceneLook(scene);
+            },
+            Qt::DirectConnection);
     }
+}
+
+void WebEngineMediaPage::applySceneLook(QQuickWidget* scene) {
+    const bool translucent = blended_ && opacity_ < 1;
+    const QColor clear = translucent ? QColor(Qt::transparent) : page_->backgroundColor();
+    const bool onTop = translucent || page_->backgroundColor().alpha() < 255;
+    if (scene->quickWindow()->color() != clear) scene->setClearColor(clear);
+    if (scene->testAttribute(Qt::WA_AlwaysStackOnTop) != onTop)
+        scene->setAttribute(Qt::WA_AlwaysStackOnTop, onTop);
+    QQuickItem* root = scene->rootObject();
+    const qreal rootOpacity = translucent ? opacity_ : 1.0;
+    if (root && !qFuzzyCompare(root->opacity(), rootOpacity)) root->setOpacity(rootOpacity);
 }
 
 QByteArray WebEngineMediaPage::saveHistory() const {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include <QJsonValue>
 #include <QColor>
+#include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 
@@ -11,6 +11,7 @@
 
 class QWebChannel;
 class QWebEngineProfile;
+class QQuickWidget;
 class QWebEngineView;
 
 namespace tolva {
@@ -63,6 +64,7 @@ private:
     // document and every later one.
     void applyLook();
     void applyViewOpacity();
+    void applySceneLook(QQuickWidget* scene);
 
     Host host_;
     bool seeThrough_ = false;
