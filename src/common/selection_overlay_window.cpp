@@ -1,6 +1,7 @@
 #include "common/selection_overlay_window.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include <qpa/qplatformscreen.h>
@@ -239,9 +240,15 @@ void SelectionOverlayWindow::prepareDrawingBuffer() {
     auto* bits = const_cast<uchar*>(image->constBits());
     const std::size_t bytes = std::size_t(image->sizeInBytes());
     const std::size_t part = (bytes / kParts + 4095) & ~std::size_t(4095);
-    for (std::size_t at = 0; at < bytes; at += part)
-        populating_.emplace_back(
-            [start = bits + at, n = std::min(part, bytes - at)] { MemoryReturn::populate(start, n); });
+    try {
+        for (std::size_t at = 0; at < bytes; at += part)
+            populating_.emplace_back(
+                [start = bits + at, n = std::min(part, bytes - at)] { MemoryReturn::populate(start, n); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first paint takes the pages itself, as it
+        // does for any buffer not prepared.
+        populatedBuffer_ = nullptr;
+    }
 }
 
 void SelectionOverlayWindow::finishPopulating() {
