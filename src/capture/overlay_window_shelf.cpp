@@ -92,7 +92,10 @@ std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& 
         if (mark_) lent.mark = mark_(**it, allowsWindowClick, &lent.markAt);
     }
     if (windows.empty()) return nullptr;
-    for (SelectionOverlayWindow* w : windows) lent_.push_back({w, shade});
+    for (SelectionOverlayWindow* w : windows) {
+        lent_.push_back({w, shade});
+        w->prepareDrawingBuffer();
+    }
     return shade;
 }
 
@@ -103,7 +106,10 @@ void OverlayWindowShelf::endLending(const std::shared_ptr<GrabShade>& shade) {
             ++it;
             continue;
         }
-        if (shade->done) it->window->leaveAfterShade();
+        if (shade->done)
+            it->window->leaveAfterShade();
+        else
+            it->window->releasePreparedBuffer();
         it = lent_.erase(it);
         // A rest skipped while it was lent comes later.
         release_.start(keepSeconds_, [this] { rest(); });

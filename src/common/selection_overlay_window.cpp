@@ -1,5 +1,7 @@
 #include "common/selection_overlay_window.h"
 
+#include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include <qpa/qplatformscreen.h>
@@ -12,12 +14,30 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include "platform/linux/memory_return.h"
+#include "platform/x11/x11_compositor_selection.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_pointer_grab.h"
 #include "platform/x11/x11_screen_shade.h"
 #include "platform/x11/x11_window_hints.h"
 
 namespace tolva {
+
+namespace {
+
+bool compositorRunning() {
+    xcb_connection_t* c = programX11Connection();
+    if (!c) return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen) return false;
+    X11CompositorSelection selection;
+    selection.follow(c, screen->root, 0, false);
+    return selection.running();
+}
+
+}  // namespace
 
 SelectionOverlayWindow::SelectionOverlayWindow(const Rect& displayFrame, const ScreenSpace& space,
                                                bool translucent)
@@ -40,7 +60,10 @@ SelectionOverlayWindow::SelectionOverlayWindow(const Rect& displayFrame, const S
     windowHandle()->installEventFilter(this);
 }
 
-SelectionOverlayWindow::~SelectionOverlayWindow() { resignKey(); }
+SelectionOverlayWindow::~SelectionOverlayWindow() {
+    finishPopulating();
+    resignKey();
+}
 
 void SelectionOverlayWindow::setContentView(QWidget* view) {
     if (content_ == view) return;
@@ -143,6 +166,7 @@ QPoint SelectionOverlayWindow::parkedPlace(QSize size) {
 
 void SelectionOverlayWindow::rest() {
     if (!parked_ || resting_) return;
+    finishPopulating();
     resting_ = true;
     // The buffer that comes after the rest may well sit at the same address.
     populatedBuffer_ = nullptr;
@@ -184,9 +208,56 @@ void SelectionOverlayWindow::leaveAfterShade() {
     setGeometry(home_);
     setGeometry(resting_ ? QRect(parkedPlace(QSize(1, 1)), QSize(1, 1))
                          : QRect(parkedPlace(home_.size()), home_.size()));
+    releasePreparedBuffer();
+}
+
+void SelectionOverlayWindow::releasePreparedBuffer() {
+    if (!parked_ || !resting_) return;
+    // A buffer grown for a capture goes back as the rest left it.
+    finishPopulating();
+    populatedBuffer_ = nullptr;
+    if (QBackingStore* store = backingStore(); store && store->size() != QSize(1, 1))
+        store->resize(QSize(1, 1));
+}
+
+void SelectionOverlayWindow::prepareDrawingBuffer() {
+    if (!parked_ || !resting_ || !populating_.empty()) return;
+    // Only where no compositing manager runs: one is busy redrawing for the
+    // capture meanwhile, and the threads below would slow it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && compositorRunning()) return;
+    QBackingStore* store = backingStore();
+    if (!store) return;
+    // The size the first paint at home asks for, so that it keeps this buffer.
+    store->resize(home_.size());
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->constBits() == populatedBuffer_) return;
+    populatedBuffer_ = image->constBits();
+    // Fresh pages cost the kernel a while each (more in a virtual machine);
+    // a few threads take them side by side while this one sends the grab.
+    constexpr std::size_t kParts = 4;
+    auto* bits = const_cast<uchar*>(image->constBits());
+    const std::size_t bytes = std::size_t(image->sizeInBytes());
+    const std::size_t part = (bytes / kParts + 4095) & ~std::size_t(4095);
+    try {
+        for (std::size_t at = 0; at < bytes; at += part)
+            populating_.emplace_back(
+                [start = bits + at, n = std::min(part, bytes - at)] { MemoryReturn::populate(start, n); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first paint takes the pages itself, as it
+        // does for any buffer not prepared.
+        populatedBuffer_ = nullptr;
+    }
+}
+
+void SelectionOverlayWindow::finishPopulating() {
+    for (std::thread& t : populating_) t.join();
+    populating_.clear();
 }
 
 void SelectionOverlayWindow::populateDrawingBuffer() {
+    finishPopulating();
     QBackingStore* store = backingStore();
     QPaintDevice* device = store ? store->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image) return;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <thread>
+#include <vector>
+
 #include <QWidget>
 
 #include "core/rect.h"
@@ -77,6 +80,14 @@ public:
     // While parked: a capture brought the window to its place and nobody
     // showed an overlay in it; it goes off the screen again.
     void leaveAfterShade();
+    // While resting and lent to a capture: grows the drawing buffer to the
+    // display's size now and gives it its memory on threads of its own while
+    // the server reads the screen, so that the first paint after a quiet
+    // spell does not wait for a display of fresh pages.
+    void prepareDrawingBuffer();
+    // A resting window lent to a capture that no overlay took: its grown
+    // buffer goes again (leaveAfterShade does it too).
+    void releasePreparedBuffer();
     // Gives a drawing buffer that is new since the last call (the window
     // grew back from its rest, or is new) all its memory at once. The
     // content view calls it as it paints, when the buffer exists.
@@ -94,6 +105,7 @@ private:
     bool returnShaded();
     void endExposeWait();
     void enableUpdates();
+    void finishPopulating();
     // How long a window back from its rest waits for the server's expose
     // before it paints anyway.
     static constexpr int kExposeWaitMs = 250;
@@ -108,6 +120,7 @@ private:
     bool awaitingExpose_ = false;
     bool shadedArrival_ = false;
     const void* populatedBuffer_ = nullptr;
+    std::vector<std::thread> populating_;
 };
 
 }  // namespace tolva

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -349,9 +350,20 @@ TEST_F(SelectionOverlayControllerTest, KeptWindowsAreLentToACaptureThatShowsThem
     scheduler.advance(8.1);
     for (SelectionOverlayWindow* w : shelf.kept())
         EXPECT_TRUE(w->isResting()) << "the skipped rest comes later";
+    // Resting windows lent grow their drawing buffers for the paint to come;
+    // a capture that did not do its part leaves them a pixel again.
+    const auto bufferSize = [](const SelectionOverlayWindow* w) {
+        return w->backingStore() ? w->backingStore()->size() : QSize();
+    };
+    shade = shelf.lendForShade(displays, 0.4);
+    ASSERT_TRUE(shade);
+    for (SelectionOverlayWindow* w : shelf.kept()) EXPECT_EQ(bufferSize(w), w->home().size());
+    shelf.endLending(shade);
+    for (SelectionOverlayWindow* w : shelf.kept()) EXPECT_EQ(bufferSize(w), QSize(1, 1));
 
-    // It did: the overlay over a takes its window and shows it at its place;
-    // b's window, taken by nobody, leaves the screen.
+    // It did: the overlay over a takes its window and shows it at its place
+    // in the buffer grown for it; b's window, taken by nobody, leaves the
+    // screen and its buffer.
     shade = shelf.lendForShade(displays, 0.4);
     ASSERT_TRUE(shade);
     shade->done = true;
@@ -367,6 +379,8 @@ TEST_F(SelectionOverlayControllerTest, KeptWindowsAreLentToACaptureThatShowsThem
     EXPECT_TRUE(left->isParked());
     EXPECT_LT(left->geometry().right(), 0);
     EXPECT_LT(left->geometry().bottom(), 0);
+    EXPECT_EQ(bufferSize(left), QSize(1, 1));
+    EXPECT_EQ(bufferSize(c.windows()[0]), c.windows()[0]->home().size());
     EXPECT_TRUE(shelf.lendForShade(displays, 0.4) == nullptr) << "a has no kept window now";
 }
 
