@@ -8,12 +8,15 @@
 
 namespace tolva {
 
-OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds, Prepare prepare, Mark mark)
+OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds, Prepare prepare, Mark mark,
+                                       Blended blended)
     : release_(scheduler),
       ahead_(scheduler),
+      grow_(scheduler),
       keepSeconds_(keepSeconds),
       prepare_(std::move(prepare)),
-      mark_(std::move(mark)) {}
+      mark_(std::move(mark)),
+      blended_(std::move(blended)) {}
 
 OverlayWindowShelf::~OverlayWindowShelf() { clear(); }
 
@@ -92,10 +95,16 @@ std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& 
         if (mark_) lent.mark = mark_(**it, allowsWindowClick, &lent.markAt);
     }
     if (windows.empty()) return nullptr;
-    for (SelectionOverlayWindow* w : windows) {
-        lent_.push_back({w, shade});
-        w->prepareDrawingBuffer();
-    }
+    for (SelectionOverlayWindow* w : windows) lent_.push_back({w, shade});
+    // Not before the capture is sent: the buffer's pages are taken while the
+    // server reads. A compositing manager is busy redrawing for the capture
+    // meanwhile, and the threads that take them would slow it.
+    if (!blended_ || !blended_())
+        grow_.start(0, [this, weak = std::weak_ptr<GrabShade>(shade)] {
+            const std::shared_ptr<GrabShade> lending = weak.lock();
+            for (const Lent& l : lent_)
+                if (lending && l.shade == lending) l.window->prepareDrawingBuffer();
+        });
     return shade;
 }
 
@@ -129,6 +138,7 @@ void OverlayWindowShelf::rest() {
 void OverlayWindowShelf::clear() {
     release_.cancel();
     ahead_.cancel();
+    grow_.cancel();
     lent_.clear();
     // Later: a window may be put back from inside its own event handler.
     for (SelectionOverlayWindow* w : std::exchange(kept_, {})) w->deleteLater();

@@ -1,7 +1,5 @@
 #include "common/selection_overlay_window.h"
 
-#include <algorithm>
-#include <system_error>
 #include <utility>
 
 #include <qpa/qplatformscreen.h>
@@ -14,30 +12,12 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include "platform/linux/memory_return.h"
-#include "platform/x11/x11_compositor_selection.h"
-#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_pointer_grab.h"
 #include "platform/x11/x11_screen_shade.h"
 #include "platform/x11/x11_window_hints.h"
 
 namespace tolva {
-
-namespace {
-
-bool compositorRunning() {
-    xcb_connection_t* c = programX11Connection();
-    if (!c) return false;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (!screen) return false;
-    X11CompositorSelection selection;
-    selection.follow(c, screen->root, 0, false);
-    return selection.running();
-}
-
-}  // namespace
 
 SelectionOverlayWindow::SelectionOverlayWindow(const Rect& displayFrame, const ScreenSpace& space,
                                                bool translucent)
@@ -221,10 +201,7 @@ void SelectionOverlayWindow::releasePreparedBuffer() {
 }
 
 void SelectionOverlayWindow::prepareDrawingBuffer() {
-    if (!parked_ || !resting_ || !populating_.empty()) return;
-    // Only where no compositing manager runs: one is busy redrawing for the
-    // capture meanwhile, and the threads below would slow it.
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && compositorRunning()) return;
+    if (!parked_ || !resting_ || populating_.running()) return;
     QBackingStore* store = backingStore();
     if (!store) return;
     // The size the first paint at home asks for, so that it keeps this buffer.
@@ -234,27 +211,13 @@ void SelectionOverlayWindow::prepareDrawingBuffer() {
     const auto* image = static_cast<const QImage*>(device);
     if (image->constBits() == populatedBuffer_) return;
     populatedBuffer_ = image->constBits();
-    // Fresh pages cost the kernel a while each (more in a virtual machine);
-    // a few threads take them side by side while this one sends the grab.
+    // Taken side by side while the server reads the screen.
     constexpr std::size_t kParts = 4;
-    auto* bits = const_cast<uchar*>(image->constBits());
-    const std::size_t bytes = std::size_t(image->sizeInBytes());
-    const std::size_t part = (bytes / kParts + 4095) & ~std::size_t(4095);
-    try {
-        for (std::size_t at = 0; at < bytes; at += part)
-            populating_.emplace_back(
-                [start = bits + at, n = std::min(part, bytes - at)] { MemoryReturn::populate(start, n); });
-    } catch (const std::system_error&) {
-        // No thread to spare: the first paint takes the pages itself, as it
-        // does for any buffer not prepared.
-        populatedBuffer_ = nullptr;
-    }
+    populating_ = MemoryReturn::PopulateAside(const_cast<uchar*>(image->constBits()),
+                                              std::size_t(image->sizeInBytes()), kParts);
 }
 
-void SelectionOverlayWindow::finishPopulating() {
-    for (std::thread& t : populating_) t.join();
-    populating_.clear();
-}
+void SelectionOverlayWindow::finishPopulating() { populating_.finish(); }
 
 void SelectionOverlayWindow::populateDrawingBuffer() {
     finishPopulating();

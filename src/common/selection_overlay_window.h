@@ -1,11 +1,9 @@
 #pragma once
 
-#include <thread>
-#include <vector>
-
 #include <QWidget>
 
 #include "core/rect.h"
+#include "platform/linux/memory_return.h"
 #include "platform/screen_space.h"
 
 namespace tolva {
@@ -120,7 +118,7 @@ private:
     bool awaitingExpose_ = false;
     bool shadedArrival_ = false;
     const void* populatedBuffer_ = nullptr;
-    std::vector<std::thread> populating_;
+    MemoryReturn::PopulateAside populating_;
 };
 
 }  // namespace tolva
