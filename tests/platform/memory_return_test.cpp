@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QBackingStore>
@@ -202,6 +203,37 @@ TEST(MemoryReturnTest, TheLongQuietPeriodHandsBackFilePagesTouchedSinceTheProgra
     scheduler.advance(22);
     EXPECT_FALSE(inUse.resident());
     EXPECT_TRUE(atStart.resident());
+}
+
+// Pages taken aside in slices: every page of the range is resident once the
+// threads are joined, whatever the range's length against the slices, and
+// none past it.
+TEST(MemoryReturnTest, PagesTakenAsideCoverTheWholeRangeAndNothingBeyond) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    struct Case {
+        std::size_t pages;
+        std::size_t tailBytes;  // a last page only partly in the range
+        std::size_t parts;
+    };
+    const Case cases[] = {{1, 0, 1}, {1, 0, 4}, {3, 17, 4}, {7, 0, 7}, {9, 1, 4}, {1024, 0, 4}, {1025, 100, 3}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.pages << " pages + " << k.tailBytes << " bytes in " << k.parts);
+        const std::size_t bytes = k.pages * page + k.tailBytes;
+        const std::size_t mapped = (bytes + page - 1) / page * page + 2 * page;
+        void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(area, MAP_FAILED);
+        {
+            MemoryReturn::PopulateAside aside(area, bytes, k.parts);
+            aside.finish();
+            EXPECT_FALSE(aside.running());
+        }
+        std::vector<unsigned char> resident(mapped / page);
+        ASSERT_EQ(mincore(area, mapped, resident.data()), 0);
+        const std::size_t inRange = (bytes + page - 1) / page;
+        for (std::size_t i = 0; i < resident.size(); ++i)
+            EXPECT_EQ(resident[i] & 1, i < inRange ? 1 : 0) << "page " << i;
+        munmap(area, mapped);
+    }
 }
 
 }  // namespace
