@@ -96,14 +96,14 @@ std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& 
     }
     if (windows.empty()) return nullptr;
     for (SelectionOverlayWindow* w : windows) lent_.push_back({w, shade});
-    // Not before the capture is sent: the buffer's pages are taken while the
-    // server reads. A compositing manager is busy redrawing for the capture
-    // meanwhile, and the threads that take them would slow it.
+    // Not before the capture is sent: growing the buffer holds up this
+    // thread. A compositing manager is busy redrawing for the capture
+    // meanwhile, and the threads that take the buffer's pages would slow it.
     if (!blended_ || !blended_())
         grow_.start(0, [this, weak = std::weak_ptr<GrabShade>(shade)] {
             const std::shared_ptr<GrabShade> lending = weak.lock();
             for (const Lent& l : lent_)
-                if (lending && l.shade == lending) l.window->prepareDrawingBuffer();
+                if (lending && l.shade == lending) l.window->prepareDrawingBuffer(lending);
         });
     return shade;
 }

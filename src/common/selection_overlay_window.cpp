@@ -200,7 +200,7 @@ void SelectionOverlayWindow::releasePreparedBuffer() {
         store->resize(QSize(1, 1));
 }
 
-void SelectionOverlayWindow::prepareDrawingBuffer() {
+void SelectionOverlayWindow::prepareDrawingBuffer(std::shared_ptr<GrabShade> shade) {
     if (!parked_ || !resting_ || populating_.running()) return;
     QBackingStore* store = backingStore();
     if (!store) return;
@@ -211,13 +211,22 @@ void SelectionOverlayWindow::prepareDrawingBuffer() {
     const auto* image = static_cast<const QImage*>(device);
     if (image->constBits() == populatedBuffer_) return;
     populatedBuffer_ = image->constBits();
-    // Taken side by side while the server reads the screen.
+    // Taken side by side once the server has read the screen: while it reads
+    // (as much memory again), they would hold up the darkened screen.
     constexpr std::size_t kParts = 4;
+    populatingAfter_ = std::move(shade);
+    std::function<void()> first;
+    if (populatingAfter_) first = [shade = populatingAfter_] { shade->waitRead(); };
     populating_ = MemoryReturn::PopulateAside(const_cast<uchar*>(image->constBits()),
-                                              std::size_t(image->sizeInBytes()), kParts);
+                                              std::size_t(image->sizeInBytes()), kParts, std::move(first));
 }
 
-void SelectionOverlayWindow::finishPopulating() { populating_.finish(); }
+void SelectionOverlayWindow::finishPopulating() {
+    // Whoever joins the threads waits for no read.
+    if (populatingAfter_) populatingAfter_->markRead();
+    populating_.finish();
+    populatingAfter_.reset();
+}
 
 void SelectionOverlayWindow::populateDrawingBuffer() {
     finishPopulating();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
 #include "core/rect.h"
 #include "platform/linux/memory_return.h"
+#include "platform/screen_grabber.h"
 #include "platform/screen_space.h"
 
 namespace tolva {
@@ -78,11 +81,12 @@ public:
     // While parked: a capture brought the window to its place and nobody
     // showed an overlay in it; it goes off the screen again.
     void leaveAfterShade();
-    // While resting and lent to a capture: grows the drawing buffer to the
-    // display's size now and gives it its memory on threads of its own while
-    // the server reads the screen, so that the first paint after a quiet
-    // spell does not wait for a display of fresh pages.
-    void prepareDrawingBuffer();
+    // While resting and lent to `shade`'s capture: grows the drawing buffer
+    // to the display's size now and gives it its memory on threads of its
+    // own once the server has read the screen (they would slow the read),
+    // so that the first paint after a quiet spell does not wait for a
+    // display of fresh pages.
+    void prepareDrawingBuffer(std::shared_ptr<GrabShade> shade);
     // A resting window lent to a capture that no overlay took: its grown
     // buffer goes again (leaveAfterShade does it too).
     void releasePreparedBuffer();
@@ -119,6 +123,7 @@ private:
     bool shadedArrival_ = false;
     const void* populatedBuffer_ = nullptr;
     MemoryReturn::PopulateAside populating_;
+    std::shared_ptr<GrabShade> populatingAfter_;
 };
 
 }  // namespace tolva

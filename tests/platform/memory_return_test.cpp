@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -13,10 +15,12 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include "platform/fake/fake_scheduler.h"
+#include "platform/screen_grabber.h"
 
 namespace tolva {
 namespace {
@@ -234,6 +238,37 @@ TEST(MemoryReturnTest, PagesTakenAsideCoverTheWholeRangeAndNothingBeyond) {
             EXPECT_EQ(resident[i] & 1, i < inRange ? 1 : 0) << "page " << i;
         munmap(area, mapped);
     }
+}
+
+// Pages taken aside after a wait take none before it ends (the X server's
+// read they would slow).
+TEST(MemoryReturnTest, PagesTakenAsideAfterAWaitTakeNoneBeforeItEnds) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = 64 * page;
+    void* area = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    const auto residentPages = [&] {
+        std::vector<unsigned char> resident(bytes / page);
+        EXPECT_EQ(mincore(area, bytes, resident.data()), 0);
+        return std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+    };
+    auto shade = std::make_shared<GrabShade>();
+    std::atomic<int> waiting{0};
+    MemoryReturn::PopulateAside aside(area, bytes, 4, [shade, &waiting] {
+        ++waiting;
+        shade->waitRead();
+    });
+    // Before the threads are joined, however the test ends.
+    const auto open = qScopeGuard([&] { shade->markRead(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waiting.load() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(waiting.load(), 4) << "each thread waits first";
+    EXPECT_EQ(residentPages(), 0);
+    EXPECT_TRUE(aside.running());
+    shade->markRead();
+    aside.finish();
+    EXPECT_EQ(residentPages(), 64);
+    munmap(area, bytes);
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ void MemoryReturn::populate(void* addr, std::size_t bytes) {
     madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
-MemoryReturn::PopulateAside::PopulateAside(void* addr, std::size_t bytes, std::size_t parts) {
+MemoryReturn::PopulateAside::PopulateAside(void* addr, std::size_t bytes, std::size_t parts,
+                                           std::function<void()> first) {
     if (!addr || !bytes || !parts) return;
     static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
     const std::size_t part = (bytes / parts + page - 1) / page * page;
@@ -77,7 +78,10 @@ MemoryReturn::PopulateAside::PopulateAside(void* addr, std::size_t bytes, std::s
     try {
         for (std::size_t i = (bytes - 1) / part + 1; i-- > 0;) {
             const std::size_t at = i * part;
-            threads_.emplace_back([p = start + at, n = std::min(part, bytes - at)] { populate(p, n); });
+            threads_.emplace_back([p = start + at, n = std::min(part, bytes - at), first] {
+                if (first) first();
+                populate(p, n);
+            });
         }
     } catch (const std::system_error&) {
         // The threads started take their slices; the rest is faulted in

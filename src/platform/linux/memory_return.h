@@ -50,11 +50,12 @@ public:
     // is started first, for a reader that meets the pages in order (the X
     // server filling a segment). Joined by finish() or the destructor; where
     // no thread can be started the pages are left to whoever touches them
-    // first. The memory must outlive it.
+    // first. Each thread runs `first` (when given) before it starts, such as
+    // a wait for work the pages would slow. The memory must outlive it.
     class PopulateAside {
     public:
         PopulateAside() = default;
-        PopulateAside(void* addr, std::size_t bytes, std::size_t parts);
+        PopulateAside(void* addr, std::size_t bytes, std::size_t parts, std::function<void()> first = {});
         ~PopulateAside() { finish(); }
         PopulateAside(PopulateAside&& other) noexcept = default;
         PopulateAside& operator=(PopulateAside&& other) noexcept;
