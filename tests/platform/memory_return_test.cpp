@@ -219,7 +219,8 @@ TEST(MemoryReturnTest, PagesTakenAsideCoverTheWholeRangeAndNothingBeyond) {
         std::size_t tailBytes;  // a last page only partly in the range
         std::size_t parts;
     };
-    const Case cases[] = {{1, 0, 1}, {1, 0, 4}, {3, 17, 4}, {7, 0, 7}, {9, 1, 4}, {1024, 0, 4}, {1025, 100, 3}};
+    const Case cases[] = {{1, 0, 1}, {1, 0, 4},    {3, 17, 4},    {7, 0, 7},
+                          {9, 1, 4}, {1024, 0, 4}, {1025, 100, 3}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.pages << " pages + " << k.tailBytes << " bytes in " << k.parts);
         const std::size_t bytes = k.pages * page + k.tailBytes;

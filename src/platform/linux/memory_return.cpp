@@ -76,8 +76,7 @@ MemoryReturn::PopulateAside::PopulateAside(void* addr, std::size_t bytes, std::s
     const std::size_t part = (bytes / parts + page - 1) / page * page;
     auto* start = static_cast<char*>(addr);
     try {
-        for (std::size_t i = (bytes - 1) / part + 1; i-- > 0;) {
-            const std::size_t at = i * part;
+        for (std::size_t at = 0; at < bytes; at += part) {
             threads_.emplace_back([p = start + at, n = std::min(part, bytes - at), first] {
                 if (first) first();
                 populate(p, n);

@@ -46,12 +46,11 @@ public:
     static void populate(void* addr, std::size_t bytes);
     // populate() in `parts` slices, each on a thread of its own, while the
     // caller goes on: a fresh page costs the kernel some microseconds, and
-    // a display of them taken side by side is ready sooner. The last slice
-    // is started first, for a reader that meets the pages in order (the X
-    // server filling a segment). Joined by finish() or the destructor; where
-    // no thread can be started the pages are left to whoever touches them
-    // first. Each thread runs `first` (when given) before it starts, such as
-    // a wait for work the pages would slow. The memory must outlive it.
+    // a display of them taken side by side is ready sooner. Each thread runs
+    // `first` (when given) before it starts, such as a wait for work the
+    // pages would slow. Joined by finish() or the destructor; where no
+    // thread can be started the pages are left to whoever touches them
+    // first. The memory must outlive it.
     class PopulateAside {
     public:
         PopulateAside() = default;

@@ -78,9 +78,6 @@ constexpr std::uint32_t kParentRelative = 1;  // background_pixmap ParentRelativ
 // snip's first frame; the rest goes. Within what an idle program may cost
 // the server (8 MiB).
 constexpr std::size_t kServerKeepsBytes = std::size_t(6) << 20;
-// The threads that take the rest of it side by side (more of them contend
-// in the kernel for little gain).
-constexpr std::size_t kTailParts = 4;
 
 // A shared-memory segment attached on both sides.
 struct ShmSegment {
@@ -1697,18 +1694,6 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
                      std::size_t(std::max(0, m.geometry.height())) * 4;
         if (bytes > 0) d->prepareFrames(bytes);
     }
-    // After the longest quiet spell the server finds only the start of the
-    // segment in place: the rest is taken here, on threads of its own, while
-    // the server reads into the start, so that the read then meets pages in
-    // place instead of a fresh one a fault.
-    MemoryReturn::PopulateAside tail;
-    std::size_t mappedAgainInPlace = d->frames ? d->frames->size : 0;
-    if (inPlace && d->framesMappedAgain && d->frames && d->frames->trimmed) {
-        mappedAgainInPlace = std::min(d->frames->size, kServerKeepsBytes);
-        tail = MemoryReturn::PopulateAside(static_cast<char*>(d->frames->addr) + mappedAgainInPlace,
-                                           d->frames->size - mappedAgainInPlace, kTailParts);
-        d->frames->trimmed = false;
-    }
     // The shade goes on the screen before any read and is darkened after the
     // last, all on this connection, which the server serves in order: the
     // reads see the screen as it was, and no reply is waited for between
@@ -1768,7 +1753,8 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     }
     // While the server reads: the pages of a segment mapped here again in one
     // call, not a fault each as the images' pass below meets them.
-    if (inPlace && d->framesMappedAgain && d->frames) MemoryReturn::populate(d->frames->addr, mappedAgainInPlace);
+    if (inPlace && d->framesMappedAgain && d->frames)
+        MemoryReturn::populate(d->frames->addr, d->frames->size);
     d->framesMappedAgain = false;
     for (Read& r : reads)
         if (r.pending) r.answered = d->awaitIntoFrames(*r.pending, &r.why);
