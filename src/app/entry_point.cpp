@@ -217,7 +217,8 @@ public:
                 return SelectionOverlayView::instructionHintMark(
                     w.home().width(), w.homeDevicePixelRatio(),
                     SelectionOverlayView::instructionTextFor(allowsWindowClick), at);
-            });
+            },
+            [&windows = s.windowSystem] { return windows.compositorRunning(); });
         overlayShelf_->prepareAhead(kOverlayAheadSeconds, displays_);
         return std::make_unique<SnipCoordinator>(SnipCoordinator::Services{
             s.settings, s.permissions, s.dialogs, *s.built.capture, s.built.floats.get(), displays_,

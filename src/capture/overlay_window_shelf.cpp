@@ -8,12 +8,15 @@
 
 namespace tolva {
 
-OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds, Prepare prepare, Mark mark)
+OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds, Prepare prepare, Mark mark,
+                                       Blended blended)
     : release_(scheduler),
       ahead_(scheduler),
+      grow_(scheduler),
       keepSeconds_(keepSeconds),
       prepare_(std::move(prepare)),
-      mark_(std::move(mark)) {}
+      mark_(std::move(mark)),
+      blended_(std::move(blended)) {}
 
 OverlayWindowShelf::~OverlayWindowShelf() { clear(); }
 
@@ -93,6 +96,15 @@ std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& 
     }
     if (windows.empty()) return nullptr;
     for (SelectionOverlayWindow* w : windows) lent_.push_back({w, shade});
+    // Not before the capture is sent: growing the buffer holds up this
+    // thread. A compositing manager is busy redrawing for the capture
+    // meanwhile, and the threads that take the buffer's pages would slow it.
+    if (!blended_ || !blended_())
+        grow_.start(0, [this, weak = std::weak_ptr<GrabShade>(shade)] {
+            const std::shared_ptr<GrabShade> lending = weak.lock();
+            for (const Lent& l : lent_)
+                if (lending && l.shade == lending) l.window->prepareDrawingBuffer(lending);
+        });
     return shade;
 }
 
@@ -103,7 +115,10 @@ void OverlayWindowShelf::endLending(const std::shared_ptr<GrabShade>& shade) {
             ++it;
             continue;
         }
-        if (shade->done) it->window->leaveAfterShade();
+        if (shade->done)
+            it->window->leaveAfterShade();
+        else
+            it->window->releasePreparedBuffer();
         it = lent_.erase(it);
         // A rest skipped while it was lent comes later.
         release_.start(keepSeconds_, [this] { rest(); });
@@ -123,6 +138,7 @@ void OverlayWindowShelf::rest() {
 void OverlayWindowShelf::clear() {
     release_.cancel();
     ahead_.cancel();
+    grow_.cancel();
     lent_.clear();
     // Later: a window may be put back from inside its own event handler.
     for (SelectionOverlayWindow* w : std::exchange(kept_, {})) w->deleteLater();

@@ -35,8 +35,12 @@ public:
     // that takes window clicks or not) and its place.
     using Mark =
         std::function<QImage(const SelectionOverlayWindow& window, bool allowsWindowClick, QPoint* at)>;
+    // `blended`, when given, tells whether a compositing manager draws our
+    // windows now (asked at every lending): a lent window grows its drawing
+    // buffer ahead of its paint only where none does.
+    using Blended = std::function<bool()>;
     explicit OverlayWindowShelf(IScheduler& scheduler, double keepSeconds = kKeepSeconds,
-                                Prepare prepare = {}, Mark mark = {});
+                                Prepare prepare = {}, Mark mark = {}, Blended blended = {});
     ~OverlayWindowShelf();
     OverlayWindowShelf(const OverlayWindowShelf&) = delete;
     OverlayWindowShelf& operator=(const OverlayWindowShelf&) = delete;
@@ -62,7 +66,9 @@ public:
     // window or one is still lent. Lent windows neither rest nor go; take()
     // hands one out ready to be painted once the capture did its part.
     // Each window carries its mark for an overlay that takes window clicks
-    // or not.
+    // or not. A resting window lent grows its drawing buffer on the next turn
+    // of the event loop, once the capture is under way (see
+    // SelectionOverlayWindow::prepareDrawingBuffer).
     std::shared_ptr<GrabShade> lendForShade(const IDisplayList& displays, double alpha,
                                             bool allowsWindowClick = false);
     // Ends a lending once its capture has answered: windows it brought to
@@ -87,9 +93,11 @@ private:
     std::vector<Lent> lent_;
     ScheduledTask release_;
     ScheduledTask ahead_;
+    ScheduledTask grow_;
     double keepSeconds_;
     Prepare prepare_;
     Mark mark_;
+    Blended blended_;
 };
 
 }  // namespace tolva

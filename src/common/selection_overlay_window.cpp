@@ -40,7 +40,10 @@ SelectionOverlayWindow::SelectionOverlayWindow(const Rect& displayFrame, const S
     windowHandle()->installEventFilter(this);
 }
 
-SelectionOverlayWindow::~SelectionOverlayWindow() { resignKey(); }
+SelectionOverlayWindow::~SelectionOverlayWindow() {
+    finishPopulating();
+    resignKey();
+}
 
 void SelectionOverlayWindow::setContentView(QWidget* view) {
     if (content_ == view) return;
@@ -143,6 +146,7 @@ QPoint SelectionOverlayWindow::parkedPlace(QSize size) {
 
 void SelectionOverlayWindow::rest() {
     if (!parked_ || resting_) return;
+    finishPopulating();
     resting_ = true;
     // The buffer that comes after the rest may well sit at the same address.
     populatedBuffer_ = nullptr;
@@ -184,9 +188,48 @@ void SelectionOverlayWindow::leaveAfterShade() {
     setGeometry(home_);
     setGeometry(resting_ ? QRect(parkedPlace(QSize(1, 1)), QSize(1, 1))
                          : QRect(parkedPlace(home_.size()), home_.size()));
+    releasePreparedBuffer();
+}
+
+void SelectionOverlayWindow::releasePreparedBuffer() {
+    if (!parked_ || !resting_) return;
+    // A buffer grown for a capture goes back as the rest left it.
+    finishPopulating();
+    populatedBuffer_ = nullptr;
+    if (QBackingStore* store = backingStore(); store && store->size() != QSize(1, 1))
+        store->resize(QSize(1, 1));
+}
+
+void SelectionOverlayWindow::prepareDrawingBuffer(std::shared_ptr<GrabShade> shade) {
+    if (!parked_ || !resting_ || populating_.running()) return;
+    QBackingStore* store = backingStore();
+    if (!store) return;
+    // The size the first paint at home asks for, so that it keeps this buffer.
+    store->resize(home_.size());
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->constBits() == populatedBuffer_) return;
+    populatedBuffer_ = image->constBits();
+    // Taken side by side once the server has read the screen: while it reads
+    // (as much memory again), they would hold up the darkened screen.
+    constexpr std::size_t kParts = 4;
+    populatingAfter_ = std::move(shade);
+    std::function<void()> first;
+    if (populatingAfter_) first = [shade = populatingAfter_] { shade->waitRead(); };
+    populating_ = MemoryReturn::PopulateAside(const_cast<uchar*>(image->constBits()),
+                                              std::size_t(image->sizeInBytes()), kParts, std::move(first));
+}
+
+void SelectionOverlayWindow::finishPopulating() {
+    // Whoever joins the threads waits for no read.
+    if (populatingAfter_) populatingAfter_->markRead();
+    populating_.finish();
+    populatingAfter_.reset();
 }
 
 void SelectionOverlayWindow::populateDrawingBuffer() {
+    finishPopulating();
     QBackingStore* store = backingStore();
     QPaintDevice* device = store ? store->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image) return;

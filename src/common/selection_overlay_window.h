@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
 #include "core/rect.h"
+#include "platform/linux/memory_return.h"
+#include "platform/screen_grabber.h"
 #include "platform/screen_space.h"
 
 namespace tolva {
@@ -77,6 +81,15 @@ public:
     // While parked: a capture brought the window to its place and nobody
     // showed an overlay in it; it goes off the screen again.
     void leaveAfterShade();
+    // While resting and lent to `shade`'s capture: grows the drawing buffer
+    // to the display's size now and gives it its memory on threads of its
+    // own once the server has read the screen (they would slow the read),
+    // so that the first paint after a quiet spell does not wait for a
+    // display of fresh pages.
+    void prepareDrawingBuffer(std::shared_ptr<GrabShade> shade);
+    // A resting window lent to a capture that no overlay took: its grown
+    // buffer goes again (leaveAfterShade does it too).
+    void releasePreparedBuffer();
     // Gives a drawing buffer that is new since the last call (the window
     // grew back from its rest, or is new) all its memory at once. The
     // content view calls it as it paints, when the buffer exists.
@@ -94,6 +107,7 @@ private:
     bool returnShaded();
     void endExposeWait();
     void enableUpdates();
+    void finishPopulating();
     // How long a window back from its rest waits for the server's expose
     // before it paints anyway.
     static constexpr int kExposeWaitMs = 250;
@@ -108,6 +122,8 @@ private:
     bool awaitingExpose_ = false;
     bool shadedArrival_ = false;
     const void* populatedBuffer_ = nullptr;
+    MemoryReturn::PopulateAside populating_;
+    std::shared_ptr<GrabShade> populatingAfter_;
 };
 
 }  // namespace tolva

@@ -44,6 +44,17 @@ struct GrabShade {
     double alpha = 0;
     // Set by the grab once the windows are at their places and darkened.
     std::atomic<bool> done{false};
+    // Set once the server has read the screen (or the grab ended without),
+    // and by whoever stops waiting for it: work that would slow the server's
+    // read waits for it (waitRead).
+    void markRead() {
+        read.store(true);
+        read.notify_all();
+    }
+    void waitRead() const { read.wait(false); }
+
+private:
+    std::atomic<bool> read{false};
 };
 
 struct GrabRequest {

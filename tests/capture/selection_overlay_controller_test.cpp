@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -349,11 +350,33 @@ TEST_F(SelectionOverlayControllerTest, KeptWindowsAreLentToACaptureThatShowsThem
     scheduler.advance(8.1);
     for (SelectionOverlayWindow* w : shelf.kept())
         EXPECT_TRUE(w->isResting()) << "the skipped rest comes later";
-
-    // It did: the overlay over a takes its window and shows it at its place;
-    // b's window, taken by nobody, leaves the screen.
+    // Resting windows lent grow their drawing buffers for the paint to come,
+    // once the capture is under way (a later turn of the event loop); a
+    // capture that did not do its part leaves them a pixel again.
+    const auto bufferSize = [](const SelectionOverlayWindow* w) {
+        return w->backingStore() ? w->backingStore()->size() : QSize();
+    };
     shade = shelf.lendForShade(displays, 0.4);
     ASSERT_TRUE(shade);
+    for (SelectionOverlayWindow* w : shelf.kept())
+        EXPECT_NE(bufferSize(w), w->home().size()) << "grown before the capture was sent";
+    scheduler.runDue();
+    for (SelectionOverlayWindow* w : shelf.kept()) EXPECT_EQ(bufferSize(w), w->home().size());
+    shelf.endLending(shade);
+    for (SelectionOverlayWindow* w : shelf.kept()) EXPECT_EQ(bufferSize(w), QSize(1, 1));
+    // A capture that answers before the turn leaves nothing to grow.
+    shade = shelf.lendForShade(displays, 0.4);
+    shelf.endLending(shade);
+    shade.reset();
+    scheduler.runDue();
+    for (SelectionOverlayWindow* w : shelf.kept()) EXPECT_NE(bufferSize(w), w->home().size());
+
+    // It did: the overlay over a takes its window and shows it at its place
+    // in the buffer grown for it; b's window, taken by nobody, leaves the
+    // screen and its buffer.
+    shade = shelf.lendForShade(displays, 0.4);
+    ASSERT_TRUE(shade);
+    scheduler.runDue();
     shade->done = true;
     SelectionOverlayController c({snapshot(a)}, false, displays, nullptr, &shelf);
     c.present();
@@ -367,7 +390,39 @@ TEST_F(SelectionOverlayControllerTest, KeptWindowsAreLentToACaptureThatShowsThem
     EXPECT_TRUE(left->isParked());
     EXPECT_LT(left->geometry().right(), 0);
     EXPECT_LT(left->geometry().bottom(), 0);
+    EXPECT_EQ(bufferSize(left), QSize(1, 1));
+    EXPECT_EQ(bufferSize(c.windows()[0]), c.windows()[0]->home().size());
     EXPECT_TRUE(shelf.lendForShade(displays, 0.4) == nullptr) << "a has no kept window now";
+}
+
+// Where a compositing manager draws our windows, lent windows leave their
+// buffers to their paint: it is busy redrawing for the capture meanwhile.
+TEST_F(SelectionOverlayControllerTest, LentWindowsGrowNoBufferUnderACompositingManager) {
+    FakeScheduler scheduler;
+    bool blended = true;
+    OverlayWindowShelf shelf(scheduler, 8, {}, {}, [&] { return blended; });
+    {
+        SelectionOverlayController c({snapshot(a), snapshot(b)}, false, displays, nullptr, &shelf);
+        c.present();
+        c.dismiss();
+    }
+    scheduler.advance(8.1);
+    ASSERT_EQ(shelf.keptCount(), 2u);
+    const auto grown = [&] {
+        return std::count_if(shelf.kept().begin(), shelf.kept().end(), [](const SelectionOverlayWindow* w) {
+            return w->backingStore() && w->backingStore()->size() == w->home().size();
+        });
+    };
+    std::shared_ptr<GrabShade> shade = shelf.lendForShade(displays, 0.4);
+    ASSERT_TRUE(shade);
+    scheduler.runDue();
+    EXPECT_EQ(grown(), 0);
+    shelf.endLending(shade);
+    blended = false;
+    shade = shelf.lendForShade(displays, 0.4);
+    scheduler.runDue();
+    EXPECT_EQ(grown(), 2);
+    shelf.endLending(shade);
 }
 
 // Each lent window carries the mark its overlay's first paint draws, for the

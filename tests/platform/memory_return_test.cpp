@@ -5,17 +5,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include "platform/fake/fake_scheduler.h"
+#include "platform/screen_grabber.h"
 
 namespace tolva {
 namespace {
@@ -202,6 +207,69 @@ TEST(MemoryReturnTest, TheLongQuietPeriodHandsBackFilePagesTouchedSinceTheProgra
     scheduler.advance(22);
     EXPECT_FALSE(inUse.resident());
     EXPECT_TRUE(atStart.resident());
+}
+
+// Pages taken aside in slices: every page of the range is resident once the
+// threads are joined, whatever the range's length against the slices, and
+// none past it.
+TEST(MemoryReturnTest, PagesTakenAsideCoverTheWholeRangeAndNothingBeyond) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    struct Case {
+        std::size_t pages;
+        std::size_t tailBytes;  // a last page only partly in the range
+        std::size_t parts;
+    };
+    const Case cases[] = {{1, 0, 1}, {1, 0, 4},    {3, 17, 4},    {7, 0, 7},
+                          {9, 1, 4}, {1024, 0, 4}, {1025, 100, 3}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.pages << " pages + " << k.tailBytes << " bytes in " << k.parts);
+        const std::size_t bytes = k.pages * page + k.tailBytes;
+        const std::size_t mapped = (bytes + page - 1) / page * page + 2 * page;
+        void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(area, MAP_FAILED);
+        {
+            MemoryReturn::PopulateAside aside(area, bytes, k.parts);
+            aside.finish();
+            EXPECT_FALSE(aside.running());
+        }
+        std::vector<unsigned char> resident(mapped / page);
+        ASSERT_EQ(mincore(area, mapped, resident.data()), 0);
+        const std::size_t inRange = (bytes + page - 1) / page;
+        for (std::size_t i = 0; i < resident.size(); ++i)
+            EXPECT_EQ(resident[i] & 1, i < inRange ? 1 : 0) << "page " << i;
+        munmap(area, mapped);
+    }
+}
+
+// Pages taken aside after a wait take none before it ends (the X server's
+// read they would slow).
+TEST(MemoryReturnTest, PagesTakenAsideAfterAWaitTakeNoneBeforeItEnds) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = 64 * page;
+    void* area = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    const auto residentPages = [&] {
+        std::vector<unsigned char> resident(bytes / page);
+        EXPECT_EQ(mincore(area, bytes, resident.data()), 0);
+        return std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+    };
+    auto shade = std::make_shared<GrabShade>();
+    std::atomic<int> waiting{0};
+    MemoryReturn::PopulateAside aside(area, bytes, 4, [shade, &waiting] {
+        ++waiting;
+        shade->waitRead();
+    });
+    // Before the threads are joined, however the test ends.
+    const auto open = qScopeGuard([&] { shade->markRead(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waiting.load() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(waiting.load(), 4) << "each thread waits first";
+    EXPECT_EQ(residentPages(), 0);
+    EXPECT_TRUE(aside.running());
+    shade->markRead();
+    aside.finish();
+    EXPECT_EQ(residentPages(), 64);
+    munmap(area, bytes);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 
 #include <QApplication>
 #include <QBackingStore>
@@ -65,6 +67,38 @@ void MemoryReturn::populate(void* addr, std::size_t bytes) {
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(addr) & ~(page - 1);
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(addr) + bytes;
     madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}
+
+MemoryReturn::PopulateAside::PopulateAside(void* addr, std::size_t bytes, std::size_t parts,
+                                           std::function<void()> first) {
+    if (!addr || !bytes || !parts) return;
+    static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t part = (bytes / parts + page - 1) / page * page;
+    auto* start = static_cast<char*>(addr);
+    try {
+        for (std::size_t at = 0; at < bytes; at += part) {
+            threads_.emplace_back([p = start + at, n = std::min(part, bytes - at), first] {
+                if (first) first();
+                populate(p, n);
+            });
+        }
+    } catch (const std::system_error&) {
+        // The threads started take their slices; the rest is faulted in
+        // where it is first written.
+    }
+}
+
+MemoryReturn::PopulateAside& MemoryReturn::PopulateAside::operator=(PopulateAside&& other) noexcept {
+    if (this != &other) {
+        finish();
+        threads_ = std::move(other.threads_);
+    }
+    return *this;
+}
+
+void MemoryReturn::PopulateAside::finish() {
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
 }
 
 MemoryReturn::MemoryReturn(ImageBufferPool& pool, IScheduler& scheduler, double seconds, double longSeconds,

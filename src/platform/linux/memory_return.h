@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <QObject>
@@ -43,6 +44,26 @@ public:
     // (tens of microseconds each in a virtual machine). Nothing where the
     // kernel cannot (before Linux 5.14).
     static void populate(void* addr, std::size_t bytes);
+    // populate() in `parts` slices, each on a thread of its own, while the
+    // caller goes on: a fresh page costs the kernel some microseconds, and
+    // a display of them taken side by side is ready sooner. Each thread runs
+    // `first` (when given) before it starts, such as a wait for work the
+    // pages would slow. Joined by finish() or the destructor; where no
+    // thread can be started the pages are left to whoever touches them
+    // first. The memory must outlive it.
+    class PopulateAside {
+    public:
+        PopulateAside() = default;
+        PopulateAside(void* addr, std::size_t bytes, std::size_t parts, std::function<void()> first = {});
+        ~PopulateAside() { finish(); }
+        PopulateAside(PopulateAside&& other) noexcept = default;
+        PopulateAside& operator=(PopulateAside&& other) noexcept;
+        void finish();
+        bool running() const { return !threads_.empty(); }
+
+    private:
+        std::vector<std::thread> threads_;
+    };
 
     // Frees the idle buffers of `pool` (and trims the heap) once `seconds`
     // pass without a buffer coming back to it: buffers are reused while

@@ -28,6 +28,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QRegion>
+#include <QScopeGuard>
 
 #include "platform/display_id.h"
 #include "platform/linux/memory_return.h"
@@ -370,13 +371,24 @@ struct X11ScreenGrabber::Impl {
     // The image of a read sent by sendIntoFrames(); null with `error` set
     // when the server refused it.
     QImage finishIntoFrames(const PendingRead& read, QString* error) {
+        return awaitIntoFrames(read, error) ? imageInFrames(read) : QImage();
+    }
+
+    // Waits for the server's answer to a read sent by sendIntoFrames(); false
+    // with `error` set when it refused it.
+    bool awaitIntoFrames(const PendingRead& read, QString* error) {
         xcb_generic_error_t* e = nullptr;
         XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, read.cookie, &e));
         if (!reply) {
             *error = e ? describeError(e) : QStringLiteral("The X server connection was lost.");
             std::free(e);
-            return {};
+            return false;
         }
+        return true;
+    }
+
+    // The image of a read the server answered.
+    QImage imageInFrames(const PendingRead& read) {
         const std::size_t bytes = std::size_t(read.size.width()) * std::size_t(read.size.height()) * 4;
         auto* data = static_cast<std::uint8_t*>(frames->addr) + read.offset;
         // The padding byte of depth 24 becomes the opaque alpha Qt expects.
@@ -1547,6 +1559,10 @@ std::vector<GrabMonitor> X11ScreenGrabber::monitors() {
 
 GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     std::lock_guard lock(d->mutex);
+    // However the grab ends, nothing waits for its read any longer.
+    const auto readOver = qScopeGuard([&request] {
+        if (request.shade) request.shade->markRead();
+    });
     GrabOutcome out;
     if (!d->alive()) {
         out.error = QStringLiteral("The X server connection was lost.");
@@ -1694,7 +1710,8 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
         QImage img;
         QString why;
         std::optional<Impl::PendingRead> pending;
-        bool empty = false;  // a part outside the monitor
+        bool answered = false;  // the server answered `pending`
+        bool empty = false;     // a part outside the monitor
     };
     std::vector<Read> reads;
     for (const GrabMonitor& m : monitors) {
@@ -1739,12 +1756,17 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     if (inPlace && d->framesMappedAgain && d->frames)
         MemoryReturn::populate(d->frames->addr, d->frames->size);
     d->framesMappedAgain = false;
+    for (Read& r : reads)
+        if (r.pending) r.answered = d->awaitIntoFrames(*r.pending, &r.why);
+    // The server has read the screen: what waited for that goes on while the
+    // images are finished here.
+    if (request.shade) request.shade->markRead();
     for (Read& r : reads) {
         if (r.empty) {
             out.images.push_back({r.monitor->id, QImage()});
             continue;
         }
-        if (r.pending) r.img = d->finishIntoFrames(*r.pending, &r.why);
+        if (r.pending && r.answered) r.img = d->imageInFrames(*r.pending);
         if (r.img.isNull()) {
             out.failures.push_back(
                 {r.monitor->id, r.why.isEmpty() ? QStringLiteral("The image could not be read.") : r.why});
