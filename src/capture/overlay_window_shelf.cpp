@@ -102,8 +102,9 @@ std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& 
     if (!blended_ || !blended_())
         grow_.start(0, [this, weak = std::weak_ptr<GrabShade>(shade)] {
             const std::shared_ptr<GrabShade> lending = weak.lock();
+            if (!lending) return;
             for (const Lent& l : lent_)
-                if (lending && l.shade == lending) l.window->prepareDrawingBuffer(lending);
+                if (l.shade == lending) l.window->prepareDrawingBuffer(lending);
         });
     return shade;
 }

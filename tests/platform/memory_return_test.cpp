@@ -227,6 +227,9 @@ TEST(MemoryReturnTest, PagesTakenAsideCoverTheWholeRangeAndNothingBeyond) {
         const std::size_t mapped = (bytes + page - 1) / page * page + 2 * page;
         void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         ASSERT_NE(area, MAP_FAILED);
+        // Pages one at a time, whatever the machine's transparent huge
+        // pages: a large page would bring its neighbours past the range.
+        madvise(area, mapped, MADV_NOHUGEPAGE);
         {
             MemoryReturn::PopulateAside aside(area, bytes, k.parts);
             aside.finish();
