@@ -212,11 +212,15 @@ public:
             [weak = grabber_](SelectionOverlayWindow& window) {
                 if (auto g = weak.lock()) g->drawStraightToScreen(std::uint32_t(window.winId()));
             },
-            // The hint goes on the screen with the darkening.
-            [](const SelectionOverlayWindow& w, bool allowsWindowClick, QPoint* at) {
-                return SelectionOverlayView::instructionHintMark(
-                    w.home().width(), w.homeDevicePixelRatio(),
-                    SelectionOverlayView::instructionTextFor(allowsWindowClick), at);
+            // The hint and the crosshair go on the screen with the darkening.
+            [](const SelectionOverlayWindow& w, bool allowsWindowClick, GrabShade::Window& lent) {
+                const double ratio = w.homeDevicePixelRatio();
+                lent.mark = SelectionOverlayView::instructionHintMark(
+                    w.home().width(), ratio, SelectionOverlayView::instructionTextFor(allowsWindowClick),
+                    &lent.markAt);
+                lent.atPointer = [size = w.home().size(), ratio](QPoint pointer) {
+                    return SelectionOverlayView::crosshairPieces(size, ratio, pointer);
+                };
             },
             [&windows = s.windowSystem] { return windows.compositorRunning(); });
         overlayShelf_->prepareAhead(kOverlayAheadSeconds, displays_);

@@ -70,7 +70,11 @@ void OverlayWindowShelf::prepareAhead(double afterSeconds, const IDisplayList& d
         }
         if (mark_)
             for (const SelectionOverlayWindow* w : kept_)
-                for (const bool windowClicks : {false, true}) mark_(*w, windowClicks, nullptr);
+                for (const bool windowClicks : {false, true}) {
+                    GrabShade::Window ahead;
+                    mark_(*w, windowClicks, ahead);
+                    if (ahead.atPointer) ahead.atPointer(QPoint(0, 0));
+                }
         qCDebug(captureLog, "Selection overlay windows made ahead: %d.", made);
     });
 }
@@ -92,7 +96,7 @@ std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& 
         GrabShade::Window& lent = shade->windows.emplace_back();
         lent.id = std::uint32_t((*it)->winId());
         lent.place = (*it)->nativeHome();
-        if (mark_) lent.mark = mark_(**it, allowsWindowClick, &lent.markAt);
+        if (mark_) mark_(**it, allowsWindowClick, lent);
     }
     if (windows.empty()) return nullptr;
     for (SelectionOverlayWindow* w : windows) lent_.push_back({w, shade});

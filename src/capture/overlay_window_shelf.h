@@ -30,11 +30,13 @@ public:
     // `prepare` is given every window the shelf makes, before it is first
     // shown (the platform's treatment of display-sized windows of ours).
     using Prepare = std::function<void(SelectionOverlayWindow&)>;
-    // `mark`, when given, makes a lent window's GrabShade mark (what its
+    // `mark`, when given, gives a lent window's GrabShade entry what its
     // overlay's first paint draws over the darkened screen, for an overlay
-    // that takes window clicks or not) and its place.
+    // that takes window clicks or not (its mark, with its place, and what it
+    // draws at the pointer). It is asked for both once the windows are made
+    // ahead, so that what takes long the first time is done by then.
     using Mark =
-        std::function<QImage(const SelectionOverlayWindow& window, bool allowsWindowClick, QPoint* at)>;
+        std::function<void(const SelectionOverlayWindow& window, bool allowsWindowClick, GrabShade::Window& lent)>;
     // `blended`, when given, tells whether a compositing manager draws our
     // windows now (asked at every lending): a lent window grows its drawing
     // buffer ahead of its paint only where none does.

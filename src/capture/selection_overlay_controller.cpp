@@ -61,13 +61,14 @@ void SelectionOverlayController::present() {
         return;
     }
     presented_ = true;
-    buildWindows(kept);
+    const QPoint pointer = QCursor::pos();
+    buildWindows(kept, pointer);
     screenWatch_ = connect(&displays_, &IDisplayList::changed, this, [this] { screenParametersDidChange(); });
     for (SelectionOverlayWindow* w : windows_) w->orderFront();
-    focusWindowUnderPointer();
+    focusWindowUnderPointer(pointer);
 }
 
-void SelectionOverlayController::buildWindows(const std::vector<DisplaySnapshot>& kept) {
+void SelectionOverlayController::buildWindows(const std::vector<DisplaySnapshot>& kept, QPoint pointer) {
     const ScreenSpace space = displays_.screenSpace();
     for (const DisplaySnapshot& s : kept) {
         SelectionOverlayWindow* window = shelf_ ? shelf_->take(s.display.frame, space)
@@ -83,6 +84,9 @@ void SelectionOverlayController::buildWindows(const std::vector<DisplaySnapshot>
                                "Escape to cancel."));
         }
         window->setContentView(view);
+        // The crosshair is there from the first paint, where the capture's
+        // darkening drew it too.
+        view->setPointer(QPointF(pointer - window->home().topLeft()));
         window->setScreenShade(SelectionOverlayView::kShade);
         windows_.push_back(window);
     }
@@ -122,9 +126,8 @@ void SelectionOverlayController::retryKey(SelectionOverlayWindow* window, int at
     });
 }
 
-void SelectionOverlayController::focusWindowUnderPointer() {
+void SelectionOverlayController::focusWindowUnderPointer(QPoint pointer) {
     if (windows_.empty()) return;
-    const QPoint pointer = QCursor::pos();
     SelectionOverlayWindow* target = windows_.front();
     for (SelectionOverlayWindow* w : windows_) {
         if (w->geometry().contains(pointer)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QMetaObject>
+#include <QPoint>
 #include <QObject>
 
 #include "capture/selection_overlay_view_delegate.h"
@@ -65,10 +66,10 @@ public:
 
 private:
     bool isCurrent(const DisplayGeometry& recorded) const;
-    void buildWindows(const std::vector<DisplaySnapshot>& kept);
+    void buildWindows(const std::vector<DisplaySnapshot>& kept, QPoint pointer);
     void makeKey(SelectionOverlayWindow* window);
     void retryKey(SelectionOverlayWindow* window, int attempt);
-    void focusWindowUnderPointer();
+    void focusWindowUnderPointer(QPoint pointer);
     void screenParametersDidChange();
     void cancelWithCallback();
     void closeWindows();

@@ -153,6 +153,11 @@ void SelectionOverlayView::keyPressEvent(QKeyEvent* event) {
 
 void SelectionOverlayView::enterEvent(QEnterEvent* event) { updateCursor(event->position()); }
 
+void SelectionOverlayView::setPointer(QPointF point) {
+    if (dragging_) return;
+    updateCursor(boundsContain(point) ? std::optional<QPointF>(point) : std::nullopt);
+}
+
 void SelectionOverlayView::leaveEvent(QEvent*) {
     if (dragging_) return;
     const std::optional<QPointF> old = cursor_;
@@ -262,6 +267,65 @@ QImage SelectionOverlayView::instructionHintMark(double viewWidth, double device
     return mark;
 }
 
+std::vector<GrabShade::Piece> SelectionOverlayView::crosshairPieces(QSize viewSize, double devicePixelRatio,
+                                                                   QPoint pointer) {
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    const QPointF at = QPointF(pointer) / ratio;
+    const QSize device = (QSizeF(viewSize) * ratio).toSize();
+    if (at.x() < 0 || at.y() < 0 || at.x() >= viewSize.width() || at.y() >= viewSize.height()) return {};
+    // The device pixels across (and down) that the two lines of each way
+    // touch, a point wide each from round(x) on, with a pixel to spare.
+    const auto band = [ratio](double along, int extent) {
+        const double from = roundHalfAwayFromZero(along);
+        const int first = std::max(0, int(std::floor(from * ratio)) - 1);
+        const int last = std::min(extent, int(std::ceil((from + 2) * ratio)) + 1);
+        return std::pair{first, std::max(first, last)};
+    };
+    const auto [x0, x1] = band(at.x(), device.width());
+    const auto [y0, y1] = band(at.y(), device.height());
+    // `area` of the crosshair as the view's paint draws it, in device
+    // pixels of the view.
+    const auto drawn = [&](const QRect& area) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(ratio);
+        {
+            QPainter p(&image);
+            p.translate(-QPointF(area.topLeft()) / ratio);
+            drawCrosshair(p, QSizeF(viewSize), at);
+        }
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    std::vector<GrabShade::Piece> pieces;
+    const auto add = [&](const QImage& image, QRect over) {
+        if (!image.isNull() && !over.isEmpty()) pieces.push_back({image, over.topLeft(), over.size()});
+    };
+    // Away from where they cross each line is the same row (or column) of
+    // pixels all along, drawn once from its middle and repeated.
+    if (x1 > x0) {
+        const int row = y0 >= 2 ? y0 / 2 : (y1 + device.height()) / 2;
+        if (row < device.height()) {
+            const QImage across = drawn(QRect(x0, row, x1 - x0, 1));
+            add(across, QRect(x0, 0, x1 - x0, y0));
+            add(across, QRect(x0, y1, x1 - x0, device.height() - y1));
+        }
+    }
+    if (y1 > y0) {
+        const int column = x0 >= 2 ? x0 / 2 : (x1 + device.width()) / 2;
+        if (column < device.width()) {
+            const QImage down = drawn(QRect(column, y0, 1, y1 - y0));
+            add(down, QRect(0, y0, x0, y1 - y0));
+            add(down, QRect(x1, y0, device.width() - x1, y1 - y0));
+        }
+    }
+    if (x1 > x0 && y1 > y0) {
+        const QRect crossing(x0, y0, x1 - x0, y1 - y0);
+        add(drawn(crossing), crossing);
+    }
+    return pieces;
+}
+
 void SelectionOverlayView::drawSnapshot(QPainter& p, const QRectF& area) const {
     const QRectF source(area.x() * pixelScale_.width(), area.y() * pixelScale_.height(),
                         area.width() * pixelScale_.width(), area.height() * pixelScale_.height());
@@ -287,7 +351,7 @@ void SelectionOverlayView::paintEvent(QPaintEvent* event) {
         p.drawRect(selection_->adjusted(0.5, 0.5, -0.5, -0.5));
         drawSizeReadout(p, *selection_);
     }
-    if (!dragging_ && cursor_ && boundsContain(*cursor_)) drawCrosshair(p, *cursor_);
+    if (!dragging_ && cursor_ && boundsContain(*cursor_)) drawCrosshair(p, QSizeF(width(), height()), *cursor_);
     if (!selection_ && !dragging_) drawHint(p, instructionHintBox(), instructionText_);
 }
 
@@ -304,15 +368,15 @@ void SelectionOverlayView::drawSizeReadout(QPainter& p, const QRectF& selection)
     p.restore();
 }
 
-void SelectionOverlayView::drawCrosshair(QPainter& p, QPointF at) const {
+void SelectionOverlayView::drawCrosshair(QPainter& p, QSizeF size, QPointF at) {
     const double cx = roundHalfAwayFromZero(at.x()) + 0.5;
     const double cy = roundHalfAwayFromZero(at.y()) + 0.5;
     const auto lines = [&](double d) {
         QPainterPath path;
         path.moveTo(cx + d, 0);
-        path.lineTo(cx + d, height());
+        path.lineTo(cx + d, size.height());
         path.moveTo(0, cy + d);
-        path.lineTo(width(), cy + d);
+        path.lineTo(size.width(), cy + d);
         return path;
     };
     p.save();

@@ -11,6 +11,7 @@
 
 #include "capture/selection_overlay_view_delegate.h"
 #include "core/display_geometry.h"
+#include "platform/screen_grabber.h"
 
 namespace tolva {
 
@@ -62,6 +63,17 @@ public:
     // view's own paint, which draws the same, lands.
     static QImage instructionHintMark(double viewWidth, double devicePixelRatio, const QString& text,
                                       QPoint* at);
+    // The crosshair of a view `viewSize` points large with the pointer at
+    // `pointer` (device pixels of the view), as its paint draws it over the
+    // frozen screen, in pieces a capture lays over the screen it darkens:
+    // each line's run away from the crossing as one row (or column) of
+    // pixels repeated, and the crossing itself. None when the pointer is
+    // outside the view.
+    static std::vector<GrabShade::Piece> crosshairPieces(QSize viewSize, double devicePixelRatio,
+                                                         QPoint pointer);
+    // Where the pointer is, as the view first shows it (its crosshair), in
+    // the view's coordinates; outside it, no crosshair.
+    void setPointer(QPointF point);
     // The hint's text of a view that allows window clicks or not.
     static QString instructionTextFor(bool allowsWindowClick);
 
@@ -92,7 +104,7 @@ private:
 
     void drawSnapshot(QPainter& p, const QRectF& area) const;
     void drawSizeReadout(QPainter& p, const QRectF& selection) const;
-    void drawCrosshair(QPainter& p, QPointF at) const;
+    static void drawCrosshair(QPainter& p, QSizeF size, QPointF at);
     static QRectF hintBox(double viewWidth, const QString& text);
     static void drawHint(QPainter& p, const QRectF& box, const QString& text);
 

@@ -29,6 +29,14 @@ struct GrabMonitor {
 // are read undarkened. Nothing is done where a compositing manager draws the
 // windows (they would not show the screen under them).
 struct GrabShade {
+    // Premultiplied ARGB laid over the darkened screen with its top-left at
+    // `at` (device pixels in the window), repeated across `tiled` from there
+    // where that is larger than the image.
+    struct Piece {
+        QImage image;
+        QPoint at;
+        QSize tiled;
+    };
     struct Window {
         std::uint32_t id = 0;
         QRect place;  // device pixels
@@ -39,6 +47,11 @@ struct GrabShade {
         // ARGB; may be null.
         QImage mark;
         QPoint markAt;
+        // What that paint draws where the pointer is (the snip overlay's
+        // crosshair), laid under `mark`: asked on the grab's thread with the
+        // pointer's place in the window (device pixels), and only while the
+        // pointer is in it. May be empty.
+        std::function<std::vector<Piece>(QPoint pointer)> atPointer;
     };
     std::vector<Window> windows;
     double alpha = 0;

@@ -436,12 +436,11 @@ TEST_F(SelectionOverlayControllerTest, LentWindowsCarryTheirMarksMadeWhenTheWind
     };
     std::vector<Asked> asked;
     OverlayWindowShelf shelf(scheduler, 8, {},
-                             [&](const SelectionOverlayWindow& w, bool windowClicks, QPoint* at) {
+                             [&](const SelectionOverlayWindow& w, bool windowClicks, GrabShade::Window& lent) {
                                  asked.push_back({&w, windowClicks});
-                                 if (at) *at = QPoint(w.home().width() / 2, windowClicks ? 2 : 1);
-                                 QImage mark(4, 3, QImage::Format_ARGB32_Premultiplied);
-                                 mark.fill(windowClicks ? Qt::red : Qt::blue);
-                                 return mark;
+                                 lent.markAt = QPoint(w.home().width() / 2, windowClicks ? 2 : 1);
+                                 lent.mark = QImage(4, 3, QImage::Format_ARGB32_Premultiplied);
+                                 lent.mark.fill(windowClicks ? Qt::red : Qt::blue);
                              });
     shelf.prepareAhead(3, displays);
     EXPECT_TRUE(asked.empty());

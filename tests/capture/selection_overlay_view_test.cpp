@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -198,6 +199,89 @@ TEST_F(SelectionOverlayViewTest, TheHintMarkIsWhatThePaintDrawsOverTheDimmedScre
             EXPECT_GT(qAlpha(mark.pixel(inside - at)), 100);
         }
     }
+}
+
+// The crosshair a capture lays over the darkened screen, in a few small
+// pieces repeated along its lines, is the one the view then paints where it
+// first shows the pointer: the whole view matches, hint and all, at every
+// pixel ratio and wherever the pointer is, its edges included.
+TEST_F(SelectionOverlayViewTest, TheCrosshairPiecesAreWhatThePaintDrawsAtThePointer) {
+    QImage screen(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) screen.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    const QSize view(400, 300);
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
+        const QSize device = (QSizeF(view) * ratio).toSize();
+        for (const QPoint pointer : {QPoint(0, 0), QPoint(137, 91), QPoint(1, device.height() / 2),
+                                     QPoint(device.width() - 1, device.height() - 1),
+                                     QPoint(device.width() / 2, 1)}) {
+            SCOPED_TRACE(QStringLiteral("ratio %1, pointer %2,%3")
+                             .arg(ratio)
+                             .arg(pointer.x())
+                             .arg(pointer.y())
+                             .toStdString());
+            SelectionOverlayView v(display, screen);
+            v.resize(view);
+            v.setPointer(QPointF(pointer) / ratio);
+            QImage painted(device, QImage::Format_RGB32);
+            painted.setDevicePixelRatio(ratio);
+            v.render(&painted);
+            painted.setDevicePixelRatio(1);
+
+            QImage expected(device, QImage::Format_RGB32);
+            expected.setDevicePixelRatio(ratio);
+            {
+                QPainter p(&expected);
+                p.drawImage(QRectF(QPointF(0, 0), QSizeF(view)), screen, QRectF(screen.rect()));
+                p.fillRect(QRectF(QPointF(0, 0), QSizeF(view)), QColor(0, 0, 0, 140));
+            }
+            expected.setDevicePixelRatio(1);
+            const std::vector<GrabShade::Piece> pieces = SelectionOverlayView::crosshairPieces(view, ratio, pointer);
+            ASSERT_FALSE(pieces.empty());
+            {
+                QPainter p(&expected);
+                for (const GrabShade::Piece& piece : pieces) {
+                    ASSERT_EQ(piece.image.format(), QImage::Format_ARGB32_Premultiplied);
+                    // A few bytes each through the connection.
+                    EXPECT_LE(piece.image.width() * piece.image.height(), 16 * 16);
+                    const QSize w = piece.image.size();
+                    for (int ty = 0; ty < piece.tiled.height(); ty += w.height())
+                        for (int tx = 0; tx < piece.tiled.width(); tx += w.width())
+                            p.drawImage(piece.at + QPoint(tx, ty), piece.image,
+                                        QRect(0, 0, std::min(w.width(), piece.tiled.width() - tx),
+                                              std::min(w.height(), piece.tiled.height() - ty)));
+                }
+                QPoint at;
+                const QImage hint = SelectionOverlayView::instructionHintMark(view.width(), ratio,
+                                                                              v.instructionText(), &at);
+                p.drawImage(at, hint);
+            }
+            int worst = 0;
+            QPoint worstAt;
+            for (int y = 0; y < device.height(); ++y)
+                for (int x = 0; x < device.width(); ++x) {
+                    const QRgb a = painted.pixel(x, y), b = expected.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b))});
+                    if (d > worst) {
+                        worst = d;
+                        worstAt = {x, y};
+                    }
+                }
+            EXPECT_LE(worst, 3) << "at " << worstAt.x() << "," << worstAt.y();
+            // Not two views without a crosshair: its light column runs
+            // through the bottom row, by the pointer (unless it rounds to
+            // the point past the last).
+            if (std::round(pointer.x() / ratio) >= view.width()) continue;
+            int lightest = 0;
+            for (int x = std::max(0, pointer.x() - 3); x <= std::min(device.width() - 1, pointer.x() + 3); ++x)
+                lightest = std::max(lightest, qRed(painted.pixel(x, device.height() - 1)));
+            EXPECT_GT(lightest, 200);
+        }
+    }
+    // Nothing where the pointer is not in the view.
+    for (const QPoint outside : {QPoint(-1, 5), QPoint(5, -1), QPoint(400, 5), QPoint(5, 300)})
+        EXPECT_TRUE(SelectionOverlayView::crosshairPieces(view, 1, outside).empty()) << outside.x() << "," << outside.y();
 }
 
 }  // namespace

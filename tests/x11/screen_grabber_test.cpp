@@ -570,7 +570,7 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedAndMarkedOn
         const xcb_window_t parkedB = parkedWindowWithoutBackground(foreign);
         auto shade = std::make_shared<GrabShade>();
         shade->alpha = 0.5;
-        shade->windows = {{parkedA, a, {}, {}}, {parkedB, b, {}, {}}};
+        shade->windows = {{parkedA, a, {}, {}, {}}, {parkedB, b, {}, {}, {}}};
         // On A, a mark over the darkening: opaque red on its left half,
         // half-transparent white on its right (premultiplied).
         QImage mark(30, 20, QImage::Format_ARGB32_Premultiplied);
@@ -579,6 +579,24 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedAndMarkedOn
             for (int x = 0; x < mark.width() / 2; ++x) mark.setPixel(x, y, qRgba(255, 0, 0, 255));
         shade->windows[0].mark = mark;
         shade->windows[0].markAt = QPoint(40, 30);
+        // With the pointer on B, what B draws there: a column three pixels
+        // wide and twenty high from the top, repeated from one row, and a
+        // blue pixel where the pointer is.
+        const QPoint pointer(30, 40);
+        xcb_warp_pointer(foreign.connection(), XCB_NONE, foreign.root(), 0, 0, 0, 0,
+                         std::int16_t(b.x() + pointer.x()), std::int16_t(b.y() + pointer.y()));
+        foreign.sync();
+        std::vector<std::pair<int, QPoint>> askedAt;
+        for (int i : {0, 1})
+            shade->windows[std::size_t(i)].atPointer = [&askedAt, i](QPoint at) {
+                askedAt.emplace_back(i, at);
+                QImage row(3, 1, QImage::Format_ARGB32_Premultiplied);
+                row.fill(qRgba(0, 255, 0, 255));
+                QImage dot(1, 1, QImage::Format_ARGB32_Premultiplied);
+                dot.fill(qRgba(0, 0, 255, 255));
+                return std::vector<GrabShade::Piece>{{row, QPoint(at.x() - 1, 0), QSize(3, 20)},
+                                                     {dot, at, QSize(1, 1)}};
+            };
         GrabRequest request;
         request.shade = shade;
         if (asOwn) request.ownWindows = {parkedA, parkedB};
@@ -617,13 +635,23 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedAndMarkedOn
         // Only there.
         EXPECT_NEAR(qRed(shownA.pixel(39, 30)), qRed(testPattern(a.x() + 39, a.y() + 30)) / 2.0, 1.0);
         EXPECT_NEAR(qRed(shownA.pixel(70, 50)), qRed(testPattern(a.x() + 70, a.y() + 50)) / 2.0, 1.0);
+        // Asked of B alone, with the pointer's place in it; drawn over its
+        // darkening, the column repeated down to its end and no further.
+        EXPECT_EQ(askedAt, (std::vector<std::pair<int, QPoint>>{{1, pointer}}));
+        const QImage shownB = foreign.screenPixels(b);
+        for (const QPoint p : {QPoint(29, 0), QPoint(31, 0), QPoint(30, 10), QPoint(29, 19), QPoint(31, 19)})
+            EXPECT_EQ(shownB.pixel(p) & 0xffffff, 0x00ff00u) << p.x() << "," << p.y();
+        EXPECT_EQ(shownB.pixel(pointer) & 0xffffff, 0x0000ffu);
+        for (const QPoint p : {QPoint(28, 5), QPoint(32, 5), QPoint(30, 20), QPoint(29, 40), QPoint(31, 40)})
+            EXPECT_NEAR(qGreen(shownB.pixel(p)), qGreen(testPattern(b.x() + p.x(), b.y() + p.y())) / 2.0, 1.0)
+                << p.x() << "," << p.y();
 
         // Still on the screen from that grab: a shade there is left alone, as
         // it would show that grab's darkened picture.
         out = {};
         auto again = std::make_shared<GrabShade>();
         again->alpha = 0.5;
-        again->windows = {{parkedA, a, {}, {}}, {parkedB, b, {}, {}}};
+        again->windows = {{parkedA, a, {}, {}, {}}, {parkedB, b, {}, {}, {}}};
         request.shade = again;
         EXPECT_FALSE(grabber->grabMonitors(request).error);
         EXPECT_FALSE(again->done);
@@ -787,7 +815,7 @@ TEST_F(ScreenGrabberX11Test, AfterTheLongestQuietASnipStillReadsTheScreenExactly
         const xcb_window_t parkedB = parkedWindowWithoutBackground(foreign);
         auto shade = std::make_shared<GrabShade>();
         shade->alpha = 0.5;
-        shade->windows = {{parkedA, a, {}, {}}, {parkedB, b, {}, {}}};
+        shade->windows = {{parkedA, a, {}, {}, {}}, {parkedB, b, {}, {}, {}}};
         GrabRequest request;
         request.shade = shade;
         request.ownWindows = {parkedA, parkedB};

@@ -7,6 +7,7 @@
 // under the selection overlay, a drag makes a pin with exactly the pixels
 // that were under it, and Escape closes the overlay instead.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -161,6 +162,10 @@ protected:
     }
 
     virtual void configure(TarnwickProcess&) {}
+    // Opens the overlay with the pointer still and closes it again: the
+    // crosshair comes with the darkened screen and stays through the view's
+    // paint.
+    void expectTheCrosshairWithTheDarkenedScreen();
 
     ForeignXClient x;
     xcb_window_t pattern = 0;
@@ -520,6 +525,84 @@ TEST_F(SnipFlowTest, ASnipDarkenedByItsCapturePinsTheUndarkenedPixels) {
         ASSERT_TRUE(pin) << describe(pinFrames());
         EXPECT_TRUE(waitFor([&] { return pinShows(x, *pin, selection); })) << describe({*pin});
     }
+}
+
+// The crosshair is on the screen from the first frame the capture darkens,
+// where the pointer is, and stays through the view's own first paint: no
+// frame between them shows the darkened screen without it.
+void SnipFlowTest::expectTheCrosshairWithTheDarkenedScreen() {
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Selection overlay windows made ahead: 2."), 10000))
+        << program.output().toStdString();
+    const QPoint pointer(800, 450);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())}));
+    // One row read in one request: a probe of the darkening far from the
+    // crosshair, and the crosshair's column, low on the monitor, away from
+    // the hint.
+    const int row = 880, probeX = 300;
+    const QRect strip(probeX, row, pointer.x() - probeX + 1, 1);
+    const QRgb liveProbe = testPattern(probeX, row), liveCross = testPattern(pointer.x(), row);
+    ASSERT_LT(std::min({qRed(liveCross), qGreen(liveCross), qBlue(liveCross)}), 200) << "the pattern is dark there";
+    const auto lit = [](QRgb p) { return qRed(p) >= 220 && qGreen(p) >= 220 && qBlue(p) >= 220; };
+    struct Sample {
+        bool dimmed, crosshair;
+    };
+    std::vector<Sample> samples;
+    std::atomic<int> after{-1};  // samples still to take once the overlay holds the keyboard
+    std::atomic<bool> stop{false};
+    std::thread sampler([&] {
+        ForeignXClient reader;
+        while (!stop && after != 0) {
+            const QImage shown = reader.screenPixels(strip);
+            if (shown.isNull()) continue;
+            samples.push_back({looksDimmed(shown.pixel(0, 0), liveProbe), lit(shown.pixel(strip.width() - 1, 0))});
+            if (after > 0) --after;
+        }
+    });
+    const int held = int(program.output().count(QStringLiteral("Selection overlay holds the keyboard.")));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")}));
+    const bool heldNow = waitFor(
+        [&] { return program.output().count(QStringLiteral("Selection overlay holds the keyboard.")) > held; }, 10000);
+    // The view has painted by then; a few more looks after it.
+    after = 40;
+    const bool sampled = waitFor([&] { return after == 0; }, 10000);
+    stop = true;
+    sampler.join();
+    ASSERT_TRUE(heldNow) << program.output().toStdString();
+    ASSERT_TRUE(sampled);
+    EXPECT_TRUE(program.output().contains(QStringLiteral("Snip overlay shown and darkened by the capture.")))
+        << program.output().toStdString();
+    // What the samples showed, in runs: "D" darkened, "+" with the crosshair.
+    std::string runs;
+    for (std::size_t i = 0; i < samples.size();) {
+        std::size_t j = i;
+        while (j < samples.size() && samples[j].dimmed == samples[i].dimmed &&
+               samples[j].crosshair == samples[i].crosshair)
+            ++j;
+        runs += std::string(samples[i].dimmed ? "D" : "-") + (samples[i].crosshair ? "+" : "") + "x" +
+                std::to_string(j - i) + " ";
+        i = j;
+    }
+    SCOPED_TRACE(runs);
+    const auto firstDimmed =
+        std::find_if(samples.begin(), samples.end(), [](const Sample& s) { return s.dimmed; });
+    ASSERT_NE(firstDimmed, samples.end());
+    EXPECT_TRUE(firstDimmed->crosshair) << "darkened without the crosshair first";
+    EXPECT_TRUE(std::all_of(firstDimmed, samples.end(), [](const Sample& s) { return s.dimmed && s.crosshair; }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }, 10000));
+}
+
+TEST_F(SnipFlowTest, TheCrosshairComesWithTheDarkenedScreenAndStaysThroughThePaint) {
+    if (qEnvironmentVariable("TOLVA_X11_WM").contains(QStringLiteral("picom")))
+        GTEST_SKIP() << "a compositing manager draws the overlay itself";
+    expectTheCrosshairWithTheDarkenedScreen();
+}
+
+// Where Qt scales by 2, the crosshair two pixels wide, as the view draws it.
+TEST_F(SnipFlowAtScale2Test, TheCrosshairComesWithTheDarkenedScreenAndStaysThroughThePaint) {
+    if (qEnvironmentVariable("TOLVA_X11_WM").contains(QStringLiteral("picom")))
+        GTEST_SKIP() << "a compositing manager draws the overlay itself";
+    expectTheCrosshairWithTheDarkenedScreen();
 }
 
 }  // namespace

@@ -476,6 +476,7 @@ struct X11ScreenGrabber::Impl {
         xcb_render_pictformat_t format = 0;
         const QImage* mark = nullptr;  // the GrabShade's, which outlives the grab
         QPoint markAt;
+        std::vector<GrabShade::Piece> atPointer;
     };
 
     // The windows of `shade` ready to be brought to the screen, or none when
@@ -483,7 +484,8 @@ struct X11ScreenGrabber::Impl {
     // screen (one still on it shows what an earlier grab left there) with a
     // visual Render knows, and nothing may draw them from a picture of their
     // own (a compositing manager).
-    std::vector<ShadeTarget> shadeTargets(const GrabShade& shade, const std::vector<TopLevel>& stack) {
+    std::vector<ShadeTarget> shadeTargets(const GrabShade& shade, const std::vector<TopLevel>& stack,
+                                          std::optional<QPoint> pointer) {
         if (shade.windows.empty() || shade.alpha <= 0 || compositorRunning()) return {};
         const QRect desktop(0, 0, screen->width_in_pixels, screen->height_in_pixels);
         std::vector<ShadeTarget> out;
@@ -495,7 +497,10 @@ struct X11ScreenGrabber::Impl {
                 return {};
             const auto format = formatForVisual.find(t->visual);
             if (format == formatForVisual.end()) return {};
-            out.push_back({w.id, w.place, format->second, w.mark.isNull() ? nullptr : &w.mark, w.markAt});
+            ShadeTarget& target =
+                out.emplace_back(w.id, w.place, format->second, w.mark.isNull() ? nullptr : &w.mark, w.markAt);
+            if (pointer && w.place.contains(*pointer) && w.atPointer)
+                target.atPointer = w.atPointer(*pointer - w.place.topLeft());
         }
         return out;
     }
@@ -515,25 +520,32 @@ struct X11ScreenGrabber::Impl {
     }
 
     // Blends `alpha` of black over what the windows show, in the server, and
-    // lays each window's mark over that.
+    // lays what each draws at the pointer and its mark over that. The server
+    // serves nobody else meanwhile (a few milliseconds of its own drawing),
+    // so that no other client, nor a frame on the screen, catches the
+    // darkening without what lies over it.
     void darken(const std::vector<ShadeTarget>& targets, double alpha) {
         const auto a = std::uint16_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 0xffff));
         const xcb_render_color_t black{0, 0, 0, a};  // premultiplied
+        xcb_grab_server(c);
         for (const ShadeTarget& t : targets) {
             const xcb_render_picture_t picture = xcb_generate_id(c);
             xcb_render_create_picture(c, picture, t.id, t.format, 0, nullptr);
             const xcb_rectangle_t all{0, 0, std::uint16_t(t.place.width()), std::uint16_t(t.place.height())};
             xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, picture, black, 1, &all);
+            for (const GrabShade::Piece& piece : t.atPointer) drawMark(picture, piece.image, piece.at, piece.tiled);
             if (t.mark) drawMark(picture, *t.mark, t.markAt);
             xcb_render_free_picture(c, picture);
         }
+        xcb_ungrab_server(c);
     }
 
-    // Composes `mark` (premultiplied ARGB) over `target` at `at`, through a
-    // pixmap of its size made and freed around it (a few kilobytes through
-    // the connection). Nothing where the server has no 32-bit format or the
-    // image does not fit one request.
-    void drawMark(xcb_render_picture_t target, const QImage& mark, QPoint at) {
+    // Composes `mark` (premultiplied ARGB) over `target` at `at`, repeated
+    // across `tiled` where that is larger, through a pixmap of its size made
+    // and freed around it (a few kilobytes through the connection). Nothing
+    // where the server has no 32-bit format or the image does not fit one
+    // request.
+    void drawMark(xcb_render_picture_t target, const QImage& mark, QPoint at, QSize tiled = {}) {
         if (!argbFormat || mark.format() != QImage::Format_ARGB32_Premultiplied || mark.width() > 0x7fff ||
             mark.height() > 0x7fff)
             return;
@@ -548,9 +560,14 @@ struct X11ScreenGrabber::Impl {
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, w, h, 0, 0, 0, 32, std::uint32_t(bytes),
                       mark.constBits());
         const xcb_render_picture_t source = xcb_generate_id(c);
-        xcb_render_create_picture(c, source, pixmap, argbFormat, 0, nullptr);
+        const bool repeated = tiled.width() > w || tiled.height() > h;
+        const std::uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
+        xcb_render_create_picture(c, source, pixmap, argbFormat, repeated ? XCB_RENDER_CP_REPEAT : 0,
+                                  repeated ? &repeat : nullptr);
+        const QSize area = repeated ? tiled.boundedTo(QSize(0x7fff, 0x7fff)) : QSize(w, h);
         xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, source, XCB_NONE, target, 0, 0, 0, 0,
-                             std::int16_t(at.x()), std::int16_t(at.y()), w, h);
+                             std::int16_t(at.x()), std::int16_t(at.y()), std::uint16_t(area.width()),
+                             std::uint16_t(area.height()));
         xcb_render_free_picture(c, source);
         xcb_free_gc(c, gc);
         xcb_free_pixmap(c, pixmap);
@@ -1576,6 +1593,11 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     // dropped unread.
     const auto monitorsAsked = d->askMonitors();
     const Impl::OwnAsked ownAsked = d->askOwn(request.ownWindows);
+    // Where the pointer is, for what a shade's windows draw there.
+    std::optional<xcb_query_pointer_cookie_t> pointerAsked;
+    if (shading && std::any_of(request.shade->windows.begin(), request.shade->windows.end(),
+                               [](const GrabShade::Window& w) { return bool(w.atPointer); }))
+        pointerAsked = xcb_query_pointer(d->c, d->root());
     std::optional<xcb_query_tree_cookie_t> stackAsked;
     if (!request.ownWindows.empty() || shading) stackAsked = xcb_query_tree(d->c, d->root());
     const auto dropStack = [&] {
@@ -1585,6 +1607,12 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     QString error;
     std::vector<GrabMonitor> monitors = d->takeMonitors(monitorsAsked, &error);
     Impl::OwnWindows own = d->takeOwn(request.ownWindows, ownAsked);
+    std::optional<QPoint> pointer;
+    if (pointerAsked) {
+        xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(d->c, *pointerAsked, nullptr);
+        if (r && r->same_screen) pointer = QPoint(r->root_x, r->root_y);
+        std::free(r);
+    }
     if (!error.isEmpty()) {
         dropStack();
         out.error = error;
@@ -1701,7 +1729,7 @@ GrabOutcome X11ScreenGrabber::grabMonitors(const GrabRequest& request) {
     // screen, so they cover nothing there.
     std::vector<Impl::ShadeTarget> shade;
     if (shading) {
-        shade = d->shadeTargets(*request.shade, stack);
+        shade = d->shadeTargets(*request.shade, stack, pointer);
         d->bringToScreen(shade);
     }
     struct Read {
