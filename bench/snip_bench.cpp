@@ -21,11 +21,12 @@
 // press counts as answered when a probe pixel of every monitor shows the
 // dimmed picture (the overlay's content on the screen, not merely mapped).
 // Without a compositing manager, an overlay window back from its rest first
-// shows the screen under it darkened by the server (with its instruction
-// hint), and the overlay's own paint follows: the time until that paint is
-// on the screen (a probe on the crosshair it draws through the pointer,
-// which the server's first frame does not) is reported beside the first
-// frame's.
+// shows the screen under it darkened by the server, with its instruction
+// hint and the crosshair through the pointer, and the overlay's own paint
+// follows with the same pixels. The time until the overlay is painted (a
+// probe on the crosshair, whoever drew it) is reported beside the first
+// frame's, and so is the view's own answer: the pointer is moved once the
+// overlay shows, and timed until the crosshair is drawn where it went.
 // Run it under the X11 harness on one display and on two 4K displays, e.g.
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout qhd -- build/test/bench/snip_bench
 //   TOLVA_BUILD_DIR=build/test tests/x11/run-under-x.sh --layout twin-4k -- build/test/bench/snip_bench
@@ -127,10 +128,9 @@ bool looksDimmed(std::uint32_t px) {
     return ch(16) < 0x90 && ch(8) < 0x90 && ch(0) < 0x90;
 }
 bool looksLive(std::uint32_t px) { return (px & 0xffffff) == kLive; }
-// On the crosshair the overlay's own paint draws through the pointer (a
-// light line over the dimmed picture, lighter than the live desktop): the
-// server's darkening of the first frame lays the instruction hint too, so
-// only a pixel the hint does not cover tells that the view itself painted.
+// On the crosshair the overlay draws through the pointer (a light line over
+// the dimmed picture, lighter than the live desktop), away from the
+// instruction hint.
 bool looksPainted(std::uint32_t px) {
     const auto ch = [px](int shift) { return int((px >> shift) & 0xff); };
     return ch(16) > 0xe0 && ch(8) > 0xe0 && ch(0) > 0xe0;
@@ -138,6 +138,9 @@ bool looksPainted(std::uint32_t px) {
 // Where the pointer is parked on the first monitor: the crosshair's column
 // runs through every row of it, far from the hint at the top.
 constexpr int kPointerFromRight = 100, kPointerFromTop = 100;
+// How far the pointer is moved once the overlay shows, to time the view's
+// answer (its crosshair drawn where the pointer went).
+constexpr int kNudge = 40;
 
 // What a client does on its key to show the screen frozen and dimmed, the
 // least any program must: it reads every monitor into a ready shared-memory
@@ -292,6 +295,26 @@ public:
         xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, std::int16_t(m.right() - kPointerFromRight),
                          std::int16_t(m.top() + kPointerFromTop));
         sync();
+    }
+
+    // Moves the pointer from where it is parked by kNudge across, through
+    // XTest, as a hand on the mouse does.
+    void nudgePointer() {
+        const QRect& m = monitors_.front();
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen_->root,
+                            std::int16_t(m.right() - kPointerFromRight + kNudge), std::int16_t(m.top() + kPointerFromTop),
+                            0);
+        xcb_flush(c_);
+    }
+    // Until the crosshair shows where the pointer was nudged to; when, or
+    // nothing after `timeoutMs`.
+    std::optional<Clock::time_point> waitForNudgedCrosshair(int timeoutMs) {
+        const QRect& m = monitors_.front();
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end)
+            if (looksPainted(probeTaken(pixelSent(QPoint(m.right() - kPointerFromRight + kNudge, m.bottom() - 60)))))
+                return Clock::now();
+        return std::nullopt;
     }
 
     // Presses and releases `key` with `modifiers` held, through XTest.
@@ -752,11 +775,14 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     if (!program->start()) return state.SkipWithError("the program did not start");
 
     // The program's snip: from the key to every monitor dimmed (the first
-    // frame), and to the overlay's own paint (its crosshair drawn), then
+    // frame), and to the overlay painted (its crosshair drawn), then
     // Escape until the desktop is back. Nothing when no overlay
     // came.
+    // And to the view's answer to the pointer moved once the overlay showed
+    // (its crosshair drawn where the pointer went): the view's own paint,
+    // since the first frame has the crosshair drawn by the server.
     struct SnipTimes {
-        double shown, painted;
+        double shown, painted, answered;
     };
     int repeated = 0;
     const auto snip = [&]() -> std::optional<SnipTimes> {
@@ -770,11 +796,18 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
                 ++repeated;
                 continue;
             }
+            desk.nudgePointer();
+            const std::optional<Clock::time_point> answered = desk.waitForNudgedCrosshair(3000);
             for (int attempt = 0; attempt < 20; ++attempt) {
                 desk.press(kEscape);
                 if (desk.waitForProbes(looksLive, 250)) break;
             }
-            return SnipTimes{msSince(sent, *shown), msSince(sent, *painted)};
+            desk.parkPointer();
+            if (!answered) {
+                ++repeated;
+                continue;
+            }
+            return SnipTimes{msSince(sent, *shown), msSince(sent, *painted), msSince(sent, *answered)};
         }
         return std::nullopt;
     };
@@ -792,7 +825,8 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     }
     const int firstFullPaints = fullPaints(program->output()) - fullPaintsBeforeFirst;
     std::vector<double> coldFullPaints, warmFullPaints;
-    std::vector<double> cold, warm, coldPainted, warmPainted, floorTimes, idleRss, warmRss;
+    std::vector<double> cold, warm, coldPainted, warmPainted, coldAnswered, warmAnswered, floorTimes, idleRss,
+        warmRss;
     for (auto _ : state) {
         QThread::msleep(kIdleMs);
         idleRss.push_back(double(bench::residentKilobytes(program->pid())) / 1024);
@@ -810,6 +844,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
             if (!again) break;
             warm.push_back(again->shown);
             warmPainted.push_back(again->painted);
+            warmAnswered.push_back(again->answered);
         }
         QThread::msleep(kWarmGapMs);
         const std::optional<double> bare = floor();
@@ -819,6 +854,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         }
         cold.push_back(afterIdle->shown);
         coldPainted.push_back(afterIdle->painted);
+        coldAnswered.push_back(afterIdle->answered);
         floorTimes.push_back(*bare);
         state.SetIterationTime(afterIdle->shown / 1000);
     }
@@ -827,7 +863,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     // The page faults of the X server and of the program over each, read a
     // second after the key (what fresh memory costs is paid a fault a page).
     struct QuietSnips {
-        std::vector<double> shown, painted, fullPaints, rss, serverFaults, programFaults;
+        std::vector<double> shown, painted, answered, fullPaints, rss, serverFaults, programFaults;
     };
     const qint64 server = bench::xServerPid();
     const auto quietSnips = [&](int quietMs, int rounds, QuietSnips& out) {
@@ -847,6 +883,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
             out.fullPaints.push_back(fullPaints(program->output()) - before);
             out.shown.push_back(afterQuiet->shown);
             out.painted.push_back(afterQuiet->painted);
+            out.answered.push_back(afterQuiet->answered);
         }
         return true;
     };
@@ -896,7 +933,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["after_idle_x_floor"] = idleFloorMs > 0 ? coldMs / idleFloorMs : 0;
     state.counters["warm_x_floor"] = floorMs > 0 ? warmMs / floorMs : 0;
     state.counters["warm_x_awake_floor"] = awakeFloorMs > 0 ? warmMs / awakeFloorMs : 0;
-    // Until the overlay's own paint (frozen images, crosshair) is on the screen.
+    // Until the overlay (frozen images, crosshair) is on the screen.
     state.counters["after_idle_painted_ms"] = median(coldPainted);
     state.counters["warm_painted_ms"] = median(warmPainted);
     // The first snip after the start, against a later one after idle.
@@ -921,7 +958,7 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
         "%.1f ms: after idle %.2fx; a second asleep %.1f ms: warm %.2fx (the client kept awake %.1f ms: "
         "warm %.2fx); a plain window's "
         "map %.1f ms without the program, %.1f ms beside it idle (warm %.2fx it); "
-        "the overlay's own paint done after idle "
+        "the overlay painted (crosshair on the screen) after idle "
         "%.1f ms, warm %.1f ms; program RSS idle %.1f MB, warm %.1f MB; load average %s -> %s\n",
         monitors, cold.size(), coldMs, warmMs, warm.size(), idleFloorMs, coldMs / idleFloorMs, floorMs,
         warmMs / floorMs, awakeFloorMs, warmMs / awakeFloorMs, mapFloorMs, floorBesideMs, warmMs / mapFloorMs,
@@ -943,6 +980,22 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
             out += (out.empty() ? "" : " ") + QString::number(v, 'f', decimals).toStdString();
         return out;
     };
+    // The view's own paint, where the server drew the first frame whole.
+    state.counters["after_idle_answered_ms"] = median(coldAnswered);
+    state.counters["warm_answered_ms"] = median(warmAnswered);
+    state.counters["long_quiet_answered_ms"] = median(minute.answered);
+    std::fprintf(stderr,
+                 "snip_bench: the view's crosshair where the pointer moved once the overlay showed: after idle "
+                 "%.1f ms, warm %.1f ms, after a quiet minute %.1f ms (%s ms)%s\n",
+                 median(coldAnswered), median(warmAnswered), median(minute.answered),
+                 samples(minute.answered).c_str(),
+                 longest ? QStringLiteral(", after %1 s of quiet %2 ms (%3 ms)")
+                               .arg(kLongestQuietMs / 1000)
+                               .arg(median(longestSnips.answered), 0, 'f', 1)
+                               .arg(QString::fromStdString(samples(longestSnips.answered)))
+                               .toUtf8()
+                               .constData()
+                         : "");
     state.counters["long_quiet_shown_ms"] = longShownMs;
     state.counters["long_quiet_painted_ms"] = longPaintedMs;
     state.counters["long_quiet_floor_ms"] = longFloorMs;
