@@ -302,8 +302,8 @@ public:
     void nudgePointer() {
         const QRect& m = monitors_.front();
         xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen_->root,
-                            std::int16_t(m.right() - kPointerFromRight + kNudge), std::int16_t(m.top() + kPointerFromTop),
-                            0);
+                            std::int16_t(m.right() - kPointerFromRight + kNudge),
+                            std::int16_t(m.top() + kPointerFromTop), 0);
         xcb_flush(c_);
     }
     // Until the crosshair shows where the pointer was nudged to; when, or
@@ -312,7 +312,8 @@ public:
         const QRect& m = monitors_.front();
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (Clock::now() < end)
-            if (looksPainted(probeTaken(pixelSent(QPoint(m.right() - kPointerFromRight + kNudge, m.bottom() - 60)))))
+            if (looksPainted(
+                    probeTaken(pixelSent(QPoint(m.right() - kPointerFromRight + kNudge, m.bottom() - 60)))))
                 return Clock::now();
         return std::nullopt;
     }
@@ -984,18 +985,18 @@ void BM_SnipOverlay_AfterIdleAndWarm_BesideFloor(benchmark::State& state) {
     state.counters["after_idle_answered_ms"] = median(coldAnswered);
     state.counters["warm_answered_ms"] = median(warmAnswered);
     state.counters["long_quiet_answered_ms"] = median(minute.answered);
-    std::fprintf(stderr,
-                 "snip_bench: the view's crosshair where the pointer moved once the overlay showed: after idle "
-                 "%.1f ms, warm %.1f ms, after a quiet minute %.1f ms (%s ms)%s\n",
-                 median(coldAnswered), median(warmAnswered), median(minute.answered),
-                 samples(minute.answered).c_str(),
-                 longest ? QStringLiteral(", after %1 s of quiet %2 ms (%3 ms)")
-                               .arg(kLongestQuietMs / 1000)
-                               .arg(median(longestSnips.answered), 0, 'f', 1)
-                               .arg(QString::fromStdString(samples(longestSnips.answered)))
-                               .toUtf8()
-                               .constData()
-                         : "");
+    std::fprintf(
+        stderr,
+        "snip_bench: the view's crosshair where the pointer moved once the overlay showed: after idle "
+        "%.1f ms, warm %.1f ms, after a quiet minute %.1f ms (%s ms)%s\n",
+        median(coldAnswered), median(warmAnswered), median(minute.answered), samples(minute.answered).c_str(),
+        longest ? QStringLiteral(", after %1 s of quiet %2 ms (%3 ms)")
+                      .arg(kLongestQuietMs / 1000)
+                      .arg(median(longestSnips.answered), 0, 'f', 1)
+                      .arg(QString::fromStdString(samples(longestSnips.answered)))
+                      .toUtf8()
+                      .constData()
+                : "");
     state.counters["long_quiet_shown_ms"] = longShownMs;
     state.counters["long_quiet_painted_ms"] = longPaintedMs;
     state.counters["long_quiet_floor_ms"] = longFloorMs;

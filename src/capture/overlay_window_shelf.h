@@ -35,8 +35,8 @@ public:
     // that takes window clicks or not (its mark, with its place, and what it
     // draws at the pointer). It is asked for both once the windows are made
     // ahead, so that what takes long the first time is done by then.
-    using Mark =
-        std::function<void(const SelectionOverlayWindow& window, bool allowsWindowClick, GrabShade::Window& lent)>;
+    using Mark = std::function<void(const SelectionOverlayWindow& window, bool allowsWindowClick,
+                                    GrabShade::Window& lent)>;
     // `blended`, when given, tells whether a compositing manager draws our
     // windows now (asked at every lending): a lent window grows its drawing
     // buffer ahead of its paint only where none does.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include <QMetaObject>
-#include <QPoint>
 #include <QObject>
+#include <QPoint>
 
 #include "capture/selection_overlay_view_delegate.h"
 #include "common/display_snapshot.h"

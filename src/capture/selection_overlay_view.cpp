@@ -268,7 +268,7 @@ QImage SelectionOverlayView::instructionHintMark(double viewWidth, double device
 }
 
 std::vector<GrabShade::Piece> SelectionOverlayView::crosshairPieces(QSize viewSize, double devicePixelRatio,
-                                                                   QPoint pointer) {
+                                                                    QPoint pointer) {
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
     const QPointF at = QPointF(pointer) / ratio;
     const QSize device = (QSizeF(viewSize) * ratio).toSize();
@@ -351,7 +351,8 @@ void SelectionOverlayView::paintEvent(QPaintEvent* event) {
         p.drawRect(selection_->adjusted(0.5, 0.5, -0.5, -0.5));
         drawSizeReadout(p, *selection_);
     }
-    if (!dragging_ && cursor_ && boundsContain(*cursor_)) drawCrosshair(p, QSizeF(width(), height()), *cursor_);
+    if (!dragging_ && cursor_ && boundsContain(*cursor_))
+        drawCrosshair(p, QSizeF(width(), height()), *cursor_);
     if (!selection_ && !dragging_) drawHint(p, instructionHintBox(), instructionText_);
 }
 

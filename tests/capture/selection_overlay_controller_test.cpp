@@ -435,13 +435,13 @@ TEST_F(SelectionOverlayControllerTest, LentWindowsCarryTheirMarksMadeWhenTheWind
         bool windowClicks;
     };
     std::vector<Asked> asked;
-    OverlayWindowShelf shelf(scheduler, 8, {},
-                             [&](const SelectionOverlayWindow& w, bool windowClicks, GrabShade::Window& lent) {
-                                 asked.push_back({&w, windowClicks});
-                                 lent.markAt = QPoint(w.home().width() / 2, windowClicks ? 2 : 1);
-                                 lent.mark = QImage(4, 3, QImage::Format_ARGB32_Premultiplied);
-                                 lent.mark.fill(windowClicks ? Qt::red : Qt::blue);
-                             });
+    OverlayWindowShelf shelf(
+        scheduler, 8, {}, [&](const SelectionOverlayWindow& w, bool windowClicks, GrabShade::Window& lent) {
+            asked.push_back({&w, windowClicks});
+            lent.markAt = QPoint(w.home().width() / 2, windowClicks ? 2 : 1);
+            lent.mark = QImage(4, 3, QImage::Format_ARGB32_Premultiplied);
+            lent.mark.fill(windowClicks ? Qt::red : Qt::blue);
+        });
     shelf.prepareAhead(3, displays);
     EXPECT_TRUE(asked.empty());
     scheduler.advance(3.1);

@@ -212,9 +212,9 @@ TEST_F(SelectionOverlayViewTest, TheCrosshairPiecesAreWhatThePaintDrawsAtThePoin
     const QSize view(400, 300);
     for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
         const QSize device = (QSizeF(view) * ratio).toSize();
-        for (const QPoint pointer : {QPoint(0, 0), QPoint(137, 91), QPoint(1, device.height() / 2),
-                                     QPoint(device.width() - 1, device.height() - 1),
-                                     QPoint(device.width() / 2, 1)}) {
+        for (const QPoint pointer :
+             {QPoint(0, 0), QPoint(137, 91), QPoint(1, device.height() / 2),
+              QPoint(device.width() - 1, device.height() - 1), QPoint(device.width() / 2, 1)}) {
             SCOPED_TRACE(QStringLiteral("ratio %1, pointer %2,%3")
                              .arg(ratio)
                              .arg(pointer.x())
@@ -236,7 +236,8 @@ TEST_F(SelectionOverlayViewTest, TheCrosshairPiecesAreWhatThePaintDrawsAtThePoin
                 p.fillRect(QRectF(QPointF(0, 0), QSizeF(view)), QColor(0, 0, 0, 140));
             }
             expected.setDevicePixelRatio(1);
-            const std::vector<GrabShade::Piece> pieces = SelectionOverlayView::crosshairPieces(view, ratio, pointer);
+            const std::vector<GrabShade::Piece> pieces =
+                SelectionOverlayView::crosshairPieces(view, ratio, pointer);
             ASSERT_FALSE(pieces.empty());
             {
                 QPainter p(&expected);
@@ -252,8 +253,8 @@ TEST_F(SelectionOverlayViewTest, TheCrosshairPiecesAreWhatThePaintDrawsAtThePoin
                                               std::min(w.height(), piece.tiled.height() - ty)));
                 }
                 QPoint at;
-                const QImage hint = SelectionOverlayView::instructionHintMark(view.width(), ratio,
-                                                                              v.instructionText(), &at);
+                const QImage hint =
+                    SelectionOverlayView::instructionHintMark(view.width(), ratio, v.instructionText(), &at);
                 p.drawImage(at, hint);
             }
             int worst = 0;
@@ -274,14 +275,16 @@ TEST_F(SelectionOverlayViewTest, TheCrosshairPiecesAreWhatThePaintDrawsAtThePoin
             // the point past the last).
             if (std::round(pointer.x() / ratio) >= view.width()) continue;
             int lightest = 0;
-            for (int x = std::max(0, pointer.x() - 3); x <= std::min(device.width() - 1, pointer.x() + 3); ++x)
+            for (int x = std::max(0, pointer.x() - 3); x <= std::min(device.width() - 1, pointer.x() + 3);
+                 ++x)
                 lightest = std::max(lightest, qRed(painted.pixel(x, device.height() - 1)));
             EXPECT_GT(lightest, 200);
         }
     }
     // Nothing where the pointer is not in the view.
     for (const QPoint outside : {QPoint(-1, 5), QPoint(5, -1), QPoint(400, 5), QPoint(5, 300)})
-        EXPECT_TRUE(SelectionOverlayView::crosshairPieces(view, 1, outside).empty()) << outside.x() << "," << outside.y();
+        EXPECT_TRUE(SelectionOverlayView::crosshairPieces(view, 1, outside).empty())
+            << outside.x() << "," << outside.y();
 }
 
 }  // namespace

@@ -534,14 +534,16 @@ void SnipFlowTest::expectTheCrosshairWithTheDarkenedScreen() {
     ASSERT_TRUE(program.waitForOutput(QStringLiteral("Selection overlay windows made ahead: 2."), 10000))
         << program.output().toStdString();
     const QPoint pointer(800, 450);
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())}));
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())}));
     // One row read in one request: a probe of the darkening far from the
     // crosshair, and the crosshair's column, low on the monitor, away from
     // the hint.
     const int row = 880, probeX = 300;
     const QRect strip(probeX, row, pointer.x() - probeX + 1, 1);
     const QRgb liveProbe = testPattern(probeX, row), liveCross = testPattern(pointer.x(), row);
-    ASSERT_LT(std::min({qRed(liveCross), qGreen(liveCross), qBlue(liveCross)}), 200) << "the pattern is dark there";
+    ASSERT_LT(std::min({qRed(liveCross), qGreen(liveCross), qBlue(liveCross)}), 200)
+        << "the pattern is dark there";
     const auto lit = [](QRgb p) { return qRed(p) >= 220 && qGreen(p) >= 220 && qBlue(p) >= 220; };
     struct Sample {
         bool dimmed, crosshair;
@@ -554,14 +556,18 @@ void SnipFlowTest::expectTheCrosshairWithTheDarkenedScreen() {
         while (!stop && after != 0) {
             const QImage shown = reader.screenPixels(strip);
             if (shown.isNull()) continue;
-            samples.push_back({looksDimmed(shown.pixel(0, 0), liveProbe), lit(shown.pixel(strip.width() - 1, 0))});
+            samples.push_back(
+                {looksDimmed(shown.pixel(0, 0), liveProbe), lit(shown.pixel(strip.width() - 1, 0))});
             if (after > 0) --after;
         }
     });
     const int held = int(program.output().count(QStringLiteral("Selection overlay holds the keyboard.")));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")}));
     const bool heldNow = waitFor(
-        [&] { return program.output().count(QStringLiteral("Selection overlay holds the keyboard.")) > held; }, 10000);
+        [&] {
+            return program.output().count(QStringLiteral("Selection overlay holds the keyboard.")) > held;
+        },
+        10000);
     // The view has painted by then; a few more looks after it.
     after = 40;
     const bool sampled = waitFor([&] { return after == 0; }, 10000);
@@ -587,7 +593,8 @@ void SnipFlowTest::expectTheCrosshairWithTheDarkenedScreen() {
         std::find_if(samples.begin(), samples.end(), [](const Sample& s) { return s.dimmed; });
     ASSERT_NE(firstDimmed, samples.end());
     EXPECT_TRUE(firstDimmed->crosshair) << "darkened without the crosshair first";
-    EXPECT_TRUE(std::all_of(firstDimmed, samples.end(), [](const Sample& s) { return s.dimmed && s.crosshair; }));
+    EXPECT_TRUE(
+        std::all_of(firstDimmed, samples.end(), [](const Sample& s) { return s.dimmed && s.crosshair; }));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_TRUE(waitFor([&] { return !hasWindowAt(x, kMonitorA) && !hasWindowAt(x, kMonitorB); }, 10000));
 }

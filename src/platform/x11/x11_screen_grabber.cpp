@@ -476,7 +476,10 @@ struct X11ScreenGrabber::Impl {
         xcb_render_pictformat_t format = 0;
         const QImage* mark = nullptr;  // the GrabShade's, which outlives the grab
         QPoint markAt;
-        std::vector<GrabShade::Piece> atPointer;
+        // The GrabShade's, and the pointer's place in the window when it is
+        // in it.
+        const std::function<std::vector<GrabShade::Piece>(QPoint)>* atPointer = nullptr;
+        QPoint pointer;
     };
 
     // The windows of `shade` ready to be brought to the screen, or none when
@@ -497,10 +500,12 @@ struct X11ScreenGrabber::Impl {
                 return {};
             const auto format = formatForVisual.find(t->visual);
             if (format == formatForVisual.end()) return {};
-            ShadeTarget& target =
-                out.emplace_back(w.id, w.place, format->second, w.mark.isNull() ? nullptr : &w.mark, w.markAt);
-            if (pointer && w.place.contains(*pointer) && w.atPointer)
-                target.atPointer = w.atPointer(*pointer - w.place.topLeft());
+            ShadeTarget& target = out.emplace_back(w.id, w.place, format->second,
+                                                   w.mark.isNull() ? nullptr : &w.mark, w.markAt);
+            if (pointer && w.place.contains(*pointer) && w.atPointer) {
+                target.atPointer = &w.atPointer;
+                target.pointer = *pointer - w.place.topLeft();
+            }
         }
         return out;
     }
@@ -527,13 +532,21 @@ struct X11ScreenGrabber::Impl {
     void darken(const std::vector<ShadeTarget>& targets, double alpha) {
         const auto a = std::uint16_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 0xffff));
         const xcb_render_color_t black{0, 0, 0, a};  // premultiplied
+        // Drawn here while the server reads what was sent before.
+        if (std::any_of(targets.begin(), targets.end(), [](const ShadeTarget& t) { return t.atPointer; }))
+            xcb_flush(c);
+        std::vector<std::vector<GrabShade::Piece>> atPointer(targets.size());
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].atPointer) atPointer[i] = (*targets[i].atPointer)(targets[i].pointer);
         xcb_grab_server(c);
-        for (const ShadeTarget& t : targets) {
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const ShadeTarget& t = targets[i];
             const xcb_render_picture_t picture = xcb_generate_id(c);
             xcb_render_create_picture(c, picture, t.id, t.format, 0, nullptr);
             const xcb_rectangle_t all{0, 0, std::uint16_t(t.place.width()), std::uint16_t(t.place.height())};
             xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, picture, black, 1, &all);
-            for (const GrabShade::Piece& piece : t.atPointer) drawMark(picture, piece.image, piece.at, piece.tiled);
+            for (const GrabShade::Piece& piece : atPointer[i])
+                drawMark(picture, piece.image, piece.at, piece.tiled);
             if (t.mark) drawMark(picture, *t.mark, t.markAt);
             xcb_render_free_picture(c, picture);
         }
