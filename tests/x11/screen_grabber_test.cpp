@@ -580,22 +580,30 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedAndMarkedOn
         shade->windows[0].mark = mark;
         shade->windows[0].markAt = QPoint(40, 30);
         // With the pointer on B, what B draws there: a column three pixels
-        // wide and twenty high from the top, repeated from one row, and a
-        // blue pixel where the pointer is.
+        // wide and twenty high from the top, repeated from one row, a blue
+        // pixel where the pointer is, and an image of many colours repeated
+        // twice across (laid as an image, not as runs of its colours).
         const QPoint pointer(30, 40);
         xcb_warp_pointer(foreign.connection(), XCB_NONE, foreign.root(), 0, 0, 0, 0,
                          std::int16_t(b.x() + pointer.x()), std::int16_t(b.y() + pointer.y()));
         foreign.sync();
+        const auto tile = [] {
+            QImage t(20, 20, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x) t.setPixel(x, y, qRgba(x * 12, y * 12, 200, 255));
+            return t;
+        };
         std::vector<std::pair<int, QPoint>> askedAt;
         for (int i : {0, 1})
-            shade->windows[std::size_t(i)].atPointer = [&askedAt, i](QPoint at) {
+            shade->windows[std::size_t(i)].atPointer = [&askedAt, &tile, i](QPoint at) {
                 askedAt.emplace_back(i, at);
                 QImage row(3, 1, QImage::Format_ARGB32_Premultiplied);
                 row.fill(qRgba(0, 255, 0, 255));
                 QImage dot(1, 1, QImage::Format_ARGB32_Premultiplied);
                 dot.fill(qRgba(0, 0, 255, 255));
                 return std::vector<GrabShade::Piece>{{row, QPoint(at.x() - 1, 0), QSize(3, 20)},
-                                                     {dot, at, QSize(1, 1)}};
+                                                     {dot, at, QSize(1, 1)},
+                                                     {tile(), {100, 100}, {40, 20}}};
             };
         GrabRequest request;
         request.shade = shade;
@@ -642,6 +650,10 @@ TEST_F(ScreenGrabberX11Test, AShadeComesOnTheScreenFirstAndIsDarkenedAndMarkedOn
         for (const QPoint p : {QPoint(29, 0), QPoint(31, 0), QPoint(30, 10), QPoint(29, 19), QPoint(31, 19)})
             EXPECT_EQ(shownB.pixel(p) & 0xffffff, 0x00ff00u) << p.x() << "," << p.y();
         EXPECT_EQ(shownB.pixel(pointer) & 0xffffff, 0x0000ffu);
+        for (const QPoint p : {QPoint(3, 5), QPoint(19, 19)})
+            for (const int again : {0, 20})
+                EXPECT_EQ(shownB.pixel(QPoint(100 + again, 100) + p) & 0xffffff, tile().pixel(p) & 0xffffff)
+                    << p.x() + again << "," << p.y();
         for (const QPoint p : {QPoint(28, 5), QPoint(32, 5), QPoint(30, 20), QPoint(29, 40), QPoint(31, 40)})
             EXPECT_NEAR(qGreen(shownB.pixel(p)), qGreen(testPattern(b.x() + p.x(), b.y() + p.y())) / 2.0, 1.0)
                 << p.x() << "," << p.y();

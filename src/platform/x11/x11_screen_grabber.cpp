@@ -566,6 +566,7 @@ struct X11ScreenGrabber::Impl {
         // The request's header is 24 bytes; its length counts 4-byte units.
         if (bytes + 24 > std::size_t(xcb_get_maximum_request_length(c)) * 4) return;
         const auto w = std::uint16_t(mark.width()), h = std::uint16_t(mark.height());
+        if (std::size_t(w) * h <= kMostFilledPixels && fillRuns(target, mark, at, tiled)) return;
         const xcb_pixmap_t pixmap = xcb_generate_id(c);
         xcb_create_pixmap(c, 32, pixmap, root(), w, h);
         const xcb_gcontext_t gc = xcb_generate_id(c);
@@ -584,6 +585,48 @@ struct X11ScreenGrabber::Impl {
         xcb_render_free_picture(c, source);
         xcb_free_gc(c, gc);
         xcb_free_pixmap(c, pixmap);
+    }
+
+    // A small mark of few colours (the crosshair's pieces) is laid as
+    // rectangles of each colour: a solid fill is among the server's quickest
+    // drawing, an image repeated along a line among its slowest.
+    static constexpr std::size_t kMostFilledPixels = 256;
+    static constexpr std::size_t kMostFilledRectangles = 64;
+    // Lays `mark` over `target` as runs of one colour along its rows, each
+    // stretched across what `tiled` repeats a one-pixel-high (or -wide) mark
+    // over; false, with nothing sent, for one that needs more rectangles or
+    // repeats both ways.
+    bool fillRuns(xcb_render_picture_t target, const QImage& mark, QPoint at, QSize tiled) {
+        const int w = mark.width(), h = mark.height();
+        const bool acrossRepeated = tiled.width() > w, downRepeated = tiled.height() > h;
+        if ((acrossRepeated && w != 1) || (downRepeated && h != 1)) return false;
+        const int tall = downRepeated ? std::min(tiled.height(), 0x7fff) : 1;
+        const int wide = acrossRepeated ? std::min(tiled.width(), 0x7fff) : 1;
+        std::map<QRgb, std::vector<xcb_rectangle_t>> runs;
+        std::size_t count = 0;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(mark.constScanLine(y));
+            for (int x = 0; x < w;) {
+                int end = x + 1;
+                while (end < w && row[end] == row[x]) ++end;
+                if (qAlpha(row[x]) != 0) {
+                    if (++count > kMostFilledRectangles) return false;
+                    runs[row[x]].push_back({std::int16_t(at.x() + x), std::int16_t(at.y() + y),
+                                            std::uint16_t(acrossRepeated ? wide : end - x),
+                                            std::uint16_t(tall)});
+                }
+                x = end;
+            }
+        }
+        for (const auto& [colour, rectangles] : runs) {
+            // Premultiplied, as the mark's pixels are.
+            const auto wide16 = [](int v) { return std::uint16_t(v * 0x101); };
+            const xcb_render_color_t fill{wide16(qRed(colour)), wide16(qGreen(colour)), wide16(qBlue(colour)),
+                                          wide16(qAlpha(colour))};
+            xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, target, fill,
+                                       std::uint32_t(rectangles.size()), rectangles.data());
+        }
+        return true;
     }
 
     // --- keeping foreign windows readable ------------------------------------
