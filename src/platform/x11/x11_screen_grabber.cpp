@@ -555,9 +555,10 @@ struct X11ScreenGrabber::Impl {
 
     // Composes `mark` (premultiplied ARGB) over `target` at `at`, repeated
     // across `tiled` where that is larger, through a pixmap of its size made
-    // and freed around it (a few kilobytes through the connection). Nothing
-    // where the server has no 32-bit format or the image does not fit one
-    // request.
+    // and freed around it (a few kilobytes through the connection), or as
+    // filled runs of its colours where it is small and has few (fillRuns).
+    // Nothing where the server has no 32-bit format or the image does not
+    // fit one request.
     void drawMark(xcb_render_picture_t target, const QImage& mark, QPoint at, QSize tiled = {}) {
         if (!argbFormat || mark.format() != QImage::Format_ARGB32_Premultiplied || mark.width() > 0x7fff ||
             mark.height() > 0x7fff)
