@@ -33,6 +33,33 @@ void mouse(QWidget& w, QEvent::Type type, QPointF pos, Qt::MouseButton button = 
     QApplication::sendEvent(&w, &e);
 }
 
+// A frozen screen of 800 x 600 pixels, every one different from its
+// neighbours.
+QImage gradientScreen() {
+    QImage screen(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) screen.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    return screen;
+}
+
+// The largest difference of one colour channel between `a` and `b` over
+// `area`, and where.
+struct Difference {
+    int amount = 0;
+    QPoint at;
+};
+Difference largestDifference(const QImage& a, const QImage& b, QRect area) {
+    Difference worst;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            if (d > worst.amount) worst = {d, {x, y}};
+        }
+    return worst;
+}
+
 void drag(QWidget& w, QPointF from, QPointF to) {
     mouse(w, QEvent::MouseButtonPress, from);
     mouse(w, QEvent::MouseMove, to);
@@ -145,9 +172,7 @@ TEST_F(SelectionOverlayViewTest, DrawsDimmedImageWithTheSelectionUndimmed) {
 // hint the view then paints: the same pixels at the same place, at every
 // pixel ratio, for both texts.
 TEST_F(SelectionOverlayViewTest, TheHintMarkIsWhatThePaintDrawsOverTheDimmedScreen) {
-    QImage screen(800, 600, QImage::Format_RGB32);
-    for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x) screen.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    const QImage screen = gradientScreen();
     for (const double ratio : {1.0, 1.5, 2.0}) {
         for (const bool windowClicks : {false, true}) {
             SCOPED_TRACE(
@@ -181,19 +206,8 @@ TEST_F(SelectionOverlayViewTest, TheHintMarkIsWhatThePaintDrawsOverTheDimmedScre
                 QPainter p(&expected);
                 p.drawImage(at, mark);
             }
-            int worst = 0;
-            QPoint worstAt;
-            for (int y = place.top() - 3; y <= place.bottom() + 3; ++y)
-                for (int x = place.left() - 3; x <= place.right() + 3; ++x) {
-                    const QRgb a = painted.pixel(x, y), b = expected.pixel(x, y);
-                    const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                            std::abs(qBlue(a) - qBlue(b))});
-                    if (d > worst) {
-                        worst = d;
-                        worstAt = {x, y};
-                    }
-                }
-            EXPECT_LE(worst, 3) << "at " << worstAt.x() << "," << worstAt.y();
+            const Difference worst = largestDifference(painted, expected, place.adjusted(-3, -3, 3, 3));
+            EXPECT_LE(worst.amount, 3) << "at " << worst.at.x() << "," << worst.at.y();
             // The box itself is in the mark, not only its text.
             const QPoint inside = (v.instructionHintBox().topLeft() * ratio).toPoint() + QPoint(4, 4) * ratio;
             EXPECT_GT(qAlpha(mark.pixel(inside - at)), 100);
@@ -206,9 +220,7 @@ TEST_F(SelectionOverlayViewTest, TheHintMarkIsWhatThePaintDrawsOverTheDimmedScre
 // first shows the pointer: the whole view matches, hint and all, at every
 // pixel ratio and wherever the pointer is, its edges included.
 TEST_F(SelectionOverlayViewTest, TheCrosshairPiecesAreWhatThePaintDrawsAtThePointer) {
-    QImage screen(800, 600, QImage::Format_RGB32);
-    for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x) screen.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    const QImage screen = gradientScreen();
     const QSize view(400, 300);
     for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
         const QSize device = (QSizeF(view) * ratio).toSize();
@@ -257,19 +269,8 @@ TEST_F(SelectionOverlayViewTest, TheCrosshairPiecesAreWhatThePaintDrawsAtThePoin
                     SelectionOverlayView::instructionHintMark(view.width(), ratio, v.instructionText(), &at);
                 p.drawImage(at, hint);
             }
-            int worst = 0;
-            QPoint worstAt;
-            for (int y = 0; y < device.height(); ++y)
-                for (int x = 0; x < device.width(); ++x) {
-                    const QRgb a = painted.pixel(x, y), b = expected.pixel(x, y);
-                    const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                            std::abs(qBlue(a) - qBlue(b))});
-                    if (d > worst) {
-                        worst = d;
-                        worstAt = {x, y};
-                    }
-                }
-            EXPECT_LE(worst, 3) << "at " << worstAt.x() << "," << worstAt.y();
+            const Difference worst = largestDifference(painted, expected, QRect(QPoint(0, 0), device));
+            EXPECT_LE(worst.amount, 3) << "at " << worst.at.x() << "," << worst.at.y();
             // Not two views without a crosshair: its light column runs
             // through the bottom row, by the pointer (unless it rounds to
             // the point past the last).
