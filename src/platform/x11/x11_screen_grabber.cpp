@@ -500,8 +500,12 @@ struct X11ScreenGrabber::Impl {
                 return {};
             const auto format = formatForVisual.find(t->visual);
             if (format == formatForVisual.end()) return {};
-            ShadeTarget& target = out.emplace_back(w.id, w.place, format->second,
-                                                   w.mark.isNull() ? nullptr : &w.mark, w.markAt);
+            ShadeTarget& target = out.emplace_back();
+            target.id = w.id;
+            target.place = w.place;
+            target.format = format->second;
+            target.mark = w.mark.isNull() ? nullptr : &w.mark;
+            target.markAt = w.markAt;
             if (pointer && w.place.contains(*pointer) && w.atPointer) {
                 target.atPointer = &w.atPointer;
                 target.pointer = *pointer - w.place.topLeft();
