@@ -623,9 +623,9 @@ struct X11ScreenGrabber::Impl {
                 x = end;
             }
         }
+        // Premultiplied, as the mark's pixels are.
+        const auto wide16 = [](int v) { return std::uint16_t(v * 0x101); };
         for (const auto& [colour, rectangles] : runs) {
-            // Premultiplied, as the mark's pixels are.
-            const auto wide16 = [](int v) { return std::uint16_t(v * 0x101); };
             const xcb_render_color_t fill{wide16(qRed(colour)), wide16(qGreen(colour)), wide16(qBlue(colour)),
                                           wide16(qAlpha(colour))};
             xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, target, fill,
