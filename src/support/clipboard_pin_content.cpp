@@ -121,11 +121,11 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, struct stat& info, Q
 // nothing when no reader takes `bytes`, an invalid size when the reader
 // tells none before it decodes.
 std::optional<QSize> headerSize(const QByteArray& bytes, const QByteArray& format) {
+    if (format == kTga)
+        if (const std::optional<QSize> size = TgaImage::size(bytes)) return size;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    if (format == kTga)
-        if (const std::optional<QSize> size = TgaImage::size(bytes)) return size;
     QImageReader reader(&buffer, format);
     if (reader.canRead()) return reader.size();
     return std::nullopt;
@@ -214,9 +214,12 @@ bool fitsTheBudget(QSize size, const Budget& budget) {
 // A TGA file, read whole (a regular file within `kMaxFileBytes`) and
 // decoded by our own reader.
 QImage readTga(QFile& file, const Budget& budget, bool* refused) {
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    const qint64 length = file.size();
+    if (length > kMaxFileBytes) return {};
+    // One byte past its length, so that a file that grew meanwhile is refused.
+    const QByteArray bytes = file.read(length + 1);
     const std::optional<QSize> size = TgaImage::size(bytes);
-    if (!size || bytes.size() > kMaxFileBytes) return {};
+    if (!size || bytes.size() > length) return {};
     if (!fitsTheBudget(*size, budget)) {
         *refused = true;
         return {};

@@ -184,6 +184,18 @@ bool readRunLength(const Header& h, const QByteArray& bytes, const PixelReader& 
     return true;
 }
 
+// Writers that keep no alpha still mark 32-bit (and 16-bit) colours as
+// having it and leave it 0: a picture with no pixel showing is taken as
+// opaque rather than pinned invisible.
+void showWhenAllClear(QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 0) return;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
 }  // namespace
 
 std::optional<QSize> TgaImage::size(const QByteArray& bytes) {
@@ -201,7 +213,9 @@ QImage TgaImage::decode(const QByteArray& bytes, qint64 maxPixelBytes) {
     PixelWriter writer(*h, image);
     const bool whole =
         h->runLength() ? readRunLength(*h, bytes, reader, writer) : readPlain(*h, bytes, reader, writer);
-    return whole ? image : QImage();
+    if (!whole) return {};
+    if (image.hasAlphaChannel()) showWhenAllClear(image);
+    return image;
 }
 
 }  // namespace tolva

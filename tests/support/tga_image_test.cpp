@@ -169,6 +169,17 @@ TEST(TgaImageTest, EveryKindAndLayoutGivesThePicture) {
     }
 }
 
+// Colours marked as having alpha that is 0 everywhere: the picture shows,
+// opaque, rather than not at all.
+TEST(TgaImageTest, APictureWithNoPixelShowingIsTakenAsOpaque) {
+    QByteArray bytes = Tga(2, 32).withAlpha(8).bytes();
+    for (qsizetype at = 18 + 3; at < bytes.size(); at += 4) bytes[at] = 0;
+    const QImage image = TgaImage::decode(bytes, 1024);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_FALSE(image.hasAlphaChannel());
+    EXPECT_EQ(image.pixel(0, 0), qRgb(0x88, 0xaa, 0x44));
+}
+
 TEST(TgaImageTest, WhatIsNoPictureOrNoWholeOneGivesNothing) {
     const QByteArray mapped = Tga(1, 8).bytes();
     QByteArray outsideTheMap = mapped;
