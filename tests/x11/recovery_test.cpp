@@ -199,6 +199,19 @@ void pinAndInk(TarnwickProcess& app, const QString& file, QSize size, Windows& w
     *pinOut = pin;
 }
 
+// Pins and inks `file` in the running `app`, then ends it with SIGTERM, which
+// saves the pin to the recovery folder.
+void inkAndTerminate(TarnwickProcess& app, const QString& file, QSize size, Windows& windows) {
+    ForeignXClient screen;
+    QRect pin;
+    pinAndInk(app, file, size, windows, screen, &pin);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(app.terminate(5000)) << app.output().toStdString();
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(app.output().contains("Saved 1 annotated pin(s) before quitting"))
+        << app.output().toStdString();
+}
+
 TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
     seedSettings();
     const QSize size(320, 240);
@@ -214,15 +227,8 @@ TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
     ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
 
     Windows windows;
-    ForeignXClient screen;
-    QRect pin;
-    pinAndInk(app, file, size, windows, screen, &pin);
+    inkAndTerminate(app, file, size, windows);
     if (HasFatalFailure()) return;
-
-    ASSERT_TRUE(app.terminate(5000)) << app.output().toStdString();
-    EXPECT_EQ(app.exitCode(), 0);
-    EXPECT_TRUE(app.output().contains("Saved 1 annotated pin(s) before quitting"))
-        << app.output().toStdString();
 
     // One dated folder with "Pin 1.png", named the moment it was saved.
     const QStringList dated = QDir(recoveryRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -288,13 +294,8 @@ TEST(RecoveryX11Test, TheRecoveryFoldersAreTheUsersAlone) {
         ASSERT_TRUE(started);
         ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
         Windows windows;
-        ForeignXClient screen;
-        QRect pin;
-        pinAndInk(app, file, size, windows, screen, &pin);
+        inkAndTerminate(app, file, size, windows);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(app.terminate(5000)) << app.output().toStdString();
-        ASSERT_TRUE(app.output().contains("Saved 1 annotated pin(s) before quitting"))
-            << app.output().toStdString();
 
         const QString recovered = data + QStringLiteral("/Tarnwick/Recovered Annotations");
         const QStringList dated = QDir(recovered).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
