@@ -11,6 +11,7 @@ import hashlib
 import json
 import pathlib
 import re
+import struct
 
 root = pathlib.Path(__file__).resolve().parent.parent
 tests = root / "tests"
@@ -199,6 +200,25 @@ for image in images:
     put("clipboard_pin_content", data, b"\0" if image.suffix == ".png" else b"\1" if image.suffix == ".tiff" else b"\3")
 text_seeds("clipboard_pin_content", "support/clipboard_pin_content_test.cpp", prefix=b"\2")
 text_seeds("clipboard_pin_content", "support/clipboard_pin_content_test.cpp", prefix=b"\5")
+
+
+# TGA pictures of two by two pixels, one of each kind the reader takes.
+def tga(kind, bits, pixels, descriptor=0x20, palette=b"", entry_bits=0):
+    entries = len(palette) // (entry_bits // 8) if palette else 0
+    header = struct.pack("<BBBHHBHHHHBB", 0, 1 if palette else 0, kind, 0, entries, entry_bits, 0, 0, 2, 2,
+                         bits, descriptor)
+    return header + palette + pixels
+
+
+two_colours = b"\x44\xaa\x88\x99\x33\x22"
+for picture in (tga(1, 8, b"\0\1\1\0", palette=two_colours, entry_bits=24),
+                tga(2, 24, two_colours + two_colours[::-1]),
+                tga(2, 32, b"\x10\x20\x30\x40" * 4, descriptor=0x08),
+                tga(2, 16, b"\x1f\x80\xe0\x03" * 2, descriptor=0x31),
+                tga(3, 8, b"\0\x40\x80\xff"),
+                tga(9, 8, b"\x01\0\1\x81\1", palette=two_colours, entry_bits=24, descriptor=0),
+                tga(10, 24, b"\x83" + two_colours[:3])):
+    put("tga_image", picture)
 
 
 # Dictionaries: the keywords of each format, taken from the readers' own

@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 
 #include "app/command_line.h"
+#include "core/atomic_file.h"
 #include "core/local_path.h"
 #include "platform/linux/unix_stream.h"
 #include "platform/qt_scheduler.h"
@@ -176,12 +177,14 @@ QString SingleInstance::socketPath() const { return dir_ + QLatin1Char('/') + QL
 QString SingleInstance::lockPath() const { return dir_ + QLatin1Char('/') + QLatin1String(kLockName); }
 
 SingleInstance::Role SingleInstance::claimOrForward(const InstanceMessage& message, int timeoutMs) {
-    QDir().mkpath(dir_);
+    AtomicFile::makeFolder(dir_);
     lock_ = std::make_unique<QLockFile>(lockPath());
     // A lock left by a process that is gone is taken over (QLockFile checks
     // the pid); a live holder makes us the second instance.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) {
+        // QLockFile makes the file as the umask allows; it is ours alone.
+        QFile::setPermissions(lockPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (listen()) return Role::primary;
         qCWarning(lcInstance) << "Could not listen for other launches:" << server_->errorString();
         return Role::primary;

@@ -252,6 +252,11 @@ bool AtomicFile::makeFolder(const QString& folder) {
     return QFileInfo(clean).isDir();
 }
 
+std::optional<AtomicFileError> AtomicFile::makeNewFolder(const QString& folder) {
+    if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) == 0) return std::nullopt;
+    return failure(errno);
+}
+
 bool AtomicFile::makePrivateFolder(const QString& folder, bool* tightened) {
     if (tightened) *tightened = false;
     if (!makeFolder(folder)) return false;

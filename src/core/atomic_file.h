@@ -60,6 +60,10 @@ public:
     // write in; a folder that exists keeps its mode. False when there is no
     // folder at the end.
     static bool makeFolder(const QString& folder);
+    // Makes `folder` itself, new and private to the user, in a parent that
+    // exists: fails with EEXIST when something already has its name, so a
+    // folder made here is one nobody else writes in.
+    static std::optional<AtomicFileError> makeNewFolder(const QString& folder);
     // The same, and a folder of ours found open to others (earlier versions
     // made the data folder 0755) is made private; `tightened` tells. One
     // reached through a symbolic link keeps its mode: the user chose where it

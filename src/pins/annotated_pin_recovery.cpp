@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 
 #include "common/export_error.h"
 #include "common/image_exporter.h"
 #include "core/annotation_flattener.h"
+#include "core/atomic_file.h"
 #include "platform/defaults_store.h"
 #include "support/log.h"
 
@@ -36,7 +36,7 @@ QString AnnotatedPinRecovery::folderName(const QDateTime& when) {
 QString AnnotatedPinRecovery::createFolder() {
     const QString parent = QDir(baseFolder_).filePath(QStringLiteral("Tarnwick/Recovered Annotations"));
     errno = 0;
-    if (!QDir().mkpath(parent)) {
+    if (!AtomicFile::makeFolder(parent)) {
         const int error = errno;
         qCCritical(Log::pins).noquote() << "Could not create annotation recovery folder:"
                                         << (error ? QString::fromLocal8Bit(std::strerror(error))
@@ -47,12 +47,11 @@ QString AnnotatedPinRecovery::createFolder() {
     for (int n = 1; n <= kMaximumSuffix; ++n) {
         const QString candidate =
             QDir(parent).filePath(n == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(n));
-        // mkdir fails on an existing folder, so a folder made here is new.
-        if (QDir().mkdir(candidate)) return candidate;
-        const int error = errno;
-        if (!QFileInfo::exists(candidate)) {
-            qCCritical(Log::pins).noquote() << "Could not create annotation recovery folder:"
-                                            << QString::fromLocal8Bit(std::strerror(error));
+        const std::optional<AtomicFileError> error = AtomicFile::makeNewFolder(candidate);
+        if (!error) return candidate;
+        if (error->code != EEXIST) {
+            qCCritical(Log::pins).noquote()
+                << "Could not create annotation recovery folder:" << error->message();
             return {};
         }
     }

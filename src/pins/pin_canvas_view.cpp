@@ -23,6 +23,22 @@ namespace tolva {
 
 namespace {
 
+// The toolkit reduces an image of a colour table (1 or 8 bits a pixel) to
+// less than half its size in that table's own format: a 1-bit image then
+// comes out black and white, whatever its two colours, and an 8-bit one is
+// only sampled. Its colours spelled out, it is reduced smoothly and right.
+QImage reducible(const QImage& image) {
+    switch (image.format()) {
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+        case QImage::Format_Indexed8:
+            return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32);
+        default:
+            return image;
+    }
+}
+
 constexpr double kBackgroundGrey = 0.12;
 constexpr double kCheckerDark = 0.24;
 constexpr double kCheckerLight = 0.31;
@@ -742,8 +758,8 @@ void PinCanvasView::drawImage(QPainter& painter, const Rect& r) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (target.size() * ratio).toSize().expandedTo(QSize(1, 1));
     if (scaledImage_.isNull() || scaledImage_.size() != pixels) {
-        scaledImage_ =
-            QPixmap::fromImage(image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        scaledImage_ = QPixmap::fromImage(
+            reducible(image_).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         scaledImage_.setDevicePixelRatio(ratio);
     }
     painter.drawPixmap(target, scaledImage_, QRectF(QPointF(0, 0), QSizeF(scaledImage_.size())));

@@ -14,6 +14,7 @@
 #include "common/i_screen_capture_service.h"
 #include "common/image_exporter.h"
 #include "core/app_settings.h"
+#include "core/atomic_file.h"
 #include "core/hotkey_action.h"
 #include "core/key_combo.h"
 #include "platform/display_list.h"
@@ -678,7 +679,7 @@ void ScreenDrawController::saveScreenshot() {
             return fail(describe(
                 CaptureError::captureFailed(QStringLiteral("The screenshot could not be composed."))));
         const QString folder = c.screenshotFolder();
-        if (!QDir().mkpath(folder))
+        if (!AtomicFile::makeFolder(folder))
             return fail(QStringLiteral("The folder ") + folder + QStringLiteral(" could not be created."));
         const std::optional<QByteArray> png = ImageExporter::pngData(composed->image, composed->pointSize);
         if (!png) return fail(ExportError::encodingFailed().message());

@@ -14,22 +14,24 @@
 #include <set>
 
 #include <QAbstractTextDocumentLayout>
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPainter>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include "core/local_path.h"
 #include "support/log.h"
+#include "support/tga_image.h"
 
 namespace tolva::ClipboardPinContent {
 namespace {
@@ -43,6 +45,20 @@ constexpr double kTextWidth = kCardWidth - 2 * kCardMargin;  // 516
 constexpr double kMinCardHeight = 120;
 constexpr double kMaxCardHeight = 1200;
 
+constexpr qint64 kMaxImageBytes = qint64(kMaxImageMegabytes) * 1024 * 1024;
+
+// The toolkit's TGA reader takes only true colour with the version 2 footer
+// (and another reader may claim such a file for its own): TGA pictures are
+// read by our own reader first, on the clipboard and from files alike.
+const QByteArray kTga = QByteArrayLiteral("tga");
+
+// A file named as a TGA picture (".tga", ".vda", …): a TGA file has no
+// signature to tell it by.
+bool isTgaFile(const QString& path) {
+    return QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name() ==
+           QLatin1String("image/x-tga");
+}
+
 bool isBlank(const QString& text) {
     return text.trimmed().isEmpty();
 }
@@ -50,6 +66,7 @@ bool isBlank(const QString& text) {
 // Decodes `bytes` as an image, refusing images whose pixels would need more
 // than the allocation limit; the size is checked before anything is decoded.
 QImage decodeImage(const QByteArray& bytes, const QByteArray& format = {}) {
+    if (format == kTga && TgaImage::size(bytes)) return TgaImage::decode(bytes, kMaxImageBytes);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -100,18 +117,30 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, struct stat& info, Q
     return file;
 }
 
-// Whether `bytes` start like an image of `format` within the limits; the
-// pixels are not decoded.
-bool looksLikeImage(const QByteArray& bytes, const QByteArray& format) {
-    if (bytes.isEmpty() || bytes.size() > kMaxFileBytes) return false;
+// The size an image of `format` says it has, read from its header alone:
+// nothing when no reader takes `bytes`, an invalid size when the reader
+// tells none before it decodes.
+std::optional<QSize> headerSize(const QByteArray& bytes, const QByteArray& format) {
+    if (format == kTga)
+        if (const std::optional<QSize> size = TgaImage::size(bytes)) return size;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    if (!reader.canRead()) return false;
-    const QSize size = reader.size();
-    if (!size.isValid()) return true;
-    return !size.isEmpty() && qint64(size.width()) * size.height() * 4 <= qint64(kMaxImageMegabytes) * 1024 * 1024;
+    if (reader.canRead()) return reader.size();
+    return std::nullopt;
+}
+
+bool fitsTheLimit(QSize size) { return qint64(size.width()) * size.height() * 4 <= kMaxImageBytes; }
+
+// Whether `bytes` start like an image of `format` within the limits; the
+// pixels are not decoded.
+bool looksLikeImage(const QByteArray& bytes, const QByteArray& format) {
+    if (bytes.isEmpty() || bytes.size() > kMaxFileBytes) return false;
+    const std::optional<QSize> size = headerSize(bytes, format);
+    if (!size) return false;
+    if (!size->isValid()) return true;
+    return !size->isEmpty() && fitsTheLimit(*size);
 }
 
 struct ImageType {
@@ -175,20 +204,43 @@ private:
     qint64 bytes_ = 0;
 };
 
+// Whether an image of `size` (from its header) stays within the limits and
+// what is left of the budget; an unknown size is found out by decoding.
+bool fitsTheBudget(QSize size, const Budget& budget) {
+    return !size.isValid() || (!size.isEmpty() && fitsTheLimit(size) &&
+                               budget.hasRoomFor(qint64(size.width()) * size.height() * 4));
+}
+
+// A TGA file, read whole (a regular file within `kMaxFileBytes`) and
+// decoded by our own reader.
+QImage readTga(QFile& file, const Budget& budget, bool* refused) {
+    const qint64 length = file.size();
+    if (length > kMaxFileBytes) return {};
+    // One byte past its length, so that a file that grew meanwhile is refused.
+    const QByteArray bytes = file.read(length + 1);
+    const std::optional<QSize> size = TgaImage::size(bytes);
+    if (!size || bytes.size() > length) return {};
+    if (!fitsTheBudget(*size, budget)) {
+        *refused = true;
+        return {};
+    }
+    return TgaImage::decode(bytes, kMaxImageBytes);
+}
+
 // The pixels of an image file within the limits; its size is read from its
 // header before anything is decoded. Null when it is no image, too large or
 // over what is left of the budget.
 QImage readImage(QFile& file, const QString& path, const Budget& budget, bool* refused) {
+    if (isTgaFile(path)) {
+        QImage image = readTga(file, budget, refused);
+        if (!image.isNull() || *refused || !file.seek(0)) return image;
+    }
     QImageReader reader(&file);
     reader.setAllocationLimit(kMaxImageMegabytes);
     if (!reader.canRead()) return {};
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        const qint64 bytesNeeded = qint64(size.width()) * size.height() * 4;
-        if (size.isEmpty() || bytesNeeded > qint64(kMaxImageMegabytes) * 1024 * 1024 || !budget.hasRoomFor(bytesNeeded)) {
-            *refused = true;
-            return {};
-        }
+    if (!fitsTheBudget(reader.size(), budget)) {
+        *refused = true;
+        return {};
     }
     QImage image;
     if (!reader.read(&image)) return {};
@@ -397,17 +449,11 @@ QString refusal(const ClipboardSnapshot& snapshot) {
     for (const ImageType& type : imageTypes()) {
         const auto found = snapshot.data.find(type.mime);
         if (found == snapshot.data.end() || found->second.isEmpty()) continue;
-        QBuffer buffer;
-        buffer.setData(found->second);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, type.format);
-        if (!reader.canRead()) continue;
+        const std::optional<QSize> size = headerSize(found->second, type.format);
+        if (!size) continue;
         // More bytes than a read takes, or more pixels than a pin holds.
         if (snapshot.cut.count(type.mime)) return QStringLiteral("the image is too large to pin");
-        const QSize size = reader.size();
-        if (size.isValid() &&
-            qint64(size.width()) * size.height() * 4 > qint64(kMaxImageMegabytes) * 1024 * 1024)
-            return QStringLiteral("the image is too large to pin");
+        if (size->isValid() && !fitsTheLimit(*size)) return QStringLiteral("the image is too large to pin");
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 
@@ -279,6 +280,34 @@ TEST(AtomicFileTest, FoldersMadeAndMadePrivate) {
     EXPECT_FALSE(AtomicFile::makeFolder(file + QStringLiteral("/below")));
     EXPECT_FALSE(AtomicFile::makePrivateFolder(file));
     ::umask(umask);
+}
+
+// A folder made new (the dated folder of a recovery) is private whatever
+// the umask, and one that is there already is neither taken nor changed.
+TEST(AtomicFileTest, NewFoldersArePrivateUnderAnyUmask) {
+    for (const mode_t mask : {mode_t(000), mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        QTemporaryDir dir;
+        const mode_t before = ::umask(mask);
+        const QString made = dir.filePath(QStringLiteral("made"));
+        const std::optional<AtomicFileError> error = AtomicFile::makeNewFolder(made);
+        EXPECT_FALSE(error) << error->message().toStdString();
+        EXPECT_EQ(modeOf(made), 0700u);
+        EXPECT_TRUE(AtomicFile::makeFolder(dir.filePath(QStringLiteral("a/b"))));
+        EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("a"))), 0700u);
+        EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("a/b"))), 0700u);
+
+        const QString there = dir.filePath(QStringLiteral("there"));
+        ASSERT_TRUE(QDir().mkdir(there));
+        ASSERT_EQ(::chmod(QFile::encodeName(there).constData(), 0751), 0);
+        EXPECT_EQ(AtomicFile::makeNewFolder(there).value_or(AtomicFileError{}).code, EEXIST);
+        EXPECT_EQ(modeOf(there), 0751u);
+        EXPECT_EQ(AtomicFile::makeNewFolder(dir.filePath(QStringLiteral("missing/below")))
+                      .value_or(AtomicFileError{})
+                      .code,
+                  ENOENT);
+        ::umask(before);
+    }
 }
 
 TEST(RegularFileTest, WhatIsFoundAtThePath) {

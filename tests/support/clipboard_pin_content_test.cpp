@@ -208,6 +208,36 @@ TEST_F(ClipboardPinContentTest, AnotherProgramsClipboardImageOfAnyReadableTypeIs
     }
 }
 
+// TGA pictures the toolkit's reader turns away (colour-mapped, or true
+// colour without the version 2 footer) pin from another program's
+// clipboard and from files, with their pixels.
+TEST_F(ClipboardPinContentTest, TgaPicturesPinFromTheClipboardAndFromFiles) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        // Headers, then a map of the two colours and two indices into it, or the two colours.
+        {"colour-mapped", QByteArray::fromHex("00010100000200180000000002000100082044aa889933220001")},
+        {"true colour", QByteArray::fromHex("00000200000000000000000002000100182044aa88993322")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write(QStringLiteral("%1.tga").arg(QString::fromLatin1(c.name)), c.bytes);
+        EXPECT_EQ(Pin::fileRefusal(QUrl::fromLocalFile(file)), QString());
+        const std::vector<Pin::Item> fromClipboard =
+            Pin::items(readAsPinFromClipboard({{"image/x-tga", c.bytes}}));
+        const std::vector<Pin::Item> fromFile = Pin::itemsFromFiles({QUrl::fromLocalFile(file)});
+        for (const auto* items : {&fromClipboard, &fromFile}) {
+            ASSERT_EQ(items->size(), 1u);
+            const QImage& image = items->front().image;
+            ASSERT_EQ(image.size(), QSize(2, 1));
+            EXPECT_EQ(image.pixel(0, 0), qRgb(0x88, 0xaa, 0x44));
+            EXPECT_EQ(image.pixel(1, 0), qRgb(0x22, 0x33, 0x99));
+        }
+        EXPECT_EQ(fromClipboard.front().title, "Clipboard image");
+    }
+}
+
 // When nothing pins, an image too large to pin says so; anything else is
 // the plain "nothing to pin".
 TEST_F(ClipboardPinContentTest, AClipboardImageTooLargeToPinIsToldSo) {

@@ -4,6 +4,8 @@
 // through a second launch, annotated with the default shortcut and a drag of
 // the real pointer, is written with its ink to the recovery folder on SIGTERM,
 // and the next start announces it and consumes the note it left.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <functional>
 
@@ -14,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -196,6 +199,19 @@ void pinAndInk(TarnwickProcess& app, const QString& file, QSize size, Windows& w
     *pinOut = pin;
 }
 
+// Pins and inks `file` in the running `app`, then ends it with SIGTERM, which
+// saves the pin to the recovery folder.
+void inkAndTerminate(TarnwickProcess& app, const QString& file, QSize size, Windows& windows) {
+    ForeignXClient screen;
+    QRect pin;
+    pinAndInk(app, file, size, windows, screen, &pin);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(app.terminate(5000)) << app.output().toStdString();
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(app.output().contains("Saved 1 annotated pin(s) before quitting"))
+        << app.output().toStdString();
+}
+
 TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
     seedSettings();
     const QSize size(320, 240);
@@ -211,15 +227,8 @@ TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
     ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
 
     Windows windows;
-    ForeignXClient screen;
-    QRect pin;
-    pinAndInk(app, file, size, windows, screen, &pin);
+    inkAndTerminate(app, file, size, windows);
     if (HasFatalFailure()) return;
-
-    ASSERT_TRUE(app.terminate(5000)) << app.output().toStdString();
-    EXPECT_EQ(app.exitCode(), 0);
-    EXPECT_TRUE(app.output().contains("Saved 1 annotated pin(s) before quitting"))
-        << app.output().toStdString();
 
     // One dated folder with "Pin 1.png", named the moment it was saved.
     const QStringList dated = QDir(recoveryRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -257,6 +266,51 @@ TEST(RecoveryX11Test, SigtermKeepsTheInkAndTheNextStartAnnouncesIt) {
     ASSERT_TRUE(next.terminate(5000));
     // Nothing to keep this time: no second folder.
     EXPECT_EQ(QDir(recoveryRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
+// The recovery folders are made for the user alone under any umask, in a
+// data folder of their own that is there already and keeps its mode.
+TEST(RecoveryX11Test, TheRecoveryFoldersAreTheUsersAlone) {
+    seedSettings();
+    const QSize size(320, 240);
+    const QString file = QDir(sandboxRoot()).filePath("private.png");
+    ASSERT_TRUE(patternImage(size).save(file));
+    const auto octal = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    for (const mode_t mask : {mode_t(000), mode_t(022)}) {
+        SCOPED_TRACE(QStringLiteral("umask %1").arg(mask, 3, 8, QLatin1Char('0')).toStdString());
+        const QString data =
+            QDir(sandboxRoot()).filePath(QStringLiteral("data-umask-%1").arg(mask, 3, 8, QLatin1Char('0')));
+        ASSERT_TRUE(QDir().mkpath(data));
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0750), 0);
+
+        TarnwickProcess app;
+        app.setEnvironment(QStringLiteral("XDG_DATA_HOME"), data);
+        const mode_t before = ::umask(mask);
+        const bool started = app.start();
+        ::umask(before);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
+        Windows windows;
+        inkAndTerminate(app, file, size, windows);
+        if (HasFatalFailure()) return;
+
+        const QString recovered = data + QStringLiteral("/Tarnwick/Recovered Annotations");
+        const QStringList dated = QDir(recovered).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(dated.size(), 1);
+        EXPECT_EQ(octal(data), 0750) << "the data folder keeps its mode";
+        for (const QString& folder :
+             {data + QStringLiteral("/Tarnwick"), recovered, recovered + '/' + dated.front()})
+            EXPECT_EQ(octal(folder), 0700)
+                << folder.toStdString() << " is " << QString::number(octal(folder), 8).toStdString();
+        // The note for the next start goes: the other tests start with none.
+        IniDefaultsStore store;
+        for (const QString& key :
+             {kFolderKey, kCountKey, QStringLiteral("Tarnwick.recoveredAnnotationsReason")})
+            EXPECT_TRUE(store.remove(key));
+    }
 }
 
 TEST(RecoveryX11Test, LogoutThenTheSessionsSignalKeepThePinOnce) {

@@ -25,15 +25,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcDefaults, "com.brellin.tarnwick.settings", QtInfoMsg)
 
-constexpr QFileDevice::Permissions kOwnerOnlyFolder =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-
-void prepareFolder(const QString& path) {
-    QDir dir = QFileInfo(path).dir();
-    if (dir.exists()) return;
-    dir.mkpath(QStringLiteral("."));
-    QFile::setPermissions(dir.absolutePath(), kOwnerOnlyFolder);
-}
+void prepareFolder(const QString& path) { AtomicFile::makeFolder(QFileInfo(path).absolutePath()); }
 
 // Why the file in `path` could not be written, as far as can be told.
 QString describeWriteFailure(const QString& path,

@@ -59,7 +59,7 @@ ILoginItem::Status XdgAutostartLoginItem::status() {
 
 std::optional<QString> XdgAutostartLoginItem::registerItem() {
     const QString folder = QFileInfo(entryPath_).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!AtomicFile::makeFolder(folder))
         return writeFailure(entryPath_, QStringLiteral("the folder cannot be created"));
     if (const std::optional<AtomicFileError> error = AtomicFile::write(entryPath_, entryContents()))
         return writeFailure(entryPath_, error->message());
