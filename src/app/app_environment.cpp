@@ -338,6 +338,7 @@ void AppEnvironment::wireSettingsWindows() {
     if (auto* o = features_.onboarding.get())
         o->onFinish = weak<void()>([this] {
             refreshPermissions();
+            reportInvalidShortcutsIfNeeded();
             reportHotkeyFailuresIfNeeded();
         });
 }
@@ -444,6 +445,7 @@ void AppEnvironment::start() {
     if (features_.screenshotWatcher) features_.screenshotWatcher->start();
     if (updater_) updater_->start();
     if (settings_->settings().hasCompletedOnboarding) {
+        reportInvalidShortcutsIfNeeded();
         reportHotkeyFailuresIfNeeded();
         announceRecoveredAnnotationsIfNeeded();
     } else {
@@ -762,6 +764,23 @@ void AppEnvironment::reportHotkeyFailuresIfNeeded() {
             lines << a.title() + QStringLiteral(" — ") + combo->nativeText();
     informational(QStringLiteral("Some shortcuts could not be registered"),
                   AppStrings::shortcutsTakenIntro() + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
+}
+
+void AppEnvironment::reportInvalidShortcutsIfNeeded() {
+    if (didReportInvalidShortcuts_ || !settings_->settings().hasCompletedOnboarding) return;
+    didReportInvalidShortcuts_ = true;
+    const QString prefix = QStringLiteral("hotkeys.");
+    QStringList lines;
+    for (const QString& path : settings_->unreadableAtLoad()) {
+        const auto action = path.startsWith(prefix) ? HotkeyAction::fromRawValue(path.mid(prefix.size())) : std::nullopt;
+        if (!action) continue;
+        const auto combo = settings_->settings().combo(*action);
+        lines << action->title() + QStringLiteral(" — ") + (combo ? combo->nativeText() : QStringLiteral("Not set"));
+    }
+    if (lines.isEmpty()) return;
+    qCWarning(Log::hotkeys, "%lld saved shortcut(s) name no key and took their defaults", qlonglong(lines.size()));
+    informational(QStringLiteral("Some saved shortcuts are invalid"),
+                  AppStrings::invalidShortcutsIntro() + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
 
 void AppEnvironment::announceRecoveredAnnotationsIfNeeded() {

@@ -125,6 +125,9 @@ public:
     void registerHotkeys();
     void warnAboutAccessibility();
     void reportHotkeyFailuresIfNeeded();
+    // Once: the saved shortcuts that were no combination a keyboard can
+    // press, and took their defaults as the settings were read.
+    void reportInvalidShortcutsIfNeeded();
     void announceRecoveredAnnotationsIfNeeded();
     // `updating`: an update is being installed, else the program quits (a
     // signal, the end of the session) with nobody to ask.
@@ -212,6 +215,7 @@ private:
     std::unique_ptr<MainMenuShortcuts> mainMenu_;
 
     bool didWarnAboutHotkeys_ = false;
+    bool didReportInvalidShortcuts_ = false;
     // The global grabs are given up while a shortcut is being recorded.
     bool hotkeysPausedForRecording_ = false;
     double lastAccessibilityNotice_ = -1e18;

@@ -18,6 +18,12 @@ QString shortcutsTakenIntro() {
         "Shortcuts.");
 }
 
+QString invalidShortcutsIntro() {
+    return QStringLiteral(
+        "These saved shortcuts name no key a keyboard can press, so each is back to its default, shown here. "
+        "Choose others in Settings › Shortcuts.");
+}
+
 QString recoveryReasonKey(RecoveryReason reason) {
     switch (reason) {
         case RecoveryReason::restart:

@@ -17,6 +17,9 @@ namespace AppStrings {
 QString scrollingScreenshotReady(int frames);
 // The first paragraph of the report of shortcuts that could not be registered.
 QString shortcutsTakenIntro();
+// The first paragraph of the report of saved shortcuts that no keyboard can
+// press, which took their defaults.
+QString invalidShortcutsIntro();
 // Why annotated pins were saved to the recovery folder at the last end of
 // the program; a note without one (an older build's) speaks of a restart.
 enum class RecoveryReason { restart, sessionEnd, quit };
