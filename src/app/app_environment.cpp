@@ -894,12 +894,13 @@ void AppEnvironment::promptPinFile() {
 }
 
 void AppEnvironment::pinChosenFiles(const QList<QUrl>& files) {
-    using Items = std::vector<ClipboardPinContent::Item>;
-    ClipboardPinContent::itemsFromFilesLater(
-        files, this, weak<void(Items)>([this, files](Items items) { pinFileItems(items, files); }));
+    using Pinning = ClipboardPinContent::FilePinning;
+    ClipboardPinContent::pinningOfFilesLater(
+        files, this, weak<void(Pinning)>([this, files](Pinning pinning) { pinFileItems(pinning, files); }));
 }
 
-void AppEnvironment::pinFileItems(const std::vector<ClipboardPinContent::Item>& items, const QList<QUrl>& files) {
+void AppEnvironment::pinFileItems(const ClipboardPinContent::FilePinning& pinning, const QList<QUrl>& files) {
+    const std::vector<ClipboardPinContent::Item>& items = pinning.items;
     if (items.empty()) {
         // Which file failed and why, read off this thread as the files were.
         ClipboardPinContent::fileRefusalsLater(
@@ -909,6 +910,34 @@ void AppEnvironment::pinFileItems(const std::vector<ClipboardPinContent::Item>& 
         return;
     }
     presentClipboardItems(items);
+    if (pinning.leftOut > 0) tellFilesLeftOut(pinning.leftOut);
+}
+
+void AppEnvironment::showOrAmend(std::optional<Alert>& shown, quint64& generation, const Alert& next,
+                                 std::function<void()> answered) {
+    if (shown && (shown->sameAs(next) || dialogs_->amend(*shown, next))) {
+        shown = next;
+        return;
+    }
+    shown = next;
+    const quint64 asked = ++generation;
+    dialogs_->ask(next, weak<void(int)>([&generation, asked, answered = std::move(answered)](int) {
+                      if (generation == asked) answered();
+                  }));
+}
+
+void AppEnvironment::tellFilesLeftOut(int count) {
+    PinLeftOutNotice& notice = pinsLeftOut_;
+    notice.total += count;
+    Alert next;
+    next.style = AlertStyle::informational;
+    next.message = AppStrings::filesLeftOut(notice.total);
+    next.informativeText = AppStrings::filesLeftOutReason();
+    next.buttons = {QStringLiteral("OK")};
+    showOrAmend(notice.alert, notice.generation, next, [this] {
+        pinsLeftOut_.alert.reset();
+        pinsLeftOut_.total = 0;
+    });
 }
 
 void AppEnvironment::tellPinRefusals(const ClipboardPinContent::FileRefusals& refused) {
@@ -925,18 +954,11 @@ void AppEnvironment::tellPinRefusals(const ClipboardPinContent::FileRefusals& re
     next.buttons = {QStringLiteral("OK")};
     // A launch after launch of files that cannot be pinned: one alert says
     // it for all of them, however many come while it is up.
-    if (notice.alert && (notice.alert->sameAs(next) || dialogs_->amend(*notice.alert, next))) {
-        notice.alert = next;
-        return;
-    }
-    notice.alert = next;
-    const quint64 generation = ++notice.generation;
-    dialogs_->ask(next, weak<void(int)>([this, generation](int) {
-                      if (pinRefusals_.generation != generation) return;
-                      pinRefusals_.alert.reset();
-                      pinRefusals_.listed.clear();
-                      pinRefusals_.total = 0;
-                  }));
+    showOrAmend(notice.alert, notice.generation, next, [this] {
+        pinRefusals_.alert.reset();
+        pinRefusals_.listed.clear();
+        pinRefusals_.total = 0;
+    });
 }
 
 void AppEnvironment::promptSaveLastSnipAsPreset() {

@@ -43,6 +43,10 @@ QString pinnedItem(const QString& title);
 // `total`, when larger, is how many were refused in all: those beyond the
 // ones listed are counted ("and 4,990 more").
 QString filesNotPinned(const std::vector<std::pair<QString, QString>>& refused, qsizetype total = 0);
+// The title of the alert after a pinning that reached its limits: how many
+// files it left out ("250 files were left out"); and why.
+QString filesLeftOut(qsizetype count);
+QString filesLeftOutReason();
 
 }  // namespace AppStrings
 }  // namespace tolva

@@ -175,18 +175,26 @@ private:
     qint64 bytes_ = 0;
 };
 
+// Why an image file's pixels were not read: too large to pin at all, or
+// more than what is left of one pinning's budget.
+enum class ImageRefusal { none, tooLarge, overBudget };
+
 // The pixels of an image file within the limits; its size is read from its
 // header before anything is decoded. Null when it is no image, too large or
 // over what is left of the budget.
-QImage readImage(QFile& file, const QString& path, const Budget& budget, bool* refused) {
+QImage readImage(QFile& file, const QString& path, const Budget& budget, ImageRefusal* refused) {
     QImageReader reader(&file);
     reader.setAllocationLimit(kMaxImageMegabytes);
     if (!reader.canRead()) return {};
     const QSize size = reader.size();
     if (size.isValid()) {
         const qint64 bytesNeeded = qint64(size.width()) * size.height() * 4;
-        if (size.isEmpty() || bytesNeeded > qint64(kMaxImageMegabytes) * 1024 * 1024 || !budget.hasRoomFor(bytesNeeded)) {
-            *refused = true;
+        if (size.isEmpty() || bytesNeeded > qint64(kMaxImageMegabytes) * 1024 * 1024) {
+            *refused = ImageRefusal::tooLarge;
+            return {};
+        }
+        if (!budget.hasRoomFor(bytesNeeded)) {
+            *refused = ImageRefusal::overBudget;
             return {};
         }
     }
@@ -200,7 +208,10 @@ QImage readImage(QFile& file, const QString& path, const Budget& budget, bool* r
 // One file, read only as far as the limits allow: an image is decoded only
 // when its header says it fits, and text over its cap is never read. A file
 // already taken in this pinning (the same file named twice) gives nothing.
-std::optional<Loaded> loadFile(const QUrl& url, Budget& budget, std::set<std::pair<dev_t, ino_t>>& taken) {
+// `overBudget` is set when the file was left out for want of what is left
+// of the budget.
+std::optional<Loaded> loadFile(const QUrl& url, Budget& budget, std::set<std::pair<dev_t, ino_t>>& taken,
+                               bool* overBudget) {
     if (!url.isLocalFile() || !budget.hasRoomForAnItem()) return std::nullopt;
     const QString path = LocalPath::fromUrl(url);
     struct stat info {};
@@ -208,11 +219,15 @@ std::optional<Loaded> loadFile(const QUrl& url, Budget& budget, std::set<std::pa
     if (!file || !taken.insert({info.st_dev, info.st_ino}).second) return std::nullopt;
     const QString title = fileTitle(path);
 
-    bool refused = false;
+    ImageRefusal refused = ImageRefusal::none;
     const QImage image = readImage(*file, path, budget, &refused);
-    if (refused) return std::nullopt;
+    *overBudget = refused == ImageRefusal::overBudget;
+    if (refused != ImageRefusal::none) return std::nullopt;
     if (!image.isNull() && image.width() > 0 && image.height() > 0) {
-        if (!budget.hasRoomFor(image.sizeInBytes())) return std::nullopt;
+        if (!budget.hasRoomFor(image.sizeInBytes())) {
+            *overBudget = true;
+            return std::nullopt;
+        }
         budget.take(image.sizeInBytes());
         return Loaded{image, true, {}, title};
     }
@@ -236,9 +251,9 @@ QString refusalOf(const QUrl& url) {
     QString why;
     const std::unique_ptr<QFile> file = openRegularFile(path, info, &why);
     if (!file) return why;
-    bool refused = false;
+    ImageRefusal refused = ImageRefusal::none;
     const QImage image = readImage(*file, path, Budget(), &refused);
-    if (refused) return QStringLiteral("the image is too large to pin");
+    if (refused != ImageRefusal::none) return QStringLiteral("the image is too large to pin");
     if (!image.isNull() && image.width() > 0 && image.height() > 0) return {};
     if (info.st_size > kMaxTextBytes)
         return QStringLiteral("it is not an image, and as text it is larger than %1 MB")
@@ -255,18 +270,30 @@ QString refusalOf(const QUrl& url) {
     return {};
 }
 
-std::vector<Loaded> loadFiles(const QList<QUrl>& files) {
+// What a pinning read, before text becomes cards, and how many files it
+// left out at its limits.
+struct LoadedFiles {
     std::vector<Loaded> loaded;
+    int leftOut = 0;
+};
+
+LoadedFiles loadFiles(const QList<QUrl>& files) {
+    LoadedFiles result;
     Budget budget;
     std::set<std::pair<dev_t, ino_t>> taken;
-    for (const QUrl& url : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
         if (!budget.hasRoomForAnItem()) {
-            qCInfo(Log::pins, "Only the first %d files are pinned at once", kMaxItems);
+            result.leftOut += int(files.size() - i);
             break;
         }
-        if (auto item = loadFile(url, budget, taken)) loaded.push_back(std::move(*item));
+        bool overBudget = false;
+        if (auto item = loadFile(files[i], budget, taken, &overBudget)) result.loaded.push_back(std::move(*item));
+        if (overBudget) ++result.leftOut;
     }
-    return loaded;
+    if (result.leftOut > 0)
+        qCInfo(Log::pins, "%d files were left out: at most %d files and %lld MB of images are pinned at once",
+               result.leftOut, kMaxItems, kMaxTotalImageBytes / (1024 * 1024));
+    return result;
 }
 
 // The clipboard's contents in order (see `items`), without the text cards.
@@ -277,7 +304,7 @@ std::vector<Loaded> loadClipboard(const QMimeData& clipboard) {
         for (const QUrl& url : clipboard.urls()) {
             if (url.isLocalFile()) files.append(url);
         }
-        if (std::vector<Loaded> fromFiles = loadFiles(files); !fromFiles.empty()) return fromFiles;
+        if (std::vector<Loaded> fromFiles = loadFiles(files).loaded; !fromFiles.empty()) return fromFiles;
     }
     // 2. An image the platform already decoded.
     if (clipboard.hasImage()) {
@@ -324,16 +351,16 @@ std::unique_ptr<QMimeData> mimeDataOf(const ClipboardSnapshot& snapshot) {
 
 // Runs `load` on a worker thread; its result becomes items on the thread of
 // `context` and goes to `done`, unless `context` is gone by then.
-void later(std::function<std::vector<Loaded>()> load, QObject* context, std::function<void(std::vector<Item>)> done) {
+void later(std::function<LoadedFiles()> load, QObject* context, std::function<void(FilePinning)> done) {
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([load = std::move(load), guard, context, done = std::move(done)]() mutable {
-        std::vector<Loaded> loaded = load();
+        LoadedFiles loaded = load();
         // The application outlives the pool's work (it waits for it as it
         // goes); the context may not, so it is checked on its own thread.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [guard, done = std::move(done), loaded = std::move(loaded)]() mutable {
-                if (guard) done(finish(std::move(loaded)));
+                if (guard) done(FilePinning{finish(std::move(loaded.loaded)), loaded.leftOut});
             },
             Qt::QueuedConnection);
     });
@@ -341,7 +368,12 @@ void later(std::function<std::vector<Loaded>()> load, QObject* context, std::fun
 
 }  // namespace
 
-std::vector<Item> itemsFromFiles(const QList<QUrl>& files) { return finish(loadFiles(files)); }
+std::vector<Item> itemsFromFiles(const QList<QUrl>& files) { return pinningOfFiles(files).items; }
+
+FilePinning pinningOfFiles(const QList<QUrl>& files) {
+    LoadedFiles loaded = loadFiles(files);
+    return {finish(std::move(loaded.loaded)), loaded.leftOut};
+}
 
 QString fileRefusal(const QUrl& file) { return refusalOf(file); }
 
@@ -368,6 +400,10 @@ void fileRefusalsLater(const QList<QUrl>& files, QObject* context, std::function
 std::vector<Item> items(const QMimeData& clipboard) { return finish(loadClipboard(clipboard)); }
 
 void itemsFromFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(std::vector<Item>)> done) {
+    pinningOfFilesLater(files, context, [done = std::move(done)](FilePinning pinning) { done(std::move(pinning.items)); });
+}
+
+void pinningOfFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(FilePinning)> done) {
     later([files] { return loadFiles(files); }, context, std::move(done));
 }
 
@@ -375,9 +411,9 @@ void itemsLater(const ClipboardSnapshot& snapshot, QObject* context, std::functi
     later(
         [snapshot] {
             // Made and dropped on the worker thread it belongs to.
-            return loadClipboard(*mimeDataOf(snapshot));
+            return LoadedFiles{loadClipboard(*mimeDataOf(snapshot)), 0};
         },
-        context, std::move(done));
+        context, [done = std::move(done)](FilePinning pinning) { done(std::move(pinning.items)); });
 }
 
 std::vector<ClipboardWant> clipboardWants() {
