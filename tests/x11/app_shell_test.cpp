@@ -29,6 +29,7 @@
 #include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/title_bar.h"
 #include "x11/support/tray_host.h"
 #include "x11/support/waiting.h"
 #include "x11/support/xdotool.h"
@@ -175,9 +176,12 @@ TEST(AppShellX11Test, ASavedShortcutNoKeyboardCanPressIsRefusedAtLoadAndTheRestK
     TarnwickProcess app;
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
-    EXPECT_TRUE(waitFor([] { return !visibleWindow(QStringLiteral("Some saved shortcuts are invalid")).isEmpty(); }))
-        << app.output().toStdString();
+    const QString title = QStringLiteral("Some saved shortcuts are invalid");
+    QString alert;
+    EXPECT_TRUE(waitFor([&] { return !(alert = visibleWindow(title)).isEmpty(); })) << app.output().toStdString();
     EXPECT_FALSE(app.output().contains("Could not register")) << app.output().toStdString();
+    std::string why;
+    EXPECT_TRUE(alert.isEmpty() || showsTitleWhole(alert.toUInt(), title, &why)) << why;
 
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+y"}));
     EXPECT_TRUE(waitFor([] { return !visibleWindow(QStringLiteral("Notes")).isEmpty(); })) << "Ctrl+Alt+Y";
