@@ -772,15 +772,19 @@ void AppEnvironment::reportInvalidShortcutsIfNeeded() {
     const QString prefix = QStringLiteral("hotkeys.");
     QStringList lines;
     for (const QString& path : settings_->unreadableAtLoad()) {
-        const auto action = path.startsWith(prefix) ? HotkeyAction::fromRawValue(path.mid(prefix.size())) : std::nullopt;
+        const auto action =
+            path.startsWith(prefix) ? HotkeyAction::fromRawValue(path.mid(prefix.size())) : std::nullopt;
         if (!action) continue;
         const auto combo = settings_->settings().combo(*action);
-        lines << action->title() + QStringLiteral(" — ") + (combo ? combo->nativeText() : QStringLiteral("Not set"));
+        lines << action->title() + QStringLiteral(" — ") +
+                     (combo ? combo->nativeText() : QStringLiteral("Not set"));
     }
     if (lines.isEmpty()) return;
-    qCWarning(Log::hotkeys, "%lld saved shortcut(s) name no key and took their defaults", qlonglong(lines.size()));
-    informational(QStringLiteral("Some saved shortcuts are invalid"),
-                  AppStrings::invalidShortcutsIntro() + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
+    qCWarning(Log::hotkeys, "%lld saved shortcut(s) name no key and took their defaults",
+              qlonglong(lines.size()));
+    informational(
+        QStringLiteral("Some saved shortcuts are invalid"),
+        AppStrings::invalidShortcutsIntro() + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
 
 void AppEnvironment::announceRecoveredAnnotationsIfNeeded() {

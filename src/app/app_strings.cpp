@@ -176,7 +176,8 @@ QString filesLeftOut(qsizetype count) {
 }
 
 QString filesLeftOutReason() {
-    return QStringLiteral("Tarnwick pins at most %1 files, and %2 MB of images, at once. Pin the others in another go.")
+    return QStringLiteral(
+               "Tarnwick pins at most %1 files, and %2 MB of images, at once. Pin the others in another go.")
         .arg(ClipboardPinContent::kMaxItems)
         .arg(ClipboardPinContent::kMaxTotalImageBytes / (1024 * 1024));
 }

@@ -287,7 +287,8 @@ LoadedFiles loadFiles(const QList<QUrl>& files) {
             break;
         }
         bool overBudget = false;
-        if (auto item = loadFile(files[i], budget, taken, &overBudget)) result.loaded.push_back(std::move(*item));
+        if (auto item = loadFile(files[i], budget, taken, &overBudget))
+            result.loaded.push_back(std::move(*item));
         if (overBudget) ++result.leftOut;
     }
     if (result.leftOut > 0)
@@ -353,17 +354,18 @@ std::unique_ptr<QMimeData> mimeDataOf(const ClipboardSnapshot& snapshot) {
 // `context` and goes to `done`, unless `context` is gone by then.
 void later(std::function<LoadedFiles()> load, QObject* context, std::function<void(FilePinning)> done) {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([load = std::move(load), guard, context, done = std::move(done)]() mutable {
-        LoadedFiles loaded = load();
-        // The application outlives the pool's work (it waits for it as it
-        // goes); the context may not, so it is checked on its own thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), loaded = std::move(loaded)]() mutable {
-                if (guard) done(FilePinning{finish(std::move(loaded.loaded)), loaded.leftOut});
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [load = std::move(load), guard, context, done = std::move(done)]() mutable {
+            LoadedFiles loaded = load();
+            // The application outlives the pool's work (it waits for it as it
+            // goes); the context may not, so it is checked on its own thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, done = std::move(done), loaded = std::move(loaded)]() mutable {
+                    if (guard) done(FilePinning{finish(std::move(loaded.loaded)), loaded.leftOut});
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 }  // namespace
@@ -400,7 +402,8 @@ void fileRefusalsLater(const QList<QUrl>& files, QObject* context, std::function
 std::vector<Item> items(const QMimeData& clipboard) { return finish(loadClipboard(clipboard)); }
 
 void itemsFromFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(std::vector<Item>)> done) {
-    pinningOfFilesLater(files, context, [done = std::move(done)](FilePinning pinning) { done(std::move(pinning.items)); });
+    pinningOfFilesLater(files, context,
+                        [done = std::move(done)](FilePinning pinning) { done(std::move(pinning.items)); });
 }
 
 void pinningOfFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(FilePinning)> done) {

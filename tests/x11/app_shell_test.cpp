@@ -168,7 +168,8 @@ TEST(AppShellX11Test, WelcomeFlowHoldsBackTheStartupReports) {
 // opens it, and the notepad keeps the shortcut the user gave it.
 TEST(AppShellX11Test, ASavedShortcutNoKeyboardCanPressIsRefusedAtLoadAndTheRestKept) {
     seedSettings([](AppSettings& s) { s.setCombo(KeyCombo(16, ModifierSet(3)), HotkeyAction::notes); });
-    nlohmann::json doc = nlohmann::json::parse(IniDefaultsStore().value(SettingsStore::settingsKey).toByteArray());
+    nlohmann::json doc =
+        nlohmann::json::parse(IniDefaultsStore().value(SettingsStore::settingsKey).toByteArray());
     doc["hotkeys"]["calendar"] = {{"keyCode", 4294967295u}, {"modifiers", 4294967295u}};
     const QByteArray stored = QByteArray::fromStdString(doc.dump());
     IniDefaultsStore().setValue(SettingsStore::settingsKey, stored);
@@ -178,7 +179,8 @@ TEST(AppShellX11Test, ASavedShortcutNoKeyboardCanPressIsRefusedAtLoadAndTheRestK
     ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
     const QString title = QStringLiteral("Some saved shortcuts are invalid");
     QString alert;
-    EXPECT_TRUE(waitFor([&] { return !(alert = visibleWindow(title)).isEmpty(); })) << app.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !(alert = visibleWindow(title)).isEmpty(); }))
+        << app.output().toStdString();
     EXPECT_FALSE(app.output().contains("Could not register")) << app.output().toStdString();
     std::string why;
     EXPECT_TRUE(alert.isEmpty() || showsTitleWhole(alert.toUInt(), title, &why)) << why;
@@ -186,11 +188,13 @@ TEST(AppShellX11Test, ASavedShortcutNoKeyboardCanPressIsRefusedAtLoadAndTheRestK
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+y"}));
     EXPECT_TRUE(waitFor([] { return !visibleWindow(QStringLiteral("Notes")).isEmpty(); })) << "Ctrl+Alt+Y";
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+c"}));
-    EXPECT_TRUE(waitFor([] { return !visibleWindow(QStringLiteral("Mini Calendar")).isEmpty(); })) << "Ctrl+Alt+C";
+    EXPECT_TRUE(waitFor([] { return !visibleWindow(QStringLiteral("Mini Calendar")).isEmpty(); }))
+        << "Ctrl+Alt+C";
 
     // Read back as the next start reads it: the refusal is kept, the bytes
     // it replaced are kept aside.
-    const auto now = AppSettings::decodeSalvaging(IniDefaultsStore().value(SettingsStore::settingsKey).toByteArray());
+    const auto now =
+        AppSettings::decodeSalvaging(IniDefaultsStore().value(SettingsStore::settingsKey).toByteArray());
     ASSERT_TRUE(now);
     EXPECT_EQ(now->combo(HotkeyAction::calendar), HotkeyAction::defaultCombos().at(HotkeyAction::calendar));
     EXPECT_EQ(now->combo(HotkeyAction::notes), KeyCombo(16, ModifierSet(3)));

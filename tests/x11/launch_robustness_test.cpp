@@ -191,17 +191,21 @@ TEST(LaunchRobustnessX11Test, AFloodOfVideoTogglesAsksForALinkOnce) {
         if (byKeys) {
             for (int i = 0; i < 5; ++i) ASSERT_TRUE(xdotool({"key", "ctrl+alt+v"}));
         } else {
-            for (int i = 0; i < 50; ++i) ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://media/toggle"}, 10000), 0);
+            for (int i = 0; i < 50; ++i)
+                ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://media/toggle"}, 10000), 0);
             ASSERT_TRUE(waitUntil([&] { return first.output().count(kToggle) == 50; }, 10000))
                 << first.output().right(2000).toStdString();
         }
         // The prompt holds the keyboard: every press before the Escape
         // below has reached the program by then.
         QString prompt;
-        ASSERT_TRUE(waitUntil([&] {
-            prompt = visibleWindow(kPrompt);
-            return !prompt.isEmpty() && xdotoolOutput({"getwindowfocus"}) == prompt;
-        }, 10000)) << first.output().right(2000).toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                prompt = visibleWindow(kPrompt);
+                return !prompt.isEmpty() && xdotoolOutput({"getwindowfocus"}) == prompt;
+            },
+            10000))
+            << first.output().right(2000).toStdString();
         ASSERT_TRUE(xdotool({"key", "Escape"}));
         ASSERT_TRUE(waitUntil([&] { return visibleWindow(kPrompt) != prompt; }, 10000));
         // A prompt waiting behind the first one shows as the first one goes,

@@ -31,7 +31,8 @@ std::optional<QRect> titleBarRect(std::uint32_t window) {
     }
     auto* outer = xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr);
     auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
-    if (outer && at && at->dst_y > outer->y) bar = QRect(outer->x, outer->y, outer->width, at->dst_y - outer->y);
+    if (outer && at && at->dst_y > outer->y)
+        bar = QRect(outer->x, outer->y, outer->width, at->dst_y - outer->y);
     std::free(outer);
     std::free(at);
     xcb_disconnect(c);
@@ -39,8 +40,10 @@ std::optional<QRect> titleBarRect(std::uint32_t window) {
 }
 
 QImage grab(const QRect& r) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // The title bar once `window` is active and the window manager has drawn it
