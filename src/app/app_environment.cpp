@@ -860,14 +860,15 @@ void AppEnvironment::pinFromClipboard() {
 }
 
 void AppEnvironment::pinClipboardContents(const ClipboardSnapshot& snapshot) {
-    using Items = std::vector<ClipboardPinContent::Item>;
-    ClipboardPinContent::itemsLater(snapshot, this, weak<void(Items)>([this, snapshot](Items items) {
-                                        pinClipboardItems(items, snapshot);
-                                    }));
+    using Pinning = ClipboardPinContent::FilePinning;
+    ClipboardPinContent::pinningLater(snapshot, this, weak<void(Pinning)>([this, snapshot](Pinning pinning) {
+                                          pinClipboardItems(pinning, snapshot);
+                                      }));
 }
 
-void AppEnvironment::pinClipboardItems(const std::vector<ClipboardPinContent::Item>& items,
+void AppEnvironment::pinClipboardItems(const ClipboardPinContent::FilePinning& pinning,
                                        const ClipboardSnapshot& snapshot) {
+    const std::vector<ClipboardPinContent::Item>& items = pinning.items;
     const bool complete = snapshot.complete;
     if (items.empty()) {
         if (const QString why = ClipboardPinContent::refusal(snapshot); !why.isEmpty()) {
@@ -890,6 +891,7 @@ void AppEnvironment::pinClipboardItems(const std::vector<ClipboardPinContent::It
         return;
     }
     presentClipboardItems(items);
+    if (pinning.leftOut > 0) tellFilesLeftOut(pinning.leftOut);
 }
 
 void AppEnvironment::promptPinFile() {

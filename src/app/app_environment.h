@@ -137,7 +137,7 @@ public:
     void presentClipboardItems(const std::vector<ClipboardPinContent::Item>& items);
     void pinFromClipboard();
     void pinClipboardContents(const ClipboardSnapshot& snapshot);
-    void pinClipboardItems(const std::vector<ClipboardPinContent::Item>& items,
+    void pinClipboardItems(const ClipboardPinContent::FilePinning& pinning,
                            const ClipboardSnapshot& snapshot);
     // How long the clipboard's owner has to hand over what Pin from
     // Clipboard reads.

@@ -298,19 +298,19 @@ LoadedFiles loadFiles(const QList<QUrl>& files) {
 }
 
 // The clipboard's contents in order (see `items`), without the text cards.
-std::vector<Loaded> loadClipboard(const QMimeData& clipboard) {
+LoadedFiles loadClipboard(const QMimeData& clipboard) {
     // 1. Files (local file URLs only).
     if (clipboard.hasUrls()) {
         QList<QUrl> files;
         for (const QUrl& url : clipboard.urls()) {
             if (url.isLocalFile()) files.append(url);
         }
-        if (std::vector<Loaded> fromFiles = loadFiles(files).loaded; !fromFiles.empty()) return fromFiles;
+        if (LoadedFiles fromFiles = loadFiles(files); !fromFiles.loaded.empty()) return fromFiles;
     }
     // 2. An image the platform already decoded.
     if (clipboard.hasImage()) {
         const QImage image = qvariant_cast<QImage>(clipboard.imageData());
-        if (!image.isNull()) return {Loaded{image, true, {}, kClipboardImage}};
+        if (!image.isNull()) return {{Loaded{image, true, {}, kClipboardImage}}};
     }
     // 3. PNG, TIFF, JPEG, BMP, then any other image data, at its pixel size.
     for (const ImageType& type : imageTypes()) {
@@ -318,12 +318,12 @@ std::vector<Loaded> loadClipboard(const QMimeData& clipboard) {
         const QByteArray data = clipboard.data(type.mime);
         if (data.isEmpty() || data.size() > kMaxFileBytes) continue;
         const QImage image = decodeImage(data, type.format);
-        if (!image.isNull()) return {Loaded{image, false, {}, kClipboardImage}};
+        if (!image.isNull()) return {{Loaded{image, false, {}, kClipboardImage}}};
     }
     // 4. Text that is not blank.
     if (clipboard.hasText()) {
         const QString text = clipboard.text();
-        if (!isBlank(text)) return {Loaded{{}, false, text, kClipboardText}};
+        if (!isBlank(text)) return {{Loaded{{}, false, text, kClipboardText}}};
     }
     return {};
 }
@@ -399,7 +399,7 @@ void fileRefusalsLater(const QList<QUrl>& files, QObject* context, std::function
     });
 }
 
-std::vector<Item> items(const QMimeData& clipboard) { return finish(loadClipboard(clipboard)); }
+std::vector<Item> items(const QMimeData& clipboard) { return finish(loadClipboard(clipboard).loaded); }
 
 void itemsFromFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(std::vector<Item>)> done) {
     pinningOfFilesLater(files, context,
@@ -410,13 +410,13 @@ void pinningOfFilesLater(const QList<QUrl>& files, QObject* context, std::functi
     later([files] { return loadFiles(files); }, context, std::move(done));
 }
 
-void itemsLater(const ClipboardSnapshot& snapshot, QObject* context, std::function<void(std::vector<Item>)> done) {
+void pinningLater(const ClipboardSnapshot& snapshot, QObject* context, std::function<void(FilePinning)> done) {
     later(
         [snapshot] {
             // Made and dropped on the worker thread it belongs to.
-            return LoadedFiles{loadClipboard(*mimeDataOf(snapshot)), 0};
+            return loadClipboard(*mimeDataOf(snapshot));
         },
-        context, [done = std::move(done)](FilePinning pinning) { done(std::move(pinning.items)); });
+        context, std::move(done));
 }
 
 std::vector<ClipboardWant> clipboardWants() {

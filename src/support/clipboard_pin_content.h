@@ -91,12 +91,13 @@ using FileRefusals = std::vector<std::pair<QString, QString>>;
 // thread of `context`, unless `context` is gone by then.
 void fileRefusalsLater(const QList<QUrl>& files, QObject* context, std::function<void(FileRefusals)> done);
 
-// The same as itemsFromFiles and items(snapshot), with the files read and
-// the images decoded on a worker thread: `done` gets the items on the thread
-// of `context` (the GUI thread), unless `context` is gone by then.
+// The same as itemsFromFiles, pinningOfFiles and items(snapshot), with the
+// files read and the images decoded on a worker thread: `done` gets the
+// items on the thread of `context` (the GUI thread), unless `context` is
+// gone by then. The clipboard's files left out count as a pinning's do.
 void itemsFromFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(std::vector<Item>)> done);
 void pinningOfFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(FilePinning)> done);
-void itemsLater(const ClipboardSnapshot& snapshot, QObject* context, std::function<void(std::vector<Item>)> done);
+void pinningLater(const ClipboardSnapshot& snapshot, QObject* context, std::function<void(FilePinning)> done);
 
 // The white card for `text` (exposed for tests and for pinning typed text):
 // only its beginning that fills the card is laid out.

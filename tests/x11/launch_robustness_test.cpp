@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QUrl>
 #include <QtEndian>
 
 #include "app/single_instance.h"
@@ -37,7 +38,9 @@
 #include "x11/support/foreign_window.h"
 #include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
+#include "x11/support/selection_owner.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/xclip_owner.h"
 #include "x11/support/xdotool.h"
 
 namespace tolva::test {
@@ -139,7 +142,8 @@ TEST(LaunchRobustnessX11Test, AFloodOfRefusedLaunchesShowsOneAlertAndQuitsAtOnce
 
 // 300 pictures named in one launch give the 50 pins one pinning takes, and
 // an alert says the other 250 were left out; the same files from a second
-// launch while it is up add their 250 to it.
+// launch while it is up add their 250 to it. Copied as files and pinned from
+// the clipboard, they are told the same way.
 TEST(LaunchRobustnessX11Test, MoreFilesThanOnePinningTakesSayHowManyWereLeftOut) {
     seedSettings();
     QStringList files;
@@ -173,6 +177,26 @@ TEST(LaunchRobustnessX11Test, MoreFilesThanOnePinningTakesSayHowManyWereLeftOut)
     EXPECT_TRUE(waitUntil([&] { return alertTitled(QStringLiteral("500 files were left out")); }, 20000))
         << first.output().right(2000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return first.output().count(QStringLiteral("Presented pin at")) == 100; }))
+        << first.output().count(QStringLiteral("Presented pin at")) << " pins";
+
+    const QString alert = visibleWindow(QStringLiteral("500 files were left out"));
+    ASSERT_FALSE(alert.isEmpty());
+    ASSERT_TRUE(activateWithXdotool(alert.toUInt()));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == alert.toUInt(); }));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitUntil([] { return visibleWindow(QStringLiteral("500 files were left out")).isEmpty(); }));
+    QByteArray uris;
+    for (const QString& f : files) uris += QUrl::fromLocalFile(f).toEncoded() + "\r\n";
+    QFile list(sandboxRoot() + QStringLiteral("/copied-files"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly) && list.write(uris) == uris.size());
+    list.close();
+    XclipOwner owner(list.fileName(), QStringLiteral("text/uri-list"));
+    ASSERT_TRUE(owner.started());
+    ASSERT_TRUE(waitUntil([] { return selectionOwner("CLIPBOARD") != 0; }));
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+shift+v"}));
+    EXPECT_TRUE(waitUntil([&] { return alertTitled(QStringLiteral("250 files were left out")); }, 20000))
+        << first.output().right(2000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return first.output().count(QStringLiteral("Presented pin at")) == 150; }))
         << first.output().count(QStringLiteral("Presented pin at")) << " pins";
     EXPECT_TRUE(first.terminate(2000));
 }
