@@ -410,7 +410,8 @@ void pinningOfFilesLater(const QList<QUrl>& files, QObject* context, std::functi
     later([files] { return loadFiles(files); }, context, std::move(done));
 }
 
-void pinningLater(const ClipboardSnapshot& snapshot, QObject* context, std::function<void(FilePinning)> done) {
+void pinningLater(const ClipboardSnapshot& snapshot, QObject* context,
+                  std::function<void(FilePinning)> done) {
     later(
         [snapshot] {
             // Made and dropped on the worker thread it belongs to.
