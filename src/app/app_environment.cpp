@@ -338,6 +338,7 @@ void AppEnvironment::wireSettingsWindows() {
     if (auto* o = features_.onboarding.get())
         o->onFinish = weak<void()>([this] {
             refreshPermissions();
+            reportInvalidShortcutsIfNeeded();
             reportHotkeyFailuresIfNeeded();
         });
 }
@@ -444,6 +445,7 @@ void AppEnvironment::start() {
     if (features_.screenshotWatcher) features_.screenshotWatcher->start();
     if (updater_) updater_->start();
     if (settings_->settings().hasCompletedOnboarding) {
+        reportInvalidShortcutsIfNeeded();
         reportHotkeyFailuresIfNeeded();
         announceRecoveredAnnotationsIfNeeded();
     } else {
@@ -764,6 +766,27 @@ void AppEnvironment::reportHotkeyFailuresIfNeeded() {
                   AppStrings::shortcutsTakenIntro() + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
 
+void AppEnvironment::reportInvalidShortcutsIfNeeded() {
+    if (didReportInvalidShortcuts_ || !settings_->settings().hasCompletedOnboarding) return;
+    didReportInvalidShortcuts_ = true;
+    const QString prefix = QStringLiteral("hotkeys.");
+    QStringList lines;
+    for (const QString& path : settings_->unreadableAtLoad()) {
+        const auto action =
+            path.startsWith(prefix) ? HotkeyAction::fromRawValue(path.mid(prefix.size())) : std::nullopt;
+        if (!action) continue;
+        const auto combo = settings_->settings().combo(*action);
+        lines << action->title() + QStringLiteral(" — ") +
+                     (combo ? combo->nativeText() : QStringLiteral("Not set"));
+    }
+    if (lines.isEmpty()) return;
+    qCWarning(Log::hotkeys, "%lld saved shortcut(s) name no key and took their defaults",
+              qlonglong(lines.size()));
+    informational(
+        QStringLiteral("Some saved shortcuts are invalid"),
+        AppStrings::invalidShortcutsIntro() + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
+}
+
 void AppEnvironment::announceRecoveredAnnotationsIfNeeded() {
     IDefaultsStore& d = platform_.defaults;
     const QVariant folder = d.value(kRecoveredFolderKey);
@@ -837,14 +860,15 @@ void AppEnvironment::pinFromClipboard() {
 }
 
 void AppEnvironment::pinClipboardContents(const ClipboardSnapshot& snapshot) {
-    using Items = std::vector<ClipboardPinContent::Item>;
-    ClipboardPinContent::itemsLater(snapshot, this, weak<void(Items)>([this, snapshot](Items items) {
-                                        pinClipboardItems(items, snapshot);
-                                    }));
+    using Pinning = ClipboardPinContent::FilePinning;
+    ClipboardPinContent::pinningLater(snapshot, this, weak<void(Pinning)>([this, snapshot](Pinning pinning) {
+                                          pinClipboardItems(pinning, snapshot);
+                                      }));
 }
 
-void AppEnvironment::pinClipboardItems(const std::vector<ClipboardPinContent::Item>& items,
+void AppEnvironment::pinClipboardItems(const ClipboardPinContent::FilePinning& pinning,
                                        const ClipboardSnapshot& snapshot) {
+    const std::vector<ClipboardPinContent::Item>& items = pinning.items;
     const bool complete = snapshot.complete;
     if (items.empty()) {
         if (const QString why = ClipboardPinContent::refusal(snapshot); !why.isEmpty()) {
@@ -867,6 +891,7 @@ void AppEnvironment::pinClipboardItems(const std::vector<ClipboardPinContent::It
         return;
     }
     presentClipboardItems(items);
+    if (pinning.leftOut > 0) tellFilesLeftOut(pinning.leftOut);
 }
 
 void AppEnvironment::promptPinFile() {
@@ -875,12 +900,13 @@ void AppEnvironment::promptPinFile() {
 }
 
 void AppEnvironment::pinChosenFiles(const QList<QUrl>& files) {
-    using Items = std::vector<ClipboardPinContent::Item>;
-    ClipboardPinContent::itemsFromFilesLater(
-        files, this, weak<void(Items)>([this, files](Items items) { pinFileItems(items, files); }));
+    using Pinning = ClipboardPinContent::FilePinning;
+    ClipboardPinContent::pinningOfFilesLater(
+        files, this, weak<void(Pinning)>([this, files](Pinning pinning) { pinFileItems(pinning, files); }));
 }
 
-void AppEnvironment::pinFileItems(const std::vector<ClipboardPinContent::Item>& items, const QList<QUrl>& files) {
+void AppEnvironment::pinFileItems(const ClipboardPinContent::FilePinning& pinning, const QList<QUrl>& files) {
+    const std::vector<ClipboardPinContent::Item>& items = pinning.items;
     if (items.empty()) {
         // Which file failed and why, read off this thread as the files were.
         ClipboardPinContent::fileRefusalsLater(
@@ -890,6 +916,34 @@ void AppEnvironment::pinFileItems(const std::vector<ClipboardPinContent::Item>& 
         return;
     }
     presentClipboardItems(items);
+    if (pinning.leftOut > 0) tellFilesLeftOut(pinning.leftOut);
+}
+
+void AppEnvironment::showOrAmend(std::optional<Alert>& shown, quint64& generation, const Alert& next,
+                                 std::function<void()> answered) {
+    if (shown && (shown->sameAs(next) || dialogs_->amend(*shown, next))) {
+        shown = next;
+        return;
+    }
+    shown = next;
+    const quint64 asked = ++generation;
+    dialogs_->ask(next, weak<void(int)>([&generation, asked, answered = std::move(answered)](int) {
+                      if (generation == asked) answered();
+                  }));
+}
+
+void AppEnvironment::tellFilesLeftOut(int count) {
+    PinLeftOutNotice& notice = pinsLeftOut_;
+    notice.total += count;
+    Alert next;
+    next.style = AlertStyle::informational;
+    next.message = AppStrings::filesLeftOut(notice.total);
+    next.informativeText = AppStrings::filesLeftOutReason();
+    next.buttons = {QStringLiteral("OK")};
+    showOrAmend(notice.alert, notice.generation, next, [this] {
+        pinsLeftOut_.alert.reset();
+        pinsLeftOut_.total = 0;
+    });
 }
 
 void AppEnvironment::tellPinRefusals(const ClipboardPinContent::FileRefusals& refused) {
@@ -906,18 +960,11 @@ void AppEnvironment::tellPinRefusals(const ClipboardPinContent::FileRefusals& re
     next.buttons = {QStringLiteral("OK")};
     // A launch after launch of files that cannot be pinned: one alert says
     // it for all of them, however many come while it is up.
-    if (notice.alert && (notice.alert->sameAs(next) || dialogs_->amend(*notice.alert, next))) {
-        notice.alert = next;
-        return;
-    }
-    notice.alert = next;
-    const quint64 generation = ++notice.generation;
-    dialogs_->ask(next, weak<void(int)>([this, generation](int) {
-                      if (pinRefusals_.generation != generation) return;
-                      pinRefusals_.alert.reset();
-                      pinRefusals_.listed.clear();
-                      pinRefusals_.total = 0;
-                  }));
+    showOrAmend(notice.alert, notice.generation, next, [this] {
+        pinRefusals_.alert.reset();
+        pinRefusals_.listed.clear();
+        pinRefusals_.total = 0;
+    });
 }
 
 void AppEnvironment::promptSaveLastSnipAsPreset() {

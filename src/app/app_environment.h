@@ -125,6 +125,9 @@ public:
     void registerHotkeys();
     void warnAboutAccessibility();
     void reportHotkeyFailuresIfNeeded();
+    // Once: the saved shortcuts that were no combination a keyboard can
+    // press, and took their defaults as the settings were read.
+    void reportInvalidShortcutsIfNeeded();
     void announceRecoveredAnnotationsIfNeeded();
     // `updating`: an update is being installed, else the program quits (a
     // signal, the end of the session) with nobody to ask.
@@ -134,7 +137,7 @@ public:
     void presentClipboardItems(const std::vector<ClipboardPinContent::Item>& items);
     void pinFromClipboard();
     void pinClipboardContents(const ClipboardSnapshot& snapshot);
-    void pinClipboardItems(const std::vector<ClipboardPinContent::Item>& items,
+    void pinClipboardItems(const ClipboardPinContent::FilePinning& pinning,
                            const ClipboardSnapshot& snapshot);
     // How long the clipboard's owner has to hand over what Pin from
     // Clipboard reads.
@@ -184,10 +187,18 @@ private:
     void refreshMediaStatus();
     void wireStatusBar();
     void pinChosenFiles(const QList<QUrl>& files);
-    void pinFileItems(const std::vector<ClipboardPinContent::Item>& items, const QList<QUrl>& files);
+    void pinFileItems(const ClipboardPinContent::FilePinning& pinning, const QList<QUrl>& files);
+    // Shows `next`, or turns `shown`, the alert of the same kind that is up
+    // or waiting, into it; `answered` runs once the last one shown is
+    // answered.
+    void showOrAmend(std::optional<Alert>& shown, quint64& generation, const Alert& next,
+                     std::function<void()> answered);
     // Says which files could not be pinned; refusals that come while that
     // alert is up or waiting join it.
     void tellPinRefusals(const ClipboardPinContent::FileRefusals& refused);
+    // Says how many files a pinning left out at its limits, with those of
+    // the pinnings that come while that alert is up or waiting.
+    void tellFilesLeftOut(int count);
     void checkForUpdates();
     void wireSettingsWindows();
     void closeVideoWindow();
@@ -212,6 +223,7 @@ private:
     std::unique_ptr<MainMenuShortcuts> mainMenu_;
 
     bool didWarnAboutHotkeys_ = false;
+    bool didReportInvalidShortcuts_ = false;
     // The global grabs are given up while a shortcut is being recorded.
     bool hotkeysPausedForRecording_ = false;
     double lastAccessibilityNotice_ = -1e18;
@@ -240,6 +252,12 @@ private:
         quint64 generation = 0;
     };
     PinRefusalNotice pinRefusals_;
+    struct PinLeftOutNotice {
+        std::optional<Alert> alert;
+        qsizetype total = 0;
+        quint64 generation = 0;
+    };
+    PinLeftOutNotice pinsLeftOut_;
     static constexpr qsizetype kListedPinRefusals = 8;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include "support/clipboard_pin_content.h"
+
 namespace tolva::AppStrings {
 
 QString scrollingScreenshotReady(int frames) {
@@ -16,6 +18,12 @@ QString shortcutsTakenIntro() {
     return QStringLiteral(
         "These combinations are already used by the system or another app. Choose different ones in Settings › "
         "Shortcuts.");
+}
+
+QString invalidShortcutsIntro() {
+    return QStringLiteral(
+        "These saved shortcuts name no key a keyboard can press, so each is back to its default, shown here. "
+        "Choose others in Settings › Shortcuts.");
 }
 
 QString recoveryReasonKey(RecoveryReason reason) {
@@ -160,6 +168,18 @@ QString filesNotPinned(const std::vector<std::pair<QString, QString>>& refused, 
     if (const qsizetype more = total - qsizetype(refused.size()); more > 0)
         lines << QStringLiteral("And %1 more.").arg(QLocale().toString(more));
     return lines.join(QLatin1Char('\n'));
+}
+
+QString filesLeftOut(qsizetype count) {
+    if (count == 1) return QStringLiteral("1 file was left out");
+    return QStringLiteral("%1 files were left out").arg(QLocale().toString(count));
+}
+
+QString filesLeftOutReason() {
+    return QStringLiteral(
+               "Tarnwick pins at most %1 files, and %2 MB of images, at once. Pin the others in another go.")
+        .arg(ClipboardPinContent::kMaxItems)
+        .arg(ClipboardPinContent::kMaxTotalImageBytes / (1024 * 1024));
 }
 
 }  // namespace tolva::AppStrings

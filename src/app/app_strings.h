@@ -17,6 +17,9 @@ namespace AppStrings {
 QString scrollingScreenshotReady(int frames);
 // The first paragraph of the report of shortcuts that could not be registered.
 QString shortcutsTakenIntro();
+// The first paragraph of the report of saved shortcuts that no keyboard can
+// press, which took their defaults.
+QString invalidShortcutsIntro();
 // Why annotated pins were saved to the recovery folder at the last end of
 // the program; a note without one (an older build's) speaks of a restart.
 enum class RecoveryReason { restart, sessionEnd, quit };
@@ -40,6 +43,10 @@ QString pinnedItem(const QString& title);
 // `total`, when larger, is how many were refused in all: those beyond the
 // ones listed are counted ("and 4,990 more").
 QString filesNotPinned(const std::vector<std::pair<QString, QString>>& refused, qsizetype total = 0);
+// The title of the alert after a pinning that reached its limits: how many
+// files it left out ("250 files were left out"); and why.
+QString filesLeftOut(qsizetype count);
+QString filesLeftOutReason();
 
 }  // namespace AppStrings
 }  // namespace tolva

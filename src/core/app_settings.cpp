@@ -65,7 +65,9 @@ std::optional<AppSettings::HotkeyMap> readStoredHotkeys(const Json& v) {
     AppSettings::HotkeyMap stored;
     for (auto it = v.begin(); it != v.end(); ++it) {
         const auto combo = keyComboFromJson(it.value());
-        if (!combo) return std::nullopt;
+        // A combination no keyboard can press is no shortcut: it cannot be
+        // read, and the action takes its default alone.
+        if (!combo || !combo->isPressable()) return std::nullopt;
         stored[QString::fromStdString(it.key())] = *combo;
     }
     return stored;

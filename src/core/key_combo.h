@@ -17,6 +17,9 @@ namespace tolva {
 // are equal.
 struct KeyCombo {
     static constexpr std::uint32_t functionKeyCode = 63;
+    // Keyboards send key codes of seven bits: a larger code names no key
+    // that any keyboard has.
+    static constexpr std::uint32_t highestKeyCode = 127;
 
     std::uint32_t keyCode = 0;
     ModifierSet modifiers;
@@ -42,6 +45,10 @@ struct KeyCombo {
     // True when the modifiers hold at least one of control, option, command or
     // function; the key code is not examined.
     constexpr bool isValidGlobalShortcut() const { return (modifiers.rawValue() & 27u) != 0; }
+
+    // Whether some keyboard can press it: its key code is one a keyboard
+    // sends. A code that has no key on this computer's layout still counts.
+    constexpr bool isPressable() const { return keyCode <= highestKeyCode; }
 
     friend constexpr bool operator==(const KeyCombo&, const KeyCombo&) = default;
 };

@@ -1,5 +1,7 @@
 #include "media/media_controller.h"
 
+#include <memory>
+
 #include <QPointer>
 
 #include "common/floating_snip_panel.h"
@@ -10,8 +12,33 @@
 
 namespace tolva {
 
+namespace {
+
+// Asks through `prompt` only while no link prompt is up: the video shortcut,
+// a link and the window's link button, however often they come, lead to the
+// one prompt, and asking again while it is up is answered with no link.
+MediaController::LinkPrompt onePromptAtATime(MediaController::LinkPrompt prompt) {
+    if (!prompt) return prompt;
+    auto up = std::make_shared<bool>(false);
+    return [prompt = std::move(prompt), up](const QString& current, QWidget* window,
+                                            FloatingMediaWindow::Services::LinkAnswer done) {
+        if (*up) {
+            qCDebug(Log::app, "The link prompt is up already");
+            if (done) done(std::nullopt);
+            return;
+        }
+        *up = true;
+        prompt(current, window, [up, done = std::move(done)](std::optional<QUrl> link) {
+            *up = false;
+            if (done) done(std::move(link));
+        });
+    };
+}
+
+}  // namespace
+
 MediaController::MediaController(FloatingMediaWindow::Services windowServices, LinkPrompt prompt)
-    : services_(std::move(windowServices)), prompt_(std::move(prompt)) {
+    : services_(std::move(windowServices)), prompt_(onePromptAtATime(std::move(prompt))) {
     if (!services_.askForLink) services_.askForLink = prompt_;
 }
 

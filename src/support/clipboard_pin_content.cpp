@@ -204,44 +204,46 @@ private:
     qint64 bytes_ = 0;
 };
 
-// Whether an image of `size` (from its header) stays within the limits and
-// what is left of the budget; an unknown size is found out by decoding.
-bool fitsTheBudget(QSize size, const Budget& budget) {
-    return !size.isValid() || (!size.isEmpty() && fitsTheLimit(size) &&
-                               budget.hasRoomFor(qint64(size.width()) * size.height() * 4));
+// Why an image file's pixels were not read: too large to pin at all, or
+// more than what is left of one pinning's budget.
+enum class ImageRefusal { none, tooLarge, overBudget };
+
+// What keeps an image of `size` (from its header) from being pinned; an
+// unknown size is found out by decoding.
+ImageRefusal refusalOf(QSize size, const Budget& budget) {
+    if (!size.isValid()) return ImageRefusal::none;
+    if (size.isEmpty() || !fitsTheLimit(size)) return ImageRefusal::tooLarge;
+    if (!budget.hasRoomFor(qint64(size.width()) * size.height() * 4)) return ImageRefusal::overBudget;
+    return ImageRefusal::none;
 }
 
 // A TGA file, read whole (a regular file within `kMaxFileBytes`) and
 // decoded by our own reader.
-QImage readTga(QFile& file, const Budget& budget, bool* refused) {
+QImage readTga(QFile& file, const Budget& budget, ImageRefusal* refused) {
     const qint64 length = file.size();
     if (length > kMaxFileBytes) return {};
     // One byte past its length, so that a file that grew meanwhile is refused.
     const QByteArray bytes = file.read(length + 1);
     const std::optional<QSize> size = TgaImage::size(bytes);
     if (!size || bytes.size() > length) return {};
-    if (!fitsTheBudget(*size, budget)) {
-        *refused = true;
-        return {};
-    }
+    *refused = refusalOf(*size, budget);
+    if (*refused != ImageRefusal::none) return {};
     return TgaImage::decode(bytes, kMaxImageBytes);
 }
 
 // The pixels of an image file within the limits; its size is read from its
 // header before anything is decoded. Null when it is no image, too large or
 // over what is left of the budget.
-QImage readImage(QFile& file, const QString& path, const Budget& budget, bool* refused) {
+QImage readImage(QFile& file, const QString& path, const Budget& budget, ImageRefusal* refused) {
     if (isTgaFile(path)) {
         QImage image = readTga(file, budget, refused);
-        if (!image.isNull() || *refused || !file.seek(0)) return image;
+        if (!image.isNull() || *refused != ImageRefusal::none || !file.seek(0)) return image;
     }
     QImageReader reader(&file);
     reader.setAllocationLimit(kMaxImageMegabytes);
     if (!reader.canRead()) return {};
-    if (!fitsTheBudget(reader.size(), budget)) {
-        *refused = true;
-        return {};
-    }
+    *refused = refusalOf(reader.size(), budget);
+    if (*refused != ImageRefusal::none) return {};
     QImage image;
     if (!reader.read(&image)) return {};
     // "name@2x.png" files carry their density in the name.
@@ -252,7 +254,10 @@ QImage readImage(QFile& file, const QString& path, const Budget& budget, bool* r
 // One file, read only as far as the limits allow: an image is decoded only
 // when its header says it fits, and text over its cap is never read. A file
 // already taken in this pinning (the same file named twice) gives nothing.
-std::optional<Loaded> loadFile(const QUrl& url, Budget& budget, std::set<std::pair<dev_t, ino_t>>& taken) {
+// `overBudget` is set when the file was left out for want of what is left
+// of the budget.
+std::optional<Loaded> loadFile(const QUrl& url, Budget& budget, std::set<std::pair<dev_t, ino_t>>& taken,
+                               bool* overBudget) {
     if (!url.isLocalFile() || !budget.hasRoomForAnItem()) return std::nullopt;
     const QString path = LocalPath::fromUrl(url);
     struct stat info {};
@@ -260,11 +265,15 @@ std::optional<Loaded> loadFile(const QUrl& url, Budget& budget, std::set<std::pa
     if (!file || !taken.insert({info.st_dev, info.st_ino}).second) return std::nullopt;
     const QString title = fileTitle(path);
 
-    bool refused = false;
+    ImageRefusal refused = ImageRefusal::none;
     const QImage image = readImage(*file, path, budget, &refused);
-    if (refused) return std::nullopt;
+    *overBudget = refused == ImageRefusal::overBudget;
+    if (refused != ImageRefusal::none) return std::nullopt;
     if (!image.isNull() && image.width() > 0 && image.height() > 0) {
-        if (!budget.hasRoomFor(image.sizeInBytes())) return std::nullopt;
+        if (!budget.hasRoomFor(image.sizeInBytes())) {
+            *overBudget = true;
+            return std::nullopt;
+        }
         budget.take(image.sizeInBytes());
         return Loaded{image, true, {}, title};
     }
@@ -288,9 +297,9 @@ QString refusalOf(const QUrl& url) {
     QString why;
     const std::unique_ptr<QFile> file = openRegularFile(path, info, &why);
     if (!file) return why;
-    bool refused = false;
+    ImageRefusal refused = ImageRefusal::none;
     const QImage image = readImage(*file, path, Budget(), &refused);
-    if (refused) return QStringLiteral("the image is too large to pin");
+    if (refused != ImageRefusal::none) return QStringLiteral("the image is too large to pin");
     if (!image.isNull() && image.width() > 0 && image.height() > 0) return {};
     if (info.st_size > kMaxTextBytes)
         return QStringLiteral("it is not an image, and as text it is larger than %1 MB")
@@ -307,34 +316,47 @@ QString refusalOf(const QUrl& url) {
     return {};
 }
 
-std::vector<Loaded> loadFiles(const QList<QUrl>& files) {
+// What a pinning read, before text becomes cards, and how many files it
+// left out at its limits.
+struct LoadedFiles {
     std::vector<Loaded> loaded;
+    int leftOut = 0;
+};
+
+LoadedFiles loadFiles(const QList<QUrl>& files) {
+    LoadedFiles result;
     Budget budget;
     std::set<std::pair<dev_t, ino_t>> taken;
-    for (const QUrl& url : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
         if (!budget.hasRoomForAnItem()) {
-            qCInfo(Log::pins, "Only the first %d files are pinned at once", kMaxItems);
+            result.leftOut += int(files.size() - i);
             break;
         }
-        if (auto item = loadFile(url, budget, taken)) loaded.push_back(std::move(*item));
+        bool overBudget = false;
+        if (auto item = loadFile(files[i], budget, taken, &overBudget))
+            result.loaded.push_back(std::move(*item));
+        if (overBudget) ++result.leftOut;
     }
-    return loaded;
+    if (result.leftOut > 0)
+        qCInfo(Log::pins, "%d files were left out: at most %d files and %lld MB of images are pinned at once",
+               result.leftOut, kMaxItems, kMaxTotalImageBytes / (1024 * 1024));
+    return result;
 }
 
 // The clipboard's contents in order (see `items`), without the text cards.
-std::vector<Loaded> loadClipboard(const QMimeData& clipboard) {
+LoadedFiles loadClipboard(const QMimeData& clipboard) {
     // 1. Files (local file URLs only).
     if (clipboard.hasUrls()) {
         QList<QUrl> files;
         for (const QUrl& url : clipboard.urls()) {
             if (url.isLocalFile()) files.append(url);
         }
-        if (std::vector<Loaded> fromFiles = loadFiles(files); !fromFiles.empty()) return fromFiles;
+        if (LoadedFiles fromFiles = loadFiles(files); !fromFiles.loaded.empty()) return fromFiles;
     }
     // 2. An image the platform already decoded.
     if (clipboard.hasImage()) {
         const QImage image = qvariant_cast<QImage>(clipboard.imageData());
-        if (!image.isNull()) return {Loaded{image, true, {}, kClipboardImage}};
+        if (!image.isNull()) return {{Loaded{image, true, {}, kClipboardImage}}};
     }
     // 3. PNG, TIFF, JPEG, BMP, then any other image data, at its pixel size.
     for (const ImageType& type : imageTypes()) {
@@ -342,12 +364,12 @@ std::vector<Loaded> loadClipboard(const QMimeData& clipboard) {
         const QByteArray data = clipboard.data(type.mime);
         if (data.isEmpty() || data.size() > kMaxFileBytes) continue;
         const QImage image = decodeImage(data, type.format);
-        if (!image.isNull()) return {Loaded{image, false, {}, kClipboardImage}};
+        if (!image.isNull()) return {{Loaded{image, false, {}, kClipboardImage}}};
     }
     // 4. Text that is not blank.
     if (clipboard.hasText()) {
         const QString text = clipboard.text();
-        if (!isBlank(text)) return {Loaded{{}, false, text, kClipboardText}};
+        if (!isBlank(text)) return {{Loaded{{}, false, text, kClipboardText}}};
     }
     return {};
 }
@@ -376,24 +398,30 @@ std::unique_ptr<QMimeData> mimeDataOf(const ClipboardSnapshot& snapshot) {
 
 // Runs `load` on a worker thread; its result becomes items on the thread of
 // `context` and goes to `done`, unless `context` is gone by then.
-void later(std::function<std::vector<Loaded>()> load, QObject* context, std::function<void(std::vector<Item>)> done) {
+void later(std::function<LoadedFiles()> load, QObject* context, std::function<void(FilePinning)> done) {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([load = std::move(load), guard, context, done = std::move(done)]() mutable {
-        std::vector<Loaded> loaded = load();
-        // The application outlives the pool's work (it waits for it as it
-        // goes); the context may not, so it is checked on its own thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), loaded = std::move(loaded)]() mutable {
-                if (guard) done(finish(std::move(loaded)));
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [load = std::move(load), guard, context, done = std::move(done)]() mutable {
+            LoadedFiles loaded = load();
+            // The application outlives the pool's work (it waits for it as it
+            // goes); the context may not, so it is checked on its own thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, done = std::move(done), loaded = std::move(loaded)]() mutable {
+                    if (guard) done(FilePinning{finish(std::move(loaded.loaded)), loaded.leftOut});
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 }  // namespace
 
-std::vector<Item> itemsFromFiles(const QList<QUrl>& files) { return finish(loadFiles(files)); }
+std::vector<Item> itemsFromFiles(const QList<QUrl>& files) { return pinningOfFiles(files).items; }
+
+FilePinning pinningOfFiles(const QList<QUrl>& files) {
+    LoadedFiles loaded = loadFiles(files);
+    return {finish(std::move(loaded.loaded)), loaded.leftOut};
+}
 
 QString fileRefusal(const QUrl& file) { return refusalOf(file); }
 
@@ -417,13 +445,19 @@ void fileRefusalsLater(const QList<QUrl>& files, QObject* context, std::function
     });
 }
 
-std::vector<Item> items(const QMimeData& clipboard) { return finish(loadClipboard(clipboard)); }
+std::vector<Item> items(const QMimeData& clipboard) { return finish(loadClipboard(clipboard).loaded); }
 
 void itemsFromFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(std::vector<Item>)> done) {
+    pinningOfFilesLater(files, context,
+                        [done = std::move(done)](FilePinning pinning) { done(std::move(pinning.items)); });
+}
+
+void pinningOfFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(FilePinning)> done) {
     later([files] { return loadFiles(files); }, context, std::move(done));
 }
 
-void itemsLater(const ClipboardSnapshot& snapshot, QObject* context, std::function<void(std::vector<Item>)> done) {
+void pinningLater(const ClipboardSnapshot& snapshot, QObject* context,
+                  std::function<void(FilePinning)> done) {
     later(
         [snapshot] {
             // Made and dropped on the worker thread it belongs to.

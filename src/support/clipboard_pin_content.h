@@ -74,6 +74,14 @@ QString refusal(const ClipboardSnapshot& snapshot);
 // within the budget above. An image's size is read from its header before
 // it is decoded, and text over its cap is never read.
 std::vector<Item> itemsFromFiles(const QList<QUrl>& files);
+// The same, with how many of the files were left out because the pinning
+// had reached its budget before them (the files past the first `kMaxItems`
+// items, images past `kMaxTotalImageBytes`).
+struct FilePinning {
+    std::vector<Item> items;
+    int leftOut = 0;
+};
+FilePinning pinningOfFiles(const QList<QUrl>& files);
 // Why a file gives no item ("the file does not exist", "it is neither an
 // image nor text", …), to follow the file's name; empty when it gives one.
 QString fileRefusal(const QUrl& file);
@@ -83,11 +91,13 @@ using FileRefusals = std::vector<std::pair<QString, QString>>;
 // thread of `context`, unless `context` is gone by then.
 void fileRefusalsLater(const QList<QUrl>& files, QObject* context, std::function<void(FileRefusals)> done);
 
-// The same as itemsFromFiles and items(snapshot), with the files read and
-// the images decoded on a worker thread: `done` gets the items on the thread
-// of `context` (the GUI thread), unless `context` is gone by then.
+// The same as itemsFromFiles, pinningOfFiles and items(snapshot), with the
+// files read and the images decoded on a worker thread: `done` gets the
+// items on the thread of `context` (the GUI thread), unless `context` is
+// gone by then. The clipboard's files left out count as a pinning's do.
 void itemsFromFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(std::vector<Item>)> done);
-void itemsLater(const ClipboardSnapshot& snapshot, QObject* context, std::function<void(std::vector<Item>)> done);
+void pinningOfFilesLater(const QList<QUrl>& files, QObject* context, std::function<void(FilePinning)> done);
+void pinningLater(const ClipboardSnapshot& snapshot, QObject* context, std::function<void(FilePinning)> done);
 
 // The white card for `text` (exposed for tests and for pinning typed text):
 // only its beginning that fills the card is laid out.

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -40,6 +42,13 @@ constexpr int kFieldAlertTextWidth = 380;
 constexpr int kLongTextWidth = 560;
 // Room kept for the message, the buttons and the frame beside a long text.
 constexpr int kRoomBesideLongText = 220;
+// A window manager draws the title beside a window icon and up to four
+// buttons, often in a larger or bolder font than ours, and cuts a title
+// that does not fit ("Noth… o pin"). Every alert is at least as wide as its
+// title in our bold font, with this much to spare for a larger one, plus
+// this room for the decorations.
+constexpr double kTitleFontAllowance = 1.3;
+constexpr int kTitleBarDecorations = 160;
 
 QRect workArea() {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
@@ -62,6 +71,26 @@ bool isLongText(const QString& text) {
 
 const QString kOverOverlayStyle =
     QStringLiteral("QDialog#%1 { border: 1px solid palette(dark); }").arg(QtAlertPresenter::kObjectName);
+
+// How wide an alert is at least, so that the title bar shows `title` whole.
+int widthForTitle(const QString& title) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    return int(QFontMetrics(bold).horizontalAdvance(title) * kTitleFontAllowance) + kTitleBarDecorations;
+}
+
+// A spacer that keeps a layout at least as wide as the title bar needs.
+QSpacerItem* titleBarSpacer(const QString& title) {
+    return new QSpacerItem(widthForTitle(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+}
+
+// A message box sizes itself to its layout's minimum whatever is asked of
+// it, and lays itself out anew when its texts change: the spacer goes into
+// the layout it has now.
+void keepWideEnoughForTitle(QMessageBox& box, const QString& title) {
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(titleBarSpacer(title), grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 QStringList alertTitles(const Alert& alert) {
     return alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
@@ -171,6 +200,7 @@ bool QtAlertPresenter::amend(const Alert& shown, const Alert& now) {
             if (!box || isLongText(now.informativeText) || now.buttons != r.alert.buttons) return false;
             box->setText(now.message);
             box->setInformativeText(now.informativeText);
+            keepWideEnoughForTitle(*box, now.message);
             box->setWindowTitle(now.message.isEmpty() ? QStringLiteral("Tarnwick") : now.message);
             box->adjustSize();
         }
@@ -299,6 +329,7 @@ QDialog* QtAlertPresenter::makeMessageBox(const Request& request) {
     box->setText(alert.message);
     box->setInformativeText(alert.informativeText);
     box->setTextFormat(Qt::PlainText);
+    keepWideEnoughForTitle(*box, alert.message);
 
     const QStringList titles = alertTitles(alert);
     const int escape = escapeButton(titles);
@@ -387,6 +418,7 @@ QDialog* QtAlertPresenter::makeStacked(const Request& request) {
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
     rows->addLayout(buttonRow);
+    rows->addItem(titleBarSpacer(alert.message));
     const int returnButton = alert.returnButton();
     QList<QPushButton*> buttons;
     for (qsizetype i = 0; i < titles.size(); ++i) {

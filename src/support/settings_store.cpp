@@ -68,14 +68,14 @@ void SettingsStore::load() {
         return;
     }
     settings_ = *decoded;
+    for (const std::string& key : absorbed) unreadableAtLoad_.push_back(QString::fromStdString(key));
     // Persist what reading repaired or migrated, at once.
     const auto reencoded = settings_.encode();
     if (!reencoded || *reencoded == bytes) return;
     // A section that fell back to its default would be lost with the rewrite:
     // keep the bytes as they were first, and say so.
     if (!absorbed.empty()) {
-        QStringList sections;
-        for (const std::string& key : absorbed) sections << QString::fromStdString(key);
+        const QStringList sections(unreadableAtLoad_.begin(), unreadableAtLoad_.end());
         qCWarning(Log::settings).noquote() << "Some settings could not be read and took their defaults:"
                                            << sections.join(QStringLiteral(", ")) + QStringLiteral(";")
                                            << "the stored bytes are kept under" << unreadableKey;

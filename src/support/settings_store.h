@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -53,6 +54,11 @@ public:
     const std::set<QString>& failedHotkeyActions() const { return failedHotkeyActions_; }
     void setFailedHotkeyActions(std::set<QString> actions);
 
+    // The values the stored record held that could not be read when it was
+    // loaded and took their defaults, by path ("capture.delay",
+    // "hotkeys.snip"): what the user may be told about.
+    const std::vector<QString>& unreadableAtLoad() const { return unreadableAtLoad_; }
+
     // Every action back to its default shortcut, through the ordinary change.
     void resetHotkeys();
     // Cancels a pending save and saves now; false when it could not be
@@ -89,6 +95,7 @@ private:
     IDefaultsStore& defaults_;
     AppSettings settings_;
     std::set<QString> failedHotkeyActions_;
+    std::vector<QString> unreadableAtLoad_;
     std::function<void()> onHotkeysChanged_;
     std::function<void(const AppSettings&, const AppSettings&)> onChange_;
     std::function<void(const QString&)> onSaveFailed_;

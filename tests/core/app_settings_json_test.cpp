@@ -161,6 +161,25 @@ TEST(AppSettingsJsonTest, SalvagingPutsBackOnlyWhatIsDamaged) {
         {"one bad binding keeps the others",
          R"({"hotkeys":{"snip":{"keyCode":-1,"modifiers":3},"notes":{"keyCode":45,"modifiers":11}}})",
          [](AppSettings& s) { s.setCombo(combo(45, 11), HotkeyAction::notes); }, {"hotkeys.snip"}},
+        {"a key no keyboard has, with every modifier, keeps the rest",
+         R"({"hotkeys":{"snip":{"keyCode":4294967295,"modifiers":4294967295},"notes":{"keyCode":45,"modifiers":11}},)"
+         R"("windowGap":3})",
+         [](AppSettings& s) {
+             s.setCombo(combo(45, 11), HotkeyAction::notes);
+             s.windowGap = 3;
+         },
+         {"hotkeys.snip"}},
+        {"one past the highest key code", R"({"hotkeys":{"snip":{"keyCode":128,"modifiers":3}}})", [](AppSettings&) {},
+         {"hotkeys.snip"}},
+        {"the highest key code, a key this layout may lack and unknown modifier bits stay",
+         R"({"hotkeys":{"snip":{"keyCode":127,"modifiers":3},"notes":{"keyCode":52,"modifiers":3},)"
+         R"("calendar":{"keyCode":8,"modifiers":4294967295}}})",
+         [](AppSettings& s) {
+             s.setCombo(combo(127, 3), HotkeyAction::snip);
+             s.setCombo(combo(52, 3), HotkeyAction::notes);
+             s.setCombo(combo(8, 4294967295u), HotkeyAction::calendar);
+         },
+         {}},
         {"words inside texts are texts", R"({"media":{"lastURL":"NaN \" Infinity"},"windowGap":NaN})",
          [](AppSettings& s) { s.media.lastURL = QStringLiteral("NaN \" Infinity"); }, {"windowGap"}},
         {"a section that is no object goes whole", R"({"capture":[1],"windowGap":3})",

@@ -662,6 +662,22 @@ TEST_F(MediaWindowTest, ControllerFollowsTheStateTable) {
     EXPECT_TRUE(page->htmls.back().contains(QStringLiteral("videoId: 'abc'")));
 }
 
+// However often the video shortcut or a link asks while the prompt is up,
+// there is one prompt; once it is answered, the next one asks again.
+TEST_F(MediaWindowTest, OneLinkPromptIsUpAtATime) {
+    std::vector<FloatingMediaWindow::Services::LinkAnswer> waiting;
+    controller = std::make_unique<MediaController>(
+        services(), [&](const QString&, QWidget*, auto done) { waiting.push_back(std::move(done)); });
+    for (int i = 0; i < 5; ++i) controller->toggle();
+    controller->toggleVisibility();
+    controller->promptForURL();
+    ASSERT_EQ(waiting.size(), 1u);
+    waiting.front()(std::nullopt);
+    controller->toggle();
+    EXPECT_EQ(waiting.size(), 2u);
+    EXPECT_FALSE(controller->hasWindow());
+}
+
 TEST_F(MediaWindowTest, WithoutTheEngineNothingOpensAndTheUserIsTold) {
     engineAvailable = false;
     makeController();

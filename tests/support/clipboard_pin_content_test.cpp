@@ -289,14 +289,18 @@ TEST_F(ClipboardPinContentTest, OnePinningOfFilesTakesEachFileOnceAndNoMoreThanI
         const char* name;
         QList<QUrl> files;
         std::size_t items;
+        int leftOut;  // files past the budget, which the user is told about
     } cases[] = {
-        {"the same file eight times", sameEightTimes, 1},
-        {"a file and a hard link to it", {QUrl::fromLocalFile(png), QUrl::fromLocalFile(link)}, 1},
-        {"more files than one pinning takes", many, std::size_t(Pin::kMaxItems)},
+        {"the same file eight times", sameEightTimes, 1, 0},
+        {"a file and a hard link to it", {QUrl::fromLocalFile(png), QUrl::fromLocalFile(link)}, 1, 0},
+        {"more files than one pinning takes", many, std::size_t(Pin::kMaxItems), 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Pin::itemsFromFiles(c.files).size(), c.items);
+        const Pin::FilePinning pinning = Pin::pinningOfFiles(c.files);
+        EXPECT_EQ(pinning.items.size(), c.items);
+        EXPECT_EQ(pinning.leftOut, c.leftOut);
     }
 }
 

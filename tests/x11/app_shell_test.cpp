@@ -2,7 +2,8 @@
 //
 // The real program in a session with a tray: its icon docks, its default
 // shortcuts hold their keys, SIGTERM saves the settings, the welcome flow
-// holds back the start-up reports, and a link opened through the desktop's
+// holds back the start-up reports, a saved shortcut no keyboard can press is
+// refused as the settings load, and a link opened through the desktop's
 // handler reaches the running instance.
 #include <cstdlib>
 #include <functional>
@@ -18,16 +19,20 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <nlohmann/json.hpp>
 
 #include "core/app_settings.h"
 #include "core/hotkey_action.h"
 #include "platform/linux/ini_defaults_store.h"
 #include "platform/x11/x11_keyboard_map.h"
 #include "support/settings_store.h"
+#include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/title_bar.h"
 #include "x11/support/tray_host.h"
 #include "x11/support/waiting.h"
+#include "x11/support/xdotool.h"
 
 namespace tolva::test {
 namespace {
@@ -155,6 +160,46 @@ TEST(AppShellX11Test, WelcomeFlowHoldsBackTheStartupReports) {
         // flow is done they wait for a later start.
         EXPECT_EQ(IniDefaultsStore().value(kFolderKey).isValid(), !onboardingDone);
     }
+}
+
+// A saved calendar shortcut of key code 4294967295 with every modifier bit
+// names no key: it is refused as the settings load and said to be invalid,
+// never blamed on another program; the calendar takes its default, which
+// opens it, and the notepad keeps the shortcut the user gave it.
+TEST(AppShellX11Test, ASavedShortcutNoKeyboardCanPressIsRefusedAtLoadAndTheRestKept) {
+    seedSettings([](AppSettings& s) { s.setCombo(KeyCombo(16, ModifierSet(3)), HotkeyAction::notes); });
+    nlohmann::json doc =
+        nlohmann::json::parse(IniDefaultsStore().value(SettingsStore::settingsKey).toByteArray());
+    doc["hotkeys"]["calendar"] = {{"keyCode", 4294967295u}, {"modifiers", 4294967295u}};
+    const QByteArray stored = QByteArray::fromStdString(doc.dump());
+    IniDefaultsStore().setValue(SettingsStore::settingsKey, stored);
+
+    TarnwickProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForOutput("Started Tarnwick", 10000)) << app.output().toStdString();
+    const QString title = QStringLiteral("Some saved shortcuts are invalid");
+    QString alert;
+    EXPECT_TRUE(waitFor([&] { return !(alert = visibleWindow(title)).isEmpty(); }))
+        << app.output().toStdString();
+    EXPECT_FALSE(app.output().contains("Could not register")) << app.output().toStdString();
+    std::string why;
+    EXPECT_TRUE(alert.isEmpty() || showsTitleWhole(alert.toUInt(), title, &why)) << why;
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+y"}));
+    EXPECT_TRUE(waitFor([] { return !visibleWindow(QStringLiteral("Notes")).isEmpty(); })) << "Ctrl+Alt+Y";
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+c"}));
+    EXPECT_TRUE(waitFor([] { return !visibleWindow(QStringLiteral("Mini Calendar")).isEmpty(); }))
+        << "Ctrl+Alt+C";
+
+    // Read back as the next start reads it: the refusal is kept, the bytes
+    // it replaced are kept aside.
+    const auto now =
+        AppSettings::decodeSalvaging(IniDefaultsStore().value(SettingsStore::settingsKey).toByteArray());
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->combo(HotkeyAction::calendar), HotkeyAction::defaultCombos().at(HotkeyAction::calendar));
+    EXPECT_EQ(now->combo(HotkeyAction::notes), KeyCombo(16, ModifierSet(3)));
+    EXPECT_EQ(IniDefaultsStore().value(SettingsStore::unreadableKey).toByteArray(), stored);
+    ASSERT_TRUE(app.terminate(2000));
 }
 
 TEST(AppShellX11Test, DesktopHandlerHandsTheLinkToTheRunningInstance) {

@@ -2,8 +2,9 @@
 //
 // The real program against what a hostile or unlucky user throws at its
 // launches: connections that send half a frame and hold on, a flood of
-// launches with files that cannot be pinned, file names that are no UTF-8
-// text, and temporaries left by writes a kill cut short.
+// launches with files that cannot be pinned, more files than one pinning
+// takes, floods of video toggles by links and by keys, file names that are
+// no UTF-8 text, and temporaries left by writes a kill cut short.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,10 +17,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QUrl>
 #include <QtEndian>
 
 #include "app/single_instance.h"
@@ -33,8 +36,12 @@
 #include "screendraw/screen_drawing_store.h"
 #include "support/app_info.h"
 #include "x11/support/foreign_window.h"
+#include "x11/support/program_windows.h"
 #include "x11/support/seeded_settings.h"
+#include "x11/support/selection_owner.h"
 #include "x11/support/tarnwick_process.h"
+#include "x11/support/xclip_owner.h"
+#include "x11/support/xdotool.h"
 
 namespace tolva::test {
 namespace {
@@ -131,6 +138,109 @@ TEST(LaunchRobustnessX11Test, AFloodOfRefusedLaunchesShowsOneAlertAndQuitsAtOnce
     std::printf("SIGTERM with %d refusals in one alert ended the program in %lld ms\n", count,
                 qlonglong(clock.elapsed()));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+}
+
+// 300 pictures named in one launch give the 50 pins one pinning takes, and
+// an alert says the other 250 were left out; the same files from a second
+// launch while it is up add their 250 to it. Copied as files and pinned from
+// the clipboard, they are told the same way.
+TEST(LaunchRobustnessX11Test, MoreFilesThanOnePinningTakesSayHowManyWereLeftOut) {
+    seedSettings();
+    QStringList files;
+    QImage image(16, 12, QImage::Format_RGB32);
+    for (int i = 0; i < 300; ++i) {
+        image.fill(QColor::fromHsv(i % 360, 200, 220));
+        files << sandboxRoot() + QStringLiteral("/picture-%1.png").arg(i);
+        ASSERT_TRUE(image.save(files.back()));
+    }
+    // The one such alert of ours is up, with this title (the pins are
+    // windows of ours too).
+    const auto alertTitled = [](const QString& title) {
+        int alerts = 0;
+        bool titled = false;
+        for (const ListedWindow& w : ourWindows()) {
+            if (!w.name.endsWith(QStringLiteral(" left out"))) continue;
+            ++alerts;
+            titled = titled || w.name == title;
+        }
+        return alerts == 1 && titled;
+    };
+    TarnwickProcess first;
+    ASSERT_TRUE(first.start(files));
+    EXPECT_TRUE(waitUntil([&] { return alertTitled(QStringLiteral("250 files were left out")); }, 20000))
+        << first.output().right(2000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return first.output().count(QStringLiteral("Presented pin at")) == 50; }))
+        << first.output().count(QStringLiteral("Presented pin at")) << " pins";
+
+    QString out;
+    ASSERT_EQ(TarnwickProcess::runOnce(files, 10000, &out), 0) << out.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return alertTitled(QStringLiteral("500 files were left out")); }, 20000))
+        << first.output().right(2000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return first.output().count(QStringLiteral("Presented pin at")) == 100; }))
+        << first.output().count(QStringLiteral("Presented pin at")) << " pins";
+
+    const QString alert = visibleWindow(QStringLiteral("500 files were left out"));
+    ASSERT_FALSE(alert.isEmpty());
+    ASSERT_TRUE(activateWithXdotool(alert.toUInt()));
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == alert.toUInt(); }));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitUntil([] { return visibleWindow(QStringLiteral("500 files were left out")).isEmpty(); }));
+    QByteArray uris;
+    for (const QString& f : files) uris += QUrl::fromLocalFile(f).toEncoded() + "\r\n";
+    QFile list(sandboxRoot() + QStringLiteral("/copied-files"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly) && list.write(uris) == uris.size());
+    list.close();
+    XclipOwner owner(list.fileName(), QStringLiteral("text/uri-list"));
+    ASSERT_TRUE(owner.started());
+    ASSERT_TRUE(waitUntil([] { return selectionOwner("CLIPBOARD") != 0; }));
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+shift+v"}));
+    EXPECT_TRUE(waitUntil([&] { return alertTitled(QStringLiteral("250 files were left out")); }, 20000))
+        << first.output().right(2000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return first.output().count(QStringLiteral("Presented pin at")) == 150; }))
+        << first.output().count(QStringLiteral("Presented pin at")) << " pins";
+    EXPECT_TRUE(first.terminate(2000));
+}
+
+// With no link to watch yet, 50 tarnwick://media/toggle links, and then 5
+// presses of the video shortcut, each bring one "Watch a video" prompt:
+// once it is dismissed, no other follows.
+TEST(LaunchRobustnessX11Test, AFloodOfVideoTogglesAsksForALinkOnce) {
+    seedSettings();
+    TarnwickProcess first;
+    ASSERT_TRUE(first.startAndWaitUntilStarted()) << first.output().toStdString();
+    const QString kPrompt = QStringLiteral("Watch a video");
+    const QString kToggle = QStringLiteral("handleDeepLink \"tarnwick://media/toggle\"");
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "Ctrl+Alt+V" : "links");
+        if (byKeys) {
+            for (int i = 0; i < 5; ++i) ASSERT_TRUE(xdotool({"key", "ctrl+alt+v"}));
+        } else {
+            for (int i = 0; i < 50; ++i)
+                ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://media/toggle"}, 10000), 0);
+            ASSERT_TRUE(waitUntil([&] { return first.output().count(kToggle) == 50; }, 10000))
+                << first.output().right(2000).toStdString();
+        }
+        // The prompt holds the keyboard: every press before the Escape
+        // below has reached the program by then.
+        QString prompt;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                prompt = visibleWindow(kPrompt);
+                return !prompt.isEmpty() && xdotoolOutput({"getwindowfocus"}) == prompt;
+            },
+            10000))
+            << first.output().right(2000).toStdString();
+        ASSERT_TRUE(xdotool({"key", "Escape"}));
+        ASSERT_TRUE(waitUntil([&] { return visibleWindow(kPrompt) != prompt; }, 10000));
+        // A prompt waiting behind the first one shows as the first one goes,
+        // before the notepad the link below opens.
+        const QString notes = openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
+        ASSERT_FALSE(notes.isEmpty()) << first.output().right(2000).toStdString();
+        ASSERT_TRUE(visibleWindow(kPrompt).isEmpty()) << "another prompt followed the dismissed one";
+        ASSERT_EQ(TarnwickProcess::runOnce({"tarnwick://notes"}, 10000), 0);
+        ASSERT_TRUE(waitUntil([] { return visibleWindow(QStringLiteral("Notes")).isEmpty(); }, 10000));
+    }
+    EXPECT_TRUE(first.terminate(2000));
 }
 
 // A file whose name is no UTF-8 text is pinned when named on the command
