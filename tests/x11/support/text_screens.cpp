@@ -101,4 +101,15 @@ double textSimilarity(const QString& a, const QString& b) {
     return 1.0 - double(previous.back()) / double(std::max(a.size(), b.size()));
 }
 
+double charactersAlike(const QStringList& truth, const QStringList& read) {
+    double matched = 0, total = 0;
+    for (const QString& line : truth) {
+        double best = 0;
+        for (const QString& candidate : read) best = std::max(best, textSimilarity(line, candidate));
+        matched += best * double(line.size());
+        total += double(line.size());
+    }
+    return total > 0 ? matched / total : 1;
+}
+
 }  // namespace tolva::test
