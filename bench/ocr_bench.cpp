@@ -394,11 +394,12 @@ void BM_ProgramScreens_BesideCommandLine(benchmark::State& state) {
             const auto lineCount = [](const QString& t) {
                 return int(tolva::test::ProgramScreens::wordLines(t).size());
             };
-            std::fprintf(stderr,
-                         "%-34s ours %.3f order %.3f chars (%d of %d lines); tesseract --psm 4 %.3f %.3f (%d), "
-                         "--psm 6 %.3f %.3f (%d)\n",
-                         qPrintable(screens[i].name), ours, oursChars, lineCount(text), lineCount(truth), four,
-                         fourChars, lineCount(psm4->text), six, sixChars, lineCount(psm6->text));
+            std::fprintf(
+                stderr,
+                "%-34s ours %.3f order %.3f chars (%d of %d lines); tesseract --psm 4 %.3f %.3f (%d), "
+                "--psm 6 %.3f %.3f (%d)\n",
+                qPrintable(screens[i].name), ours, oursChars, lineCount(text), lineCount(truth), four,
+                fourChars, lineCount(psm4->text), six, sixChars, lineCount(psm6->text));
             oursSum += ours;
             bestSum += std::max(four, six);
             oursCharsSum += oursChars;

@@ -133,13 +133,14 @@ TEST(OcrPageLayout, OnlyRealColumnsAreReadColumnByColumnAndEveryRowIsInOnePieceI
                                padded("tmpfs", "1.6G 2.1M 1.6G 1% /run"),
                                padded("//srv/share/projects", "1.8T 1.2T 611G /mnt"),
                                padded("sdb1", "916G 402G 468G /media")};
-    const QStringList packages = {QStringLiteral("desired unknown install remove purge hold"),
-                                  padded("||/ name", "version arch description", 25),
-                                  QStringLiteral("+++-=====================-=======-====-==================="),
-                                  padded("ii  aa", "1.0 all add and remove users", 25),
-                                  padded("ii  bb", "2.6 amd64 package manager tool", 25),
-                                  padded("ii  cc", "9.1 amd64 core utilities of it", 25),
-                                  padded("ii  dd", "0.5 amd64 compliant shell too", 25)};
+    const QStringList packages = {
+        QStringLiteral("desired unknown install remove purge hold"),
+        padded("||/ name", "version arch description", 25),
+        QStringLiteral("+++-=====================-=======-====-==================="),
+        padded("ii  aa", "1.0 all add and remove users", 25),
+        padded("ii  bb", "2.6 amd64 package manager tool", 25),
+        padded("ii  cc", "9.1 amd64 core utilities of it", 25),
+        padded("ii  dd", "0.5 amd64 compliant shell too", 25)};
     const auto inThrees = [](const QStringList& rows) {
         QStringList pieces;
         for (qsizetype i = 0; i < rows.size(); i += 3) pieces << rows.mid(i, 3).join(u'/');

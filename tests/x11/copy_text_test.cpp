@@ -639,7 +639,8 @@ TEST_F(CopyTextTest, RowsOfTerminalsAndDialogsOfRealProgramsStayWholeAndNoLineIs
         EXPECT_GE(ours, bestOrder - 0.03) << copied->toStdString();
         if (got.size() == want.size()) {
             for (qsizetype i = 0; i < want.size(); ++i)
-                EXPECT_GE(textSimilarity(want[i], got[i]), 0.6) << "line " << i << ": " << got[i].toStdString();
+                EXPECT_GE(textSimilarity(want[i], got[i]), 0.6)
+                    << "line " << i << ": " << got[i].toStdString();
         }
         // The text starts with its first word: an icon beside it adds none.
         // (A first line of one word is held to the line's measure above.)

@@ -138,8 +138,10 @@ constexpr double kSignHeightShare = 0.75;
 // at another size, and the surer reading of each line is given. (Small
 // monospaced type, a lone "0" in a table, "tmpfs" against "tmpts": the same
 // line read larger, or at its own size, often reads right.)
-constexpr float kSureLine = 85.0f;
-constexpr float kSureWord = 60.0f;
+constexpr float kSureLine = 90.0f;
+constexpr float kSureWord = 75.0f;
+// A word read with less than this is read again on its own.
+constexpr float kLostWord = 20.0f;
 // ...and a line most of whose width is such signs is no text.
 constexpr double kSignWidthShare = 0.5;
 // Letters' strokes are a tenth or so of their height, a bold face's a fifth.
@@ -295,9 +297,8 @@ void keepSurer(std::vector<ReadLine>& lines, std::vector<ReadLine> other) {
             if (!sameRow(lines[i], again)) continue;
             found = true;
             // Only a reading of the one line on this row is put in its place.
-            const bool alone = std::count_if(other.begin(), other.end(), [&](const ReadLine& o) {
-                                   return sameRow(lines[i], o);
-                               }) == 1;
+            const bool alone = std::count_if(other.begin(), other.end(),
+                                             [&](const ReadLine& o) { return sameRow(lines[i], o); }) == 1;
             if (alone && again.confidence > lines[i].confidence) lines[i] = std::move(again);
             break;
         }
@@ -344,8 +345,34 @@ bool notText(const ReadLine& line, const Surroundings& around) {
         if (w.box.height() < kSignHeightShare * around.typical) low += w.box.width();
     }
     if (low >= kSignWidthShare * all || line.box.height() < kSignHeightShare * around.typical) return true;
-    return around.ground >= 128 && (inkExtent(around.grey, around.ground, line.box) > kShapeHeights * around.typical ||
-                                    thickStrokes(around.grey, around.ground, line.box));
+    return around.ground >= 128 &&
+           (inkExtent(around.grey, around.ground, line.box) > kShapeHeights * around.typical ||
+            thickStrokes(around.grey, around.ground, line.box));
+}
+
+// A word the recogniser all but gave up on in a line of type at its own size
+// (a lone "0" between wide gaps read as "c:)") is read again on its own,
+// enlarged, and the surer reading taken. (Enlarged bitmap type reads no
+// better this way.)
+void rereadLostWords(tesseract::TessBaseAPI& api, const QImage& source, const OcrImagePreparation::Page& page,
+                     const OcrPiece& piece, ReadLine& line, bool& singleMode) {
+    for (Word& word : line.words) {
+        if (word.confidence >= kLostWord) continue;
+        const int pad = int(std::ceil(line.box.height() / 4));
+        const QRect own = QRectF(word.box.left(), line.box.top(), word.box.width(), line.box.height())
+                              .toAlignedRect()
+                              .adjusted(-pad, -pad, pad, pad)
+                              .intersected(piece.rect);
+        if (own.isEmpty()) continue;
+        if (!singleMode) api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        singleMode = true;
+        for (const int scale : {2, 3}) {
+            const std::vector<ReadLine> again = readRect(api, source, page, own, scale);
+            if (again.size() != 1 || again.front().words.size() != 1) continue;
+            const Word& alone = again.front().words.front();
+            if (alone.confidence > word.confidence) word = {alone.text, word.box, alone.confidence};
+        }
+    }
 }
 
 // The lines Tesseract read in one piece, in the page's pixels. A line the
@@ -368,7 +395,8 @@ std::vector<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage&
     } else {
         std::vector<double> heights;
         for (const ReadLine& line : read) heights.push_back(line.box.height());
-        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2),
+                         heights.end());
         shapes.typical = heights[heights.size() / 2];
     }
     std::vector<RecognizedLine> lines;
@@ -393,6 +421,7 @@ std::vector<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage&
                 line = std::move(again.front());
             }
         }
+        if (piece.scale == 1) rereadLostWords(api, source, page, piece, line, reread);
         lines.push_back({textOf(line), line.box, index, index});
     }
     if (reread) api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
@@ -426,8 +455,8 @@ void OcrEngine::runJobs(tesseract::TessBaseAPI& api, Work& work) {
         if (piece < 0)
             work.barcodes = readBarcodes(work.image, &work.codeAreas);
         else
-            work.lines[std::size_t(piece)] =
-                readPiece(api, work.image, work.page, work.pieces[std::size_t(piece)], piece, work.textHeight);
+            work.lines[std::size_t(piece)] = readPiece(
+                api, work.image, work.page, work.pieces[std::size_t(piece)], piece, work.textHeight);
         std::lock_guard lock(work.mutex);
         if (++work.done == work.order.size()) work.finished.notify_all();
     }
@@ -528,7 +557,8 @@ QStringList OcrEngine::readBarcodes(const QImage& image, std::vector<QRect>* are
         if (!payload.isEmpty()) payloads.insert(payload);
         if (!areas) continue;
         QRect area;
-        for (const ZXing::PointI& corner : result.position()) area = area.united(QRect(corner.x, corner.y, 1, 1));
+        for (const ZXing::PointI& corner : result.position())
+            area = area.united(QRect(corner.x, corner.y, 1, 1));
         areas->push_back(area);
     }
     // std::set<QString> orders by UTF-16 code units; the payloads compare

@@ -370,8 +370,8 @@ bool OcrPageLayout::crossedBeside(const std::vector<Band>& lines, std::size_t fi
         for (std::size_t above = first; above > 0 && !separated(lines[above - 1], lines[above], left, right);
              --above)
             if (crosses(lines[above - 1], left, right)) return true;
-        for (std::size_t below = end; below < lines.size() && !separated(lines[below - 1], lines[below], left, right);
-             ++below)
+        for (std::size_t below = end;
+             below < lines.size() && !separated(lines[below - 1], lines[below], left, right); ++below)
             if (crosses(lines[below], left, right)) return true;
     }
     return false;

@@ -56,7 +56,8 @@ const char* const kWidePackages =
     "| Status=Not/Inst/Conf-files/Unpacked/halF-conf/Half-inst/trig-aWait/Trig-pend\n"
     "|/ Err?=(none)/Reinst-required (Status,Err: uppercase=bad)\n"
     "||/ Name                 Version              Architecture Description\n"
-    "+++-====================-====================-============-===================================================\n"
+    "+++-====================-====================-============-============================================="
+    "======\n"
     "ii  adduser              3.134                all          add and remove users and groups\n"
     "ii  apt                  2.6.1                amd64        commandline package manager\n"
     "ii  base-files           12.4+deb12u5         amd64        Debian base system miscellaneous files\n"
@@ -69,10 +70,12 @@ const char* const kWidePackages =
     "ii  diffutils            1:3.8-4              amd64        File comparison utilities\n"
     "ii  e2fsprogs            1.47.0-2             amd64        ext2/ext3/ext4 file system utilities\n"
     "ii  findutils            4.9.0-4              amd64        utilities for finding files--find, xargs\n"
-    "ii  gpgv                 2.2.40-1.1           amd64        GNU privacy guard - signature verification tool\n"
+    "ii  gpgv                 2.2.40-1.1           amd64        GNU privacy guard - signature verification "
+    "tool\n"
     "ii  grep                 3.8-5                amd64        GNU grep, egrep and fgrep\n"
     "ii  gzip                 1.12-1               amd64        GNU compression utilities\n"
-    "ii  hostname             3.23+nmu1            amd64        utility to set/show the host name or domain name\n"
+    "ii  hostname             3.23+nmu1            amd64        utility to set/show the host name or domain "
+    "name\n"
     "rc  libasound2:amd64     1.2.8-1+b1           amd64        Shared library for ALSA applications\n"
     "ii  libc6:amd64          2.36-9+deb12u4       amd64        GNU C Library: Shared libraries\n"
     "ii  login                1:4.13+dfsg1-1+b1    amd64        system login tools\n"
@@ -315,10 +318,11 @@ std::optional<ProgramScreen> ProgramScreens::show(const QString& name) {
     const QString screen = name.section(QStringLiteral(", "), 0, 0);
     for (const Shown& shown : kFiles)
         if (screen == QLatin1String(shown.screen))
-            return terminal(name,
-                            QStringLiteral("cat '%1'").arg(writeFile(QString::fromLatin1(shown.file),
-                                                                     QString::fromLatin1(shown.text))),
-                            fixed);
+            return terminal(
+                name,
+                QStringLiteral("cat '%1'")
+                    .arg(writeFile(QString::fromLatin1(shown.file), QString::fromLatin1(shown.text))),
+                fixed);
     if (name == QStringLiteral("zenity list")) {
         const QStringList rows = {"adduser 3.134 849",   "apt 2.6.1 4096",  "bash 5.2.15 7164",
                                   "coreutils 9.1 18062", "curl 7.88.1 500", "dpkg 1.21.22 6560",

@@ -24,8 +24,8 @@ QFont dejaVu(const char* fontFile, int pixelSize) {
 
 }  // namespace
 
-QImage renderedLines(QSize size, const char* fontFile, int pixelSize, const QStringList& lines, int left, int top,
-                     int pitch, QColor paper, QColor ink) {
+QImage renderedLines(QSize size, const char* fontFile, int pixelSize, const QStringList& lines, int left,
+                     int top, int pitch, QColor paper, QColor ink) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(paper);
     QPainter p(&image);
