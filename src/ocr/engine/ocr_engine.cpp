@@ -128,24 +128,25 @@ constexpr double kShapeHeights = 2.5;
 constexpr float kShapeConfidence = 50.0f;
 // A grey this much darker than the page's ground is ink.
 constexpr int kShapeContrast = 48;
-// A line under the filter is read once more on its own, enlarged this much
-// more (up to the most the preparation enlarges), before it is given up.
+// A line under the filter is read again on its own, at its piece's size,
+// enlarged this much more (up to the most the preparation enlarges) and at
+// the pixels' own size; the surest reading is given.
 constexpr int kRereadScale = 2;
 constexpr int kMaxRereadScale = 4;
-// A line of ink this much lower than the text is signs, not letters.
+// A line of ink this much lower than the text is signs, not letters...
 constexpr double kSignHeightShare = 0.75;
-// Lines and words read with less confidence than these are read once more
-// at another size, and the surer reading of each line is given. (Small
-// monospaced type, a lone "0" in a table, "tmpfs" against "tmpts": the same
-// line read larger, or at its own size, often reads right.)
+// ...and so is a line most of whose width is such signs.
+constexpr double kSignWidthShare = 0.5;
+// Letters' strokes are a tenth or so of their height, a bold face's a fifth.
+constexpr double kThickStrokeShare = 0.3;
+// Type at its own size with a line or a word read with less confidence than
+// these is read once more at twice the size, and the surer reading of each
+// line is given. (Small monospaced type: "tmpfs" read "tmpts", "12G" read
+// "126" at its own size reads right larger.)
 constexpr float kSureLine = 90.0f;
 constexpr float kSureWord = 75.0f;
 // A word read with less than this is read again on its own.
 constexpr float kLostWord = 20.0f;
-// ...and a line most of whose width is such signs is no text.
-constexpr double kSignWidthShare = 0.5;
-// Letters' strokes are a tenth or so of their height, a bold face's a fifth.
-constexpr double kThickStrokeShare = 0.3;
 
 struct Word {
     QString text;
@@ -350,6 +351,38 @@ bool notText(const ReadLine& line, const Surroundings& around) {
             thickStrokes(around.grey, around.ground, line.box));
 }
 
+double medianLineHeight(const std::vector<ReadLine>& lines) {
+    std::vector<double> heights;
+    for (const ReadLine& line : lines) heights.push_back(line.box.height());
+    if (heights.empty()) return 0;
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+// A line the recogniser is unsure of, read again on its own as one line at
+// the piece's size, twice that and the pixels' own: `line` becomes the
+// surest reading. `singleMode`: whether the engine already reads single
+// lines.
+void rereadAlone(tesseract::TessBaseAPI& api, const QImage& source, const OcrImagePreparation::Page& page,
+                 const OcrPiece& piece, const Surroundings& around, ReadLine& line, bool& singleMode) {
+    const int pad = int(std::ceil(line.box.height() / 4));
+    const QRect own = line.box.toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(piece.rect);
+    if (own.isEmpty()) return;
+    if (!singleMode) api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    singleMode = true;
+    std::vector<int> scales = {piece.scale};
+    for (const int other : {std::min(piece.scale * kRereadScale, kMaxRereadScale), 1})
+        if (std::find(scales.begin(), scales.end(), other) == scales.end()) scales.push_back(other);
+    for (const int scale : scales) {
+        std::vector<ReadLine> again = readRect(api, source, page, own, scale);
+        if (again.size() != 1) continue;
+        keepText(again.front(), around);
+        if (again.front().words.empty() || again.front().confidence <= line.confidence) continue;
+        again.front().box = line.box;
+        line = std::move(again.front());
+    }
+}
+
 // A word the recogniser all but gave up on in a line of type at its own size
 // (a lone "0" between wide gaps read as "c:)") is read again on its own,
 // enlarged, and the surer reading taken. (Enlarged bitmap type reads no
@@ -390,36 +423,13 @@ std::vector<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage&
     // of one line (an icon beside a dialog's text, a table's rule) has none
     // to measure it against but the page's text.
     Surroundings shapes = around;
-    if (read.size() < 2) {
-        if (pageTextHeight > 0) shapes.typical = pageTextHeight;
-    } else {
-        std::vector<double> heights;
-        for (const ReadLine& line : read) heights.push_back(line.box.height());
-        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2),
-                         heights.end());
-        shapes.typical = heights[heights.size() / 2];
-    }
+    shapes.typical = read.size() < 2 ? pageTextHeight : medianLineHeight(read);
     std::vector<RecognizedLine> lines;
     bool reread = false;
     for (ReadLine& line : read) {
         if (!keepText(line, around)) {
             if (line.words.empty() || notText(line, shapes)) continue;
-            const int pad = int(std::ceil(line.box.height() / 4));
-            const QRect own = line.box.toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(piece.rect);
-            if (own.isEmpty()) continue;
-            if (!reread) api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-            reread = true;
-            std::vector<int> scales = {piece.scale};
-            for (const int other : {std::min(piece.scale * kRereadScale, kMaxRereadScale), 1})
-                if (std::find(scales.begin(), scales.end(), other) == scales.end()) scales.push_back(other);
-            for (const int scale : scales) {
-                std::vector<ReadLine> again = readRect(api, source, page, own, scale);
-                if (again.size() != 1) continue;
-                keepText(again.front(), around);
-                if (again.front().words.empty() || again.front().confidence <= line.confidence) continue;
-                again.front().box = line.box;
-                line = std::move(again.front());
-            }
+            rereadAlone(api, source, page, piece, around, line, reread);
         }
         if (piece.scale == 1) rereadLostWords(api, source, page, piece, line, reread);
         lines.push_back({textOf(line), line.box, index, index});

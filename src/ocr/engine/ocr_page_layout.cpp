@@ -339,10 +339,10 @@ bool OcrPageLayout::isProse(const QRect& part, int height) const {
     return median(std::move(widths)) >= kProseLineHeights * height;
 }
 
-// Whether a line of the block of lines `first` to `end` belongs to crosses
-// a gutter between `parts` (the columns of those lines): the lines above and
-// below at the block's own spacing, up to a wider gap or a rule across the
-// gutter. A gutter that is wide in some rows only (a table's field beside a
+// Whether a gutter between `parts` (the columns of lines `first` to `end`)
+// is crossed by another line of the block those lines stand in: the lines
+// above and below them at their own pitch, up to a wider gap or a rule
+// across the gutter. A gutter that is wide in some rows only (a table's field beside a
 // cell that is long in one row, a table under its header) is no gutter.
 bool OcrPageLayout::crossedBeside(const std::vector<Band>& lines, std::size_t first, std::size_t end,
                                   const std::vector<QRect>& parts) const {
