@@ -12,8 +12,10 @@
 //   (tests/x11/run-under-x.sh): terminals showing `ls -l` of a folder with
 //   symlinks, a process table and a package listing in DejaVu Sans Mono and
 //   in the terminal's `fixed` font, a list dialog with columns and a question
-//   beside its icon: ours beside `tesseract --psm 4` and `--psm 6`, at least
-//   as alike as the better of the two, less the same margin;
+//   beside its icon, disk and user tables, a password file: ours beside
+//   `tesseract --psm 4` and `--psm 6`, in the order of the words and in each
+//   line's characters, at least as alike as the better of the two on each,
+//   less 0.01;
 // - an 800 × 300 region of UI text and a whole 2560 × 1440 screen of four
 //   columns, read warm (the engines with their language data loaded; it
 //   includes the barcode scan the program always makes) with the program's
@@ -22,8 +24,9 @@
 // - the region in at most half the command line's wall time, the screen in
 //   at most a quarter of it (the command line takes about 4 s, the screen is
 //   wanted within 1 s where four cores are free);
-// - a read on several threads costs at most 1.3 × the CPU of the same read on
-//   one (all threads of the process: threads that spin fail it);
+// - a read costs at most 1.5 × the CPU of the command line on one thread
+//   (OMP_THREAD_LIMIT=1) on the same pixels (all threads of the process:
+//   threads that spin fail it);
 // - the screen's text comes in the command line's reading order: the two
 //   texts, one line each, are at least 0.95 alike (characters in common).
 // The command line runs with OMP_THREAD_LIMIT=1, its fastest form on a
@@ -72,11 +75,17 @@ constexpr double kScreenLimit = 0.25;
 // ...which is a second for the 4 s the command line takes on a quiet machine
 // (stated beside it: on a loaded one, threads run slower on shared cores).
 constexpr double kScreenMs = 1000;
-constexpr double kThreadCpuLimit = 1.3;
+// A read's CPU, all threads of the process, beside the command line's on one
+// thread on the same pixels.
+constexpr double kCpuLimit = 1.5;
 constexpr double kOrderLimit = 0.95;
 // Our likeness to the truth may fall short of the command line's by this
 // much (a letter misread in a case the command line reads right).
 constexpr double kLikenessMargin = 0.02;
+// On the screens of real programs, ours may fall short of the better of the
+// command line's two readings by this much, in the order of the words and in
+// the characters of each line.
+constexpr double kProgramMargin = 0.01;
 
 const QStringList kSentences = {
     QStringLiteral("Settings were saved to your account at 10:42"),
@@ -357,7 +366,7 @@ void BM_ProgramScreens_BesideCommandLine(benchmark::State& state) {
     programs.close();
     for (auto _ : state) {
         QStringList worse;
-        double oursSum = 0, bestSum = 0;
+        double oursSum = 0, bestSum = 0, oursCharsSum = 0, bestCharsSum = 0;
         for (std::size_t i = 0; i < screens.size(); ++i) {
             const Sample s = sample(screens[i].pixels, QStringLiteral("program-%1.png").arg(i));
             const QString truth =
@@ -376,19 +385,33 @@ void BM_ProgramScreens_BesideCommandLine(benchmark::State& state) {
             const std::optional<tolva::OcrResult> read = engine.recognize(s.image);
             const QString text = read ? read->text : QString();
             const double ours = alike(text), four = alike(psm4->text), six = alike(psm6->text);
+            const QStringList truthLines = truth.split(u'\n');
+            const auto characters = [&truthLines](const QString& t) {
+                return tolva::test::charactersAlike(truthLines, tolva::test::ProgramScreens::wordLines(t));
+            };
+            const double oursChars = characters(text), fourChars = characters(psm4->text),
+                         sixChars = characters(psm6->text);
             const auto lineCount = [](const QString& t) {
                 return int(tolva::test::ProgramScreens::wordLines(t).size());
             };
-            std::fprintf(stderr,
-                         "%-26s ours %.3f (%d of %d lines), tesseract --psm 4 %.3f (%d), --psm 6 %.3f (%d)\n",
-                         qPrintable(screens[i].name), ours, lineCount(text), lineCount(truth), four,
-                         lineCount(psm4->text), six, lineCount(psm6->text));
+            std::fprintf(
+                stderr,
+                "%-34s ours %.3f order %.3f chars (%d of %d lines); tesseract --psm 4 %.3f %.3f (%d), "
+                "--psm 6 %.3f %.3f (%d)\n",
+                qPrintable(screens[i].name), ours, oursChars, lineCount(text), lineCount(truth), four,
+                fourChars, lineCount(psm4->text), six, sixChars, lineCount(psm6->text));
             oursSum += ours;
             bestSum += std::max(four, six);
-            if (ours < std::max(four, six) - kLikenessMargin) worse << screens[i].name;
+            oursCharsSum += oursChars;
+            bestCharsSum += std::max(fourChars, sixChars);
+            if (ours < std::max(four, six) - kProgramMargin ||
+                oursChars < std::max(fourChars, sixChars) - kProgramMargin)
+                worse << screens[i].name;
         }
         state.counters["alike_truth"] = oursSum / double(screens.size());
         state.counters["best_psm_alike_truth"] = bestSum / double(screens.size());
+        state.counters["chars_alike_truth"] = oursCharsSum / double(screens.size());
+        state.counters["best_psm_chars_alike_truth"] = bestCharsSum / double(screens.size());
         if (!worse.isEmpty()) {
             std::fprintf(stderr, "less alike the truth than the command line's best: %s\n",
                          qPrintable(worse.join(", ")));
@@ -439,7 +462,7 @@ void runBesideCommandLine(benchmark::State& state, const Sample& s, double limit
     const double warmMs = bench::median(warm) * 1000, cliWallMs = bench::median(cliWall) * 1000;
     const double cpuMs = bench::median(cpu) * 1000, singleCpuMs = bench::median(singleCpu) * 1000;
     const double ratio = longestMs / cliMs;
-    const double cpuRatio = cpuMs / singleCpuMs;
+    const double cpuRatio = cpuMs / cliMs;
     const double order = textSimilarity(lines(cliText), lines(ourText));
     state.counters["command_line_cpu_ms"] = cliMs;
     state.counters["longest_thread_ms"] = longestMs;
@@ -447,26 +470,28 @@ void runBesideCommandLine(benchmark::State& state, const Sample& s, double limit
     state.counters["warm_wall_ms"] = warmMs;
     state.counters["command_line_wall_ms"] = cliWallMs;
     state.counters["cpu_ms"] = cpuMs;
-    state.counters["x_one_thread_cpu"] = cpuRatio;
+    state.counters["x_command_line_cpu"] = cpuRatio;
+    state.counters["one_thread_cpu_ms"] = singleCpuMs;
     state.counters["page_faults_per_read"] = bench::median(faults);
     state.counters["alike_command_line"] = order;
     std::fprintf(
         stderr,
         "%s, medians of %zu rounds: warm read's longest thread %.1f ms of %d, command line %.1f ms CPU, "
         "%.2f x (limit %.2f x%s); wall %.1f ms, command line %.1f ms (%.2f x), one thread %.1f ms; CPU "
-        "%.1f ms, %.2f x one thread's %.1f ms (limit %.1f x); %.0f page faults a read; text %.3f alike "
+        "%.1f ms, %.2f x the command line's (limit %.1f x), one thread of ours %.1f ms; %.0f page faults a "
+        "read; text %.3f alike "
         "the command line's%s; load average after: %s\n",
         qPrintable(QFileInfo(s.path).fileName()), warm.size(), longestMs, engine.threads(), cliMs, ratio,
         limit,
         longestLimitMs > 0 ? qPrintable(QStringLiteral("; wanted within %1 ms").arg(longestLimitMs)) : "",
-        warmMs, cliWallMs, warmMs / cliWallMs, bench::median(singleWall) * 1000, cpuMs, cpuRatio, singleCpuMs,
-        kThreadCpuLimit, bench::median(faults), order,
+        warmMs, cliWallMs, warmMs / cliWallMs, bench::median(singleWall) * 1000, cpuMs, cpuRatio, kCpuLimit,
+        singleCpuMs, bench::median(faults), order,
         orderLimit > 0 ? qPrintable(QStringLiteral(" (at least %1)").arg(orderLimit)) : "",
         qPrintable(loadAverage()));
     if (ratio > limit)
         state.SkipWithError("slower than its target");
-    else if (cpuRatio > kThreadCpuLimit)
-        state.SkipWithError("more CPU on several threads than its target ratio to one");
+    else if (cpuRatio > kCpuLimit)
+        state.SkipWithError("more CPU than its target ratio to the command line's on one thread");
     else if (orderLimit > 0 && order < orderLimit)
         state.SkipWithError("the text's order differs from the command line's");
 }

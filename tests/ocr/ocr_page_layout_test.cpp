@@ -123,7 +123,36 @@ TEST(OcrPageLayout, OnlyRealColumnsAreReadColumnByColumnAndEveryRowIsInOnePieceI
          grid(QStringList{"a heading across both columns"} + columns, false, {0}),
          "a heading across both columns | " + leftThenRight},
     };
-    for (const Case& c : cases) {
+    // Tables whose gap after the first field is a gutter in some rows only:
+    // a cell long in one row crosses it, or the table's header and its rule
+    // of "+++-===" (a row of signs) do. Each row is read whole.
+    const auto padded = [](const char* first, const char* rest, int width = 22) {
+        return QString::fromLatin1(first).leftJustified(width, u' ') + QString::fromLatin1(rest);
+    };
+    const QStringList disks = {padded("name", "size used free mount"), padded("udev", "7.8G 0 7.8G 0% /dev"),
+                               padded("tmpfs", "1.6G 2.1M 1.6G 1% /run"),
+                               padded("//srv/share/projects", "1.8T 1.2T 611G /mnt"),
+                               padded("sdb1", "916G 402G 468G /media")};
+    const QStringList packages = {
+        QStringLiteral("desired unknown install remove purge hold"),
+        padded("||/ name", "version arch description", 25),
+        QStringLiteral("+++-=====================-=======-====-==================="),
+        padded("ii  aa", "1.0 all add and remove users", 25),
+        padded("ii  bb", "2.6 amd64 package manager tool", 25),
+        padded("ii  cc", "9.1 amd64 core utilities of it", 25),
+        padded("ii  dd", "0.5 amd64 compliant shell too", 25)};
+    const auto inThrees = [](const QStringList& rows) {
+        QStringList pieces;
+        for (qsizetype i = 0; i < rows.size(); i += 3) pieces << rows.mid(i, 3).join(u'/');
+        return pieces.join(QStringLiteral(" | ")).toStdString();
+    };
+    const Case tables[] = {
+        {"a table with one long cell in its first field", grid(disks), inThrees(disks)},
+        {"a table under its header and its own rule", grid(packages), inThrees(packages)},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(tables), std::end(tables));
+    for (const Case& c : all) {
         SCOPED_TRACE(c.what);
         const QImage page = draw(c.grid);
         const std::vector<OcrPiece> pieces = OcrPageLayout(page).pieces(3);

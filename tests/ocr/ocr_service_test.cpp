@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -284,6 +285,52 @@ TEST(OcrServiceAccuracy, ALineTheRecogniserIsUnsureOfIsReadAgainBeforeItIsGivenU
     ASSERT_EQ(lines.size(), 5) << outcome.value().text.toStdString();
     EXPECT_GE(test::characterSimilarity(QStringLiteral("ftp.gnu.org:/pub/gnu/bash"), lines.back()), 0.75)
         << outcome.value().text.toStdString();
+}
+
+// Pixels of real terminals (xterm) with the text they show: every line is
+// given, none left out for the recogniser's low confidence, each on its own
+// line; and the glyphs of a table in small monospaced type read as drawn (a
+// lone "0" in a column of sizes is a zero, not "c:)").
+TEST(OcrServiceAccuracy, EveryLineOfATerminalIsGivenAndItsGlyphsReadAsDrawn) {
+    struct Case {
+        const char* file;
+        double lineAlike;  // each line's least likeness to the line shown
+        double alike;      // the whole text's
+    };
+    // The password file in `fixed`, a bitmap font of colons and digits that
+    // the command line reads no better than this either.
+    const Case cases[] = {{"terminal-fixed-font-password-file", 0.5, 0.83},
+                          {"terminal-dejavu-mono-process-table", 0.85, 0.97}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString base = QStringLiteral(TOLVA_TESTS_SOURCE_DIR "/ocr/data/") + QLatin1String(c.file);
+        const QImage terminal(base + QStringLiteral(".png"));
+        QFile shown(base + QStringLiteral(".txt"));
+        ASSERT_FALSE(terminal.isNull());
+        ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+        QStringList want;
+        for (const QString& line : QString::fromUtf8(shown.readAll()).trimmed().split(u'\n'))
+            want << line.simplified();
+        const OcrOutcome<OcrResult> outcome = recognize(sharedService(), terminal);
+        ASSERT_TRUE(outcome.ok()) << outcome.error().message().toStdString();
+        QStringList got;
+        for (const QString& line : outcome.value().text.split(u'\n')) got << line.simplified();
+        ASSERT_EQ(got.size(), want.size()) << outcome.value().text.toStdString();
+        EXPECT_GE(test::characterSimilarity(want.join(u'\n'), got.join(u'\n')), c.alike)
+            << outcome.value().text.toStdString();
+        for (qsizetype i = 0; i < want.size(); ++i)
+            EXPECT_GE(test::characterSimilarity(want[i], got[i]), c.lineAlike) << got[i].toStdString();
+    }
+    // The process table's kernel threads, each with no memory: "0" under
+    // VSZ, the fifth field.
+    const QImage table(
+        QStringLiteral(TOLVA_TESTS_SOURCE_DIR "/ocr/data/terminal-dejavu-mono-process-table.png"));
+    const OcrOutcome<OcrResult> outcome = recognize(sharedService(), table);
+    ASSERT_TRUE(outcome.ok());
+    const QStringList rows = outcome.value().text.split(u'\n');
+    ASSERT_GE(rows.size(), 5);
+    for (qsizetype row = 2; row <= 4; ++row)
+        EXPECT_EQ(rows[row].simplified().section(u' ', 4, 4).toStdString(), "0") << rows[row].toStdString();
 }
 
 TEST(OcrServiceAccuracy, ALineCutByTheSelectionsEdgeHidesNoWholeLineBeside) {

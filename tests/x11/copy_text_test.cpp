@@ -580,13 +580,16 @@ double wordsFound(const QStringList& lines, const QStringList& found) {
 }
 
 // Real programs' windows, each copied with a drag over its text: terminals
-// showing `ls -l` of a folder with symlinks, a process table and a package
-// listing (fields apart by one to a dozen spaces) in DejaVu Sans Mono and in
-// xterm's `fixed` font, a zenity list with columns and a zenity question
-// beside its icon. Each row of the screen is one line of the clipboard, with
-// all of its cells in order; every line the program shows is there; the
-// icon adds no text. Beside our figure, the command line's on the same
-// pixels.
+// showing `ls -l` of a folder with symlinks, a process table, package
+// listings under their header and rule, a disk table with one long name, a
+// user table aligned by `column -t`, a password file of 25 lines and a disk
+// table of sizes (fields apart by one to a dozen spaces) in DejaVu Sans Mono
+// and in xterm's `fixed` font, a zenity list with columns and a zenity
+// question and warning beside their icons. Each row of the screen is one
+// line of the clipboard, with all of its cells in order; every line the
+// program shows is there, its characters read right; the icon adds no text.
+// Beside our figures (the words' order, each line's characters), the command
+// line's on the same pixels.
 TEST_F(CopyTextTest, RowsOfTerminalsAndDialogsOfRealProgramsStayWholeAndNoLineIsLost) {
     ASSERT_NO_FATAL_FAILURE(start(0));
     if (text) x.destroyWindow(text);
@@ -607,23 +610,45 @@ TEST_F(CopyTextTest, RowsOfTerminalsAndDialogsOfRealProgramsStayWholeAndNoLineIs
             return textSimilarity(want.join(u'\n'), ProgramScreens::wordLines(text).join(u'\n'));
         };
         const double ours = alike(*copied);
+        const auto characters = [&want](const QString& text) {
+            return charactersAlike(want, ProgramScreens::wordLines(text));
+        };
+        const double oursChars = characters(*copied);
+        const QString four = commandLineText(screen->pixels, "4"), six = commandLineText(screen->pixels, "6");
+        const double bestOrder = std::max(alike(four), alike(six));
+        const double bestChars = std::max(characters(four), characters(six));
         std::printf(
-            "%-26s ours %.3f alike (%lld of %lld lines, %.2f of the words); tesseract --psm 4 %.3f, "
-            "--psm 6 %.3f\n",
-            qPrintable(name), ours, qlonglong(got.size()), qlonglong(want.size()), wordsFound(want, got),
-            alike(commandLineText(screen->pixels, "4")), alike(commandLineText(screen->pixels, "6")));
+            "%-34s ours %.3f order %.3f chars (%lld of %lld lines, %.2f of the words); tesseract --psm 4 "
+            "%.3f %.3f (%lld lines), --psm 6 %.3f %.3f (%lld lines)\n",
+            qPrintable(name), ours, oursChars, qlonglong(got.size()), qlonglong(want.size()),
+            wordsFound(want, got), alike(four), characters(four),
+            qlonglong(ProgramScreens::wordLines(four).size()), alike(six), characters(six),
+            qlonglong(ProgramScreens::wordLines(six).size()));
         std::fflush(stdout);
         // A row torn at its gaps gives more lines, and lines of a column
         // each; a lost line, fewer.
-        ASSERT_EQ(got.size(), want.size()) << copied->toStdString();
+        EXPECT_EQ(got.size(), want.size()) << copied->toStdString();
         // A letter may be misread here and there; a torn row, a lost or
-        // added word or line, one out of order, falls far below these.
+        // added word or line, one out of order, falls far below these. Each
+        // line's characters are read as well as the command line reads them
+        // on the same pixels, less a few letters; where the glyphs
+        // themselves are hard to read (bitmap type with many colons), that
+        // is the measure.
         EXPECT_GE(ours, 0.85) << copied->toStdString();
-        for (qsizetype i = 0; i < want.size(); ++i)
-            EXPECT_GE(textSimilarity(want[i], got[i]), 0.6) << "line " << i << ": " << got[i].toStdString();
+        EXPECT_GE(oursChars, std::min(0.9, bestChars - 0.03)) << copied->toStdString();
+        EXPECT_GE(ours, bestOrder - 0.03) << copied->toStdString();
+        if (got.size() == want.size()) {
+            for (qsizetype i = 0; i < want.size(); ++i)
+                EXPECT_GE(textSimilarity(want[i], got[i]), 0.6)
+                    << "line " << i << ": " << got[i].toStdString();
+        }
         // The text starts with its first word: an icon beside it adds none.
-        EXPECT_GE(textSimilarity(want.front().section(u' ', 0, 0), got.front().section(u' ', 0, 0)), 0.8)
-            << got.front().toStdString();
+        // (A first line of one word is held to the line's measure above.)
+        ASSERT_FALSE(got.isEmpty()) << copied->toStdString();
+        if (want.front().contains(u' ')) {
+            EXPECT_GE(textSimilarity(want.front().section(u' ', 0, 0), got.front().section(u' ', 0, 0)), 0.8)
+                << got.front().toStdString();
+        }
         ASSERT_TRUE(waitUntil([&] { return previewFrame().has_value(); }, 10000))
             << program.output().toStdString();
         if (name == QStringLiteral("zenity question"))

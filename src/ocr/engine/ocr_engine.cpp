@@ -128,10 +128,25 @@ constexpr double kShapeHeights = 2.5;
 constexpr float kShapeConfidence = 50.0f;
 // A grey this much darker than the page's ground is ink.
 constexpr int kShapeContrast = 48;
-// A line under the filter is read once more on its own, enlarged this much
-// more (up to the most the preparation enlarges), before it is given up.
+// A line under the filter is read again on its own, at its piece's size,
+// enlarged this much more (up to the most the preparation enlarges) and at
+// the pixels' own size; the surest reading is given.
 constexpr int kRereadScale = 2;
 constexpr int kMaxRereadScale = 4;
+// A line of ink this much lower than the text is signs, not letters...
+constexpr double kSignHeightShare = 0.75;
+// ...and so is a line most of whose width is such signs.
+constexpr double kSignWidthShare = 0.5;
+// Letters' strokes are a tenth or so of their height, a bold face's a fifth.
+constexpr double kThickStrokeShare = 0.3;
+// Type at its own size with a line or a word read with less confidence than
+// these is read once more at twice the size, and the surer reading of each
+// line is given. (Small monospaced type: "tmpfs" read "tmpts", "12G" read
+// "126" at its own size reads right larger.)
+constexpr float kSureLine = 90.0f;
+constexpr float kSureWord = 75.0f;
+// A word read with less than this is read again on its own.
+constexpr float kLostWord = 20.0f;
 
 struct Word {
     QString text;
@@ -258,32 +273,165 @@ QString textOf(const ReadLine& line) {
     return words.join(u' ');
 }
 
+// Whether the recogniser doubts a word of the lines it read (a glyph it
+// split in two, a letter it took for another), or a line as a whole.
+bool doubtful(const std::vector<ReadLine>& lines) {
+    for (const ReadLine& line : lines) {
+        if (line.confidence < kSureLine) return true;
+        for (const Word& w : line.words)
+            if (w.confidence < kSureWord) return true;
+    }
+    return false;
+}
+
+// Of two readings of the same lines at two sizes, each line as the surer
+// reading has it; a line only one reading found is given too.
+void keepSurer(std::vector<ReadLine>& lines, std::vector<ReadLine> other) {
+    const auto sameRow = [](const ReadLine& a, const ReadLine& b) {
+        const double overlap = std::min(a.box.bottom(), b.box.bottom()) - std::max(a.box.top(), b.box.top());
+        return overlap >= 0.5 * std::min(a.box.height(), b.box.height());
+    };
+    const std::size_t read = lines.size();
+    for (ReadLine& again : other) {
+        bool found = false;
+        for (std::size_t i = 0; i < read; ++i) {
+            if (!sameRow(lines[i], again)) continue;
+            found = true;
+            // Only a reading of the one line on this row is put in its place.
+            const bool alone = std::count_if(other.begin(), other.end(),
+                                             [&](const ReadLine& o) { return sameRow(lines[i], o); }) == 1;
+            if (alone && again.confidence > lines[i].confidence) lines[i] = std::move(again);
+            break;
+        }
+        if (!found) lines.push_back(std::move(again));
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const ReadLine& a, const ReadLine& b) { return a.box.top() < b.box.top(); });
+}
+
+// Whether the ink under `box` is drawn in strokes much thicker than a
+// letter's of its height (the filled parts of an icon, a code's modules):
+// the typical run of ink along its rows, against the box's height.
+bool thickStrokes(const QImage& grey, int ground, const QRectF& box) {
+    const QRect r = box.toAlignedRect().intersected(grey.rect());
+    if (r.isEmpty()) return false;
+    const int threshold = ground - kShapeContrast;
+    std::vector<int> runs;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        int run = 0;
+        for (int x = r.left(); x <= r.right() + 1; ++x) {
+            if (x <= r.right() && row[x] < threshold) {
+                ++run;
+            } else if (run > 0) {
+                runs.push_back(run);
+                run = 0;
+            }
+        }
+    }
+    if (runs.empty()) return false;
+    std::nth_element(runs.begin(), runs.begin() + std::ptrdiff_t(runs.size() / 2), runs.end());
+    return runs[runs.size() / 2] >= kThickStrokeShare * r.height();
+}
+
+// Whether a line the recogniser is unsure of is no text by what it is: a row
+// of signs well under the text's height (a rule of "=" or "-"), ink that
+// runs on up and down far beyond it (an icon, a picture), or strokes far too
+// thick for letters (an icon's fill, a code's modules).
+bool notText(const ReadLine& line, const Surroundings& around) {
+    if (around.typical <= 0) return false;
+    double low = 0, all = 0;
+    for (const Word& w : line.words) {
+        all += w.box.width();
+        if (w.box.height() < kSignHeightShare * around.typical) low += w.box.width();
+    }
+    if (low >= kSignWidthShare * all || line.box.height() < kSignHeightShare * around.typical) return true;
+    return around.ground >= 128 &&
+           (inkExtent(around.grey, around.ground, line.box) > kShapeHeights * around.typical ||
+            thickStrokes(around.grey, around.ground, line.box));
+}
+
+double medianLineHeight(const std::vector<ReadLine>& lines) {
+    std::vector<double> heights;
+    for (const ReadLine& line : lines) heights.push_back(line.box.height());
+    if (heights.empty()) return 0;
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+// A line the recogniser is unsure of, read again on its own as one line at
+// the piece's size, twice that and the pixels' own: `line` becomes the
+// surest reading. `singleMode`: whether the engine already reads single
+// lines.
+void rereadAlone(tesseract::TessBaseAPI& api, const QImage& source, const OcrImagePreparation::Page& page,
+                 const OcrPiece& piece, const Surroundings& around, ReadLine& line, bool& singleMode) {
+    const int pad = int(std::ceil(line.box.height() / 4));
+    const QRect own = line.box.toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(piece.rect);
+    if (own.isEmpty()) return;
+    if (!singleMode) api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    singleMode = true;
+    std::vector<int> scales = {piece.scale};
+    for (const int other : {std::min(piece.scale * kRereadScale, kMaxRereadScale), 1})
+        if (std::find(scales.begin(), scales.end(), other) == scales.end()) scales.push_back(other);
+    for (const int scale : scales) {
+        std::vector<ReadLine> again = readRect(api, source, page, own, scale);
+        if (again.size() != 1) continue;
+        keepText(again.front(), around);
+        if (again.front().words.empty() || again.front().confidence <= line.confidence) continue;
+        again.front().box = line.box;
+        line = std::move(again.front());
+    }
+}
+
+// A word the recogniser all but gave up on in a line of type at its own size
+// (a lone "0" between wide gaps read as "c:)") is read again on its own,
+// enlarged, and the surer reading taken. (Enlarged bitmap type reads no
+// better this way.)
+void rereadLostWords(tesseract::TessBaseAPI& api, const QImage& source, const OcrImagePreparation::Page& page,
+                     const OcrPiece& piece, ReadLine& line, bool& singleMode) {
+    for (Word& word : line.words) {
+        if (word.confidence >= kLostWord) continue;
+        const int pad = int(std::ceil(line.box.height() / 4));
+        const QRect own = QRectF(word.box.left(), line.box.top(), word.box.width(), line.box.height())
+                              .toAlignedRect()
+                              .adjusted(-pad, -pad, pad, pad)
+                              .intersected(piece.rect);
+        if (own.isEmpty()) continue;
+        if (!singleMode) api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        singleMode = true;
+        for (const int scale : {2, 3}) {
+            const std::vector<ReadLine> again = readRect(api, source, page, own, scale);
+            if (again.size() != 1 || again.front().words.size() != 1) continue;
+            const Word& alone = again.front().words.front();
+            if (alone.confidence > word.confidence) word = {alone.text, word.box, alone.confidence};
+        }
+    }
+}
+
 // The lines Tesseract read in one piece, in the page's pixels. A line the
-// recogniser is unsure of (small type, a path of thin strokes) is read again
-// on its own, larger, before it is given up.
+// recogniser is unsure of (small type, a path of thin strokes, bitmap
+// glyphs) is read again on its own, as one line, at its size and at others;
+// the surest reading is given. Only what is no text is left out.
 std::vector<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage& source,
-                                      const OcrImagePreparation::Page& page, const OcrPiece& piece,
-                                      int index) {
+                                      const OcrImagePreparation::Page& page, const OcrPiece& piece, int index,
+                                      int pageTextHeight) {
     std::vector<ReadLine> read = readRect(api, source, page, piece.rect, piece.scale);
+    if (piece.scale == 1 && doubtful(read)) keepSurer(read, readRect(api, source, page, piece.rect, 2));
     const Surroundings around{page.grey, OcrImagePreparation::backgroundGrey(page.grey.copy(piece.rect)),
                               tallWordHeight(read)};
+    // What is no text is told by the height of the piece's lines; a piece
+    // of one line (an icon beside a dialog's text, a table's rule) has none
+    // to measure it against but the page's text.
+    Surroundings shapes = around;
+    shapes.typical = read.size() < 2 ? pageTextHeight : medianLineHeight(read);
     std::vector<RecognizedLine> lines;
     bool reread = false;
     for (ReadLine& line : read) {
         if (!keepText(line, around)) {
-            if (line.words.empty()) continue;
-            const int scale = std::min(piece.scale * kRereadScale, kMaxRereadScale);
-            if (scale == piece.scale) continue;
-            const int pad = int(std::ceil(line.box.height() / 4));
-            const QRect own = line.box.toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(piece.rect);
-            if (own.isEmpty()) continue;
-            if (!reread) api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-            reread = true;
-            std::vector<ReadLine> again = readRect(api, source, page, own, scale);
-            if (again.size() != 1 || !keepText(again.front(), around)) continue;
-            again.front().box = line.box;
-            line = std::move(again.front());
+            if (line.words.empty() || notText(line, shapes)) continue;
+            rereadAlone(api, source, page, piece, around, line, reread);
         }
+        if (piece.scale == 1) rereadLostWords(api, source, page, piece, line, reread);
         lines.push_back({textOf(line), line.box, index, index});
     }
     if (reread) api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
@@ -298,12 +446,14 @@ struct OcrEngine::Work {
     QImage image;
     OcrImagePreparation::Page page;
     std::vector<OcrPiece> pieces;
+    int textHeight = 0;  // the page's
     // The jobs, biggest first so that the threads finish together: the
     // barcode scan of the whole image (-1), then the pieces.
     std::vector<int> order;
     std::atomic<std::size_t> next{0};
     std::vector<std::vector<RecognizedLine>> lines;
     QStringList barcodes;
+    std::vector<QRect> codeAreas;  // where the barcodes are
     std::mutex mutex;
     std::condition_variable finished;
     std::size_t done = 0;
@@ -313,10 +463,10 @@ void OcrEngine::runJobs(tesseract::TessBaseAPI& api, Work& work) {
     for (std::size_t job = work.next++; job < work.order.size(); job = work.next++) {
         const int piece = work.order[job];
         if (piece < 0)
-            work.barcodes = readBarcodes(work.image);
+            work.barcodes = readBarcodes(work.image, &work.codeAreas);
         else
-            work.lines[std::size_t(piece)] =
-                readPiece(api, work.image, work.page, work.pieces[std::size_t(piece)], piece);
+            work.lines[std::size_t(piece)] = readPiece(
+                api, work.image, work.page, work.pieces[std::size_t(piece)], piece, work.textHeight);
         std::lock_guard lock(work.mutex);
         if (++work.done == work.order.size()) work.finished.notify_all();
     }
@@ -339,7 +489,9 @@ OcrResult OcrEngine::read(const QImage& image) {
     auto work = std::make_shared<Work>();
     work->image = image;
     work->page = OcrImagePreparation::page(image);
-    work->pieces = OcrPageLayout(work->page.grey).pieces(kPieceLines);
+    const OcrPageLayout layout(work->page.grey);
+    work->pieces = layout.pieces(kPieceLines);
+    work->textHeight = layout.inkHeight();
     const std::vector<OcrPiece>& pieces = work->pieces;
     const auto size = [&pieces](int i) {
         const OcrPiece& p = pieces[std::size_t(i)];
@@ -380,14 +532,27 @@ OcrResult OcrEngine::read(const QImage& image) {
         work->finished.wait(lock, [&work] { return work->done == work->order.size(); });
     }
 
+    // A barcode's modules are no text, however the recogniser read them.
+    const auto inCode = [&work](const RecognizedLine& line) {
+        double covered = 0;
+        for (const QRect& code : work->codeAreas) {
+            const QRectF both = line.box.intersected(QRectF(code));
+            covered += both.width() * both.height();
+        }
+        return covered > line.box.width() * line.box.height() / 2;
+    };
     QStringList texts;
-    for (std::vector<RecognizedLine>& lines : work->lines)
+    for (std::vector<RecognizedLine>& lines : work->lines) {
+        std::erase_if(lines, inCode);
         for (const RecognizedLine& line : inReadingOrder(std::move(lines), work->page.grey.height()))
             texts << line.text;
+    }
     return {texts.join(QLatin1Char('\n')).trimmed(), work->barcodes};
 }
 
-QStringList OcrEngine::readBarcodes(const QImage& image) {
+QStringList OcrEngine::readBarcodes(const QImage& image) { return readBarcodes(image, nullptr); }
+
+QStringList OcrEngine::readBarcodes(const QImage& image, std::vector<QRect>* areas) {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                                 int(grey.bytesPerLine()), 1);
@@ -400,6 +565,11 @@ QStringList OcrEngine::readBarcodes(const QImage& image) {
         if (!result.isValid()) continue;
         const QString payload = QString::fromStdString(result.text());
         if (!payload.isEmpty()) payloads.insert(payload);
+        if (!areas) continue;
+        QRect area;
+        for (const ZXing::PointI& corner : result.position())
+            area = area.united(QRect(corner.x, corner.y, 1, 1));
+        areas->push_back(area);
     }
     // std::set<QString> orders by UTF-16 code units; the payloads compare
     // by code points.

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QThreadPool>
 
 #include "ocr/ocr_backend.h"
@@ -54,6 +55,8 @@ public:
 private:
     struct Lane;
     struct Work;
+    // The payloads, and where each barcode is in `areas` when given.
+    static QStringList readBarcodes(const QImage& image, std::vector<QRect>* areas);
     bool ensureLoaded();
     bool load(Lane& lane) const;
     OcrResult read(const QImage& image);

@@ -1,6 +1,7 @@
 #include "ocr/engine/ocr_page_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "ocr/engine/ocr_image_preparation.h"
@@ -38,6 +39,9 @@ constexpr double kSharedRowsShare = 0.75;
 constexpr double kProseLineHeights = 8.0;
 constexpr double kProseGutterHeights = 7.0;
 constexpr double kPanelGutterHeights = 12.0;
+// Lines further apart than this many times the pitch of the lines beside
+// them are of another block (a blank line, a paragraph's space).
+constexpr double kBlockPitches = 1.4;
 
 int median(std::vector<int> values) {
     if (values.empty()) return 0;
@@ -120,11 +124,34 @@ OcrPageLayout::OcrPageLayout(const QImage& grey) : width_(grey.width()), height_
             x = end;
         }
     if (rules.empty()) return;
-    for (const auto& [from, to] : rules) {
-        if (from.x() == to.x())
+    // A rule of a table's own (`+++-====-====`, `----  -----`) is broken
+    // where the table's fields meet: pieces of rule side by side on one row,
+    // closer than a gutter. It is a row of the table, which crosses its
+    // gaps, and stays in the layout.
+    const int gutter = int(kGutterHeights * textHeight_);
+    auto tableRule = [&rules, gutter](std::size_t i) {
+        const auto& [from, to] = rules[i];
+        if (from.x() == to.x()) return false;
+        for (std::size_t j = 0; j < rules.size(); ++j) {
+            const auto& [otherFrom, otherTo] = rules[j];
+            if (j == i || otherFrom.x() == otherTo.x() || std::abs(otherFrom.y() - from.y()) > kRuleThickness)
+                continue;
+            const int apart = std::max(otherFrom.x(), from.x()) - std::min(otherTo.x(), to.x());
+            if (apart >= 0 && apart < gutter) return true;
+        }
+        return false;
+    };
+    std::vector<bool> kept(rules.size());
+    for (std::size_t i = 0; i < rules.size(); ++i) kept[i] = tableRule(i);
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (kept[i]) continue;
+        const auto& [from, to] = rules[i];
+        if (from.x() == to.x()) {
             for (int y = from.y(); y < to.y(); ++y) at(from.x(), y) = 0;
-        else
+        } else {
             for (int x = from.x(); x < to.x(); ++x) at(x, from.y()) = 0;
+            separators_.push_back(QRect(from.x(), from.y(), to.x() - from.x(), 1));
+        }
     }
     fillPrefixes(ink);
     textHeight_ = textHeight(QRect(0, 0, width_, height_));
@@ -312,6 +339,44 @@ bool OcrPageLayout::isProse(const QRect& part, int height) const {
     return median(std::move(widths)) >= kProseLineHeights * height;
 }
 
+// Whether a gutter between `parts` (the columns of lines `first` to `end`)
+// is crossed by another line of the block those lines stand in: the lines
+// above and below them at their own pitch, up to a wider gap or a rule
+// across the gutter. A gutter that is wide in some rows only (a table's field beside a
+// cell that is long in one row, a table under its header) is no gutter.
+bool OcrPageLayout::crossedBeside(const std::vector<Band>& lines, std::size_t first, std::size_t end,
+                                  const std::vector<QRect>& parts) const {
+    // Lines are measured centre to centre: a row of short signs (a rule of
+    // "=") is as far from its neighbours as any other row.
+    const auto centre = [](const Band& line) { return (line.top + line.bottom) / 2.0; };
+    std::vector<int> pitches;
+    for (std::size_t i = first + 1; i < end; ++i)
+        pitches.push_back(int(std::lround(centre(lines[i]) - centre(lines[i - 1]))));
+    const double widest = kBlockPitches * median(std::move(pitches));
+    const auto crosses = [&](const Band& line, int left, int right) {
+        for (int y = line.top; y < line.bottom; ++y)
+            if (rowHasInk(y, left, right)) return true;
+        return false;
+    };
+    const auto separated = [&](const Band& upper, const Band& lower, int left, int right) {
+        if (centre(lower) - centre(upper) > widest) return true;
+        return std::any_of(separators_.begin(), separators_.end(), [&](const QRect& rule) {
+            return rule.top() >= upper.bottom && rule.top() < lower.top && rule.left() <= left &&
+                   rule.right() + 1 >= right;
+        });
+    };
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int left = parts[i].right() + 1, right = parts[i + 1].left();
+        for (std::size_t above = first; above > 0 && !separated(lines[above - 1], lines[above], left, right);
+             --above)
+            if (crosses(lines[above - 1], left, right)) return true;
+        for (std::size_t below = end;
+             below < lines.size() && !separated(lines[below - 1], lines[below], left, right); ++below)
+            if (crosses(lines[below], left, right)) return true;
+    }
+    return false;
+}
+
 // Cuts `r` into the blocks read one after the other: its columns, each cut
 // again; or, where no gutter runs its whole height, the longest run of its
 // lines that has columns (under a heading, over a line across the page),
@@ -337,7 +402,8 @@ void OcrPageLayout::split(const QRect& area, int height, int depth, std::vector<
             for (std::size_t end = lines.size();
                  end >= first + kColumnLines && end - first > bestEnd - bestFirst; --end) {
                 if (first == 0 && end == lines.size()) continue;
-                if (columnsOf(tightened(rows(first, end)), height).size() > 1) {
+                const std::vector<QRect> parts = columnsOf(tightened(rows(first, end)), height);
+                if (parts.size() > 1 && !crossedBeside(lines, first, end, parts)) {
                     bestFirst = first;
                     bestEnd = end;
                     break;

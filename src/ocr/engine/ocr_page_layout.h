@@ -31,6 +31,8 @@ public:
 
     // The pieces in reading order, none with more than `maxLines` lines.
     std::vector<OcrPiece> pieces(int maxLines) const;
+    // The height of the page's lines of text, in pixels.
+    int inkHeight() const { return textHeight_; }
 
     // The lines of ink a column needs, and the width of a gutter between
     // columns in text heights.
@@ -53,6 +55,8 @@ private:
     std::vector<QRect> columnsOf(const QRect& r, int height) const;
     bool onSharedRows(const QRect& a, const QRect& b, int height) const;
     bool isProse(const QRect& part, int height) const;
+    bool crossedBeside(const std::vector<Band>& lines, std::size_t first, std::size_t end,
+                       const std::vector<QRect>& parts) const;
     void split(const QRect& r, int height, int depth, std::vector<QRect>& leaves) const;
     void cutIntoPieces(const QRect& leaf, int height, int maxLines, std::vector<OcrPiece>& out) const;
 
@@ -64,6 +68,9 @@ private:
     // boundary, height + 1 of them).
     std::vector<int> rowPrefix_;
     std::vector<int> columnPrefix_;
+    // The rules across left out of the layout, one row each: what they part
+    // is read apart.
+    std::vector<QRect> separators_;
 };
 
 }  // namespace tolva

@@ -11,9 +11,10 @@
 #include <QTemporaryDir>
 
 // Screens of real programs on the X server the caller runs on: an xterm
-// showing a command's output (a listing with symlinks, fixed-width process
-// and package tables) in DejaVu Sans Mono and in the terminal's own `fixed`
-// font, and zenity dialogs (a list with columns, a question beside its icon).
+// showing a command's output (a listing with symlinks, fixed-width process,
+// package, disk and user tables, a password file) in DejaVu Sans Mono and in
+// the terminal's own `fixed` font, and zenity dialogs (a list with columns, a
+// question and a warning beside their icons).
 // Each comes with the lines the program shows, so that what is read from its
 // pixels can be held against them. The copy-text tests and the recognition
 // benchmark read the same programs.

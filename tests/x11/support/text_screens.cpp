@@ -24,8 +24,8 @@ QFont dejaVu(const char* fontFile, int pixelSize) {
 
 }  // namespace
 
-QImage renderedLines(QSize size, const char* fontFile, int pixelSize, const QStringList& lines, int left, int top,
-                     int pitch, QColor paper, QColor ink) {
+QImage renderedLines(QSize size, const char* fontFile, int pixelSize, const QStringList& lines, int left,
+                     int top, int pitch, QColor paper, QColor ink) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(paper);
     QPainter p(&image);
@@ -99,6 +99,17 @@ double textSimilarity(const QString& a, const QString& b) {
         std::swap(previous, current);
     }
     return 1.0 - double(previous.back()) / double(std::max(a.size(), b.size()));
+}
+
+double charactersAlike(const QStringList& truth, const QStringList& read) {
+    double matched = 0, total = 0;
+    for (const QString& line : truth) {
+        double best = 0;
+        for (const QString& candidate : read) best = std::max(best, textSimilarity(line, candidate));
+        matched += best * double(line.size());
+        total += double(line.size());
+    }
+    return total > 0 ? matched / total : 1;
 }
 
 }  // namespace tolva::test

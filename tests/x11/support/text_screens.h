@@ -37,4 +37,10 @@ TextScreen fourColumnPage();
 // 1 − edit distance / length of the longer text.
 double textSimilarity(const QString& a, const QString& b);
 
+// How well the characters of each line of `truth` were read, wherever in
+// `read` they came: for each line, its similarity to the most alike line
+// read; their mean, each line counting by its length. A line left out
+// counts as nothing read.
+double charactersAlike(const QStringList& truth, const QStringList& read);
+
 }  // namespace tolva::test
