@@ -18,8 +18,9 @@ QString scrollingScreenshotReady(int frames);
 // The first paragraph of the report of shortcuts that could not be registered.
 QString shortcutsTakenIntro();
 // Why annotated pins were saved to the recovery folder at the last end of
-// the program; a note without one (an older build's) speaks of a restart.
-enum class RecoveryReason { restart, sessionEnd, quit };
+// the program (or, for a pin whose window another program destroyed, just
+// now); a note without one (an older build's) speaks of a restart.
+enum class RecoveryReason { restart, sessionEnd, quit, windowDestroyed };
 QString recoveryReasonKey(RecoveryReason reason);
 RecoveryReason recoveryReasonOf(const QString& key);
 QString recoveredAnnotations(int count, const QString& folderPath,
