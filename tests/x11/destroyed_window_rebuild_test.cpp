@@ -1,11 +1,12 @@
 // x11-layouts: single
 //
-// The notepad, the translator, the settings window, the welcome tour and the
-// mini calendar destroyed by another program (as `xdotool windowclose` does,
-// behind the toolkit's back) open again at the next asking, with a new
-// window that takes the keyboard; the program says nothing of the failing
-// requests on the window that went. A pin destroyed so goes as closed: the next pin
-// takes its place and comparing finds one pin only.
+// The notepad, the translator, the settings window, the command palette, the
+// welcome tour and the mini calendar destroyed by another program (as
+// `xdotool windowclose` does, behind the toolkit's back) open again at the
+// next asking, with a new window that takes the keyboard; the program says
+// nothing of the failing requests on the window that went. A pin destroyed
+// so goes as closed: the next pin takes its place and comparing finds one
+// pin only.
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,16 @@ TEST(DestroyedWindowRebuildX11Test, ThePanelAnotherProgramDestroyedOpensAgainAtT
     const auto byLink = [](const char* link) {
         return [link](const QString& title) { return openWithLink(QString::fromLatin1(link), title); };
     };
+    const auto byKey = [](const char* key) {
+        return [key](const QString& title) {
+            if (!xdotool({QStringLiteral("key"), QString::fromLatin1(key)})) return QString();
+            QString window;
+            waitFor([&] {
+                return !(window = visibleWindow(title)).isEmpty() && activeWindow() == window.toUInt();
+            });
+            return !window.isEmpty() && activeWindow() == window.toUInt() ? window : QString();
+        };
+    };
     const auto fromPalette = [&program](const char* filter) {
         return [&program, filter](const QString& title) {
             if (!runFromPalette(program, filter)) return QString();
@@ -81,6 +92,7 @@ TEST(DestroyedWindowRebuildX11Test, ThePanelAnotherProgramDestroyedOpensAgainAtT
         {"Notes", byLink("tarnwick://notes"), [](const QString&) { return closeWithKey("ctrl+w"); }},
         {"Translate", byLink("tarnwick://translate"), [](const QString&) { return closeWithKey("ctrl+w"); }},
         {"Tarnwick Settings", openBySecondStart, closeByWindowManager},
+        {"Tarnwick Actions", byKey("ctrl+alt+l"), [](const QString&) { return closeWithKey("Escape"); }},
         {"Welcome to Tarnwick", fromPalette("welcome"),
          [](const QString&) { return closeWithKey("Escape"); }},
     };
