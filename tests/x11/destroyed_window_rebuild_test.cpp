@@ -4,9 +4,9 @@
 // welcome tour and the mini calendar destroyed by another program (as
 // `xdotool windowclose` does, behind the toolkit's back) open again at the
 // next asking, with a new window that takes the keyboard; the program says
-// nothing of the failing requests on the window that went. A pin destroyed
-// so goes as closed: the next pin takes its place and comparing finds one
-// pin only.
+// nothing of the failing requests on the window that went. A drawing or a
+// pin destroyed so goes as if closed: the drawing's key starts a new one,
+// the next pin takes the pin's place and comparing finds one pin only.
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -158,6 +158,35 @@ TEST(DestroyedWindowRebuildX11Test, TheCalendarAnotherProgramDestroyedOpensAgain
         shown = openByKey();
         ASSERT_EQ(shown, again) << program.output().toStdString();
     }
+    EXPECT_FALSE(program.output().contains(QStringLiteral("XCB error"))) << program.output().toStdString();
+    ASSERT_TRUE(program.terminate(5000));
+}
+
+// The drawing whose overlay another program destroyed stops, as Escape would
+// stop it: its shortcut then starts a new drawing rather than stopping the
+// one nobody sees.
+TEST(DestroyedWindowRebuildX11Test, TheDrawingAnotherProgramDestroyedStopsAndItsKeyStartsItAgain) {
+    seedSettings();
+    TarnwickProcess program;
+    ASSERT_TRUE(program.startAndWaitUntilStarted());
+    const QString title = QStringLiteral("Screen drawing");
+    const auto count = [&](const char* line) { return program.output().count(QString::fromLatin1(line)); };
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+d"}));
+    QString overlay;
+    ASSERT_TRUE(waitFor([&] { return !(overlay = visibleWindow(title)).isEmpty(); }))
+        << program.output().toStdString();
+    ASSERT_TRUE(xdotool({"windowclose", overlay}));
+    ASSERT_TRUE(waitFor([&] { return count("Screen drawing stopped") == 1; }))
+        << program.output().toStdString();
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+d"}));
+    ASSERT_TRUE(waitFor([&] { return count("Screen drawing started") == 2; }))
+        << program.output().toStdString();
+    QString again;
+    ASSERT_TRUE(waitFor([&] { return !(again = visibleWindow(title)).isEmpty(); }))
+        << program.output().toStdString();
+    EXPECT_NE(again, overlay);
+    EXPECT_EQ(count("Screen drawing stopped"), 1);
     EXPECT_FALSE(program.output().contains(QStringLiteral("XCB error"))) << program.output().toStdString();
     ASSERT_TRUE(program.terminate(5000));
 }
