@@ -365,7 +365,9 @@ TEST_F(PinsX11Test, APinWhoseWindowAnotherProgramDestroyedGoesAsClosed) {
         QPointer<FloatingPin> gone = present(patternImage({200, 150}), place);
         FloatingPin* left = present(patternImage({200, 150}), {500, 100, 200, 150});
         ASSERT_TRUE(gone && left);
-        if (c.inked) ASSERT_TRUE(drawStroke(gone));
+        if (c.inked) {
+            ASSERT_TRUE(drawStroke(gone));
+        }
         const Rect goneFrame = gone->frame();
         ASSERT_TRUE(xdotool({"windowclose", QString::number(gone->panel()->winId())}));
 
