@@ -191,6 +191,61 @@ TEST(DestroyedWindowRebuildX11Test, TheDrawingAnotherProgramDestroyedStopsAndIts
     ASSERT_TRUE(program.terminate(5000));
 }
 
+// The snip's overlay another program destroyed is not handed to a later
+// snip: the next one shows and takes the keyboard, whether Escape ended the
+// one whose overlay went or not.
+TEST(DestroyedWindowRebuildX11Test, TheSnipOverlayAnotherProgramDestroyedLeavesTheNextSnipWhole) {
+    for (const bool escapeFirst : {true, false}) {
+        SCOPED_TRACE(escapeFirst ? "Escape first" : "no Escape");
+        seedSettings();
+        TarnwickProcess program;
+        ASSERT_TRUE(program.startAndWaitUntilStarted());
+        const auto count = [&](const char* line) {
+            return program.output().count(QString::fromLatin1(line));
+        };
+        // The program's visible window as large as the display: the overlay.
+        const auto overlay = [&] {
+            const QStringList ours =
+                xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString& w : ours)
+                if (windowGeometry(w).size() == QSize(1920, 1080)) return w;
+            return QString();
+        };
+        const auto snip = [&](int times) {
+            QString shown;
+            return xdotool({"key", "ctrl+alt+s"}) && waitFor([&] {
+                       return count("Selection overlay holds the keyboard.") == times &&
+                              !(shown = overlay()).isEmpty();
+                   })
+                       ? shown
+                       : QString();
+        };
+        const QString first = snip(1);
+        ASSERT_FALSE(first.isEmpty()) << program.output().toStdString();
+        ASSERT_TRUE(xdotool({"windowclose", first}));
+        ASSERT_TRUE(waitFor([&] { return overlay().isEmpty(); }));
+        if (escapeFirst) {
+            ASSERT_TRUE(xdotool({"key", "Escape"}));
+            ASSERT_TRUE(waitFor([&] { return count("Selection overlay dismissed.") == 1; }))
+                << program.output().toStdString();
+        }
+
+        const QString second = snip(2);
+        ASSERT_FALSE(second.isEmpty()) << program.output().toStdString();
+        EXPECT_NE(second, first);
+        // Escape reaches it.
+        ASSERT_TRUE(xdotool({"key", "Escape"}));
+        EXPECT_TRUE(waitFor([&] { return count("Selection overlay dismissed.") == 2; }))
+            << program.output().toStdString();
+        EXPECT_FALSE(program.output().contains(QStringLiteral("could not take the keyboard")))
+            << program.output().toStdString();
+        EXPECT_FALSE(program.output().contains(QStringLiteral("XCB error")))
+            << program.output().toStdString();
+        ASSERT_TRUE(program.terminate(5000));
+    }
+}
+
 // A pin another program destroyed goes as closed: the next pin of the same
 // picture opens where it stood instead of stepping aside from it, and
 // Compare Last Two Pins, from the command palette, finds one pin only.
