@@ -419,6 +419,14 @@ void AppEnvironment::wireStatusBar() {
             const std::optional<Rect> tray = statusBar_->trayIconFrame();
             return tray ? std::vector<Rect>{*tray} : std::vector<Rect>{};
         });
+        // Said at once, not at the next start: the pin went before the
+        // user's eyes.
+        features_.floats->annotationsRecovered = weak<void(int)>([this](int) {
+            platform_.defaults.setValue(
+                kRecoveredReasonKey,
+                AppStrings::recoveryReasonKey(AppStrings::RecoveryReason::windowDestroyed));
+            announceRecoveredAnnotationsIfNeeded();
+        });
     }
     b.symbolIcon = [](const QString& name, const std::optional<QColor>& tint) {
         return IconRegistry::icon(name, tint.value_or(QGuiApplication::palette().color(QPalette::WindowText)));

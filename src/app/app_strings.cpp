@@ -34,12 +34,15 @@ QString recoveryReasonKey(RecoveryReason reason) {
             return QStringLiteral("sessionEnd");
         case RecoveryReason::quit:
             return QStringLiteral("quit");
+        case RecoveryReason::windowDestroyed:
+            return QStringLiteral("windowDestroyed");
     }
     return QStringLiteral("restart");
 }
 
 RecoveryReason recoveryReasonOf(const QString& key) {
-    for (RecoveryReason r : {RecoveryReason::sessionEnd, RecoveryReason::quit})
+    for (RecoveryReason r :
+         {RecoveryReason::sessionEnd, RecoveryReason::quit, RecoveryReason::windowDestroyed})
         if (key == recoveryReasonKey(r)) return r;
     return RecoveryReason::restart;
 }
@@ -56,6 +59,10 @@ QString recoveredAnnotations(int count, const QString& folderPath, RecoveryReaso
             break;
         case RecoveryReason::quit:
             when = QStringLiteral("before quitting");
+            break;
+        case RecoveryReason::windowDestroyed:
+            when = count == 1 ? QStringLiteral("as another program closed its window")
+                              : QStringLiteral("as another program closed their windows");
             break;
     }
     if (count == 1) return QStringLiteral("Saved your annotated pin to %1 %2.").arg(folderPath, when) + open;

@@ -21,8 +21,9 @@ QString shortcutsTakenIntro();
 // press, which took their defaults.
 QString invalidShortcutsIntro();
 // Why annotated pins were saved to the recovery folder at the last end of
-// the program; a note without one (an older build's) speaks of a restart.
-enum class RecoveryReason { restart, sessionEnd, quit };
+// the program (or, for a pin whose window another program destroyed, just
+// now); a note without one (an older build's) speaks of a restart.
+enum class RecoveryReason { restart, sessionEnd, quit, windowDestroyed };
 QString recoveryReasonKey(RecoveryReason reason);
 RecoveryReason recoveryReasonOf(const QString& key);
 QString recoveredAnnotations(int count, const QString& folderPath,

@@ -20,15 +20,35 @@ OverlayWindowShelf::OverlayWindowShelf(IScheduler& scheduler, double keepSeconds
 
 OverlayWindowShelf::~OverlayWindowShelf() { clear(); }
 
+SelectionOverlayWindow* OverlayWindowShelf::make(const Rect& displayFrame, const ScreenSpace& space) {
+    auto* made = new SelectionOverlayWindow(displayFrame, space);
+    if (prepare_) prepare_(*made);
+    auto watch = std::make_unique<X11WindowDestroyWatch>();
+    watch->watch(made->windowHandle(), {});
+    watches_[made] = std::move(watch);
+    return made;
+}
+
+bool OverlayWindowShelf::isDestroyed(const SelectionOverlayWindow* window) const {
+    const auto it = watches_.find(window);
+    return it != watches_.end() && it->second->isDestroyed();
+}
+
+void OverlayWindowShelf::dropDestroyed(SelectionOverlayWindow* window) {
+    if (auto it = watches_.find(window); it != watches_.end()) {
+        lostWindows_.push_back(std::move(it->second));
+        watches_.erase(it);
+    }
+    qCDebug(captureLog, "A selection overlay window another program destroyed is not kept.");
+    // Later: a window may be put back from inside its own event handler.
+    window->deleteLater();
+}
+
 SelectionOverlayWindow* OverlayWindowShelf::take(const Rect& displayFrame, const ScreenSpace& space) {
     const QRect place = space.toQtAligned(displayFrame);
     const auto it = std::find_if(kept_.begin(), kept_.end(),
                                  [&](SelectionOverlayWindow* w) { return w->home() == place; });
-    if (it == kept_.end()) {
-        auto* made = new SelectionOverlayWindow(displayFrame, space);
-        if (prepare_) prepare_(*made);
-        return made;
-    }
+    if (it == kept_.end()) return make(displayFrame, space);
     SelectionOverlayWindow* window = *it;
     kept_.erase(it);
     const auto lent =
@@ -37,15 +57,21 @@ SelectionOverlayWindow* OverlayWindowShelf::take(const Rect& displayFrame, const
         if (lent->shade->done) window->arrivedShaded();
         lent_.erase(lent);
     }
+    if (isDestroyed(window)) {
+        dropDestroyed(window);
+        return make(displayFrame, space);
+    }
     return window;
 }
 
 void OverlayWindowShelf::put(SelectionOverlayWindow* window) {
     if (!window) return;
+    if (isDestroyed(window)) return dropDestroyed(window);
     kept_.push_back(window);
     while (kept_.size() > kMostKept) {
         const auto oldest = std::find_if(kept_.begin(), kept_.end(), [this](auto* w) { return !isLent(w); });
         if (oldest == kept_.end()) break;
+        watches_.erase(*oldest);
         (*oldest)->deleteLater();
         kept_.erase(oldest);
     }
@@ -62,8 +88,7 @@ void OverlayWindowShelf::prepareAhead(double afterSeconds, const IDisplayList& d
                             [&](SelectionOverlayWindow* w) { return w->home() == place; }))
                 continue;
             if (kept_.size() >= kMostKept) break;
-            auto* window = new SelectionOverlayWindow(d.frame, space);
-            if (prepare_) prepare_(*window);
+            SelectionOverlayWindow* window = make(d.frame, space);
             window->showResting();
             kept_.push_back(window);
             ++made;
@@ -89,7 +114,7 @@ std::shared_ptr<GrabShade> OverlayWindowShelf::lendForShade(const IDisplayList& 
     for (const Rect& frame : displays.frames()) {
         const QRect place = space.toQtAligned(frame);
         const auto it = std::find_if(kept_.begin(), kept_.end(), [&](SelectionOverlayWindow* w) {
-            return w->home() == place && w->isParked() && w->isVisible();
+            return w->home() == place && w->isParked() && w->isVisible() && !isDestroyed(w);
         });
         if (it == kept_.end()) return nullptr;
         windows.push_back(*it);
@@ -146,7 +171,10 @@ void OverlayWindowShelf::clear() {
     grow_.cancel();
     lent_.clear();
     // Later: a window may be put back from inside its own event handler.
-    for (SelectionOverlayWindow* w : std::exchange(kept_, {})) w->deleteLater();
+    for (SelectionOverlayWindow* w : std::exchange(kept_, {})) {
+        watches_.erase(w);
+        w->deleteLater();
+    }
 }
 
 }  // namespace tolva

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/scheduler.h"
 #include "platform/screen_grabber.h"
 #include "platform/screen_space.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 
 namespace tolva {
 
@@ -87,6 +89,14 @@ public:
     const std::vector<SelectionOverlayWindow*>& kept() const { return kept_; }
 
 private:
+    // A new window, followed from now on.
+    SelectionOverlayWindow* make(const Rect& displayFrame, const ScreenSpace& space);
+    // Whether another program destroyed the window's native window: the
+    // toolkit would go on showing a window that no longer exists.
+    bool isDestroyed(const SelectionOverlayWindow* window) const;
+    // Deletes a window whose native window another program destroyed.
+    void dropDestroyed(SelectionOverlayWindow* window);
+
     std::vector<SelectionOverlayWindow*> kept_;
     struct Lent {
         SelectionOverlayWindow* window;
@@ -100,6 +110,11 @@ private:
     Prepare prepare_;
     Mark mark_;
     Blended blended_;
+    // The windows made, each with the watch on its native window; the
+    // watches of destroyed windows stay, so that the toolkit's failing
+    // requests on them stay quiet.
+    std::map<const SelectionOverlayWindow*, std::unique_ptr<X11WindowDestroyWatch>> watches_;
+    std::vector<std::unique_ptr<X11WindowDestroyWatch>> lostWindows_;
 };
 
 }  // namespace tolva

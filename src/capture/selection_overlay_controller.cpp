@@ -89,6 +89,13 @@ void SelectionOverlayController::buildWindows(const std::vector<DisplaySnapshot>
         view->setPointer(QPointF(pointer - window->home().topLeft()));
         window->setScreenShade(SelectionOverlayView::kShade);
         windows_.push_back(window);
+        auto watch = std::make_unique<X11WindowDestroyWatch>();
+        // Dealt with after the toolkit's event handling, never inside it.
+        watch->watch(window->windowHandle(), [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { windowDestroyed(); }, Qt::QueuedConnection);
+        });
+        destroyWatches_.push_back(std::move(watch));
     }
 }
 
@@ -165,6 +172,7 @@ void SelectionOverlayController::dismiss() {
     disconnect(screenWatch_);
     if (keyRetry_) keyRetry_->cancel();
     closeWindows();
+    destroyWatches_.clear();
     qCDebug(captureLog, "Selection overlay dismissed.");
 }
 
@@ -173,6 +181,12 @@ void SelectionOverlayController::cancelWithCallback() {
     auto cancel = onCancel;
     dismiss();
     if (cancel) cancel();
+}
+
+void SelectionOverlayController::windowDestroyed() {
+    if (!presented_) return;
+    qCInfo(captureLog, "Another program destroyed a selection overlay window; cancelling.");
+    cancelWithCallback();
 }
 
 void SelectionOverlayController::screenParametersDidChange() {

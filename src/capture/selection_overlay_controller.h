@@ -15,6 +15,7 @@
 #include "core/rect.h"
 #include "platform/display_list.h"
 #include "platform/scheduler.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 
 namespace tolva {
 
@@ -71,6 +72,9 @@ private:
     void retryKey(SelectionOverlayWindow* window, int attempt);
     void focusWindowUnderPointer(QPoint pointer);
     void screenParametersDidChange();
+    // Another program destroyed one of the windows: the snip ends as Escape
+    // would end it, since nothing shows it or takes its keys any more.
+    void windowDestroyed();
     void cancelWithCallback();
     void closeWindows();
 
@@ -82,6 +86,8 @@ private:
     bool presented_ = false;
     QMetaObject::Connection screenWatch_;
     std::unique_ptr<ScheduledTask> keyRetry_;
+    // One for each window shown.
+    std::vector<std::unique_ptr<X11WindowDestroyWatch>> destroyWatches_;
 };
 
 }  // namespace tolva

@@ -58,6 +58,9 @@ public:
     // corner keeps clear of, asked at each new pin: the tray icon, where the
     // tray host reserves no room for itself in the work area. May be unset.
     std::function<std::vector<Rect>()> reservedAreas;
+    // Told how many pins went to the recovery folder while the program runs
+    // (a pin whose window another program destroyed). May be unset.
+    std::function<void(int count)> annotationsRecovered;
 };
 
 }  // namespace tolva

@@ -98,10 +98,19 @@ void MediaController::open(const QUrl& url) {
         window_->onChange = [alive] {
             if (alive) alive->changed();
         };
+        // Dealt with after the toolkit's event handling, never inside it.
+        destroyWatch_.watch(window_->panel()->windowHandle(),
+                            [this] { goneTask_.start(0, [this] { windowDestroyed(); }); });
     }
     window_->load(*web);
     window_->makeInteractive();
     window_->show(true);
+    changed();
+}
+
+void MediaController::windowDestroyed() {
+    if (!window_) return;
+    destroyWatch_.discard([this] { window_.reset(); });
     changed();
 }
 

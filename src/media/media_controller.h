@@ -7,6 +7,8 @@
 
 #include "common/i_media_controller.h"
 #include "media/floating_media_window.h"
+#include "platform/scheduler.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 
 namespace tolva {
 
@@ -44,10 +46,14 @@ public:
 
 private:
     void changed();
+    // Another program destroyed the window: the next opening builds a new one.
+    void windowDestroyed();
 
     FloatingMediaWindow::Services services_;
     LinkPrompt prompt_;
     std::unique_ptr<FloatingMediaWindow> window_;
+    ScheduledTask goneTask_{services_.scheduler};
+    X11WindowDestroyWatch destroyWatch_;
 };
 
 }  // namespace tolva

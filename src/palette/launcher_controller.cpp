@@ -118,10 +118,28 @@ void LauncherController::show() {
         panel_->raise();
         s_.windowSystem.activateOwnWindow(panel_->windowHandle());
     }
+    // Dealt with after the toolkit's event handling, never inside it.
+    destroyWatch_.watch(panel_->windowHandle(), [this] { goneTask_.start(0, [this] { panelDestroyed(); }); });
     installEscapeMonitor();
     fadeIn_->stop();
     fadeIn_->start();
     qCDebug(Log::app, "Command palette shown");
+}
+
+void LauncherController::panelDestroyed() {
+    if (!panel_) return;
+    const bool shown = panel_->isVisible();
+    release_.cancel();
+    removeEscapeMonitor();
+    overlayHolder_ = {};
+    panel_->removeEventFilter(this);
+    fadeIn_ = nullptr;
+    // The toolkit would go on showing and hiding a window that no longer
+    // exists.
+    destroyWatch_.discard([this] { panel_.reset(); });
+    qCDebug(Log::app, "The command palette's window was destroyed; it is built again at its next showing");
+    if (shown) focusReturn_.restoreUnlessAnotherIsInFront();
+    focusReturn_.forget();
 }
 
 void LauncherController::toggle() {

@@ -12,6 +12,7 @@
 #include "platform/linux/memory_return.h"
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 #include "support/focus_restorer.h"
 #include "support/focus_return.h"
 
@@ -90,6 +91,9 @@ private:
     // `toOverlay`: the keyboard goes back to the overlay the palette opened over.
     void closePanel(bool toOverlay = false);
     void releasePanel();
+    // Another program destroyed the panel's window: it goes, and the next
+    // showing builds it again.
+    void panelDestroyed();
     void installEscapeMonitor();
     void removeEscapeMonitor();
     bool isFrontmost(const RunningApplication& app);
@@ -106,6 +110,8 @@ private:
     // over it.
     FocusHolder overlayHolder_;
     ScheduledTask release_{s_.scheduler};
+    ScheduledTask goneTask_{s_.scheduler};
+    X11WindowDestroyWatch destroyWatch_;
 };
 
 }  // namespace tolva

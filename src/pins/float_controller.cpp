@@ -8,6 +8,7 @@
 #include "platform/scheduler.h"
 #include "pins/floating_pin.h"
 #include "pins/i_pin_sheets.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 #include "support/focus_restorer.h"
 #include "support/hud.h"
 #include "support/log.h"
@@ -152,6 +153,19 @@ void FloatController::pinDidClose(IFloatingPin* pin) {
 
 void FloatController::pinStateDidChange(IFloatingPin* pin) {
     if (isListed(pin)) notify();
+}
+
+void FloatController::pinWindowDestroyed(IFloatingPin* pin, std::unique_ptr<X11WindowDestroyWatch> watch) {
+    if (watch) lostWindows_.push_back(std::move(watch));
+    if (!isListed(pin) || pin->isClosed()) return;
+    // Nobody asked to discard the ink: where closing would have asked,
+    // it goes to the recovery folder, as when the program ends unasked.
+    pin->commitTextEditing();
+    int saved = 0;
+    if (pin->hasUnsavedAnnotations() && confirmationIsOn() && services_.recovery)
+        saved = services_.recovery->save({pin->recoveryItem()});
+    pin->close();
+    if (saved > 0 && annotationsRecovered) annotationsRecovered(saved);
 }
 
 void FloatController::requestClose(IPinState* pin) { requestClose(asListed(pin)); }

@@ -67,6 +67,7 @@ public:
     void pinDidFocus(IFloatingPin* pin) override;
     void pinDidClose(IFloatingPin* pin) override;
     void pinStateDidChange(IFloatingPin* pin) override;
+    void pinWindowDestroyed(IFloatingPin* pin, std::unique_ptr<X11WindowDestroyWatch> watch) override;
 
     // The displays changed: every pin is pulled back onto the screens (later,
     // while a mouse button is held).
@@ -101,6 +102,10 @@ private:
     // Closed pins, freed on the next turn of the event loop: a pin reports
     // its closing from inside its own close().
     std::vector<std::unique_ptr<IFloatingPin>> closed_;
+    // The watches of windows destroyed by another program, for the rest of
+    // the run: the toolkit's requests on such a window fail, and a dead
+    // window's failures reach the toolkit whenever the server answers.
+    std::vector<std::unique_ptr<X11WindowDestroyWatch>> lostWindows_;
     IFloatingPin* focused_ = nullptr;
     IFloatingPin* mostRecent_ = nullptr;
     bool isConfirmingClose_ = false;

@@ -30,6 +30,7 @@
 #include "platform/display_list.h"
 #include "platform/screen_space.h"
 #include "platform/window_system.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 #include "support/dialogs.h"
 #include "support/focus_restorer.h"
 #include "support/hud.h"
@@ -61,7 +62,9 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
       captureService_(setup.capture),
       liveInterval_(std::max(setup.liveInterval, kMinimumLiveInterval)),
       controller_(&registry),
-      rescueTask_(services.scheduler) {
+      rescueTask_(services.scheduler),
+      destroyWatch_(std::make_unique<X11WindowDestroyWatch>()),
+      goneTask_(services.scheduler) {
     const AppSettings& settings = services_.settings.settings();
     const Size natural = naturalSizeFor(image_, setup.selection, setup.display.scale);
     const Rect initial = PinGeometry::initialFrame(setup.selection, natural, setup.display,
@@ -87,7 +90,11 @@ FloatingPin::FloatingPin(const PinSetup& setup, PinServices& services, IPinRegis
     panel_->setCommandHandler(this);
     panel_->installEventFilter(this);
     panel_->windowHandle()->installEventFilter(this);
-    panel_->nativeWindowReplaced = [this] { panel_->windowHandle()->installEventFilter(this); };
+    panel_->nativeWindowReplaced = [this] {
+        panel_->windowHandle()->installEventFilter(this);
+        watchNativeWindow();
+    };
+    watchNativeWindow();
     compositorWatch_ = services_.windowSystem.observeCompositor([this] { followCompositor(); });
     canvas_->setDelegate(this);
     toolbar_->setDelegate(this);
@@ -154,6 +161,23 @@ void FloatingPin::followCompositor() {
     // Only a compositor blends a 32-bit window's clear corners.
     const bool blended = compositing && panel_->backdrop() == Backdrop::translucent;
     panel_->setCutCornerRadius(blended ? 0 : PinContentView::kCornerRadius);
+}
+
+void FloatingPin::watchNativeWindow() {
+    if (!destroyWatch_) return;
+    // Dealt with after the toolkit's event handling, never inside it.
+    destroyWatch_->watch(panel_->windowHandle(),
+                         [this] { goneTask_.start(0, [this] { nativeWindowDestroyed(); }); });
+}
+
+void FloatingPin::nativeWindowDestroyed() {
+    if (isClosed_ || !destroyWatch_) return;
+    // Nothing shows the pin any more: the registry lets it go as closed.
+    if (IPinRegistry* registry = controller_) {
+        registry->pinWindowDestroyed(this, std::move(destroyWatch_));
+    } else {
+        close();
+    }
 }
 
 Size FloatingPin::naturalSizeFor(const QImage& image, const Rect& selection, double displayScale) {

@@ -24,6 +24,7 @@ namespace tolva {
 
 class FloatingSnipPanel;
 class IPinRegistry;
+class X11WindowDestroyWatch;
 class LivePinRefresher;
 class PinCanvasView;
 class PinContentView;
@@ -147,6 +148,10 @@ private:
     void layoutContent();
     void applyOpacity(double opacity);
     void followCompositor();
+    // Follows the panel's native window (again, once it has a new one).
+    void watchNativeWindow();
+    // Another program destroyed the window: the pin goes as if closed.
+    void nativeWindowDestroyed();
     QString clickThroughShortcutText() const;
     void storeAnnotationPreferences(std::optional<std::int64_t> colorIndex, std::optional<std::int64_t> widthIndex);
 
@@ -174,6 +179,9 @@ private:
     // recognition runs. Dropping it (on close) drops the answer.
     std::unique_ptr<QObject> ocrTask_;
     std::shared_ptr<void> compositorWatch_;
+    // Handed to the registry once it saw the window destroyed.
+    std::unique_ptr<X11WindowDestroyWatch> destroyWatch_;
+    ScheduledTask goneTask_;
 };
 
 }  // namespace tolva

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+
 namespace tolva {
 
 class IFloatingPin;
+class X11WindowDestroyWatch;
 
 // What a pin tells the registry that created it.
 class IPinRegistry {
@@ -16,6 +19,11 @@ public:
     // The pin's click-through or annotation state changed at the user's
     // request.
     virtual void pinStateDidChange(IFloatingPin* pin) = 0;
+    // Another program destroyed the pin's window (a tool that kills windows,
+    // a crashing compositor): the pin goes as closed, keeping unsaved
+    // annotations the user never chose to discard. `watch` saw it go; kept,
+    // it silences the toolkit's failing requests on the dead window.
+    virtual void pinWindowDestroyed(IFloatingPin* pin, std::unique_ptr<X11WindowDestroyWatch> watch) = 0;
 };
 
 }  // namespace tolva

@@ -155,6 +155,9 @@ void ScreenDrawController::start() {
     overlay_ = overlay;
     canvas_ = canvas;
     overlay->createWinId();
+    // Dealt with after the toolkit's event handling, never inside it.
+    destroyWatch_.watch(overlay->windowHandle(),
+                        [this] { goneTask_.start(0, [this] { overlayDestroyed(); }); });
     // A compositor that hands a full-screen window the screen directly would
     // show the translucent overlay black.
     if (translucent) X11WindowHints::keepComposited(overlay->windowHandle());
@@ -249,6 +252,13 @@ void ScreenDrawController::stop() {
         focusReturn_.forget();
     qCDebug(Log::app, "Screen drawing stopped");
     if (onChange) onChange();
+}
+
+void ScreenDrawController::overlayDestroyed() {
+    if (!overlay_ || !destroyWatch_.isDestroyed()) return;
+    // Otherwise the drawing would go on with no window: the next press of
+    // its shortcut would stop it, unseen, rather than start it.
+    destroyWatch_.discard([this] { stop(); });
 }
 
 void ScreenDrawController::flushDrawing() { store_.flush(); }

@@ -13,6 +13,8 @@
 #include "common/i_screen_draw_controller.h"
 #include "core/rect.h"
 #include "platform/running_application.h"
+#include "platform/scheduler.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 #include "screendraw/screen_draw_canvas_view.h"
 #include "screendraw/screen_draw_toolbar_view.h"
 #include "screendraw/screen_drawing_store.h"
@@ -124,6 +126,9 @@ private:
     void alert(const QString& message, const QString& text);
     void clearInk();
     bool handleKey(QKeyEvent* event);
+    // Another program destroyed the overlay's window: the drawing stops as
+    // if asked to, its ink kept.
+    void overlayDestroyed();
 
     Services s_;
     ScreenDrawingStore store_;
@@ -143,6 +148,8 @@ private:
     // one (or after stop) is dropped.
     std::uint64_t inspectionGeneration_ = 0;
     std::uint64_t backdropGeneration_ = 0;
+    ScheduledTask goneTask_{s_.scheduler};
+    X11WindowDestroyWatch destroyWatch_;
 };
 
 }  // namespace tolva

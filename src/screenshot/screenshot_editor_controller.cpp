@@ -92,10 +92,16 @@ void ScreenshotEditorController::open(const QString& filePath) {
     window_->show();
     window_->raise();
     s_.windowSystem.activateOwnWindow(window_->windowHandle());
+    destroyWatch_.watch(window_->windowHandle(), {});
     view->canvas().setFocus(Qt::OtherFocusReason);
 }
 
 void ScreenshotEditorController::ensureWindow() {
+    if (window_ && destroyWatch_.isDestroyed()) {
+        // Gone as if the user had closed it; the next one stands where it did.
+        closedGeometry_ = window_->saveGeometry();
+        destroyWatch_.discard([this] { window_.reset(); });
+    }
     if (window_) return;
     window_ = std::make_unique<ScreenshotEditorWindow>();
     std::weak_ptr<bool> alive = alive_;

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include "common/i_screenshot_editor_controller.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 #include "screenshot/screenshot_editor_io.h"
 
 namespace tolva {
@@ -81,6 +82,9 @@ private:
     QThreadPool savePool_;
     std::unique_ptr<IBackgroundWork> ownSaveWork_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // A window whose native window another program destroyed is built again
+    // at the next opening: the toolkit would go on showing a dead window.
+    X11WindowDestroyWatch destroyWatch_;
 };
 
 }  // namespace tolva

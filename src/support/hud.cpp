@@ -27,7 +27,8 @@ HUD::HUD(IScheduler& scheduler, std::function<bool()> compositorRunning, std::fu
       scheduler_(scheduler),
       compositorRunning_(std::move(compositorRunning)),
       pointer_(std::move(pointer)),
-      hideTask_(scheduler) {
+      hideTask_(scheduler),
+      goneTask_(scheduler) {
     if (!pointer_) pointer_ = [] { return QCursor::pos(); };
 }
 
@@ -107,6 +108,8 @@ void HUD::show(const QString& message, double duration, double fadeDuration, std
     panel.setWindowOpacity(0);
     panel.show();
     panel.raise();
+    // Dealt with after the toolkit's event handling, never inside it.
+    destroyWatch_.watch(panel.windowHandle(), [this] { goneTask_.start(0, [this] { panelDestroyed(); }); });
     animateOpacity(1, kFadeInDuration);
 
     hideTask_.start(duration, [this] { hide(); });
@@ -133,6 +136,13 @@ void HUD::finishFadeOut(IScheduler::TaskId id) {
     std::erase(fades_, id);
     if (hideTask_.isPending() || !panel_) return;
     panel_->hide();
+}
+
+void HUD::panelDestroyed() {
+    if (!panel_) return;
+    hideTask_.cancel();
+    if (animation_) animation_->stop();
+    destroyWatch_.discard([this] { panel_.reset(); });
 }
 
 void HUD::animateOpacity(double to, double seconds) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "platform/scheduler.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 
 class QVariantAnimation;
 
@@ -68,6 +69,9 @@ private:
     ToastPanel& ensurePanel();
     void animateOpacity(double to, double seconds);
     void finishFadeOut(IScheduler::TaskId id);
+    // Another program destroyed the toast's window: the next toast builds a
+    // new one (the toolkit would go on showing the dead one, unseen).
+    void panelDestroyed();
 
     // Set only for the shared instance, which runs on real time.
     std::unique_ptr<IScheduler> ownScheduler_;
@@ -77,6 +81,8 @@ private:
     std::unique_ptr<ToastPanel> panel_;
     QPointer<QVariantAnimation> animation_;
     ScheduledTask hideTask_;
+    ScheduledTask goneTask_;
+    X11WindowDestroyWatch destroyWatch_;
     // Fade-outs still running; a later show does not cancel them.
     std::vector<IScheduler::TaskId> fades_;
     double fadeOutDuration_ = kDefaultFadeDuration;

@@ -43,7 +43,21 @@ void OnboardingOpener::show() {
     window->show();
     window->raise();
     window->activateWindow();
-    if (QWindow* handle = window->windowHandle()) services_.windowSystem.activateOwnWindow(handle);
+    if (QWindow* handle = window->windowHandle()) {
+        services_.windowSystem.activateOwnWindow(handle);
+        // Dealt with after the toolkit's event handling, never inside it.
+        destroyWatch_.watch(handle, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { windowDestroyed(); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void OnboardingOpener::windowDestroyed() {
+    if (!current_ || !destroyWatch_.isDestroyed()) return;
+    current_->window()->removeEventFilter(this);
+    destroyWatch_.discard([this] { current_.reset(); });
+    MemoryReturn::trimHeap();
 }
 
 bool OnboardingOpener::eventFilter(QObject* watched, QEvent* event) {

@@ -108,11 +108,16 @@ void SettingsWindowController::show() {
     window_->show();
     window_->raise();
     window_->activateWindow();
-    if (QWindow* handle = window_->windowHandle()) services_.windowSystem.activateOwnWindow(handle);
+    if (QWindow* handle = window_->windowHandle()) {
+        services_.windowSystem.activateOwnWindow(handle);
+        // Dealt with after the toolkit's event handling, never inside it.
+        if (gone_) destroyWatch_.watch(handle, [this] { gone_->start(0, [this] { windowDestroyed(); }); });
+    }
 }
 
 void SettingsWindowController::releaseWhileHidden(IScheduler& scheduler) {
     release_ = std::make_unique<ScheduledTask>(scheduler);
+    gone_ = std::make_unique<ScheduledTask>(scheduler);
 }
 
 void SettingsWindowController::windowHidden() {
@@ -121,14 +126,27 @@ void SettingsWindowController::windowHidden() {
 
 void SettingsWindowController::releaseWindow() {
     if (!window_ || window_->isVisible()) return;
+    dropWindow();
+    MemoryReturn::trimHeap();
+    qCDebug(Log::settings, "Let the hidden settings window go");
+}
+
+void SettingsWindowController::dropWindow() {
     coordinator_.finishActiveRecording();
     saveFrameIfMoved();
     kept_ = view_->kept();
     delete window_;
     view_ = nullptr;
     permissionRefresh_.reset();
-    MemoryReturn::trimHeap();
-    qCDebug(Log::settings, "Let the hidden settings window go");
+}
+
+void SettingsWindowController::windowDestroyed() {
+    if (!window_) return;
+    const bool shown = window_->isVisible();
+    if (release_) release_->cancel();
+    destroyWatch_.discard([this] { dropWindow(); });
+    qCDebug(Log::settings, "The settings window was destroyed; it is built again at its next showing");
+    if (shown) focusReturn_.restoreUnlessAnotherIsInFront();
 }
 
 bool SettingsWindowController::isWindowVisible() const { return window_ && window_->isVisible(); }

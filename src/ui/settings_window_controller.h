@@ -12,6 +12,7 @@
 #include "platform/linux/memory_return.h"
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 #include "support/focus_return.h"
 #include "ui/settings_section.h"
 #include "ui/settings_view.h"
@@ -49,7 +50,9 @@ public:
 
     // From now on a window hidden for `kReleaseHiddenSeconds` goes, widgets
     // and window; the next show() builds it again showing what it showed
-    // (section, chosen card, scroll), at its saved frame. `scheduler` must outlive this controller.
+    // (section, chosen card, scroll), at its saved frame. So does, at once,
+    // a window whose native window another program destroyed. `scheduler`
+    // must outlive this controller.
     void releaseWhileHidden(IScheduler& scheduler);
 
     // The window's notices.
@@ -62,6 +65,9 @@ private:
     void saveFrameIfMoved();
     void windowHidden();
     void releaseWindow();
+    // Deletes the window, keeping what it showed for the next one.
+    void dropWindow();
+    void windowDestroyed();
 
     SettingsWindowServices services_;
     ShortcutRecordingCoordinator coordinator_;
@@ -75,6 +81,10 @@ private:
     // What a window let go showed, for the next one.
     std::optional<SettingsView::Kept> kept_;
     std::unique_ptr<ScheduledTask> release_;
+    std::unique_ptr<ScheduledTask> gone_;
+    // Qt does not notice a native window destroyed behind its back: it
+    // would go on raising a window that no longer exists.
+    X11WindowDestroyWatch destroyWatch_;
 };
 
 }  // namespace tolva

@@ -582,6 +582,27 @@ TEST(AppEnvironmentTest, TheRecoveryToastSaysHowTheProgramEnded) {
     }
 }
 
+// A pin whose window another program destroyed is saved while the program
+// runs: the toast says so at once and the note is consumed, so the next start
+// says nothing of it.
+TEST(AppEnvironmentTest, APinRecoveredWhileRunningIsAnnouncedAtOnce) {
+    QTemporaryDir parent;
+    const QString folder = parent.path() + "/2026-12-16 at 07.10.00";
+    QDir().mkpath(folder);
+    Harness h;
+    h.env->start();
+    ASSERT_TRUE(h.f.floats->annotationsRecovered);
+    h.defaults.setValue("Tarnwick.recoveredAnnotationsFolder", folder);
+    h.defaults.setValue("Tarnwick.recoveredAnnotationsCount", 1);
+    h.f.floats->annotationsRecovered(1);
+    EXPECT_EQ(h.hud.isOnScreen() ? h.hud.message() : QString(),
+              "Saved your annotated pin to " + folder +
+                  " as another program closed its window. Click to open the folder.");
+    for (const char* key : {"Tarnwick.recoveredAnnotationsFolder", "Tarnwick.recoveredAnnotationsCount",
+                            "Tarnwick.recoveredAnnotationsReason"})
+        EXPECT_FALSE(h.defaults.value(key).isValid()) << key;
+}
+
 TEST(AppEnvironmentTest, AccessibilityChangeRegistersShortcutsAgain) {
     Harness h;
     h.env->start();

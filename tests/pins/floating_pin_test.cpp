@@ -26,6 +26,7 @@
 #include "pins/pin_toolbar_view.h"
 #include "pins/pin_test_services.h"
 #include "harness/test_environment.h"
+#include "platform/x11/x11_window_destroy_watch.h"
 
 namespace tolva {
 namespace {
@@ -39,6 +40,9 @@ public:
     void pinDidFocus(IFloatingPin*) override { calls.push_back("focus"); }
     void pinDidClose(IFloatingPin*) override { calls.push_back("close"); }
     void pinStateDidChange(IFloatingPin*) override { calls.push_back("state"); }
+    void pinWindowDestroyed(IFloatingPin*, std::unique_ptr<X11WindowDestroyWatch>) override {
+        calls.push_back("destroyed");
+    }
     int count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
 };
 

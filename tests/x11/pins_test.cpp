@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -24,6 +26,7 @@
 #include "common/floating_snip_panel.h"
 #include "core/annotation_flattener.h"
 #include "harness/test_environment.h"
+#include "pins/annotated_pin_recovery.h"
 #include "pins/float_controller.h"
 #include "pins/floating_pin.h"
 #include "pins/pin_canvas_view.h"
@@ -327,6 +330,70 @@ TEST_F(PinsX11Test, TheWindowManagersCloseGoesThroughThePinsOwnClose) {
                 xdotool({"click", "1"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->pins().empty(); }, 5000));
     EXPECT_EQ(controller->focusedPin(), nullptr);
+}
+
+// A pin whose window another program destroys (`xdotool windowclose`, as a
+// tool that kills windows or a crashing compositor does) goes as closed: it
+// no longer counts, is not compared, leaves its place to the next pin and the
+// focus to the pin left. Its unsaved ink, which nobody chose to discard, goes
+// to the recovery folder where closing would have asked about it.
+TEST_F(PinsX11Test, APinWhoseWindowAnotherProgramDestroyedGoesAsClosed) {
+    const struct {
+        const char* name;
+        bool inked;
+        bool confirmBeforeDiscarding;
+        int recovered;
+    } cases[] = {
+        {"without ink", false, true, 0},
+        {"with ink", true, true, 1},
+        {"with ink, never asked about", true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSettings next = settings.settings();
+        next.floating.confirmBeforeDiscardingAnnotations = c.confirmBeforeDiscarding;
+        settings.setSettings(next);
+        const QString base = QDir(test::sandboxRoot()).filePath(QStringLiteral("destroyed-%1").arg(c.name));
+        AnnotatedPinRecovery recovery(defaults, base, [] { return QDateTime::currentDateTime(); });
+        PinServices withRecovery = services();
+        withRecovery.recovery = &recovery;
+        controller = std::make_unique<FloatController>(withRecovery);
+        int announced = 0;
+        controller->annotationsRecovered = [&](int count) { announced += count; };
+
+        const Rect place{100, 100, 200, 150};
+        QPointer<FloatingPin> gone = present(patternImage({200, 150}), place);
+        FloatingPin* left = present(patternImage({200, 150}), {500, 100, 200, 150});
+        ASSERT_TRUE(gone && left);
+        if (c.inked) {
+            ASSERT_TRUE(drawStroke(gone));
+        }
+        const Rect goneFrame = gone->frame();
+        ASSERT_TRUE(xdotool({"windowclose", QString::number(gone->panel()->winId())}));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->pins().size() == 1u; }, 5000))
+            << "the destroyed pin still counts";
+        EXPECT_TRUE(!gone || gone->isClosed());
+        EXPECT_EQ(controller->focusedPin(), static_cast<IPinState*>(left));
+        EXPECT_EQ(controller->comparisonItems().size(), 1u) << "the destroyed pin is still compared";
+        EXPECT_FALSE(controller->hasUnsavedAnnotations());
+        int files = 0;
+        for (QDirIterator it(base, {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext(); it.next())
+            ++files;
+        EXPECT_EQ(files, c.recovered);
+        EXPECT_EQ(announced, c.recovered);
+
+        // The next pin of the same place takes the place the destroyed one
+        // left, rather than stepping around it.
+        FloatingPin* again = present(patternImage({200, 150}), place);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->frame(), goneFrame);
+        EXPECT_EQ(controller->pins().size(), 2u);
+        controller->closeAll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->pins().empty(); }, 5000));
+        controller.reset();
+    }
 }
 
 // "Pin with Tarnwick": a second launch with an image file hands it to the

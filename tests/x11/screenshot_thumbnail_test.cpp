@@ -80,6 +80,19 @@ protected:
         return false;
     }
 
+    // Saves a screenshot, waits for its card (the `shown`th) and clicks it:
+    // the editor's window, or an empty string.
+    QString openFromCard(const QString& name, QColor color, int shown) {
+        saveScreenshot(name, color);
+        if (!waitForShown(shown) || !waitForWindow(QStringLiteral("Screenshot thumbnail"))) return QString();
+        const QString card = visibleWindows(QStringLiteral("Screenshot thumbnail")).value(0);
+        if (!xdotool(args({"mousemove", "--window", card, 30, 40})) || !xdotool(args({"click", 1})))
+            return QString();
+        const QString title = QStringLiteral("Edit — ") + name;
+        if (!waitForWindow(title)) return QString();
+        return visibleWindows(title).value(0);
+    }
+
     void photograph(const QString& name) {
         const QString dir = qEnvironmentVariable("TOLVA_BUILD_DIR") + QStringLiteral("/artefacts");
         QDir().mkpath(dir);
@@ -113,16 +126,6 @@ TEST_F(ScreenshotThumbnailX11Test, ANewScreenshotFloatsANewerOneReplacesItAndACl
 // The editor the user moved and then closed opens the next screenshot where
 // it stood, not centred again.
 TEST_F(ScreenshotThumbnailX11Test, TheEditorClosedByTheUserOpensAgainWhereItStood) {
-    const auto openFromCard = [&](const QString& name, QColor color, int shown) {
-        saveScreenshot(name, color);
-        if (!waitForShown(shown) || !waitForWindow(QStringLiteral("Screenshot thumbnail"))) return QString();
-        const QString card = visibleWindows(QStringLiteral("Screenshot thumbnail")).value(0);
-        if (!xdotool(args({"mousemove", "--window", card, 30, 40})) || !xdotool(args({"click", 1})))
-            return QString();
-        const QString title = QStringLiteral("Edit — ") + name;
-        if (!waitForWindow(title)) return QString();
-        return visibleWindows(title).value(0);
-    };
     const QString firstName = QStringLiteral("Screenshot from 2026-12-16 12-00-00.png");
     const QString first = openFromCard(firstName, QColor(40, 120, 200), 1);
     ASSERT_FALSE(first.isEmpty()) << program.output().toStdString();
@@ -139,6 +142,23 @@ TEST_F(ScreenshotThumbnailX11Test, TheEditorClosedByTheUserOpensAgainWhereItStoo
     EXPECT_TRUE(waitFor([&] { return windowGeometry(second) == moved; }, 5000))
         << "at " << windowGeometry(second).x() << "," << windowGeometry(second).y() << ", was at "
         << moved.x() << "," << moved.y();
+}
+
+// An editor another program destroyed (`xdotool windowclose`, behind the
+// toolkit's back) opens again from the next card, in a new window, without
+// the program warning of the requests that failed on the dead one.
+TEST_F(ScreenshotThumbnailX11Test, TheEditorAnotherProgramDestroyedOpensAgainFromTheNextCard) {
+    const QString first =
+        openFromCard(QStringLiteral("Screenshot from 2026-12-16 13-00-00.png"), QColor(40, 120, 200), 1);
+    ASSERT_FALSE(first.isEmpty()) << program.output().toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("windowclose"), first}));
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(QStringLiteral("Edit — ")).isEmpty(); }));
+
+    const QString second =
+        openFromCard(QStringLiteral("Screenshot from 2026-12-16 13-00-05.png"), QColor(200, 80, 40), 2);
+    ASSERT_FALSE(second.isEmpty()) << program.output().toStdString();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(program.output().contains(QStringLiteral("XCB error"))) << program.output().toStdString();
 }
 
 TEST_F(ScreenshotThumbnailX11Test, TiltingTheMouseWheelSidewaysDismissesTheCard) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
@@ -146,6 +147,29 @@ TEST_F(ToastX11Test, IsInputTransparent) {
     ASSERT_TRUE(pointer);
     EXPECT_NE(pointer->child, hud.panelWidget()->winId()) << "the pointer is over the toast for X";
     std::free(pointer);
+    xcb_disconnect(c);
+}
+
+// A toast whose window another program destroyed (`xdotool windowclose`,
+// behind the toolkit's back) takes no later toast with it: the next one
+// shows in a window of its own.
+TEST_F(ToastX11Test, TheNextToastShowsOnceAnotherProgramDestroyedTheWindow) {
+    hud.show(QStringLiteral("Pinned to A"), 30, 0.18);
+    ASSERT_TRUE(test::waitUntil([&] { return hud.panelWidget()->windowHandle()->isExposed(); }));
+    QPointer<QWidget> first = hud.panelWidget();
+    const std::uint32_t firstWindow = std::uint32_t(first->winId());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"windowclose", QString::number(firstWindow)}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !first; })) << "the toast's dead window is kept";
+
+    hud.show(QStringLiteral("Pinned to B"), 30, 0.18);
+    ASSERT_TRUE(test::waitUntil([&] { return hud.panelWidget()->windowHandle()->isExposed(); }));
+    const std::uint32_t second = std::uint32_t(hud.panelWidget()->winId());
+    EXPECT_NE(second, firstWindow);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, second), nullptr);
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->map_state, XCB_MAP_STATE_VIEWABLE);
+    std::free(attributes);
     xcb_disconnect(c);
 }
 

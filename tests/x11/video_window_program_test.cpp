@@ -84,6 +84,29 @@ TEST_F(VideoWindowProgramX11Test, ALocalPageKeepsItsOwnBackground) {
     ASSERT_TRUE(program.terminate(5000));
 }
 
+// A video window another program destroyed (`xdotool windowclose`, behind
+// the toolkit's back) is made again by the next link, in a new window,
+// without the program warning of the requests that failed on the dead one.
+TEST_F(VideoWindowProgramX11Test, AWindowAnotherProgramDestroyedOpensAgainAtTheNextLink) {
+    OnePageServer server("<html><body style='background:#f3e6c4'><h1>A local page</h1></body></html>");
+    TarnwickProcess program;
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(startWithTheVideoWindow(program, server.url(), window));
+    ASSERT_TRUE(xdotool({QStringLiteral("windowclose"), window}));
+    ASSERT_TRUE(
+        program.waitForOutput(QStringLiteral("Another program destroyed the window \"Video\""), 10000))
+        << program.output().toStdString();
+    ASSERT_TRUE(waitFor([] { return visibleWindow(QStringLiteral("Video")).isEmpty(); }));
+
+    ASSERT_EQ(TarnwickProcess::runOnce({videoLink(server.url())}), 0);
+    QString again;
+    ASSERT_TRUE(waitFor([&] { return !(again = visibleWindow(QStringLiteral("Video"))).isEmpty(); }, 20000))
+        << program.output().toStdString();
+    EXPECT_NE(again, window);
+    EXPECT_FALSE(program.output().contains(QStringLiteral("XCB error"))) << program.output().toStdString();
+    ASSERT_TRUE(program.terminate(5000));
+}
+
 TEST_F(VideoWindowProgramX11Test, AsRootTheWindowRefusesAndTheProgramGoesOn) {
     if (::geteuid() != 0) GTEST_SKIP() << "only the root user is refused (the unit tests cover the rule)";
     TarnwickProcess program;
