@@ -1,11 +1,13 @@
 #include "notes/notes_store.h"
 
+#include <algorithm>
+
 #include "support/log.h"
 
 namespace tolva {
 
 NotesStore::NotesStore(NotesFileStore fileStore, IScheduler& scheduler)
-    : fileStore_(std::move(fileStore)), saveTask_(scheduler) {}
+    : fileStore_(std::move(fileStore)), scheduler_(scheduler), saveTask_(scheduler) {}
 
 void NotesStore::load() const {
     if (found_) return;
@@ -45,8 +47,7 @@ void NotesStore::update(const QString& text) {
     text_ = text;
     keepUnreadableFile_ = false;
     emit textChanged();
-    if (!saveTask_.isPending()) qCDebug(Log::app, "Notes edited: saved in %.2f s", double(kSaveDelay));
-    saveTask_.start(kSaveDelay, [this] { write(); });
+    scheduleSave();
 }
 
 void NotesStore::edited(TextSource source) {
@@ -54,8 +55,15 @@ void NotesStore::edited(TextSource source) {
     source_ = std::move(source);
     keepUnreadableFile_ = false;
     emit textChanged();
-    if (!saveTask_.isPending()) qCDebug(Log::app, "Notes edited: saved in %.2f s", double(kSaveDelay));
-    saveTask_.start(kSaveDelay, [this] { write(); });
+    scheduleSave();
+}
+
+void NotesStore::scheduleSave() {
+    const double now = scheduler_.now();
+    if (!unsavedSince_) unsavedSince_ = now;
+    const double delay = std::clamp(*unsavedSince_ + kLongestSaveWait - now, 0.0, kSaveDelay);
+    if (!saveTask_.isPending()) qCDebug(Log::app, "Notes edited: saved in %.2f s", delay);
+    saveTask_.start(delay, [this] { write(); });
 }
 
 void NotesStore::flush() {
@@ -68,6 +76,7 @@ void NotesStore::flush() {
 void NotesStore::clear() {
     load();
     saveTask_.cancel();
+    unsavedSince_.reset();
     source_ = {};
     keepUnreadableFile_ = false;
     text_.clear();
@@ -78,6 +87,7 @@ void NotesStore::clear() {
 }
 
 void NotesStore::write() {
+    unsavedSince_.reset();
     takeEdits();
     if (keepUnreadableFile_) return;
     const auto error = text_.isEmpty() ? fileStore_.remove() : fileStore_.save(text_);
