@@ -19,6 +19,8 @@ void NotesStore::load() const {
         qCWarning(
             Log::app, "The notes file is %lld bytes, over the %lld the notepad reads; it is left as it is",
             static_cast<long long>(found_->bytes), static_cast<long long>(NotesFileStore::kMaximumBytes));
+    else if (keepUnreadableFile_)
+        qCWarning(Log::app, "The notes file could not be read as UTF-8 text; it is left as it is");
 }
 
 const QString& NotesStore::text() const {

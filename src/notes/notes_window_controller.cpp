@@ -165,27 +165,64 @@ void NotesWindowController::keepCaret() {
 
 NotesSpellChecking* NotesWindowController::spelling() const { return spelling_.data(); }
 
-void NotesWindowController::tellIfTooLarge() {
-    const NotesFileContent& found = notes_->found();
-    if (toldTooLarge_ || !found.tooLarge) return;
-    toldTooLarge_ = true;
+namespace {
+
+// What the notepad says of a note's file it could not read, or nothing.
+std::optional<Alert> unreadableNoteAlert(const NotesFileContent& found, const QString& path) {
     const QLocale locale;
+    QString what;
+    switch (found.problem) {
+        case NotesFileProblem::none:
+            return std::nullopt;
+        case NotesFileProblem::tooLarge:
+            what = QStringLiteral("%1 holds %2; the notepad opens notes of up to %3.")
+                       .arg(path, locale.formattedDataSize(found.bytes, 1),
+                            locale.formattedDataSize(NotesFileStore::kMaximumBytes, 0));
+            break;
+        case NotesFileProblem::notText:
+            what = QStringLiteral("%1 does not hold UTF-8 text.").arg(path);
+            break;
+        case NotesFileProblem::folder:
+            what = QStringLiteral("%1 is a folder, not a file.").arg(path);
+            break;
+        case NotesFileProblem::notRegular:
+            what = QStringLiteral("%1 is not a regular file.").arg(path);
+            break;
+        case NotesFileProblem::danglingLink:
+            what = QStringLiteral("%1 is a link to a file that does not exist.").arg(path);
+            break;
+        case NotesFileProblem::readFailed:
+            what = QStringLiteral("%1 could not be read: %2.").arg(path, found.systemError);
+            break;
+    }
+    const bool tooLarge = found.problem == NotesFileProblem::tooLarge;
     Alert alert;
     alert.style = AlertStyle::warning;
-    alert.message = QStringLiteral("The note is too large to open");
-    alert.informativeText =
-        QStringLiteral(
-            "%1 holds %2; the notepad opens notes of up to %3. The file is left as it is. "
-            "What you type here starts a new note, and the large file is then kept beside it "
-            "under another name.")
-            .arg(noteFilePath(), locale.formattedDataSize(found.bytes, 1),
-                 locale.formattedDataSize(NotesFileStore::kMaximumBytes, 0));
+    alert.message =
+        tooLarge ? QStringLiteral("The note is too large to open") : QStringLiteral("The note could not be read");
+    alert.informativeText = what +
+                            QStringLiteral(" The file is left as it is. What you type here starts a new note, "
+                                           "and the %1 file is then kept beside it under another name.")
+                                .arg(tooLarge ? QStringLiteral("large") : QStringLiteral("old"));
     alert.buttons = {QStringLiteral("OK")};
+    return alert;
+}
+
+}  // namespace
+
+void NotesWindowController::tellIfUnreadable() {
+    if (toldUnreadable_) return;
+    const std::optional<Alert> alert = unreadableNoteAlert(notes_->found(), noteFilePath());
+    if (!alert) return;
+    toldUnreadable_ = true;
     QPointer<QObject> alive(this);
     s_.dialogs.ask(
-        alert,
+        *alert,
         [this, alive](int) {
-            if (alive && content_) content_->textView()->setFocus(Qt::OtherFocusReason);
+            if (!alive || !content_) return;
+            // The keyboard goes back to the note, where the user types next.
+            if (isPanelVisible()) s_.windowSystem.activateOwnWindow(panel_->windowHandle());
+            content_->textView()->setFocus(Qt::OtherFocusReason);
         },
         panel_.get());
 }
@@ -225,7 +262,6 @@ void NotesWindowController::releaseDictionaryLater() {
 void NotesWindowController::show() {
     ensurePanel();
     ensureSpelling();
-    tellIfTooLarge();
     keeper_.rememberFrontmost();
     keeper_.placeForShowing(NotesWindowGeometry::kMinimumSize, defaultFrame());
     applyPreferences();
@@ -233,6 +269,8 @@ void NotesWindowController::show() {
     panel_->raise();
     s_.windowSystem.activateOwnWindow(panel_->windowHandle());
     content_->textView()->setFocus(Qt::OtherFocusReason);
+    // Over the notepad in front, so that the question takes the keyboard.
+    tellIfUnreadable();
     if (onChange) onChange();
 }
 

@@ -99,8 +99,9 @@ private:
     // Where the caret goes in a window built for the first time in a run:
     // where it was when the last run let the note go, or the end of the note.
     int firstCaret() const;
-    // Once per run: the note's file was too large to read.
-    void tellIfTooLarge();
+    // Once per run: the note's file could not be read (too large, not
+    // UTF-8 text, not a file); the notepad starts a new note.
+    void tellIfUnreadable();
     void releaseDictionaryLater();
     QRect defaultFrame() const;
     QRect initialFrame() const;
@@ -114,7 +115,7 @@ private:
     KeptPanel keeper_;
     QPointer<NotesSpellChecking> spelling_;
     ScheduledTask dictionaryRelease_;
-    bool toldTooLarge_ = false;
+    bool toldUnreadable_ = false;
     std::thread dictionaryOpener_;
     bool dictionaryComing_ = false;
 };

@@ -1,4 +1,7 @@
 #include <atomic>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
@@ -335,6 +338,64 @@ TEST_F(NotesWindowControllerTest, ANoteTooLargeToOpenIsToldOnceAndKeptWhole) {
     const QStringList aside = QDir(dir.path()).entryList({"notes.txt.unreadable-*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(QFileInfo(dir.filePath(aside.first())).size(), NotesFileStore::kMaximumBytes + 1);
+}
+
+// A note's file that cannot be read (not UTF-8 text, a FIFO, a folder, a
+// link to nothing in its place) is told when the notepad opens, once; the
+// notepad starts empty, the file stays as it is until the user types and is
+// then kept beside the new note.
+TEST_F(NotesWindowControllerTest, AnUnreadableNoteIsToldOnceAndKeptAside) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* told;
+    } cases[] = {
+        {"not UTF-8",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("caf\xe9 au lait");
+         },
+         "does not hold UTF-8 text"},
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); },
+         "is not a regular file"},
+        {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, "is a folder, not a file"},
+        {"a dangling link",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(path + ".gone", path)); },
+         "is a link to a file that does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.reset();
+        alerts.shown.clear();
+        for (const QString& name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            QFileInfo(dir.filePath(name)).isDir() && !QFileInfo(dir.filePath(name)).isSymLink()
+                ? (void)QDir(dir.filePath(name)).removeRecursively()
+                : (void)QFile::remove(dir.filePath(name));
+        c.make(file());
+        controller = std::make_unique<NotesWindowController>(
+            NotesWindowController::Services{settings, scheduler, focus, windows, dialogs, hud, defaults,
+                                            savePrompt, [] { return QPoint(10, 10); }, nullptr},
+            std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(file())), scheduler));
+        controller->show();
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, QStringLiteral("The note could not be read"));
+        EXPECT_TRUE(alerts.shown[0].informativeText.contains(file() + " " + c.told))
+            << alerts.shown[0].informativeText.toStdString();
+        EXPECT_EQ(controller->content()->textView()->toPlainText(), QString());
+        EXPECT_TRUE(controller->content()->placeholder()->isVisibleTo(controller->panel()));
+        controller->hide();
+        controller->show();
+        EXPECT_EQ(alerts.shown.size(), 1u) << "told once";
+        const QFileInfo before(file());
+        EXPECT_TRUE(before.exists() || before.isSymLink()) << "left as it is";
+
+        type("a new note");
+        controller->hide();
+        EXPECT_EQ(fileBytes(), "a new note");
+        const QStringList aside = QDir(dir.path()).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::System);
+        EXPECT_EQ(aside.size(), 1);
+    }
 }
 
 // A paste that would take the note past what its file may hold puts nothing
