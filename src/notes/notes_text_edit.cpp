@@ -53,10 +53,19 @@ bool NotesTextEdit::joinsPrevious(const QTextBlock& block) {
     return join != 0 && joinOf(previous) != join;
 }
 
+bool NotesTextEdit::joinsAfter(const QTextBlock& previous, const QTextBlock& block) {
+    // Paragraphs share one format: most blocks are told apart from a join
+    // without a look at their properties.
+    if (previous.blockFormatIndex() == block.blockFormatIndex()) return false;
+    const qint64 join = joinOf(block);
+    return join != 0 && joinOf(previous) != join;
+}
+
 int NotesTextEdit::joinCount() const {
     int joins = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        joins += joinsPrevious(block) ? 1 : 0;
+    QTextBlock previous = document()->begin();
+    for (QTextBlock block = previous.next(); block.isValid(); previous = block, block = block.next())
+        joins += joinsAfter(previous, block) ? 1 : 0;
     return joins;
 }
 
@@ -92,11 +101,16 @@ QString NotesTextEdit::noteTextBetween(int from, int to) const {
     }
     QChar* chars = nullptr;
     qsizetype kept = 0, read = 0;  // in `text`
-    for (QTextBlock block = doc->findBlock(from).next(); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        if (!joinsPrevious(block)) continue;
+    // Positions follow from the lengths: a block's own position is a search
+    // of the document, a million of them the cost of a save.
+    QTextBlock previous = doc->findBlock(from);
+    int at = previous.position() + previous.length();
+    for (QTextBlock block = previous.next(); block.isValid() && at <= to; previous = block, block = block.next()) {
+        const int position = at;
+        at += block.length();
+        if (!joinsAfter(previous, block)) continue;
         if (!chars) chars = text.data();
-        const qsizetype join = block.position() - 1 - from;
+        const qsizetype join = position - 1 - from;
         std::memmove(chars + kept, chars + read, (join - read) * sizeof(QChar));
         kept += join - read;
         read = join + 1;
@@ -109,18 +123,26 @@ QString NotesTextEdit::noteTextBetween(int from, int to) const {
 
 int NotesTextEdit::notePosition(int documentPosition) const {
     int joins = 0;
-    for (QTextBlock block = document()->begin().next();
-         block.isValid() && block.position() <= documentPosition; block = block.next())
-        joins += joinsPrevious(block) ? 1 : 0;
+    QTextBlock previous = document()->begin();
+    int at = previous.length();
+    for (QTextBlock block = previous.next(); block.isValid() && at <= documentPosition;
+         previous = block, block = block.next()) {
+        at += block.length();
+        joins += joinsAfter(previous, block) ? 1 : 0;
+    }
     return documentPosition - joins;
 }
 
 int NotesTextEdit::documentPosition(int notePosition) const {
     int joins = 0;
-    for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next()) {
-        if (!joinsPrevious(block)) continue;
+    QTextBlock previous = document()->begin();
+    int at = previous.length();
+    for (QTextBlock block = previous.next(); block.isValid(); previous = block, block = block.next()) {
+        const int position = at;
+        at += block.length();
+        if (!joinsAfter(previous, block)) continue;
         // The join ends the piece before; a note position there is the start of the next piece.
-        if (block.position() - 1 - joins > notePosition) break;
+        if (position - 1 - joins > notePosition) break;
         ++joins;
     }
     return std::clamp(notePosition + joins, 0, document()->characterCount() - 1);

@@ -39,6 +39,8 @@ public:
 
     // Whether `block` is a piece of the paragraph before it.
     static bool joinsPrevious(const QTextBlock& block);
+    // The same, given the block before it.
+    static bool joinsAfter(const QTextBlock& previous, const QTextBlock& block);
     // How many joins lie in the document.
     int joinCount() const;
 
