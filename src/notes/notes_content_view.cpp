@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTextBlock>
@@ -75,7 +76,14 @@ private:
     NotesContentView* owner_;
 };
 
-NotesContentView::NotesContentView(const QString& text, double backgroundOpacity, QWidget* parent)
+std::unique_ptr<QTextDocument> NotesContentView::makeDocument() {
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    return document;
+}
+
+NotesContentView::NotesContentView(QTextDocument& document, const std::optional<QString>& text,
+                                   double backgroundOpacity, QWidget* parent)
     : QWidget(parent), backgroundOpacity_(std::clamp(backgroundOpacity, kMinimumOpacity, kMaximumOpacity)) {
     // Back to front: paper, strips, bar, editor, placeholder.
     paper_ = new Paper(this);
@@ -86,6 +94,9 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
 
     auto* editor = new NotesTextEdit(this);
     textView_ = editor;
+    // Before the rest of the set-up, which goes to the editor's document.
+    textView_->setDocument(&document);
+    document.documentLayout()->setPaintDevice(textView_->viewport());
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setUndoRedoEnabled(true);
     textView_->setTabChangesFocus(false);
@@ -101,7 +112,7 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
     editorPalette.setColor(QPalette::Base, Qt::transparent);
     textView_->setPalette(editorPalette);
     textView_->viewport()->setAutoFillBackground(false);
-    fill(text);
+    if (text) fill(*text);
     // What pastes in stays within what the note's file may hold (counted in
     // characters: a byte each for most notes).
     editor->refusePaste = [this](const QString& pasted) {
@@ -148,6 +159,11 @@ QString NotesContentView::noteText() const { return textView_->noteText(); }
 NotesContentView::~NotesContentView() {
     // A note still coming in is not the whole note: the store keeps its own.
     if (rest_.isEmpty() && onClosing) onClosing();
+    // The document may outlive the editor: nothing of this view may hear of
+    // it, nor draw with the editor's viewport, once they are gone.
+    QTextDocument* document = textView_->document();
+    document->disconnect(this);
+    document->documentLayout()->setPaintDevice(nullptr);
 }
 
 void NotesContentView::buildBar() {

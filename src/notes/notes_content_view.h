@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@ class QLabel;
 class QPlainTextEdit;
 class QSlider;
 class QTextBlock;
+class QTextDocument;
 class QToolButton;
 
 namespace tolva {
@@ -29,9 +31,18 @@ public:
     static constexpr double kMinimumOpacity = 0.2;
     static constexpr double kMaximumOpacity = 1.0;
 
-    NotesContentView(const QString& text, double backgroundOpacity, QWidget* parent = nullptr);
-    // Tells `onClosing` while the editor still holds the text.
+    // A view of `document`, which the caller keeps for as long as the view
+    // lives and may keep after it (with the note's undo history) for the
+    // next view. A fresh document (`makeDocument()`) is filled with `text`;
+    // without `text` the document already holds the note.
+    NotesContentView(QTextDocument& document, const std::optional<QString>& text, double backgroundOpacity,
+                     QWidget* parent = nullptr);
+    // Tells `onClosing` while the editor still holds the text; the document
+    // stays as it is.
     ~NotesContentView() override;
+
+    // An empty document laid out as the editor lays out its text.
+    static std::unique_ptr<QTextDocument> makeDocument();
 
     QPlainTextEdit* textView() const;
     NotesTextEdit* editor() const { return textView_; }

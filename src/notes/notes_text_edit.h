@@ -55,7 +55,10 @@ private:
     QTextBlockFormat joinFormat();
     static QTextBlockFormat paragraphFormat(const QTextCursor& cursor);
 
-    qint64 nextJoin_ = 1;
+    // One count for every editor: a document outlives its editor (with its
+    // undo history) and goes into the next, whose joins must not take the
+    // numbers of those already in it.
+    static inline qint64 nextJoin_ = 1;
 };
 
 }  // namespace tolva

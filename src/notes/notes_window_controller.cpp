@@ -73,8 +73,13 @@ NotesWindowController::NotesWindowController(Services services, std::unique_ptr<
 void NotesWindowController::dropPanel() {
     if (!panel_) return;
     caretKept_ = content_->caretPosition();
+    // A note still going in is read from the store again.
+    const bool whole = content_->holdsWholeNote();
+    // Its underlines come off the document while the view is whole.
+    delete spelling_.data();
     content_ = nullptr;
     panel_.reset();  // the content gives its text to the store as it goes
+    if (!whole) document_.reset();
 }
 
 NotesWindowController::~NotesWindowController() {
@@ -112,7 +117,14 @@ void NotesWindowController::ensurePanel() {
     keeper_.watch(panel_.get());
     panel_->installEventFilter(this);
 
-    content_ = new NotesContentView(notes_->text(), resolvedOpacity(s_.settings), panel_.get());
+    // A document kept from the window let go holds the note and its undo
+    // history; a new one takes the note from the store.
+    std::optional<QString> text;
+    if (!document_) {
+        document_ = NotesContentView::makeDocument();
+        text = notes_->text();
+    }
+    content_ = new NotesContentView(*document_, text, resolvedOpacity(s_.settings), panel_.get());
     content_->onEdit = [this] {
         notes_->edited([content = QPointer<NotesContentView>(content_)]() -> std::optional<QString> {
             if (!content || !content->holdsWholeNote()) return std::nullopt;
@@ -132,7 +144,11 @@ void NotesWindowController::ensurePanel() {
     content_->onSave = [this] { saveAs(); };
     content_->onClear = [this] { clearWithConfirmation(true); };
     notes_->onChange = [this](const QString& text) {
-        if (!content_) return;
+        // Cleared while the window is let go: the next one starts afresh.
+        if (!content_) {
+            document_.reset();
+            return;
+        }
         const QPlainTextEdit* editor = content_->textView();
         if (text.isEmpty() ? !editor->document()->isEmpty() : content_->noteText() != text)
             content_->setTextSilently(text);

@@ -14,6 +14,7 @@
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
 
+class QTextDocument;
 class QWidget;
 
 namespace tolva {
@@ -108,6 +109,10 @@ private:
 
     Services s_;
     std::unique_ptr<NotesStore> notes_;
+    // The editor's document: the note as the editor holds it and its undo
+    // history, kept when the window is let go (before it, so that it goes
+    // after the window).
+    std::unique_ptr<QTextDocument> document_;
     std::unique_ptr<QWidget> panel_;
     NotesContentView* content_ = nullptr;
     // Where the caret was in a window let go while hidden.

@@ -25,12 +25,21 @@ QString words(qsizetype chars, const QString& between = QStringLiteral(" ")) {
     return text.left(chars);
 }
 
+// A view with its document, the view going first.
+struct HeldView {
+    std::unique_ptr<QTextDocument> document;
+    std::unique_ptr<NotesContentView> view;
+
+    NotesContentView* operator->() const { return view.get(); }
+};
+
 // A view holding `text` whole (its pieces all in).
-std::unique_ptr<NotesContentView> viewOf(const QString& text) {
-    auto view = std::make_unique<NotesContentView>(text, 0.88);
-    view->resize(380, 560);
-    while (!view->holdsWholeNote()) QCoreApplication::processEvents();
-    return view;
+HeldView viewOf(const QString& text) {
+    HeldView held{NotesContentView::makeDocument(), nullptr};
+    held.view = std::make_unique<NotesContentView>(*held.document, text, 0.88);
+    held->resize(380, 560);
+    while (!held->holdsWholeNote()) QCoreApplication::processEvents();
+    return held;
 }
 
 int longestBlock(const QTextDocument* document) {

@@ -167,6 +167,48 @@ TEST_F(NotesWindowControllerTest, AWindowLeftHiddenIsLetGoAndComesBackAsItWas) {
     EXPECT_EQ(fileBytes(), "Buy milk and eggs");
 }
 
+// The window let go keeps the note's undo history: shown again, Ctrl+Z
+// takes back what was typed before it went, and the word count and the
+// saves follow. A note cleared while the window is gone starts afresh.
+TEST_F(NotesWindowControllerTest, UndoReachesBackPastTheWindowBeingLetGo) {
+    const auto editor = [&] { return controller->content()->textView(); };
+    const auto letGo = [&] {
+        controller->hide();
+        scheduler.advance(KeptPanel::kHiddenKeepSeconds + 1);
+        return controller->panel() == nullptr;
+    };
+    controller->show();
+    QTest::keyClicks(editor(), QStringLiteral("Buy milk"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTest::keyClicks(editor(), QStringLiteral("and eggs"));
+    ASSERT_TRUE(letGo());
+    EXPECT_EQ(fileBytes(), "Buy milk\nand eggs");
+
+    controller->show();
+    ASSERT_EQ(editor()->toPlainText(), QStringLiteral("Buy milk\nand eggs"));
+    EXPECT_EQ(controller->content()->statusLabel()->text(), QStringLiteral("4 words"));
+    QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+    const QString undone = editor()->toPlainText();
+    EXPECT_TRUE(undone.size() < 17 && QStringLiteral("Buy milk\nand eggs").startsWith(undone))
+        << undone.toStdString();
+    EXPECT_EQ(controller->content()->statusLabel()->text(), NotesTextStatus::text(undone));
+    QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor()->toPlainText(), QStringLiteral("Buy milk\nand eggs")) << "and redone";
+    QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+    controller->hide();
+    EXPECT_EQ(fileBytes(), undone.isEmpty() ? QByteArray("<missing>") : undone.toUtf8());
+
+    // Let go again, then cleared from elsewhere (the settings' Clear Note…).
+    controller->show();
+    QTest::keyClicks(editor(), QStringLiteral(" more"));
+    ASSERT_TRUE(letGo());
+    alerts.responses = {Alert::kFirstButton};
+    controller->clearWithConfirmation(false);
+    controller->show();
+    EXPECT_EQ(editor()->toPlainText(), QString());
+    EXPECT_FALSE(editor()->document()->isUndoAvailable()) << "nothing of the cleared note comes back";
+}
+
 TEST_F(NotesWindowControllerTest, QuittingMayCloseIt) {
     // Quitting closes every window first and gives up when one refuses.
     controller->show();
