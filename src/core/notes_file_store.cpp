@@ -61,8 +61,10 @@ NotesFileContent NotesFileStore::read() const {
         case RegularFileContent::State::readable:
             break;
     }
-    // Stateless: a sequence cut off at the end is an error too.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // Stateless: a sequence cut off at the end is an error too. A byte order
+    // mark stays in the text, so that it is written back as it was.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(file.bytes);
     if (decoder.hasError()) return unreadable(NotesFileProblem::notText);
     NotesFileContent found;

@@ -50,6 +50,17 @@ protected:
     void insertPasted(QTextCursor& at, const QString& text) override;
 
 private:
+    // The line ends before blocks, read along the document.
+    class LineEnds {
+    public:
+        // Nothing for a join, else the line end as the note has it.
+        QStringView before(const QTextBlock& previous, const QTextBlock& block);
+
+    private:
+        int format_ = -1;
+        QString end_;
+    };
+
     // The text between two document positions, joins taken out.
     QString noteTextBetween(int from, int to) const;
     QTextBlockFormat joinFormat();

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSlider>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -29,6 +30,7 @@
 #include "notes/notes_content_view.h"
 #include "notes/notes_spell_checking.h"
 #include "notes/notes_store.h"
+#include "notes/notes_text_edit.h"
 #include "notes/notes_text_status.h"
 #include "notes/notes_window_controller.h"
 #include "platform/fake/fake_spell_checker.h"
@@ -437,6 +439,53 @@ TEST_F(NotesWindowControllerTest, AnUnreadableNoteIsToldOnceAndKeptAside) {
         EXPECT_EQ(fileBytes(), "a new note");
         const QStringList aside = QDir(dir.path()).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::System);
         EXPECT_EQ(aside.size(), 1);
+    }
+}
+
+// The note's file keeps its bytes where the user did not edit: line ends of
+// every kind, no-break spaces, line separators and a byte order mark come
+// back as they were; a save with no edit rewrites nothing, an edit keeps
+// the other lines as they are, and a new line takes the note's line end.
+TEST_F(NotesWindowControllerTest, TheFileKeepsItsBytesWhereTheUserDidNotEdit) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        QByteArray afterEdit;  // "!" typed at the start, then Return and "new" at the end
+    } cases[] = {
+        {"CRLF", "one\r\ntwo\r\nthree", "!one\r\ntwo\r\nthree\r\nnew"},
+        {"CR", "one\rtwo\r", "!one\rtwo\r\rnew"},
+        {"mixed", "one\r\ntwo\nthree\rfour", "!one\r\ntwo\nthree\rfour\rnew"},
+        {"no-break spaces", "a\xc2\xa0" "b\n\xc2\xa0\xc2\xa0" "indent", "!a\xc2\xa0" "b\n\xc2\xa0\xc2\xa0" "indent\nnew"},
+        {"line separator", "soft\xe2\x80\xa8wrap\r\nend", "!soft\xe2\x80\xa8wrap\r\nend\r\nnew"},
+        {"byte order mark", "\xef\xbb\xbfhello\r\n", "\xef\xbb\xbf!hello\r\n\r\nnew"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.reset();
+        writeFile(c.file);
+        controller = std::make_unique<NotesWindowController>(
+            NotesWindowController::Services{settings, scheduler, focus, windows, dialogs, hud, defaults,
+                                            savePrompt, [] { return QPoint(10, 10); }, nullptr},
+            std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(file())), scheduler));
+        controller->show();
+        QPlainTextEdit* editor = controller->content()->textView();
+        // Moving around is no edit.
+        QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Down);
+        controller->hide();
+        EXPECT_EQ(fileBytes(), c.file) << "no edit, no change";
+
+        controller->show();
+        QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+        if (c.file.startsWith("\xef\xbb\xbf")) QTest::keyClick(editor, Qt::Key_Right);
+        QTest::keyClicks(editor, QStringLiteral("!"));
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, QStringLiteral("new"));
+        scheduler.advance(NotesStore::kSaveDelay);
+        EXPECT_EQ(fileBytes(), c.afterEdit);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        EXPECT_EQ(controller->content()->editor()->noteLength(), QString(utf8.decode(c.afterEdit)).size());
     }
 }
 
