@@ -342,7 +342,8 @@ void BM_MillionShortLines(benchmark::State& state) {
         std::fprintf(stderr, "BM_MillionShortLines: a key took %.1f ms to show (target 16 ms)\n", keyMs);
         state.SkipWithError("a key took over 16 ms");
     } else if (savedAfterMs > 1000) {
-        std::fprintf(stderr, "BM_MillionShortLines: saved %.0f ms after the key (target 1 s)\n", savedAfterMs);
+        std::fprintf(stderr, "BM_MillionShortLines: saved %.0f ms after the key (target 1 s)\n",
+                     savedAfterMs);
         state.SkipWithError("the save landed over a second after the key");
     }
 }

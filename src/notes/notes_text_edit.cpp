@@ -125,7 +125,8 @@ QString NotesTextEdit::noteTextBetween(int from, int to) const {
     // of the document, a million of them the cost of a save.
     QTextBlock previous = doc->findBlock(from);
     int at = previous.position() + previous.length();
-    for (QTextBlock block = previous.next(); block.isValid() && at <= to; previous = block, block = block.next()) {
+    for (QTextBlock block = previous.next(); block.isValid() && at <= to;
+         previous = block, block = block.next()) {
         const qsizetype separator = at - 1 - from;
         at += block.length();
         const QStringView end = ends.before(previous, block);
@@ -244,7 +245,8 @@ void NotesTextEdit::insertNoteText(QTextCursor& cursor, QStringView text) {
         if (end > at) cursor.insertText(text.mid(at, end - at).toString());
         used += end - at;
         if (end == text.size()) break;
-        const qsizetype width = text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n' ? 2 : 1;
+        const qsizetype width =
+            text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n' ? 2 : 1;
         cursor.insertBlock(withLineEnd(paragraph, text.mid(end, width)));
         used = 0;
         at = end + width;

@@ -214,12 +214,12 @@ std::optional<Alert> unreadableNoteAlert(const NotesFileContent& found, const QS
     const bool tooLarge = found.problem == NotesFileProblem::tooLarge;
     Alert alert;
     alert.style = AlertStyle::warning;
-    alert.message =
-        tooLarge ? QStringLiteral("The note is too large to open") : QStringLiteral("The note could not be read");
-    alert.informativeText = what +
-                            QStringLiteral(" The file is left as it is. What you type here starts a new note, "
-                                           "and the %1 file is then kept beside it under another name.")
-                                .arg(tooLarge ? QStringLiteral("large") : QStringLiteral("old"));
+    alert.message = tooLarge ? QStringLiteral("The note is too large to open")
+                             : QStringLiteral("The note could not be read");
+    alert.informativeText = what + QStringLiteral(
+                                       " The file is left as it is. What you type here starts a new note, "
+                                       "and the %1 file is then kept beside it under another name.")
+                                       .arg(tooLarge ? QStringLiteral("large") : QStringLiteral("old"));
     alert.buttons = {QStringLiteral("OK")};
     return alert;
 }

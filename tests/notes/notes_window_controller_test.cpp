@@ -404,15 +404,15 @@ TEST_F(NotesWindowControllerTest, AnUnreadableNoteIsToldOnceAndKeptAside) {
         {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); },
          "is not a regular file"},
         {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, "is a folder, not a file"},
-        {"a dangling link",
-         [](const QString& path) { ASSERT_TRUE(QFile::link(path + ".gone", path)); },
+        {"a dangling link", [](const QString& path) { ASSERT_TRUE(QFile::link(path + ".gone", path)); },
          "is a link to a file that does not exist"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         controller.reset();
         alerts.shown.clear();
-        for (const QString& name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        for (const QString& name :
+             QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
             QFileInfo(dir.filePath(name)).isDir() && !QFileInfo(dir.filePath(name)).isSymLink()
                 ? (void)QDir(dir.filePath(name)).removeRecursively()
                 : (void)QFile::remove(dir.filePath(name));
@@ -437,7 +437,8 @@ TEST_F(NotesWindowControllerTest, AnUnreadableNoteIsToldOnceAndKeptAside) {
         type("a new note");
         controller->hide();
         EXPECT_EQ(fileBytes(), "a new note");
-        const QStringList aside = QDir(dir.path()).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::System);
+        const QStringList aside =
+            QDir(dir.path()).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::System);
         EXPECT_EQ(aside.size(), 1);
     }
 }
@@ -455,7 +456,13 @@ TEST_F(NotesWindowControllerTest, TheFileKeepsItsBytesWhereTheUserDidNotEdit) {
         {"CRLF", "one\r\ntwo\r\nthree", "!one\r\ntwo\r\nthree\r\nnew"},
         {"CR", "one\rtwo\r", "!one\rtwo\r\rnew"},
         {"mixed", "one\r\ntwo\nthree\rfour", "!one\r\ntwo\nthree\rfour\rnew"},
-        {"no-break spaces", "a\xc2\xa0" "b\n\xc2\xa0\xc2\xa0" "indent", "!a\xc2\xa0" "b\n\xc2\xa0\xc2\xa0" "indent\nnew"},
+        {"no-break spaces",
+         "a\xc2\xa0"
+         "b\n\xc2\xa0\xc2\xa0"
+         "indent",
+         "!a\xc2\xa0"
+         "b\n\xc2\xa0\xc2\xa0"
+         "indent\nnew"},
         {"line separator", "soft\xe2\x80\xa8wrap\r\nend", "!soft\xe2\x80\xa8wrap\r\nend\r\nnew"},
         {"byte order mark", "\xef\xbb\xbfhello\r\n", "\xef\xbb\xbf!hello\r\n\r\nnew"},
     };

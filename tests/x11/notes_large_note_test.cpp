@@ -214,12 +214,15 @@ TEST(NotesLargeNoteX11Test, AnUnreadableNotesFileIsToldWhenTheNotepadOpensAndKep
         const QString notepad = visibleWindow(QStringLiteral("Notes"));
         ASSERT_FALSE(notepad.isEmpty());
         ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == notepad; }));
-        EXPECT_TRUE(QDir(folder).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::System).isEmpty());
+        EXPECT_TRUE(
+            QDir(folder).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::System).isEmpty());
 
         ASSERT_TRUE(xdotool({"type", "--delay", "30", "a new note"}));
         // Moved aside first (reading a FIFO would wait for a writer).
         ASSERT_TRUE(waitFor([&] {
-            return QDir(folder).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::System).size() == 1;
+            return QDir(folder)
+                       .entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::System)
+                       .size() == 1;
         })) << program.output().toStdString();
         ASSERT_TRUE(waitFor([] { return noteBytes() == "a new note"; })) << program.output().toStdString();
         ASSERT_TRUE(program.terminate(2000));

@@ -131,7 +131,8 @@ TEST(PanelReleaseX11Test, TheNotepadLetGoComesBackWithItsFrameAndItsUndoHistory)
         undone = noteBytes();
         if (undone == "<missing>") undone.clear();
         return undone != typed && typed.startsWith(undone);
-    })) << "the note after Ctrl+Z: " << noteBytes().toStdString();
+    })) << "the note after Ctrl+Z: "
+        << noteBytes().toStdString();
     ASSERT_TRUE(program.terminate(2000));
 }
 
