@@ -52,6 +52,24 @@ QStringList asideFiles() {
     return QDir(QFileInfo(notesFile()).absolutePath()).entryList({"notes.txt.unreadable-*"}, QDir::Files);
 }
 
+// Opens the notepad with its link and answers the question it asks first
+// (titled `title`) with Return once that has the keyboard; `photograph`
+// names a picture of the desktop taken while it asks.
+testing::AssertionResult openNotepadAndAnswer(const QString& title, TarnwickProcess& program,
+                                              const QString& photograph = {}) {
+    if (TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}) != 0)
+        return testing::AssertionFailure() << "the link was not answered";
+    QString alert;
+    if (!waitFor([&] { return !(alert = visibleWindow(title)).isEmpty(); }))
+        return testing::AssertionFailure() << "no question: " << program.output().toStdString();
+    if (!waitFor([&] { return xdotoolOutput({"getactivewindow"}) == alert; }))
+        return testing::AssertionFailure() << "the question did not take the keyboard";
+    if (!photograph.isEmpty()) photographDesktop(photograph);
+    if (!xdotool({"key", "Return"}) || !waitFor([&] { return visibleWindow(title).isEmpty(); }))
+        return testing::AssertionFailure() << "Return did not answer the question";
+    return testing::AssertionSuccess();
+}
+
 TEST(NotesLargeNoteX11Test, AFiveMegabyteNoteOpensTakesRealKeysAndIsSaved) {
     const QByteArray note = longNote(5'000'000);
     writeNote(note);
@@ -148,16 +166,8 @@ TEST(NotesLargeNoteX11Test, ANotesFileOfAGigabyteIsToldOnceAndKeptWhole) {
     seedSettings();
     TarnwickProcess program;
     ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
-    ASSERT_EQ(TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}), 0);
-    QString alert;
-    ASSERT_TRUE(waitFor([&] {
-        return !(alert = visibleWindow(QStringLiteral("The note is too large to open"))).isEmpty();
-    })) << program.output().toStdString();
-    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == alert; }));
-    photographDesktop(QStringLiteral("notes-too-large.png"));
-    ASSERT_TRUE(xdotool({"key", "Return"}));
-    ASSERT_TRUE(
-        waitFor([] { return visibleWindow(QStringLiteral("The note is too large to open")).isEmpty(); }));
+    ASSERT_TRUE(openNotepadAndAnswer(QStringLiteral("The note is too large to open"), program,
+                                     QStringLiteral("notes-too-large.png")));
     const QString notepad = visibleWindow(QStringLiteral("Notes"));
     ASSERT_FALSE(notepad.isEmpty());
 
@@ -202,15 +212,7 @@ TEST(NotesLargeNoteX11Test, AnUnreadableNotesFileIsToldWhenTheNotepadOpensAndKep
         seedSettings();
         TarnwickProcess program;
         ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
-        ASSERT_EQ(TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}), 0);
-        QString alert;
-        ASSERT_TRUE(waitFor([&] {
-            return !(alert = visibleWindow(QStringLiteral("The note could not be read"))).isEmpty();
-        })) << program.output().toStdString();
-        ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == alert; }));
-        ASSERT_TRUE(xdotool({"key", "Return"}));
-        ASSERT_TRUE(
-            waitFor([] { return visibleWindow(QStringLiteral("The note could not be read")).isEmpty(); }));
+        ASSERT_TRUE(openNotepadAndAnswer(QStringLiteral("The note could not be read"), program));
         const QString notepad = visibleWindow(QStringLiteral("Notes"));
         ASSERT_FALSE(notepad.isEmpty());
         ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == notepad; }));
