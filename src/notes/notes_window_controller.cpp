@@ -381,6 +381,12 @@ void NotesWindowController::clearWithConfirmation(bool focusEditor) {
 
 QString NotesWindowController::noteText() const { return notes_->text(); }
 
+bool NotesWindowController::isNoteEmpty() const {
+    // The editor holds the latest text once the whole note is in.
+    if (content_ && content_->holdsWholeNote()) return content_->textView()->document()->isEmpty();
+    return notes_->text().isEmpty();
+}
+
 QString NotesWindowController::noteFilePath() const { return notes_->fileStore().fileUrl().toLocalFile(); }
 
 QMetaObject::Connection NotesWindowController::observeNote(QObject* context, std::function<void()> changed) {

@@ -78,6 +78,7 @@ public:
     void saveAs() override;
     void clearWithConfirmation(bool focusEditor) override;
     QString noteText() const override;
+    bool isNoteEmpty() const override;
     QString noteFilePath() const override;
     QMetaObject::Connection observeNote(QObject* context, std::function<void()> changed) override;
 
