@@ -5,13 +5,16 @@
 // caret blinking. The notes are made of the dictionary's own
 // words, one in ten misspelled and a few accented, in lines of 70 to 470
 // characters; the baseline is such a note of 2 KB, the measures the same
-// words to 5 MB, and 5 MiB in a single line.
+// words to 5 MB, 5 MiB in a single line, and a million short lines ("x\n",
+// 2 MB: whatever costs per paragraph shows there).
 //
 // What counts is the longest the GUI thread is held at once (counter
 // `longest_ms`: the longest single event it handled, or call the benchmark
 // made, while opening, typing and scrolling), since that is how long the program does
 // not answer; `open_ms` is all the work of opening together, `key_ms` the
-// keystroke, `save_ms` the save that follows it 0.35 s later (the whole note
+// keystroke (`key_work_ms` with what it leaves for later, its painting
+// among it; `key_after_save_ms` a keystroke once the note is saved),
+// `save_ms` the save that follows it 0.35 s later (the whole note
 // written and synced through AtomicFile on the GUI thread: the disk's
 // latency, which the short note's save shows beside it), `scroll_ms` the
 // longest of a few pages down and a jump to the middle of the note, and
@@ -24,7 +27,9 @@
 // most 1 % or twice the short note's, and under a second).
 // Targets, the same for the 5 MB note of lines and for 5 MiB in one line:
 // the GUI thread never held over 100 ms at once (the save apart), and under
-// 1 % of a core while idle.
+// 1 % of a core while idle; for the million lines also a key shown within
+// 16 ms, before and after a save, and the save landed within a second of
+// the key (`saved_after_key_ms`).
 //
 // Run it on an X server (tests/x11/run-under-x.sh bench/notes_bench);
 // NOTES_BENCH_TELL=1 prints every stretch over 30 ms as it happens.
@@ -159,7 +164,7 @@ double idleCpuPercent(QPlainTextEdit* editor, double seconds) {
 }
 
 struct Figures {
-    std::vector<double> longest, open, key, save, scroll;
+    std::vector<double> longest, open, key, keyWork, keyAfterSave, save, scroll;
     double idleCpu = -1;
 };
 
@@ -200,17 +205,33 @@ void openTypeAndSave(benchmark::State& state, const char* name, const QString& n
         QPlainTextEdit* editor = notes.content()->textView();
         const QTextCursor middle = editor->cursorForPosition(editor->viewport()->rect().center());
         editor->setTextCursor(middle);
-        const qint64 keyNs = held([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QCoreApplication::sendEvent(editor, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QCoreApplication::sendEvent(editor, &release);
-        });
-        settle();
+        const auto typeX = [&] {
+            return held([&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QCoreApplication::sendEvent(editor, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QCoreApplication::sendEvent(editor, &release);
+            });
+        };
+        // The key and all it leaves for later (its painting, the checking
+        // of its paragraph): what it takes to show.
+        const auto keyWork = [&] {
+            const qint64 before = timedApp()->busy;
+            const qint64 key = typeX();
+            settle();
+            return std::pair{key, timedApp()->busy - before};
+        };
+        const auto [keyNs, keyWorkNs] = keyWork();
         const double longestMs = double(timedApp()->longest) / 1e6;
         const qint64 saveNs = held([&] { services.scheduler.advance(NotesStore::kSaveDelay); });
         settle();
         timedApp()->longest = 0;  // the save is the disk's, counted on its own
+        // A key once the note has been saved; then saved again.
+        const auto [afterSaveNs, afterSaveWorkNs] = keyWork();
+        const double longestAfterSaveMs = double(timedApp()->longest) / 1e6;
+        held([&] { services.scheduler.advance(NotesStore::kSaveDelay); });
+        settle();
+        timedApp()->longest = 0;
 
         // Pages down, then the scroll bar dragged to the middle of the note.
         qint64 scrollNs = 0;
@@ -224,21 +245,23 @@ void openTypeAndSave(benchmark::State& state, const char* name, const QString& n
         QScrollBar* bar = editor->verticalScrollBar();
         scrollNs = std::max(scrollNs, held([&] { bar->setValue((bar->minimum() + bar->maximum()) / 2); }));
         settle();
-        const double longestWithScrollMs = double(timedApp()->longest) / 1e6;
+        const double longestWithScrollMs = std::max(double(timedApp()->longest) / 1e6, longestAfterSaveMs);
 
         state.PauseTiming();
         if (figures.idleCpu < 0) figures.idleCpu = idleCpuPercent(editor, 10);
         figures.longest.push_back(std::max(longestMs, longestWithScrollMs));
         figures.open.push_back(openMs);
         figures.key.push_back(double(keyNs) / 1e6);
+        figures.keyWork.push_back(double(std::max(keyWorkNs, afterSaveWorkNs)) / 1e6);
+        figures.keyAfterSave.push_back(double(afterSaveNs) / 1e6);
         figures.save.push_back(double(saveNs) / 1e6);
         figures.scroll.push_back(double(scrollNs) / 1e6);
         QFile saved(path);
         saved.open(QIODevice::ReadOnly);
         const QByteArray bytes = saved.readAll();
         const QByteArray original = note.toUtf8();
-        if (bytes.size() != original.size() + 1 || bytes.count('\n') != original.count('\n') ||
-            bytes.count('x') != original.count('x') + 1)
+        if (bytes.size() != original.size() + 2 || bytes.count('\n') != original.count('\n') ||
+            bytes.count('x') != original.count('x') + 2)
             state.SkipWithError("the keystroke was not saved as typed");
         state.ResumeTiming();
     }
@@ -249,15 +272,18 @@ void openTypeAndSave(benchmark::State& state, const char* name, const QString& n
     state.counters["longest_ms"] = median(figures.longest);
     state.counters["open_ms"] = median(figures.open);
     state.counters["key_ms"] = median(figures.key);
+    state.counters["key_work_ms"] = median(figures.keyWork);
+    state.counters["key_after_save_ms"] = median(figures.keyAfterSave);
     state.counters["save_ms"] = median(figures.save);
     state.counters["scroll_ms"] = median(figures.scroll);
     state.counters["idle_cpu_pct"] = figures.idleCpu;
     std::fprintf(
         stderr,
-        "%s: longest %.1f ms, opening %.1f ms of work, keystroke %.1f ms, save %.1f ms, scroll %.1f ms "
-        "(medians); idle %.2f %% of a core over 10 s\n",
-        name, median(figures.longest), median(figures.open), median(figures.key), median(figures.save),
-        median(figures.scroll), figures.idleCpu);
+        "%s: longest %.1f ms, opening %.1f ms of work, keystroke %.1f ms (%.1f ms with what it left for "
+        "later; %.1f ms once saved), save %.1f ms, scroll %.1f ms (medians); idle %.2f %% of a core over "
+        "10 s\n",
+        name, median(figures.longest), median(figures.open), median(figures.key), median(figures.keyWork),
+        median(figures.keyAfterSave), median(figures.save), median(figures.scroll), figures.idleCpu);
 }
 
 double baselineLongestMs = 0;
@@ -297,6 +323,31 @@ void BM_FiveMegabyteSingleLine(benchmark::State& state) {
     checkLimits(state, "BM_FiveMegabyteSingleLine");
 }
 BENCHMARK(BM_FiveMegabyteSingleLine)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A million short lines ("x\n"): every cost that follows the number of
+// paragraphs shows here. Beyond the limits above, a key (with its painting)
+// takes at most a frame, before and after a save, and the save lands within
+// a second of the last key.
+void BM_MillionShortLines(benchmark::State& state) {
+    QString note;
+    note.reserve(2'000'000);
+    for (int i = 0; i < 1'000'000; ++i) note += QStringLiteral("x\n");
+    openTypeAndSave(state, "1,000,000 lines", note);
+    checkLimits(state, "BM_MillionShortLines");
+    const double keyMs = state.counters["key_work_ms"];
+    const double savedAfterMs = NotesStore::kSaveDelay * 1000 + state.counters["save_ms"];
+    state.counters["saved_after_key_ms"] = savedAfterMs;
+    if (state.error_occurred()) return;
+    if (keyMs > 16) {
+        std::fprintf(stderr, "BM_MillionShortLines: a key took %.1f ms to show (target 16 ms)\n", keyMs);
+        state.SkipWithError("a key took over 16 ms");
+    } else if (savedAfterMs > 1000) {
+        std::fprintf(stderr, "BM_MillionShortLines: saved %.0f ms after the key (target 1 s)\n",
+                     savedAfterMs);
+        state.SkipWithError("the save landed over a second after the key");
+    }
+}
+BENCHMARK(BM_MillionShortLines)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The real program, as a user runs it, with the notepad open in front on
 // `note` and left alone for 10 s: the share of a core the whole process

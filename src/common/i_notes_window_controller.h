@@ -25,6 +25,8 @@ public:
     // `focusEditor` then puts the keyboard focus into the notepad.
     virtual void clearWithConfirmation(bool focusEditor) = 0;
     virtual QString noteText() const = 0;
+    // Whether the note is empty, without copying it (it may be megabytes).
+    virtual bool isNoteEmpty() const { return noteText().isEmpty(); }
     // The file the note is kept in.
     virtual QString noteFilePath() const = 0;
     // Calls `changed` after every change of the note, while `context` lives.

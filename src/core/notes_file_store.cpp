@@ -34,8 +34,19 @@ QString NotesFileStore::load() const { return read().text; }
 
 NotesFileContent NotesFileStore::read() const {
     const QFileInfo info(path());
-    if (info.isFile() && info.size() > kMaximumBytes)
-        return {QString(), NotesFileState::Unreadable, true, info.size()};
+    const auto unreadable = [](NotesFileProblem problem, QString error = {}) {
+        NotesFileContent found;
+        found.state = NotesFileState::Unreadable;
+        found.problem = problem;
+        found.systemError = std::move(error);
+        return found;
+    };
+    if (info.isFile() && info.size() > kMaximumBytes) {
+        NotesFileContent found = unreadable(NotesFileProblem::tooLarge);
+        found.tooLarge = true;
+        found.bytes = info.size();
+        return found;
+    }
     // Never an ordinary open: a FIFO put in the note's place would block the
     // start for good.
     const RegularFileContent file = RegularFile::read(path(), kMaximumBytes);
@@ -43,16 +54,23 @@ NotesFileContent NotesFileStore::read() const {
         case RegularFileContent::State::absent:
             return {};
         case RegularFileContent::State::notRegular:
+            return unreadable(info.isDir() ? NotesFileProblem::folder : NotesFileProblem::notRegular);
         case RegularFileContent::State::unreadable:
-            return {QString(), NotesFileState::Unreadable};
+            if (info.isSymLink() && !info.exists()) return unreadable(NotesFileProblem::danglingLink);
+            return unreadable(NotesFileProblem::readFailed, file.error);
         case RegularFileContent::State::readable:
             break;
     }
-    // Stateless: a sequence cut off at the end is an error too.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // Stateless: a sequence cut off at the end is an error too. A byte order
+    // mark stays in the text, so that it is written back as it was.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(file.bytes);
-    if (decoder.hasError()) return {QString(), NotesFileState::Unreadable};
-    return {std::move(text), NotesFileState::Readable};
+    if (decoder.hasError()) return unreadable(NotesFileProblem::notText);
+    NotesFileContent found;
+    found.text = std::move(text);
+    found.state = NotesFileState::Readable;
+    return found;
 }
 
 bool NotesFileStore::isUnreadable() const {

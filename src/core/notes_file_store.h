@@ -14,12 +14,25 @@ enum class NotesFileState {
     Unreadable,  // something that could not be read as UTF-8 text
 };
 
+// Why what was found could not be read as the note.
+enum class NotesFileProblem {
+    none,
+    tooLarge,      // larger than the notepad takes; not read at all
+    notText,       // bytes that are not UTF-8 text
+    folder,        // a folder in the file's place
+    notRegular,    // a FIFO, socket or device in the file's place
+    danglingLink,  // a symbolic link to nothing
+    readFailed,    // the system refused to read it (permissions, I/O)
+};
+
 struct NotesFileContent {
     QString text;  // empty unless readable
     NotesFileState state = NotesFileState::Absent;
     // Unreadable because it is larger than the notepad takes; not read at all.
     bool tooLarge = false;
     qint64 bytes = 0;  // the file's size when too large
+    NotesFileProblem problem = NotesFileProblem::none;
+    QString systemError;  // the system's text for `readFailed`
 };
 
 // A failure to write or delete the note's file, with the system's text.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTextBlock>
@@ -75,7 +76,14 @@ private:
     NotesContentView* owner_;
 };
 
-NotesContentView::NotesContentView(const QString& text, double backgroundOpacity, QWidget* parent)
+std::unique_ptr<QTextDocument> NotesContentView::makeDocument() {
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    return document;
+}
+
+NotesContentView::NotesContentView(QTextDocument& document, const std::optional<QString>& text,
+                                   double backgroundOpacity, QWidget* parent)
     : QWidget(parent), backgroundOpacity_(std::clamp(backgroundOpacity, kMinimumOpacity, kMaximumOpacity)) {
     // Back to front: paper, strips, bar, editor, placeholder.
     paper_ = new Paper(this);
@@ -86,6 +94,9 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
 
     auto* editor = new NotesTextEdit(this);
     textView_ = editor;
+    // Before the rest of the set-up, which goes to the editor's document.
+    textView_->setDocument(&document);
+    document.documentLayout()->setPaintDevice(textView_->viewport());
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setUndoRedoEnabled(true);
     textView_->setTabChangesFocus(false);
@@ -101,7 +112,7 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
     editorPalette.setColor(QPalette::Base, Qt::transparent);
     textView_->setPalette(editorPalette);
     textView_->viewport()->setAutoFillBackground(false);
-    fill(text);
+    if (text) fill(*text);
     // What pastes in stays within what the note's file may hold (counted in
     // characters: a byte each for most notes).
     editor->refusePaste = [this](const QString& pasted) {
@@ -126,8 +137,9 @@ NotesContentView::NotesContentView(const QString& text, double backgroundOpacity
     buildBar();
 
     // Before the view's own handling of a change (and before textChanged).
+    recountAllWords();
     connect(textView_->document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) { forgetWordCounts(position, added); });
+            [this](int position, int, int added) { recountWords(position, added); });
     connect(textView_, &QPlainTextEdit::textChanged, this, [this] {
         updateTextStatus();
         if (settingText_) return;
@@ -147,6 +159,11 @@ QString NotesContentView::noteText() const { return textView_->noteText(); }
 NotesContentView::~NotesContentView() {
     // A note still coming in is not the whole note: the store keeps its own.
     if (rest_.isEmpty() && onClosing) onClosing();
+    // The document may outlive the editor: nothing of this view may hear of
+    // it, nor draw with the editor's viewport, once they are gone.
+    QTextDocument* document = textView_->document();
+    document->disconnect(this);
+    document->documentLayout()->setPaintDevice(nullptr);
 }
 
 void NotesContentView::buildBar() {
@@ -233,28 +250,64 @@ void NotesContentView::opacityChanged(int value) {
     if (onOpacityChange) onOpacityChange(backgroundOpacity_);
 }
 
-// A paragraph's state holds its word count; -1 (a new paragraph's) or a
-// change makes it be counted again.
-void NotesContentView::forgetWordCounts(int position, int added) {
+int NotesContentView::wordsAdded(const QTextBlock& block) {
+    return NotesTextStatus::wordCount(block.text()) - (splitsWord(block) ? 1 : 0);
+}
+
+void NotesContentView::recountAllWords() {
+    blockWords_.clear();
+    words_ = 0;
     const QTextDocument* document = textView_->document();
-    const QTextBlock last = document->findBlock(position + added);
-    for (QTextBlock block = document->findBlock(position); block.isValid(); block = block.next()) {
-        block.setUserState(-1);
-        if (block == last) break;
+    blockWords_.reserve(size_t(document->blockCount()));
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        blockWords_.push_back(wordsAdded(block));
+        words_ += blockWords_.back();
+    }
+}
+
+// The edit lies within [position, position + added) of the document as it
+// is now: the paragraphs before it are as they were, and those after it are
+// the old ones shifted by the paragraphs it added or took away. So the old
+// counts of the paragraphs it touched (and of the one after, whose cut word
+// depends on the paragraph before it) give way to new ones.
+void NotesContentView::recountWords(int position, int added) {
+    const QTextDocument* document = textView_->document();
+    const QTextBlock first = document->findBlock(position);
+    QTextBlock last = document->findBlock(position + added);
+    if (!last.isValid()) last = document->lastBlock();
+    if (!first.isValid() || blockWords_.empty()) {
+        recountAllWords();
+        return;
+    }
+    const qsizetype from = first.blockNumber();
+    const qsizetype grown = qsizetype(document->blockCount()) - qsizetype(blockWords_.size());
+    qsizetype to = last.blockNumber() + 1;  // the new paragraphs [from, to), and the next one
+    if (last.next().isValid()) ++to;
+    const qsizetype oldTo = to - grown;
+    if (oldTo < from || oldTo > qsizetype(blockWords_.size())) {
+        recountAllWords();
+        return;
+    }
+    for (qsizetype i = from; i < oldTo; ++i) words_ -= blockWords_[size_t(i)];
+    std::vector<int> counts;
+    counts.reserve(size_t(to - from));
+    QTextBlock block = first;
+    for (qsizetype i = from; i < to; ++i, block = block.next()) {
+        counts.push_back(wordsAdded(block));
+        words_ += counts.back();
+    }
+    const auto at = blockWords_.begin() + from;
+    if (oldTo - from == to - from) {
+        std::copy(counts.begin(), counts.end(), at);
+    } else {
+        blockWords_.erase(at, blockWords_.begin() + oldTo);
+        blockWords_.insert(blockWords_.begin() + from, counts.begin(), counts.end());
     }
 }
 
 void NotesContentView::updateTextStatus() {
-    const QTextDocument* document = textView_->document();
-    placeholder_->setVisible(document->isEmpty());
-    // Paragraphs are apart by a line break, so their counts add up.
-    qint64 words = 0;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (block.userState() < 0) block.setUserState(NotesTextStatus::wordCount(block.text()));
-        words += block.userState();
-        if (splitsWord(block)) --words;
-    }
-    statusLabel_->setText(NotesTextStatus::forCount(words));
+    placeholder_->setVisible(textView_->document()->isEmpty());
+    statusLabel_->setText(NotesTextStatus::forCount(words_));
 }
 
 bool NotesContentView::splitsWord(const QTextBlock& block) {
@@ -293,6 +346,16 @@ void NotesContentView::fill(const QString& text) {
 }
 
 qsizetype NotesContentView::pieceEnd(const QString& text, qsizetype from) {
+    // At most `kFillLines` lines: each is a paragraph of the document, and
+    // making one costs far more than its characters do (a million short
+    // lines would hold the program for seconds at once).
+    const qsizetype limit = std::min(text.size(), from + kFillPiece);
+    qsizetype lines = 0;
+    for (qsizetype i = from; i < limit; ++i) {
+        const QChar c = text.at(i);
+        const bool lineEnd = c == u'\n' || (c == u'\r' && (i + 1 == text.size() || text.at(i + 1) != u'\n'));
+        if (lineEnd && ++lines == kFillLines) return i + 1;
+    }
     if (text.size() - from <= kFillPiece) return text.size();
     // Whole lines where there are lines, else after a white space; never
     // between the halves of a character or of a "\r\n".

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <QTextCursor>
 #include <QWidget>
@@ -10,6 +12,7 @@ class QLabel;
 class QPlainTextEdit;
 class QSlider;
 class QTextBlock;
+class QTextDocument;
 class QToolButton;
 
 namespace tolva {
@@ -28,9 +31,18 @@ public:
     static constexpr double kMinimumOpacity = 0.2;
     static constexpr double kMaximumOpacity = 1.0;
 
-    NotesContentView(const QString& text, double backgroundOpacity, QWidget* parent = nullptr);
-    // Tells `onClosing` while the editor still holds the text.
+    // A view of `document`, which the caller keeps for as long as the view
+    // lives and may keep after it (with the note's undo history) for the
+    // next view. A fresh document (`makeDocument()`) is filled with `text`;
+    // without `text` the document already holds the note.
+    NotesContentView(QTextDocument& document, const std::optional<QString>& text, double backgroundOpacity,
+                     QWidget* parent = nullptr);
+    // Tells `onClosing` while the editor still holds the text; the document
+    // stays as it is.
     ~NotesContentView() override;
+
+    // An empty document laid out as the editor lays out its text.
+    static std::unique_ptr<QTextDocument> makeDocument();
 
     QPlainTextEdit* textView() const;
     NotesTextEdit* editor() const { return textView_; }
@@ -47,14 +59,16 @@ public:
     // Takes a value already clamped by the caller; moves the slider along.
     void setBackgroundOpacity(double opacity);
 
-    // Word count and placeholder from the editor's text. Each paragraph's
-    // words are counted again only after it changed, so a long note costs
-    // a walk over its paragraphs, not a copy of its text.
+    // Word count and placeholder from the editor's text. The count is kept
+    // along with the edits: each paragraph's words are counted again only
+    // after it changed, so a keystroke costs what its paragraph costs, not
+    // a walk over a note of a million lines.
     void updateTextStatus();
     // Puts text into the editor without reporting it back as an edit.
     void setTextSilently(const QString& text);
     // Whether the editor holds the whole note: a long one goes in by pieces
-    // of about `kFillPiece` characters (whole lines where it has lines),
+    // of about `kFillPiece` characters or `kFillLines` lines (whole lines
+    // where it has lines),
     // one per turn of the event loop, so that opening it never holds the
     // program for long. Edits made meanwhile are told once it is all in.
     bool holdsWholeNote() const { return rest_.isEmpty(); }
@@ -66,6 +80,7 @@ public:
     int caretPosition() const;
 
     static constexpr qsizetype kFillPiece = 128 * 1024;
+    static constexpr qsizetype kFillLines = 4096;
 
     // The user changed the text; read it from `textView()` when it is
     // needed (a copy of a long note at every keystroke would be its cost).
@@ -88,7 +103,11 @@ private:
     void buildBar();
     void layoutViews();
     void opacityChanged(int sliderValue);
-    void forgetWordCounts(int position, int added);
+    // The paragraphs an edit changed are counted again.
+    void recountWords(int position, int added);
+    void recountAllWords();
+    // What `block` adds to the note's words.
+    static int wordsAdded(const QTextBlock& block);
     void fill(const QString& text);
     void fillMore();
     static qsizetype pieceEnd(const QString& text, qsizetype from);
@@ -109,6 +128,10 @@ private:
     QToolButton* clearButton_ = nullptr;
     double backgroundOpacity_ = 0.88;
     bool settingText_ = false;
+    // Each paragraph's words as it adds to the count (a word a piece's end
+    // cut counts once), by block number, and their sum.
+    std::vector<int> blockWords_;
+    qint64 words_ = 0;
     QString rest_;  // what is still to go into the editor
     // Where the rest goes: the end of what is in, before what was typed
     // there meanwhile.

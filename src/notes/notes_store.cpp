@@ -1,11 +1,13 @@
 #include "notes/notes_store.h"
 
+#include <algorithm>
+
 #include "support/log.h"
 
 namespace tolva {
 
 NotesStore::NotesStore(NotesFileStore fileStore, IScheduler& scheduler)
-    : fileStore_(std::move(fileStore)), saveTask_(scheduler) {}
+    : fileStore_(std::move(fileStore)), scheduler_(scheduler), saveTask_(scheduler) {}
 
 void NotesStore::load() const {
     if (found_) return;
@@ -17,6 +19,8 @@ void NotesStore::load() const {
         qCWarning(
             Log::app, "The notes file is %lld bytes, over the %lld the notepad reads; it is left as it is",
             static_cast<long long>(found_->bytes), static_cast<long long>(NotesFileStore::kMaximumBytes));
+    else if (keepUnreadableFile_)
+        qCWarning(Log::app, "The notes file could not be read as UTF-8 text; it is left as it is");
 }
 
 const QString& NotesStore::text() const {
@@ -45,8 +49,7 @@ void NotesStore::update(const QString& text) {
     text_ = text;
     keepUnreadableFile_ = false;
     emit textChanged();
-    if (!saveTask_.isPending()) qCDebug(Log::app, "Notes edited: saved in %.2f s", double(kSaveDelay));
-    saveTask_.start(kSaveDelay, [this] { write(); });
+    scheduleSave();
 }
 
 void NotesStore::edited(TextSource source) {
@@ -54,8 +57,15 @@ void NotesStore::edited(TextSource source) {
     source_ = std::move(source);
     keepUnreadableFile_ = false;
     emit textChanged();
-    if (!saveTask_.isPending()) qCDebug(Log::app, "Notes edited: saved in %.2f s", double(kSaveDelay));
-    saveTask_.start(kSaveDelay, [this] { write(); });
+    scheduleSave();
+}
+
+void NotesStore::scheduleSave() {
+    const double now = scheduler_.now();
+    if (!unsavedSince_) unsavedSince_ = now;
+    const double delay = std::clamp(*unsavedSince_ + kLongestSaveWait - now, 0.0, kSaveDelay);
+    if (!saveTask_.isPending()) qCDebug(Log::app, "Notes edited: saved in %.2f s", delay);
+    saveTask_.start(delay, [this] { write(); });
 }
 
 void NotesStore::flush() {
@@ -68,6 +78,7 @@ void NotesStore::flush() {
 void NotesStore::clear() {
     load();
     saveTask_.cancel();
+    unsavedSince_.reset();
     source_ = {};
     keepUnreadableFile_ = false;
     text_.clear();
@@ -78,6 +89,7 @@ void NotesStore::clear() {
 }
 
 void NotesStore::write() {
+    unsavedSince_.reset();
     takeEdits();
     if (keepUnreadableFile_) return;
     const auto error = text_.isEmpty() ? fileStore_.remove() : fileStore_.save(text_);

@@ -24,6 +24,9 @@ class NotesStore final : public QObject {
     Q_OBJECT
 public:
     static constexpr double kSaveDelay = 0.35;
+    // Steady typing never holds the save back longer than this after the
+    // first edit it has not written: a crash loses at most these seconds.
+    static constexpr double kLongestSaveWait = 2;
     // While writing fails, it is tried again this often (and after every edit).
     static constexpr double kRetryDelay = 10;
 
@@ -68,9 +71,14 @@ signals:
 private:
     void load() const;
     void write();
+    // The debounced save after an edit, within the longest wait.
+    void scheduleSave();
 
     NotesFileStore fileStore_;
+    IScheduler& scheduler_;
     ScheduledTask saveTask_;
+    // When the first edit not yet written came (the scheduler's clock).
+    std::optional<double> unsavedSince_;
     // Read when first needed; then the source of the editor's newer text.
     mutable std::optional<NotesFileContent> found_;
     mutable QString text_;

@@ -39,6 +39,8 @@ public:
 
     // Whether `block` is a piece of the paragraph before it.
     static bool joinsPrevious(const QTextBlock& block);
+    // The same, given the block before it.
+    static bool joinsAfter(const QTextBlock& previous, const QTextBlock& block);
     // How many joins lie in the document.
     int joinCount() const;
 
@@ -48,12 +50,26 @@ protected:
     void insertPasted(QTextCursor& at, const QString& text) override;
 
 private:
+    // The line ends before blocks, read along the document.
+    class LineEnds {
+    public:
+        // Nothing for a join, else the line end as the note has it.
+        QStringView before(const QTextBlock& previous, const QTextBlock& block);
+
+    private:
+        int format_ = -1;
+        QString end_;
+    };
+
     // The text between two document positions, joins taken out.
     QString noteTextBetween(int from, int to) const;
     QTextBlockFormat joinFormat();
     static QTextBlockFormat paragraphFormat(const QTextCursor& cursor);
 
-    qint64 nextJoin_ = 1;
+    // One count for every editor: a document outlives its editor (with its
+    // undo history) and goes into the next, whose joins must not take the
+    // numbers of those already in it.
+    static inline qint64 nextJoin_ = 1;
 };
 
 }  // namespace tolva

@@ -73,8 +73,13 @@ NotesWindowController::NotesWindowController(Services services, std::unique_ptr<
 void NotesWindowController::dropPanel() {
     if (!panel_) return;
     caretKept_ = content_->caretPosition();
+    // A note still going in is read from the store again.
+    const bool whole = content_->holdsWholeNote();
+    // Its underlines come off the document while the view is whole.
+    delete spelling_.data();
     content_ = nullptr;
     panel_.reset();  // the content gives its text to the store as it goes
+    if (!whole) document_.reset();
 }
 
 NotesWindowController::~NotesWindowController() {
@@ -112,7 +117,14 @@ void NotesWindowController::ensurePanel() {
     keeper_.watch(panel_.get());
     panel_->installEventFilter(this);
 
-    content_ = new NotesContentView(notes_->text(), resolvedOpacity(s_.settings), panel_.get());
+    // A document kept from the window let go holds the note and its undo
+    // history; a new one takes the note from the store.
+    std::optional<QString> text;
+    if (!document_) {
+        document_ = NotesContentView::makeDocument();
+        text = notes_->text();
+    }
+    content_ = new NotesContentView(*document_, text, resolvedOpacity(s_.settings), panel_.get());
     content_->onEdit = [this] {
         notes_->edited([content = QPointer<NotesContentView>(content_)]() -> std::optional<QString> {
             if (!content || !content->holdsWholeNote()) return std::nullopt;
@@ -132,7 +144,11 @@ void NotesWindowController::ensurePanel() {
     content_->onSave = [this] { saveAs(); };
     content_->onClear = [this] { clearWithConfirmation(true); };
     notes_->onChange = [this](const QString& text) {
-        if (!content_) return;
+        // Cleared while the window is let go: the next one starts afresh.
+        if (!content_) {
+            document_.reset();
+            return;
+        }
         const QPlainTextEdit* editor = content_->textView();
         if (text.isEmpty() ? !editor->document()->isEmpty() : content_->noteText() != text)
             content_->setTextSilently(text);
@@ -165,27 +181,64 @@ void NotesWindowController::keepCaret() {
 
 NotesSpellChecking* NotesWindowController::spelling() const { return spelling_.data(); }
 
-void NotesWindowController::tellIfTooLarge() {
-    const NotesFileContent& found = notes_->found();
-    if (toldTooLarge_ || !found.tooLarge) return;
-    toldTooLarge_ = true;
+namespace {
+
+// What the notepad says of a note's file it could not read, or nothing.
+std::optional<Alert> unreadableNoteAlert(const NotesFileContent& found, const QString& path) {
     const QLocale locale;
+    QString what;
+    switch (found.problem) {
+        case NotesFileProblem::none:
+            return std::nullopt;
+        case NotesFileProblem::tooLarge:
+            what = QStringLiteral("%1 holds %2; the notepad opens notes of up to %3.")
+                       .arg(path, locale.formattedDataSize(found.bytes, 1),
+                            locale.formattedDataSize(NotesFileStore::kMaximumBytes, 0));
+            break;
+        case NotesFileProblem::notText:
+            what = QStringLiteral("%1 does not hold UTF-8 text.").arg(path);
+            break;
+        case NotesFileProblem::folder:
+            what = QStringLiteral("%1 is a folder, not a file.").arg(path);
+            break;
+        case NotesFileProblem::notRegular:
+            what = QStringLiteral("%1 is not a regular file.").arg(path);
+            break;
+        case NotesFileProblem::danglingLink:
+            what = QStringLiteral("%1 is a link to a file that does not exist.").arg(path);
+            break;
+        case NotesFileProblem::readFailed:
+            what = QStringLiteral("%1 could not be read: %2.").arg(path, found.systemError);
+            break;
+    }
+    const bool tooLarge = found.problem == NotesFileProblem::tooLarge;
     Alert alert;
     alert.style = AlertStyle::warning;
-    alert.message = QStringLiteral("The note is too large to open");
-    alert.informativeText =
-        QStringLiteral(
-            "%1 holds %2; the notepad opens notes of up to %3. The file is left as it is. "
-            "What you type here starts a new note, and the large file is then kept beside it "
-            "under another name.")
-            .arg(noteFilePath(), locale.formattedDataSize(found.bytes, 1),
-                 locale.formattedDataSize(NotesFileStore::kMaximumBytes, 0));
+    alert.message = tooLarge ? QStringLiteral("The note is too large to open")
+                             : QStringLiteral("The note could not be read");
+    alert.informativeText = what + QStringLiteral(
+                                       " The file is left as it is. What you type here starts a new note, "
+                                       "and the %1 file is then kept beside it under another name.")
+                                       .arg(tooLarge ? QStringLiteral("large") : QStringLiteral("old"));
     alert.buttons = {QStringLiteral("OK")};
+    return alert;
+}
+
+}  // namespace
+
+void NotesWindowController::tellIfUnreadable() {
+    if (toldUnreadable_) return;
+    const std::optional<Alert> alert = unreadableNoteAlert(notes_->found(), noteFilePath());
+    if (!alert) return;
+    toldUnreadable_ = true;
     QPointer<QObject> alive(this);
     s_.dialogs.ask(
-        alert,
+        *alert,
         [this, alive](int) {
-            if (alive && content_) content_->textView()->setFocus(Qt::OtherFocusReason);
+            if (!alive || !content_) return;
+            // The keyboard goes back to the note, where the user types next.
+            if (isPanelVisible()) s_.windowSystem.activateOwnWindow(panel_->windowHandle());
+            content_->textView()->setFocus(Qt::OtherFocusReason);
         },
         panel_.get());
 }
@@ -225,7 +278,6 @@ void NotesWindowController::releaseDictionaryLater() {
 void NotesWindowController::show() {
     ensurePanel();
     ensureSpelling();
-    tellIfTooLarge();
     keeper_.rememberFrontmost();
     keeper_.placeForShowing(NotesWindowGeometry::kMinimumSize, defaultFrame());
     applyPreferences();
@@ -233,6 +285,8 @@ void NotesWindowController::show() {
     panel_->raise();
     s_.windowSystem.activateOwnWindow(panel_->windowHandle());
     content_->textView()->setFocus(Qt::OtherFocusReason);
+    // Over the notepad in front, so that the question takes the keyboard.
+    tellIfUnreadable();
     if (onChange) onChange();
 }
 
@@ -326,6 +380,12 @@ void NotesWindowController::clearWithConfirmation(bool focusEditor) {
 }
 
 QString NotesWindowController::noteText() const { return notes_->text(); }
+
+bool NotesWindowController::isNoteEmpty() const {
+    // The editor holds the latest text once the whole note is in.
+    if (content_ && content_->holdsWholeNote()) return content_->textView()->document()->isEmpty();
+    return notes_->text().isEmpty();
+}
 
 QString NotesWindowController::noteFilePath() const { return notes_->fileStore().fileUrl().toLocalFile(); }
 

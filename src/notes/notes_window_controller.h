@@ -14,6 +14,7 @@
 #include "platform/running_application.h"
 #include "platform/scheduler.h"
 
+class QTextDocument;
 class QWidget;
 
 namespace tolva {
@@ -77,6 +78,7 @@ public:
     void saveAs() override;
     void clearWithConfirmation(bool focusEditor) override;
     QString noteText() const override;
+    bool isNoteEmpty() const override;
     QString noteFilePath() const override;
     QMetaObject::Connection observeNote(QObject* context, std::function<void()> changed) override;
 
@@ -99,14 +101,19 @@ private:
     // Where the caret goes in a window built for the first time in a run:
     // where it was when the last run let the note go, or the end of the note.
     int firstCaret() const;
-    // Once per run: the note's file was too large to read.
-    void tellIfTooLarge();
+    // Once per run: the note's file could not be read (too large, not
+    // UTF-8 text, not a file); the notepad starts a new note.
+    void tellIfUnreadable();
     void releaseDictionaryLater();
     QRect defaultFrame() const;
     QRect initialFrame() const;
 
     Services s_;
     std::unique_ptr<NotesStore> notes_;
+    // The editor's document: the note as the editor holds it and its undo
+    // history, kept when the window is let go (before it, so that it goes
+    // after the window).
+    std::unique_ptr<QTextDocument> document_;
     std::unique_ptr<QWidget> panel_;
     NotesContentView* content_ = nullptr;
     // Where the caret was in a window let go while hidden.
@@ -114,7 +121,7 @@ private:
     KeptPanel keeper_;
     QPointer<NotesSpellChecking> spelling_;
     ScheduledTask dictionaryRelease_;
-    bool toldTooLarge_ = false;
+    bool toldUnreadable_ = false;
     std::thread dictionaryOpener_;
     bool dictionaryComing_ = false;
 };

@@ -71,7 +71,7 @@ WidgetsPane::WidgetsPane(SettingsStore& settings, INotesWindowController* notes,
         path->setCursorPosition(0);
         path->setToolTip(notes->noteFilePath());
         form->addRow(notesGroup, path);
-        const auto followNote = [this, notes] { clear_->setEnabled(!notes->noteText().isEmpty()); };
+        const auto followNote = [this, notes] { clear_->setEnabled(!notes->isNoteEmpty()); };
         followNote();
         notes->observeNote(this, followNote);
     }

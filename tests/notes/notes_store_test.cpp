@@ -57,6 +57,47 @@ TEST_F(NotesStoreTest, EditsAreWrittenOnceAfterTheLastEditSettles) {
     EXPECT_EQ(makeStore()->text(), QString());
 }
 
+// Typing steadily (a key every 0.1 s, never 0.35 s apart) is written at
+// least every two seconds from the first key not yet written, and once more
+// 0.35 s after the last: a crash meanwhile loses at most the last two
+// seconds.
+TEST_F(NotesStoreTest, SteadyTypingIsWrittenWithinTheLongestWait) {
+    auto store = makeStore();
+    QString typed;
+    QList<double> writes;  // when the file changed, in seconds from the first key
+    QByteArray before = fileBytes();
+    for (int key = 0; key < 55; ++key) {
+        typed += QLatin1Char('a' + key % 26);
+        store->update(typed);
+        scheduler_.advance(0.1);
+        const QByteArray now = fileBytes();
+        if (now == before) continue;
+        writes.append((key + 1) * 0.1);
+        EXPECT_TRUE(typed.toUtf8().startsWith(now)) << "a whole earlier text";
+        EXPECT_GE(now.size(), typed.size() - 21) << "at most two seconds of keys missing";
+        before = now;
+    }
+    ASSERT_GE(writes.size(), 2) << "written while the typing goes on";
+    EXPECT_NEAR(writes[0], NotesStore::kLongestSaveWait, 0.11);
+    for (qsizetype i = 1; i < writes.size(); ++i)
+        EXPECT_NEAR(writes[i] - writes[i - 1], NotesStore::kLongestSaveWait, 0.11);
+
+    // After the last key: 0.35 s, as ever.
+    scheduler_.advance(NotesStore::kSaveDelay - 0.1 - 0.01);
+    EXPECT_NE(fileBytes(), typed.toUtf8());
+    scheduler_.advance(0.02);
+    EXPECT_EQ(fileBytes(), typed.toUtf8());
+    EXPECT_FALSE(store->hasPendingSave());
+
+    // A pause, then a single key: 0.35 s again, not what is left of two seconds.
+    scheduler_.advance(5);
+    store->update(typed + "!");
+    scheduler_.advance(NotesStore::kSaveDelay - 0.01);
+    EXPECT_EQ(fileBytes(), typed.toUtf8());
+    scheduler_.advance(0.02);
+    EXPECT_EQ(fileBytes(), (typed + "!").toUtf8());
+}
+
 TEST_F(NotesStoreTest, TypingAndDeletingFromNothingLeavesNoFile) {
     auto store = makeStore();
     store->update("x");

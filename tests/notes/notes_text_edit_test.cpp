@@ -25,12 +25,21 @@ QString words(qsizetype chars, const QString& between = QStringLiteral(" ")) {
     return text.left(chars);
 }
 
+// A view with its document, the view going first.
+struct HeldView {
+    std::unique_ptr<QTextDocument> document;
+    std::unique_ptr<NotesContentView> view;
+
+    NotesContentView* operator->() const { return view.get(); }
+};
+
 // A view holding `text` whole (its pieces all in).
-std::unique_ptr<NotesContentView> viewOf(const QString& text) {
-    auto view = std::make_unique<NotesContentView>(text, 0.88);
-    view->resize(380, 560);
-    while (!view->holdsWholeNote()) QCoreApplication::processEvents();
-    return view;
+HeldView viewOf(const QString& text) {
+    HeldView held{NotesContentView::makeDocument(), nullptr};
+    held.view = std::make_unique<NotesContentView>(*held.document, text, 0.88);
+    held->resize(380, 560);
+    while (!held->holdsWholeNote()) QCoreApplication::processEvents();
+    return held;
 }
 
 int longestBlock(const QTextDocument* document) {
@@ -41,7 +50,7 @@ int longestBlock(const QTextDocument* document) {
 }
 
 // However a note is held in pieces, it comes back out byte for byte: line
-// ends of every kind, white space at the ends, long runs without a space,
+// ends of every kind (as they were, not made "\n"), white space at the ends, long runs without a space,
 // characters outside the basic plane and combining marks at a piece's end.
 TEST(NotesTextEditTest, ANoteComesBackByteForByteWhateverItsParagraphs) {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // outside the basic plane
@@ -63,8 +72,7 @@ TEST(NotesTextEditTest, ANoteComesBackByteForByteWhateverItsParagraphs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto view = viewOf(c.text);
-        QString expected = c.text;
-        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        const QString& expected = c.text;
         EXPECT_EQ(view->noteText(), expected);
         EXPECT_EQ(view->editor()->noteLength(), expected.size());
         EXPECT_EQ(view->editor()->joinCount() > 0, c.pieces);

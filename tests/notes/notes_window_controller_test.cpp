@@ -1,4 +1,7 @@
 #include <atomic>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
@@ -14,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSlider>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -26,6 +30,7 @@
 #include "notes/notes_content_view.h"
 #include "notes/notes_spell_checking.h"
 #include "notes/notes_store.h"
+#include "notes/notes_text_edit.h"
 #include "notes/notes_text_status.h"
 #include "notes/notes_window_controller.h"
 #include "platform/fake/fake_spell_checker.h"
@@ -162,6 +167,48 @@ TEST_F(NotesWindowControllerTest, AWindowLeftHiddenIsLetGoAndComesBackAsItWas) {
     type(" and eggs");
     controller->hide();
     EXPECT_EQ(fileBytes(), "Buy milk and eggs");
+}
+
+// The window let go keeps the note's undo history: shown again, Ctrl+Z
+// takes back what was typed before it went, and the word count and the
+// saves follow. A note cleared while the window is gone starts afresh.
+TEST_F(NotesWindowControllerTest, UndoReachesBackPastTheWindowBeingLetGo) {
+    const auto editor = [&] { return controller->content()->textView(); };
+    const auto letGo = [&] {
+        controller->hide();
+        scheduler.advance(KeptPanel::kHiddenKeepSeconds + 1);
+        return controller->panel() == nullptr;
+    };
+    controller->show();
+    QTest::keyClicks(editor(), QStringLiteral("Buy milk"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTest::keyClicks(editor(), QStringLiteral("and eggs"));
+    ASSERT_TRUE(letGo());
+    EXPECT_EQ(fileBytes(), "Buy milk\nand eggs");
+
+    controller->show();
+    ASSERT_EQ(editor()->toPlainText(), QStringLiteral("Buy milk\nand eggs"));
+    EXPECT_EQ(controller->content()->statusLabel()->text(), QStringLiteral("4 words"));
+    QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+    const QString undone = editor()->toPlainText();
+    EXPECT_TRUE(undone.size() < 17 && QStringLiteral("Buy milk\nand eggs").startsWith(undone))
+        << undone.toStdString();
+    EXPECT_EQ(controller->content()->statusLabel()->text(), NotesTextStatus::text(undone));
+    QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor()->toPlainText(), QStringLiteral("Buy milk\nand eggs")) << "and redone";
+    QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+    controller->hide();
+    EXPECT_EQ(fileBytes(), undone.isEmpty() ? QByteArray("<missing>") : undone.toUtf8());
+
+    // Let go again, then cleared from elsewhere (the settings' Clear Note…).
+    controller->show();
+    QTest::keyClicks(editor(), QStringLiteral(" more"));
+    ASSERT_TRUE(letGo());
+    alerts.responses = {Alert::kFirstButton};
+    controller->clearWithConfirmation(false);
+    controller->show();
+    EXPECT_EQ(editor()->toPlainText(), QString());
+    EXPECT_FALSE(editor()->document()->isUndoAvailable()) << "nothing of the cleared note comes back";
 }
 
 TEST_F(NotesWindowControllerTest, QuittingMayCloseIt) {
@@ -335,6 +382,118 @@ TEST_F(NotesWindowControllerTest, ANoteTooLargeToOpenIsToldOnceAndKeptWhole) {
     const QStringList aside = QDir(dir.path()).entryList({"notes.txt.unreadable-*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(QFileInfo(dir.filePath(aside.first())).size(), NotesFileStore::kMaximumBytes + 1);
+}
+
+// A note's file that cannot be read (not UTF-8 text, a FIFO, a folder, a
+// link to nothing in its place) is told when the notepad opens, once; the
+// notepad starts empty, the file stays as it is until the user types and is
+// then kept beside the new note.
+TEST_F(NotesWindowControllerTest, AnUnreadableNoteIsToldOnceAndKeptAside) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* told;
+    } cases[] = {
+        {"not UTF-8",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("caf\xe9 au lait");
+         },
+         "does not hold UTF-8 text"},
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); },
+         "is not a regular file"},
+        {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, "is a folder, not a file"},
+        {"a dangling link", [](const QString& path) { ASSERT_TRUE(QFile::link(path + ".gone", path)); },
+         "is a link to a file that does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.reset();
+        alerts.shown.clear();
+        for (const QString& name :
+             QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            QFileInfo(dir.filePath(name)).isDir() && !QFileInfo(dir.filePath(name)).isSymLink()
+                ? (void)QDir(dir.filePath(name)).removeRecursively()
+                : (void)QFile::remove(dir.filePath(name));
+        c.make(file());
+        controller = std::make_unique<NotesWindowController>(
+            NotesWindowController::Services{settings, scheduler, focus, windows, dialogs, hud, defaults,
+                                            savePrompt, [] { return QPoint(10, 10); }, nullptr},
+            std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(file())), scheduler));
+        controller->show();
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, QStringLiteral("The note could not be read"));
+        EXPECT_TRUE(alerts.shown[0].informativeText.contains(file() + " " + c.told))
+            << alerts.shown[0].informativeText.toStdString();
+        EXPECT_EQ(controller->content()->textView()->toPlainText(), QString());
+        EXPECT_TRUE(controller->content()->placeholder()->isVisibleTo(controller->panel()));
+        controller->hide();
+        controller->show();
+        EXPECT_EQ(alerts.shown.size(), 1u) << "told once";
+        const QFileInfo before(file());
+        EXPECT_TRUE(before.exists() || before.isSymLink()) << "left as it is";
+
+        type("a new note");
+        controller->hide();
+        EXPECT_EQ(fileBytes(), "a new note");
+        const QStringList aside =
+            QDir(dir.path()).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::System);
+        EXPECT_EQ(aside.size(), 1);
+    }
+}
+
+// The note's file keeps its bytes where the user did not edit: line ends of
+// every kind, no-break spaces, line separators and a byte order mark come
+// back as they were; a save with no edit rewrites nothing, an edit keeps
+// the other lines as they are, and a new line takes the note's line end.
+TEST_F(NotesWindowControllerTest, TheFileKeepsItsBytesWhereTheUserDidNotEdit) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        QByteArray afterEdit;  // "!" typed at the start, then Return and "new" at the end
+    } cases[] = {
+        {"CRLF", "one\r\ntwo\r\nthree", "!one\r\ntwo\r\nthree\r\nnew"},
+        {"CR", "one\rtwo\r", "!one\rtwo\r\rnew"},
+        {"mixed", "one\r\ntwo\nthree\rfour", "!one\r\ntwo\nthree\rfour\rnew"},
+        {"no-break spaces",
+         "a\xc2\xa0"
+         "b\n\xc2\xa0\xc2\xa0"
+         "indent",
+         "!a\xc2\xa0"
+         "b\n\xc2\xa0\xc2\xa0"
+         "indent\nnew"},
+        {"line separator", "soft\xe2\x80\xa8wrap\r\nend", "!soft\xe2\x80\xa8wrap\r\nend\r\nnew"},
+        {"byte order mark", "\xef\xbb\xbfhello\r\n", "\xef\xbb\xbf!hello\r\n\r\nnew"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.reset();
+        writeFile(c.file);
+        controller = std::make_unique<NotesWindowController>(
+            NotesWindowController::Services{settings, scheduler, focus, windows, dialogs, hud, defaults,
+                                            savePrompt, [] { return QPoint(10, 10); }, nullptr},
+            std::make_unique<NotesStore>(NotesFileStore(QUrl::fromLocalFile(file())), scheduler));
+        controller->show();
+        QPlainTextEdit* editor = controller->content()->textView();
+        // Moving around is no edit.
+        QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Down);
+        controller->hide();
+        EXPECT_EQ(fileBytes(), c.file) << "no edit, no change";
+
+        controller->show();
+        QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+        if (c.file.startsWith("\xef\xbb\xbf")) QTest::keyClick(editor, Qt::Key_Right);
+        QTest::keyClicks(editor, QStringLiteral("!"));
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, QStringLiteral("new"));
+        scheduler.advance(NotesStore::kSaveDelay);
+        EXPECT_EQ(fileBytes(), c.afterEdit);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        EXPECT_EQ(controller->content()->editor()->noteLength(), QString(utf8.decode(c.afterEdit)).size());
+    }
 }
 
 // A paste that would take the note past what its file may hold puts nothing

@@ -108,6 +108,37 @@ TEST_F(NotesCalendarX11Test, AKilledProgramLeavesAWholeNote) {
     EXPECT_TRUE(typed.startsWith(kept) && kept.startsWith("first")) << kept.toStdString();
 }
 
+// Steady typing (a key about every 100 ms: xdotool's delay covers a key's
+// press and its release; never a pause for the save) is saved as
+// it goes: killed in the middle of it, the program leaves a whole note that
+// lacks only the last seconds of keys.
+TEST_F(NotesCalendarX11Test, AProgramKilledDuringSteadyTypingKeepsAllButTheLastKeys) {
+    TarnwickProcess program;
+    ASSERT_FALSE(startWithNotepad(program).isEmpty()) << program.output().toStdString();
+    QByteArray typed;
+    while (typed.size() < 120) typed += "steady words ";
+    QProcess typist;
+    typist.start(QStringLiteral("xdotool"), {"type", "--delay", "200", QString::fromLatin1(typed)});
+    ASSERT_TRUE(typist.waitForStarted());
+    const auto typing = [&] { return typist.state() == QProcess::Running; };
+
+    // Saved, and saved again, while the keys still come.
+    QByteArray first, second;
+    ASSERT_TRUE(waitFor([&] { return (first = noteBytes()) != "<missing>" || !typing(); }, 30000));
+    ASSERT_TRUE(typing()) << "nothing saved before the typing ended";
+    ASSERT_TRUE(waitFor([&] { return (second = noteBytes()) != first || !typing(); }, 30000));
+    ASSERT_TRUE(typing()) << "saved only once while typing";
+    program.kill();
+    typist.kill();
+    typist.waitForFinished();
+
+    const QByteArray kept = noteBytes();
+    EXPECT_TRUE(typed.startsWith(first) && typed.startsWith(second) && typed.startsWith(kept))
+        << kept.toStdString();
+    EXPECT_GT(second.size(), first.size());
+    EXPECT_GE(kept.size(), second.size());
+}
+
 TEST_F(NotesCalendarX11Test, TheNotepadOpensAboveTheFocusedWindowItCovers) {
     TarnwickProcess program;
     ASSERT_TRUE(program.start());

@@ -10,6 +10,10 @@
 // leaves the file as it is until the user types, when it is kept whole
 // beside the new note. A paste of another program's clipboard that holds
 // only HTML, or 60 MB of text, puts nothing in and says why.
+#include <functional>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -46,6 +50,24 @@ void writeNote(const QByteArray& bytes) {
 
 QStringList asideFiles() {
     return QDir(QFileInfo(notesFile()).absolutePath()).entryList({"notes.txt.unreadable-*"}, QDir::Files);
+}
+
+// Opens the notepad with its link and answers the question it asks first
+// (titled `title`) with Return once that has the keyboard; `photograph`
+// names a picture of the desktop taken while it asks.
+testing::AssertionResult openNotepadAndAnswer(const QString& title, TarnwickProcess& program,
+                                              const QString& photograph = {}) {
+    if (TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}) != 0)
+        return testing::AssertionFailure() << "the link was not answered";
+    QString alert;
+    if (!waitFor([&] { return !(alert = visibleWindow(title)).isEmpty(); }))
+        return testing::AssertionFailure() << "no question: " << program.output().toStdString();
+    if (!waitFor([&] { return xdotoolOutput({"getactivewindow"}) == alert; }))
+        return testing::AssertionFailure() << "the question did not take the keyboard";
+    if (!photograph.isEmpty()) photographDesktop(photograph);
+    if (!xdotool({"key", "Return"}) || !waitFor([&] { return visibleWindow(title).isEmpty(); }))
+        return testing::AssertionFailure() << "Return did not answer the question";
+    return testing::AssertionSuccess();
 }
 
 TEST(NotesLargeNoteX11Test, AFiveMegabyteNoteOpensTakesRealKeysAndIsSaved) {
@@ -144,16 +166,8 @@ TEST(NotesLargeNoteX11Test, ANotesFileOfAGigabyteIsToldOnceAndKeptWhole) {
     seedSettings();
     TarnwickProcess program;
     ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
-    ASSERT_EQ(TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}), 0);
-    QString alert;
-    ASSERT_TRUE(waitFor([&] {
-        return !(alert = visibleWindow(QStringLiteral("The note is too large to open"))).isEmpty();
-    })) << program.output().toStdString();
-    ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == alert; }));
-    photographDesktop(QStringLiteral("notes-too-large.png"));
-    ASSERT_TRUE(xdotool({"key", "Return"}));
-    ASSERT_TRUE(
-        waitFor([] { return visibleWindow(QStringLiteral("The note is too large to open")).isEmpty(); }));
+    ASSERT_TRUE(openNotepadAndAnswer(QStringLiteral("The note is too large to open"), program,
+                                     QStringLiteral("notes-too-large.png")));
     const QString notepad = visibleWindow(QStringLiteral("Notes"));
     ASSERT_FALSE(notepad.isEmpty());
 
@@ -169,6 +183,52 @@ TEST(NotesLargeNoteX11Test, ANotesFileOfAGigabyteIsToldOnceAndKeptWhole) {
     ASSERT_EQ(asideFiles().size(), 1);
     EXPECT_EQ(QFileInfo(QFileInfo(notesFile()).absolutePath() + "/" + asideFiles().first()).size(),
               kGigabyte);
+}
+
+// A notes file the notepad cannot read (not UTF-8 text, a FIFO, a folder or
+// a link to nothing in its place) is told when the notepad opens; it stays
+// as it is, and the first keys start a new note with the old file kept
+// beside it.
+TEST(NotesLargeNoteX11Test, AnUnreadableNotesFileIsToldWhenTheNotepadOpensAndKeptAside) {
+    const QString folder = QFileInfo(notesFile()).absolutePath();
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"not UTF-8",
+         [] {
+             QFile f(notesFile());
+             return f.open(QIODevice::WriteOnly) && f.write("na\xefve caf\xe9") > 0;
+         }},
+        {"a FIFO", [] { return ::mkfifo(QFile::encodeName(notesFile()), 0600) == 0; }},
+        {"a folder", [] { return QDir().mkdir(notesFile()); }},
+        {"a dangling link", [] { return QFile::link(notesFile() + ".gone", notesFile()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(c.make());
+        seedSettings();
+        TarnwickProcess program;
+        ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
+        ASSERT_TRUE(openNotepadAndAnswer(QStringLiteral("The note could not be read"), program));
+        const QString notepad = visibleWindow(QStringLiteral("Notes"));
+        ASSERT_FALSE(notepad.isEmpty());
+        ASSERT_TRUE(waitFor([&] { return xdotoolOutput({"getactivewindow"}) == notepad; }));
+        EXPECT_TRUE(
+            QDir(folder).entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::System).isEmpty());
+
+        ASSERT_TRUE(xdotool({"type", "--delay", "30", "a new note"}));
+        // Moved aside first (reading a FIFO would wait for a writer).
+        ASSERT_TRUE(waitFor([&] {
+            return QDir(folder)
+                       .entryList({"notes.txt.unreadable-*"}, QDir::AllEntries | QDir::System)
+                       .size() == 1;
+        })) << program.output().toStdString();
+        ASSERT_TRUE(waitFor([] { return noteBytes() == "a new note"; })) << program.output().toStdString();
+        ASSERT_TRUE(program.terminate(2000));
+    }
 }
 
 TEST(NotesLargeNoteX11Test, APasteOfOnlyHtmlOrOfSixtyMegabytesSaysWhyNothingCameIn) {

@@ -7,6 +7,7 @@
 // back working: keys reach it, Escape closes it and gives the focus back,
 // and the settings window stands where the user had moved it.
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QProcess>
 
 #include "x11/support/foreign_window.h"
@@ -97,6 +98,41 @@ TEST(PanelReleaseX11Test, HiddenPanelsGoAndComeBackWorkingFromTheirKeys) {
         << "at " << windowGeometry(settings).x() << "," << windowGeometry(settings).y() << ", was at "
         << moved.x() << "," << moved.y();
     EXPECT_TRUE(closeSettings());
+    ASSERT_TRUE(program.terminate(2000));
+}
+
+// The notepad let go after staying hidden comes back where it stood with the
+// note and its undo history: Ctrl+Z takes back what was typed before.
+TEST(PanelReleaseX11Test, TheNotepadLetGoComesBackWithItsFrameAndItsUndoHistory) {
+    QFile::remove(notesFile());
+    seedSettings();
+    TarnwickProcess program;
+    ASSERT_TRUE(program.startAndWaitUntilStarted()) << program.output().toStdString();
+    QString notepad = openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
+    ASSERT_FALSE(notepad.isEmpty()) << program.output().toStdString();
+    const QByteArray typed = "first words\nthen more";
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "first words"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "then more"}));
+    ASSERT_TRUE(waitFor([&] { return noteBytes() == typed; })) << noteBytes().toStdString();
+    const QRect frame = windowGeometry(notepad);
+
+    ASSERT_EQ(TarnwickProcess::runOnce({QStringLiteral("tarnwick://notes")}), 0);
+    ASSERT_TRUE(waitFor([] { return visibleWindow(QStringLiteral("Notes")).isEmpty(); }));
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("Let the hidden \"Notes\" go"), 40000))
+        << program.output().toStdString();
+
+    notepad = openWithLink(QStringLiteral("tarnwick://notes"), QStringLiteral("Notes"));
+    ASSERT_FALSE(notepad.isEmpty()) << program.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return windowGeometry(notepad) == frame; }));
+    ASSERT_TRUE(xdotool({"key", "ctrl+z"}));
+    QByteArray undone;
+    EXPECT_TRUE(waitFor([&] {
+        undone = noteBytes();
+        if (undone == "<missing>") undone.clear();
+        return undone != typed && typed.startsWith(undone);
+    })) << "the note after Ctrl+Z: "
+        << noteBytes().toStdString();
     ASSERT_TRUE(program.terminate(2000));
 }
 
