@@ -16,9 +16,8 @@ namespace tolva {
 // off the GUI thread) and what was learnt of the server once: its
 // extensions, Render's formats, the atoms the grabber's parts read, and
 // whether a compositing manager runs. It owns the connection and takes its
-// events; it holds no segment, window or image and draws nothing. Every
-// other part of the grabber works on this connection and must outlive
-// nothing of it: they go before it does.
+// events; it holds no segment, window or image and draws nothing. The
+// grabber's other parts work on this connection and go before it does.
 class X11GrabConnection {
 public:
     // Connects to `display` (nullptr: $DISPLAY); alive() tells whether that
