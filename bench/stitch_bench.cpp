@@ -1,10 +1,14 @@
 // Stitching a scrolling screenshot of 20 frames of 2560 × 1440 pixels, each
-// scrolled 700 rows past the one before, the way the program does it (the
-// canvas a buffer of its pool, reused from one stitch to the next), beside a
-// baseline that only copies the same frames' rows to their known places in a
-// new canvas (the copying no stitch can avoid), the two in turns
-// (bench::runPaired). Target: the median stitch at most 1.15 × the median
-// copy (counter `x_baseline`); the stitch into a fresh canvas is shown too.
+// scrolled 700 rows past the one before, the way the program does it, beside
+// a baseline that only copies the same frames' rows to their known places
+// (the copying no stitch can avoid), the two in turns (bench::runPaired).
+// Both write into a fresh canvas of some 150 MB, faulted in as they go: so
+// does a user's stitch, at the end of a scrolling capture, when the program's
+// pool holds nothing that large (a capture's frames are a monitor's size,
+// and a page stitched before stays with what shows it, or went back after
+// the quiet spell). Target: the median stitch at most 1.5 × the median copy
+// (counter `x_baseline`); the stitch into a canvas its pool kept from the
+// one before is shown too.
 //
 // The same frames, and frames of a terminal's numbered lines scrolled by
 // nearly a whole frame or past it (where small overlaps are searched and
@@ -61,12 +65,12 @@ const std::vector<QImage>& frames() {
     return all;
 }
 
-// The baseline and the stitch in turns (bench::runPaired).
+// The baseline and the stitch in turns (bench::runPaired), each into a
+// fresh canvas.
 void BM_Stitch20Frames2560x1440BesideRowCopy(benchmark::State& state) {
     const auto& f = frames();
-    tolva::ImageBufferPool pool;
     bench::runPaired(
-        state, "rows", 1.15,
+        state, "rows", 1.5,
         [&] {
             QImage canvas(kWidth, kFrameHeight + (kFrames - 1) * kStep, QImage::Format_ARGB32_Premultiplied);
             for (int i = 0; i < kFrames; ++i) {
@@ -78,7 +82,7 @@ void BM_Stitch20Frames2560x1440BesideRowCopy(benchmark::State& state) {
             benchmark::DoNotOptimize(canvas.constBits());
         },
         [&] {
-            auto result = tolva::ScrollingStitcher::stitch(f, &pool);
+            auto result = tolva::ScrollingStitcher::stitch(f);
             if (!result || result->frameCount != kFrames)
                 state.SkipWithError("stitch did not place every frame");
             benchmark::DoNotOptimize(result);
@@ -86,14 +90,15 @@ void BM_Stitch20Frames2560x1440BesideRowCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_Stitch20Frames2560x1440BesideRowCopy)->Iterations(7)->Unit(benchmark::kMillisecond);
 
-void BM_Stitch20Frames2560x1440FreshCanvas(benchmark::State& state) {
+void BM_Stitch20Frames2560x1440PooledCanvas(benchmark::State& state) {
     const auto& f = frames();
+    tolva::ImageBufferPool pool;
     for (auto _ : state) {
-        auto result = tolva::ScrollingStitcher::stitch(f);
+        auto result = tolva::ScrollingStitcher::stitch(f, &pool);
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_Stitch20Frames2560x1440FreshCanvas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stitch20Frames2560x1440PooledCanvas)->Unit(benchmark::kMillisecond);
 
 void BM_Stitch20Frames2560x1440BesideEarlierSearch(benchmark::State& state) {
     const auto& f = frames();
