@@ -146,8 +146,10 @@ TEST_F(PlacementFlowTest, TheDesktopAndTheWindowBeingPlacedStayInSightUnderTheWh
     ForeignXClient x;
     ASSERT_TRUE(x.ok());
     // Corners of the display, and the window's own content, away from the
-    // wheel (at the pointer) and the hint (at the bottom's middle).
-    const std::vector<QPoint> probes{{10, 10}, {10, 880}, {1590, 10}, {300, 300}, {600, 470}};
+    // wheel (at the pointer), the hint (at the bottom's middle) and the
+    // middle of the display, where an alert of the program's start may stand
+    // (xfwm4 keeps Ctrl+Alt+D for itself, so one shortcut is not registered).
+    const std::vector<QPoint> probes{{10, 10}, {10, 880}, {1590, 10}, {300, 300}, {300, 470}};
     // A compositing manager shows a new window in its own time (mutter zooms
     // it in): the picture before the wheel is the one with the window on it.
     ASSERT_TRUE(waitUntil([&] {
