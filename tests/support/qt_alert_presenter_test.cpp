@@ -37,6 +37,14 @@ QPushButton* buttonTitled(QWidget* box, const QString& title) {
 
 class QtAlertPresenterTest : public ::testing::Test {
 protected:
+    // An answered alert's window goes later, and the server may still tell
+    // of its exposure meanwhile: both are done with while this test's window
+    // system lives, so nothing of this test reaches into the next one.
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     FakeWindowSystem windowSystem;
     QtAlertPresenter presenter{windowSystem};
 };
